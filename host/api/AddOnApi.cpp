@@ -19,13 +19,33 @@ const HostFunctionTable* GetHostTable()
 }
 } // namespace HostApi
 
+#define HOST_CALL(entry, ...)                                                                                   \
+    ((gTable == nullptr || gTable->entry == nullptr) ? APIERR_NOTSUPPORTED : gTable->entry(__VA_ARGS__))
+
 GSErrCode ACAPI_GetOwnLocation(IO::Location* ownFileLoc)
 {
     if (ownFileLoc == nullptr)
         return APIERR_BADPARS;
-    if (gTable == nullptr || gTable->GetOwnLocation == nullptr)
-        return APIERR_NOTSUPPORTED;
-    return gTable->GetOwnLocation(ownFileLoc);
+    return HOST_CALL(GetOwnLocation, ownFileLoc);
+}
+
+GSResModule ACAPI_GetOwnResModule()
+{
+    return (gTable == nullptr || gTable->GetOwnResModule == nullptr) ? 0 : gTable->GetOwnResModule();
+}
+
+bool RSGetIndString_ParamAdapter(GS::UniString* out, std::int16_t resID, std::int16_t index, GSResModule module)
+{
+    if (out == nullptr || gTable == nullptr || gTable->GetIndString == nullptr)
+        return false;
+    return gTable->GetIndString(out, resID, index, module);
+}
+
+GSErrCode RSGetModuleId(API_ModulID* out, std::int16_t resID, GSResModule module)
+{
+    if (out == nullptr)
+        return APIERR_BADPARS;
+    return HOST_CALL(GetModuleId, out, resID, module);
 }
 
 void DBPrintf(const char* format, ...)
@@ -45,4 +65,75 @@ void DBPrintf(const char* format, ...)
         gTable->DebugPrint(text.c_str());
     }
     va_end(args);
+}
+
+GSErrCode ACAPI_WriteReport(const GS::UniString& text, bool withDialog)
+{
+    return HOST_CALL(WriteReport, text, withDialog);
+}
+
+GSErrCode ACAPI_MenuItem_RegisterMenu(std::int16_t menuStrResID, std::int16_t promptStrResID,
+                                      std::int32_t menuPosCode, std::int32_t menuFlags)
+{
+    return HOST_CALL(RegisterMenu, menuStrResID, promptStrResID, menuPosCode, menuFlags);
+}
+
+GSErrCode ACAPI_MenuItem_InstallMenuHandler(std::int16_t menuStrResID, APIMenuCommandProc handler)
+{
+    return HOST_CALL(InstallMenuHandler, menuStrResID, handler);
+}
+
+GSErrCode ACAPI_AddOnAddOnCommunication_RegisterSupportedService(std::int32_t cmdID, std::int32_t cmdVersion)
+{
+    return HOST_CALL(RegisterSupportedService, cmdID, cmdVersion);
+}
+
+GSErrCode ACAPI_AddOnAddOnCommunication_InstallAddOnCommandHandler(std::int32_t cmdID, std::int32_t cmdVersion,
+                                                                   APIModulCommandProc handler)
+{
+    return HOST_CALL(InstallModulCommandHandler, cmdID, cmdVersion, handler);
+}
+
+GSErrCode ACAPI_RegisterModelessWindow(std::int32_t referenceID, APIPaletteControlCallBackProc callback,
+                                       std::int32_t controlFlags, const GS::Guid& paletteGuid)
+{
+    return HOST_CALL(RegisterModelessWindow, referenceID, callback, controlFlags, paletteGuid);
+}
+
+GSErrCode ACAPI_UnregisterModelessWindow(std::int32_t referenceID)
+{
+    return HOST_CALL(UnregisterModelessWindow, referenceID);
+}
+
+GSErrCode ACAPI_AddOnAddOnCommunication_CallFromEventLoop(const API_ModulID* mdid, std::int32_t cmdID,
+                                                          std::int32_t cmdVersion, GSHandle params, bool silentMode,
+                                                          APICommandCallBackProc callback)
+{
+    return HOST_CALL(CallFromEventLoop, mdid, cmdID, cmdVersion, params, silentMode, callback);
+}
+
+GSErrCode ACAPI_ProjectOperation_CatchProjectEvent(std::uint32_t eventMask, APIProjectEventHandlerProc handler)
+{
+    return HOST_CALL(CatchProjectEvent, eventMask, handler);
+}
+
+GSErrCode ACAPI_Notification_CatchSelectionChange(APISelectionChangeHandlerProc handler)
+{
+    return HOST_CALL(CatchSelectionChange, handler);
+}
+
+GSErrCode ACAPI_Element_CatchNewElement(const API_ToolBoxItem* elemType, APIElementEventHandlerProc handler)
+{
+    return HOST_CALL(CatchNewElement, elemType, handler);
+}
+
+GSErrCode ACAPI_Notification_CatchViewEvent(std::int32_t eventMask, std::int32_t mapId,
+                                            APIViewEventHandlerProc handler)
+{
+    return HOST_CALL(CatchViewEvent, eventMask, mapId, handler);
+}
+
+GSErrCode ACAPI_Notification_CatchLockableReservationChange(APILockChangeHandlerProc handler, const void* filter)
+{
+    return HOST_CALL(CatchLockableReservationChange, handler, filter);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The host's add-on interface as the add-on calls it. Every call goes through
-// the table installed by SetImportedFuncAddrs.
+// the table installed by SetImportedFuncAddrs; a call whose entry is missing
+// answers APIERR_NOTSUPPORTED.
+#include "host/api/ApiTypes.hpp"
 #include "host/api/ErrorCodes.hpp"
 #include "host/api/HostFunctionTable.hpp"
 #include "host/gs/Location.hpp"
@@ -12,8 +14,32 @@ void SetHostTable(const HostFunctionTable* table);
 const HostFunctionTable* GetHostTable();
 } // namespace HostApi
 
-// The location of the add-on's own file.
 GSErrCode ACAPI_GetOwnLocation(IO::Location* ownFileLoc);
+GSResModule ACAPI_GetOwnResModule();
+// String `index` (from 1) of string list `resID` of `module`; false when missing.
+bool RSGetIndString_ParamAdapter(GS::UniString* out, std::int16_t resID, std::int16_t index, GSResModule module);
+GSErrCode RSGetModuleId(API_ModulID* out, std::int16_t resID, GSResModule module);
 
-// The host's debug print (printf-style).
 void DBPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+GSErrCode ACAPI_WriteReport(const GS::UniString& text, bool withDialog);
+
+GSErrCode ACAPI_MenuItem_RegisterMenu(std::int16_t menuStrResID, std::int16_t promptStrResID,
+                                      std::int32_t menuPosCode, std::int32_t menuFlags);
+GSErrCode ACAPI_MenuItem_InstallMenuHandler(std::int16_t menuStrResID, APIMenuCommandProc handler);
+GSErrCode ACAPI_AddOnAddOnCommunication_RegisterSupportedService(std::int32_t cmdID, std::int32_t cmdVersion);
+GSErrCode ACAPI_AddOnAddOnCommunication_InstallAddOnCommandHandler(std::int32_t cmdID, std::int32_t cmdVersion,
+                                                                   APIModulCommandProc handler);
+GSErrCode ACAPI_RegisterModelessWindow(std::int32_t referenceID, APIPaletteControlCallBackProc callback,
+                                       std::int32_t controlFlags, const GS::Guid& paletteGuid);
+GSErrCode ACAPI_UnregisterModelessWindow(std::int32_t referenceID);
+
+GSErrCode ACAPI_AddOnAddOnCommunication_CallFromEventLoop(const API_ModulID* mdid, std::int32_t cmdID,
+                                                          std::int32_t cmdVersion, GSHandle params, bool silentMode,
+                                                          APICommandCallBackProc callback);
+
+GSErrCode ACAPI_ProjectOperation_CatchProjectEvent(std::uint32_t eventMask, APIProjectEventHandlerProc handler);
+GSErrCode ACAPI_Notification_CatchSelectionChange(APISelectionChangeHandlerProc handler);
+GSErrCode ACAPI_Element_CatchNewElement(const API_ToolBoxItem* elemType, APIElementEventHandlerProc handler);
+GSErrCode ACAPI_Notification_CatchViewEvent(std::int32_t eventMask, std::int32_t mapId,
+                                            APIViewEventHandlerProc handler);
+GSErrCode ACAPI_Notification_CatchLockableReservationChange(APILockChangeHandlerProc handler, const void* filter);

@@ -1,15 +1,46 @@
 #pragma once
 // The table of host functions that the host hands to the add-on through
 // SetImportedFuncAddrs. Both sides compile this header; a missing entry (null)
-// makes the add-on's call answer APIERR_NOTSUPPORTED.
+// makes the add-on's call answer APIERR_NOTSUPPORTED. New entries go at the end.
+#include "host/api/ApiTypes.hpp"
 #include "host/gs/Location.hpp"
-#include "host/gs/Types.hpp"
 
 #include <cstdint>
 
 struct HostFunctionTable {
     std::uint32_t size = sizeof(HostFunctionTable);
 
+    // Files and resources of the add-on.
     GSErrCode (*GetOwnLocation)(IO::Location* ownFile) = nullptr;
+    GSResModule (*GetOwnResModule)() = nullptr;
+    // String `index` (from 1) of string list `resID`; false when missing.
+    bool (*GetIndString)(GS::UniString* out, std::int16_t resID, std::int16_t index, GSResModule module) = nullptr;
+    // Resource MDID `resID`.
+    GSErrCode (*GetModuleId)(API_ModulID* out, std::int16_t resID, GSResModule module) = nullptr;
+
+    // Debug output and the report window.
     void (*DebugPrint)(const char* text) = nullptr;
+    GSErrCode (*WriteReport)(const GS::UniString& text, bool withDialog) = nullptr;
+
+    // Registration (RegisterInterface and Initialize).
+    GSErrCode (*RegisterMenu)(std::int16_t menuStrResID, std::int16_t promptStrResID, std::int32_t menuPosCode,
+                              std::int32_t menuFlags) = nullptr;
+    GSErrCode (*InstallMenuHandler)(std::int16_t menuStrResID, APIMenuCommandProc handler) = nullptr;
+    GSErrCode (*RegisterSupportedService)(std::int32_t cmdID, std::int32_t cmdVersion) = nullptr;
+    GSErrCode (*InstallModulCommandHandler)(std::int32_t cmdID, std::int32_t cmdVersion,
+                                            APIModulCommandProc handler) = nullptr;
+    GSErrCode (*RegisterModelessWindow)(std::int32_t referenceID, APIPaletteControlCallBackProc callback,
+                                        std::int32_t controlFlags, const GS::Guid& paletteGuid) = nullptr;
+    GSErrCode (*UnregisterModelessWindow)(std::int32_t referenceID) = nullptr;
+
+    // The only entry that may be called from any thread.
+    GSErrCode (*CallFromEventLoop)(const API_ModulID* mdid, std::int32_t cmdID, std::int32_t cmdVersion,
+                                   GSHandle params, bool silentMode, APICommandCallBackProc callback) = nullptr;
+
+    // Notifications; a null handler removes the registration.
+    GSErrCode (*CatchProjectEvent)(std::uint32_t eventMask, APIProjectEventHandlerProc handler) = nullptr;
+    GSErrCode (*CatchSelectionChange)(APISelectionChangeHandlerProc handler) = nullptr;
+    GSErrCode (*CatchNewElement)(const API_ToolBoxItem* elemType, APIElementEventHandlerProc handler) = nullptr;
+    GSErrCode (*CatchViewEvent)(std::int32_t eventMask, std::int32_t mapId, APIViewEventHandlerProc handler) = nullptr;
+    GSErrCode (*CatchLockableReservationChange)(APILockChangeHandlerProc handler, const void* filter) = nullptr;
 };
