@@ -1,0 +1,60 @@
+#pragma once
+// File services: status (following symbolic links), a replacing rename, and the
+// primitives of whole-file reading, exclusive creation and appending.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace Platform {
+
+enum class FileKind {
+    Missing,   // nothing there (or a symbolic link to nothing)
+    Regular,   // a regular file
+    Directory, // a directory
+    Other,     // something else (device, pipe, socket); also the kind when `error` is set
+};
+
+struct FileStatus {
+    FileKind kind = FileKind::Missing;
+    std::uint64_t size = 0;  // bytes of a regular file; 0 otherwise
+    std::error_code error;   // set when the status could not be determined (not for "missing")
+
+    bool Failed() const { return static_cast<bool>(error); }
+    bool IsDirectory() const { return !Failed() && kind == FileKind::Directory; }
+    bool IsRegular() const { return !Failed() && kind == FileKind::Regular; }
+};
+
+// Status of `path`, following symbolic links. A path that does not exist (or
+// whose parent is not a directory) is Missing without an error; any other
+// failure (a loop of links, no access, ...) sets `error`.
+FileStatus GetFileStatus(const std::filesystem::path& path);
+
+// True when something is at `path` itself (a dangling symbolic link counts).
+bool EntryExists(const std::filesystem::path& path);
+
+// Renames `from` to `to`, replacing `to` when it is a file. When the two are on
+// different file systems (EXDEV) a regular file is copied next to `to` under a
+// unique name, renamed over `to`, and `from` removed.
+std::error_code ReplaceRename(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Reads every byte of `path` into `out`. Any error, also one in the middle of
+// reading, is a failure; `out` is changed only on success.
+std::error_code ReadFileBytes(const std::filesystem::path& path, std::string& out);
+
+// Creates `path`, which must not exist (exclusive creation), writes `data`,
+// flushes it to the device and closes it. On any failure after creation the file
+// is removed again. Returns std::errc::file_exists when the name is taken.
+std::error_code CreateFileExclusive(const std::filesystem::path& path, std::string_view data);
+
+// Appends `data` to `path` (created when missing) with one open, write, close.
+std::error_code AppendToFile(const std::filesystem::path& path, std::string_view data);
+
+// Removes the file `path` (not a directory); errors ignored.
+void RemoveFile(const std::filesystem::path& path);
+
+// The current process's id.
+std::uint64_t ProcessId();
+
+} // namespace Platform
