@@ -1,0 +1,22 @@
+#pragma once
+// The system's cryptography as the add-on uses it: SHA-256 and the check of an
+// ECDSA P-256 signature. Every failure, of the input or of the library, is false.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace Platform {
+
+using Sha256Digest = std::array<std::uint8_t, 32>;
+
+// SHA-256 of the bytes; false when the library fails.
+bool Sha256(std::string_view bytes, Sha256Digest& out);
+
+// True when rawSignature (64 bytes: r then s, each 32 bytes big-endian) is a valid
+// ECDSA P-256 signature of the digest under the public point (x, y), each
+// coordinate 32 bytes big-endian. Wrong sizes, a point off the curve, r or s out
+// of range give false.
+bool VerifyEcdsaP256(std::string_view x, std::string_view y, const Sha256Digest& digest,
+                     std::string_view rawSignature);
+
+} // namespace Platform

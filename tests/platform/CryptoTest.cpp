@@ -1,0 +1,175 @@
+#include "platform/Crypto.hpp"
+
+#include "tests/support/OpenSslSigner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TestSupport::RunCommand;
+
+std::string Hex(const Platform::Sha256Digest& d) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (std::uint8_t b : d) {
+        s.push_back(digits[b >> 4]);
+        s.push_back(digits[b & 15]);
+    }
+    return s;
+}
+
+std::string FromHex(const std::string& hex) {
+    std::string s;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        s.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return s;
+}
+
+Platform::Sha256Digest DigestOf(std::string_view bytes) {
+    Platform::Sha256Digest d{};
+    EXPECT_TRUE(Platform::Sha256(bytes, d));
+    return d;
+}
+
+TEST(Sha256, KnownDigests) {
+    struct Case {
+        std::string input;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Hex(DigestOf(c.input)), c.hex) << c.input.size() << " bytes";
+    }
+}
+
+TEST(Sha256, AgreesWithOpenSslOnRandomData) {
+    TALVERO_REQUIRE_PROGRAM("openssl");
+    TestSupport::TempDir dir;
+    std::mt19937 random(99);
+    for (std::size_t length : {1u, 55u, 56u, 63u, 64u, 65u, 1000u, 100000u}) {
+        std::string data(length, '\0');
+        for (char& c : data) c = static_cast<char>(random());
+        ASSERT_TRUE(TestSupport::WriteBinaryFile(dir.Path() / "data", data));
+        const auto r = RunCommand("openssl dgst -sha256 -binary " + dir.File("data"));
+        ASSERT_EQ(r.exitCode, 0);
+        ASSERT_EQ(r.output.size(), 32u);
+        Platform::Sha256Digest expected{};
+        std::copy(r.output.begin(), r.output.end(), expected.begin());
+        EXPECT_EQ(Hex(DigestOf(data)), Hex(expected)) << length << " bytes";
+    }
+}
+
+// A signature of the command line in raw form, r and s read back by
+// `openssl asn1parse`, so that these tests need no DER reader of ours.
+struct RawCase {
+    std::string point; // 65 bytes
+    Platform::Sha256Digest digest;
+    std::string raw; // 64 bytes
+};
+
+std::string PadTo32(const std::string& n) {
+    return n.size() >= 32 ? n.substr(n.size() - 32) : std::string(32 - n.size(), '\0') + n;
+}
+
+bool RawFromAsn1Parse(const std::string& der, std::string& raw) {
+    TestSupport::TempDir dir;
+    TestSupport::WriteBinaryFile(dir.Path() / "sig.der", der);
+    const auto r = RunCommand("openssl asn1parse -inform DER -in " + dir.File("sig.der"));
+    std::istringstream lines(r.output);
+    std::string line;
+    raw.clear();
+    while (std::getline(lines, line)) {
+        const auto colon = line.rfind("INTEGER");
+        if (colon == std::string::npos) continue;
+        raw += PadTo32(FromHex(line.substr(line.find(':', colon) + 1)));
+    }
+    return r.exitCode == 0 && raw.size() == 64;
+}
+
+class VerifyEcdsaP256 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TALVERO_REQUIRE_PROGRAM("openssl");
+        ASSERT_TRUE(signer_.Generate());
+        const std::string message = "verified below the DER layer";
+        c_.point = signer_.PublicPoint();
+        c_.digest = DigestOf(message);
+        ASSERT_TRUE(RawFromAsn1Parse(signer_.Sign(message), c_.raw));
+    }
+    bool Verify(const std::string& point, const Platform::Sha256Digest& digest, const std::string& raw) {
+        return Platform::VerifyEcdsaP256(std::string_view(point).substr(1, 32),
+                                         std::string_view(point).substr(33, 32), digest, raw);
+    }
+    TestSupport::OpenSslSigner signer_;
+    RawCase c_;
+};
+
+std::string FlipBit(std::string s, std::size_t bit) {
+    s[bit / 8] = static_cast<char>(s[bit / 8] ^ (1 << (bit % 8)));
+    return s;
+}
+
+TEST_F(VerifyEcdsaP256, TheCommandLinesSignatureVerifies) {
+    EXPECT_TRUE(Verify(c_.point, c_.digest, c_.raw));
+}
+
+TEST_F(VerifyEcdsaP256, OneChangedBitIsRefused) {
+    for (std::size_t bit = 0; bit < 256; ++bit) {
+        Platform::Sha256Digest d = c_.digest;
+        d[bit / 8] = static_cast<std::uint8_t>(d[bit / 8] ^ (1u << (bit % 8)));
+        EXPECT_FALSE(Verify(c_.point, d, c_.raw)) << "digest bit " << bit;
+    }
+    for (std::size_t bit = 0; bit < 512; ++bit) {
+        EXPECT_FALSE(Verify(c_.point, c_.digest, FlipBit(c_.raw, bit))) << "signature bit " << bit;
+    }
+    for (std::size_t bit = 8; bit < 520; ++bit) {
+        EXPECT_FALSE(Verify(FlipBit(c_.point, bit), c_.digest, c_.raw)) << "point bit " << bit;
+    }
+}
+
+TEST_F(VerifyEcdsaP256, WrongSizesAndOutOfRangeValuesAreRefused) {
+    const std::string_view x = std::string_view(c_.point).substr(1, 32);
+    const std::string_view y = std::string_view(c_.point).substr(33, 32);
+    const std::string zero(32, '\0');
+    // The group order n of P-256 and n + r: the same value modulo n.
+    const std::string n = FromHex("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551");
+    EXPECT_FALSE(Platform::VerifyEcdsaP256(x.substr(0, 31), y, c_.digest, c_.raw));
+    EXPECT_FALSE(Platform::VerifyEcdsaP256(x, y.substr(1), c_.digest, c_.raw));
+    EXPECT_FALSE(Platform::VerifyEcdsaP256(x, y, c_.digest, c_.raw.substr(0, 63)));
+    EXPECT_FALSE(Platform::VerifyEcdsaP256(x, y, c_.digest, c_.raw + std::string(1, '\0')));
+    EXPECT_FALSE(Platform::VerifyEcdsaP256(zero, zero, c_.digest, c_.raw)) << "all-zero point";
+    EXPECT_FALSE(Platform::VerifyEcdsaP256(x, x, c_.digest, c_.raw)) << "point off the curve";
+    EXPECT_FALSE(Verify(c_.point, c_.digest, zero + c_.raw.substr(32))) << "r = 0";
+    EXPECT_FALSE(Verify(c_.point, c_.digest, c_.raw.substr(0, 32) + zero)) << "s = 0";
+    EXPECT_FALSE(Verify(c_.point, c_.digest, n + c_.raw.substr(32))) << "r = n";
+    EXPECT_FALSE(Verify(c_.point, c_.digest, c_.raw.substr(0, 32) + n)) << "s = n";
+}
+
+TEST_F(VerifyEcdsaP256, TheNegatedSIsAcceptedToo) {
+    // ECDSA accepts (r, n - s) as well as (r, s); the check adds no low-s rule.
+    const std::string n = FromHex("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551");
+    std::string negated(32, '\0');
+    int borrow = 0;
+    for (int i = 31; i >= 0; --i) {
+        const auto k = static_cast<std::size_t>(i);
+        int d = static_cast<unsigned char>(n[k]) - static_cast<unsigned char>(c_.raw[32 + k]) - borrow;
+        borrow = d < 0 ? 1 : 0;
+        negated[k] = static_cast<char>(d + 256 * borrow);
+    }
+    EXPECT_TRUE(Verify(c_.point, c_.digest, c_.raw.substr(0, 32) + negated));
+}
+
+} // namespace
