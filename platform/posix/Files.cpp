@@ -34,6 +34,15 @@ std::error_code WriteAll(int fd, std::string_view data)
     return {};
 }
 
+int OpenRetrying(const std::filesystem::path& path, int flags, mode_t mode = 0)
+{
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 std::error_code CloseChecked(int fd)
 {
     if (::close(fd) != 0 && errno != EINTR)
@@ -118,10 +127,7 @@ std::error_code ReplaceRename(const std::filesystem::path& from, const std::file
 
 std::error_code ReadFileBytes(const std::filesystem::path& path, std::string& out)
 {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(path, O_RDONLY);
     if (fd < 0)
         return LastError();
 
@@ -150,10 +156,7 @@ std::error_code ReadFileBytes(const std::filesystem::path& path, std::string& ou
 
 std::error_code CreateFileExclusive(const std::filesystem::path& path, std::string_view data)
 {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0)
         return LastError();
 
@@ -170,10 +173,7 @@ std::error_code CreateFileExclusive(const std::filesystem::path& path, std::stri
 
 std::error_code AppendToFile(const std::filesystem::path& path, std::string_view data)
 {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
     if (fd < 0)
         return LastError();
     std::error_code ec = WriteAll(fd, data);
