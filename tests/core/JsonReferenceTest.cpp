@@ -357,7 +357,8 @@ struct KnownDifference {
 
 // Where only we accept, the document must also read as Python reads it once its
 // numbers are written in strict JSON. Where only Python accepts, each entry is a
-// reason the reader must refuse, whatever else the document holds.
+// reason the reader must refuse, whatever else the document holds. Repeated keys
+// are no difference: both keep the last value.
 const KnownDifference kKnownDifferences[] = {
     {"a number with a leading plus sign", Side::OnlyWeAccept,
      [](std::string_view doc) {

@@ -88,6 +88,9 @@ def emit(document, out):
 PLAIN = b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !#$%&'()*+,-./:;<=>?@[]^_`{|}~"
 SIMPLE_ESCAPES = [b'\\"', b"\\\\", b"\\/", b"\\b", b"\\f", b"\\n", b"\\r", b"\\t"]
 SIGNIFICANT = b'{}[]",:\\ 0123456789.eE+-tfnul\t\n\x00'
+# Forms the reader takes as numbers and JSON does not.
+LENIENT_NUMBERS = ["+1", "+0.5", ".5", "-.5", "+.5e-3", "5.", "-5.", "5.e3", "007", "-007", "00", "00.5", "+007.",
+                   "01e2", "-0.", "+0", "-00", ".0", "0.E1"]
 GARBAGE = [b"x", b" x", b"\x00", b" \x00", b"{}", b" []", b",", b" 1", b"]", b"}", b'"', b"\xef\xbb\xbf", b"\x0c",
            b"\n\n", b"  ", b"\r\n"]
 
@@ -96,9 +99,10 @@ class Generator:
     """Random documents from one seed. `noise` scales how often a piece is one that
     strict JSON refuses (0: never); the mutations then break documents further."""
 
-    def __init__(self, seed, noise=0.0):
+    def __init__(self, seed, noise=0.0, lenient=0.0):
         self.rng = random.Random(seed)
         self.noise = noise
+        self.lenient = lenient  # how often a number takes one of the lenient forms
 
     def odd(self, p):
         return self.rng.random() < p * self.noise
@@ -155,10 +159,11 @@ class Generator:
 
     def number(self):
         rng = self.rng
+        if rng.random() < self.lenient:
+            return rng.choice(LENIENT_NUMBERS)
         if self.odd(0.15):
-            if rng.random() < 0.5:  # forms the reader takes and JSON does not
-                return rng.choice(["+1", "+0.5", ".5", "-.5", "+.5e-3", "5.", "-5.", "5.e3", "007", "-007", "00",
-                                   "00.5", "+007.", "01e2", "-0.", "+0"])
+            if rng.random() < 0.5:
+                return rng.choice(LENIENT_NUMBERS)
             return rng.choice(["1.2.3", "--1", "-+1", "+-1", "1-", "1+", "1e", "1e+", "e5", "E5", "-", "+", ".",
                                ".e1", "1e5e5", "1e5.5", "0x10", "1_000", "Infinity", "-Infinity", "NaN", "inf",
                                "nan", "1,5", "1e999", "-1e400"])
@@ -322,6 +327,9 @@ def corpus():
         for _ in range(g.rng.choice([1, 1, 1, 2, 3])):
             doc = g.mutate(doc)
         yield doc
+    g = Generator(1065, lenient=0.2)
+    for _ in range(200):  # clean but for lenient numbers
+        yield g.document()
     g = Generator(1064)
     for _ in range(100):
         doc = g.settings()
