@@ -1,0 +1,35 @@
+#pragma once
+// The add-on's event log as a test reads it: APPDATA points at a scratch folder
+// for the scope, and Texts() gives each line's text without its time and host stamp.
+#include "tests/support/ScratchFolder.hpp"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+class ScratchEventLog {
+public:
+    std::filesystem::path File() const { return appData_ / "TALVERO" / "TALVERO One" / "events.log"; }
+
+    // The texts of the lines written so far, in order.
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        std::istringstream in(ReadAll(File()));
+        std::string line;
+        const std::string stamp = "] ";
+        while (std::getline(in, line)) {
+            const std::size_t at = line.find(stamp);
+            texts.push_back(at == std::string::npos ? line : line.substr(at + stamp.size()));
+        }
+        return texts;
+    }
+
+private:
+    ScratchFolder appData_;
+    ScopedEnv appDataVar_{"APPDATA", appData_.Path().string()};
+};
+
+} // namespace TestSupport
