@@ -170,8 +170,21 @@ bool IsNumberByte(char c)
     return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
 }
 
-// The number runs of a document the reader accepted, in document order: outside
-// strings and the literals, every run of number bytes is one number.
+// The documents looked into here were accepted by the reader or by Python, so
+// their strings are closed and their literals whole.
+
+// The position of the quotation mark that closes the string opened at `open`.
+std::size_t StringEnd(std::string_view doc, std::size_t open)
+{
+    std::size_t i = open + 1;
+    for (; doc[i] != '"'; ++i) {
+        i += doc[i] == '\\' ? 1u : 0u;
+    }
+    return i;
+}
+
+// The number runs of a document, in document order: outside strings and the
+// literals, every run of number bytes is one number.
 std::vector<std::string_view> NumberRuns(std::string_view doc)
 {
     std::vector<std::string_view> runs;
@@ -179,10 +192,7 @@ std::vector<std::string_view> NumberRuns(std::string_view doc)
     while (i < doc.size()) {
         const char c = doc[i];
         if (c == '"') {
-            for (++i; doc[i] != '"'; ++i) {
-                i += doc[i] == '\\' ? 1u : 0u;
-            }
-            ++i;
+            i = StringEnd(doc, i) + 1;
         } else if (c == 't' || c == 'n') {
             i += 4;
         } else if (c == 'f') {
@@ -273,8 +283,7 @@ int HexValue(char c)
     return v;
 }
 
-// A \u escape of a surrogate that is not half of an adjacent high-low pair, in a
-// document that is valid JSON.
+// A \u escape of a surrogate that is not half of an adjacent high-low pair.
 bool HasLoneSurrogateEscape(std::string_view doc)
 {
     const auto unitAt = [&](std::size_t i) -> int { // the unit of "\uXXXX" at i, or -1
@@ -308,8 +317,8 @@ bool HasLoneSurrogateEscape(std::string_view doc)
     return false;
 }
 
-// The greatest depth of a value in a document that is valid JSON: the number of
-// containers open where the value begins (a key counts like its member's value).
+// The greatest depth of a value in a document: the number of containers open where
+// the value begins (a key counts like its member's value).
 int MaxDocumentDepth(std::string_view doc)
 {
     int open = 0;
@@ -322,17 +331,15 @@ int MaxDocumentDepth(std::string_view doc)
             deepest = std::max(deepest, open);
             open += c == '[' || c == '{' ? 1 : 0;
             if (c == '"') {
-                for (++i; doc[i] != '"'; ++i) {
-                    i += doc[i] == '\\' ? 1u : 0u;
-                }
+                i = StringEnd(doc, i);
             }
         }
     }
     return deepest;
 }
 
-// A number in a document that is valid JSON whose value is beyond the double range
-// (strict JSON numbers are the number runs that the reader sees).
+// A number beyond the double range in a document that Python accepted (its numbers
+// are strict JSON, and each is one number run).
 bool HasNumberBeyondDoubles(std::string_view doc)
 {
     for (const std::string_view run : NumberRuns(doc)) {
