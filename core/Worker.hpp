@@ -34,8 +34,8 @@ void MarkWorkerQuitting();
 
 // Main thread: runs the finished completions, logging a "done in" line for each.
 // `via` names the way back in that line ("event loop", "idle (fallback)").
-// A completion that throws: draining ends, and the exception reaches the caller;
-// the requests still finished stay for the next drain.
+// A completion that throws is logged ("Worker: completion of <name> threw: ...")
+// and the drain goes on with the next one.
 void DrainCompleted(const char* via);
 
 // The palette's idle hook: drains via "idle (fallback)" when the first finished
