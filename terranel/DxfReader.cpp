@@ -1,0 +1,506 @@
+// Reading an ASCII DXF file into DxfData: group pairs (a code line and a value
+// line) handled one by one by a small state machine over the sections, the record
+// being read and the one open polyline.
+#include "core/FileIO.hpp"
+#include "terranel/DxfData.hpp"
+#include "terranel/ObjectCoordinates.hpp"
+#include "terranel/TextFormat.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <system_error>
+
+namespace TRN {
+namespace {
+
+enum class Section { None, Header, Tables, Blocks, Entities, Objects };
+enum class Record { None, PointInsert, Line, LwPolyline, Polyline, Vertex, Skipped };
+
+// The first bytes of a binary DXF file; such a file has no text lines to read.
+constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
+
+// Drops a leading "+" (the number readers take only "-"); false when a second
+// sign follows it.
+bool WithoutPlusSign(std::string_view& text)
+{
+    if (text.empty() || text.front() != '+')
+        return true;
+    text.remove_prefix(1);
+    return text.empty() || (text.front() != '+' && text.front() != '-');
+}
+
+// A decimal integer at the start of `text` (an optional sign, then digits; the
+// first other byte ends it). 0 when there is none or it is out of range.
+int ReadInt(std::string_view text)
+{
+    if (!WithoutPlusSign(text))
+        return 0;
+    int value = 0;
+    const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
+    return read.ec == std::errc() ? value : 0;
+}
+
+// A decimal floating-point number at the start of `text`, "." as the decimal
+// point. 0 when there is none, it is out of range, or it is not finite ("nan",
+// "inf"): nothing non-finite is stored.
+double ReadReal(std::string_view text)
+{
+    if (!WithoutPlusSign(text))
+        return 0.0;
+    double value = 0.0;
+    const std::from_chars_result read =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (read.ec != std::errc() || !std::isfinite(value))
+        return 0.0;
+    return value;
+}
+
+// One line of `bytes` from `pos` to the next line feed (which is consumed); false
+// at the end of the bytes.
+bool NextLine(std::string_view bytes, std::size_t& pos, std::string_view& line)
+{
+    if (pos >= bytes.size())
+        return false;
+    const std::size_t feed = bytes.find('\n', pos);
+    const std::size_t end = feed == std::string_view::npos ? bytes.size() : feed;
+    line = bytes.substr(pos, end - pos);
+    pos = feed == std::string_view::npos ? bytes.size() : feed + 1;
+    return true;
+}
+
+class DxfParser {
+public:
+    explicit DxfParser(DxfData& data) : data_(data) {}
+
+    void Read(std::string_view bytes)
+    {
+        if (bytes.substr(0, kBinarySentinel.size()) == kBinarySentinel)
+            return;
+        std::size_t pos = 0;
+        std::string_view codeLine;
+        std::string_view valueLine;
+        while (NextLine(bytes, pos, codeLine)) {
+            if (!NextLine(bytes, pos, valueLine))
+                valueLine = {};
+            const int code = ReadInt(TrimSpace(codeLine));
+            const std::string value = TrimSpace(valueLine);
+            if (code == 0) {
+                if (!OnRecordStart(value))
+                    break;
+            } else if (!value.empty()) {
+                OnPair(code, value);
+            }
+        }
+        FlushEntity();
+        FinishPolyline();
+    }
+
+private:
+    // A group 0 pair. False when it ends the file.
+    bool OnRecordStart(const std::string& value)
+    {
+        FlushEntity();
+        CloseLayerRecord();
+        if (value == "LAYER" && section_ == Section::Tables) {
+            layerOpen_ = true;
+            return true;
+        }
+        if (value == "SECTION" || value == "ENDSEC") {
+            FinishPolyline();
+            record_ = Record::None;
+            section_ = Section::None;
+            return true;
+        }
+        if (value == "EOF" || value == "ENDDXF") {
+            FinishPolyline();
+            return false;
+        }
+        if (section_ != Section::Entities) {
+            record_ = Record::None;
+            return true;
+        }
+        if (value == "VERTEX") {
+            record_ = Record::Vertex;
+            pointLayer_ = polyLayer_;
+            return true;
+        }
+        FinishPolyline();
+        if (value == "SEQEND") {
+            record_ = Record::None;
+        } else if (value == "POINT" || value == "INSERT") {
+            record_ = Record::PointInsert;
+            isInsert_ = value == "INSERT";
+        } else if (value == "LINE") {
+            record_ = Record::Line;
+        } else if (value == "LWPOLYLINE") {
+            record_ = Record::LwPolyline;
+            open_.clear();
+        } else if (value == "POLYLINE") {
+            record_ = Record::Polyline;
+            open_.clear();
+            ResetPolylineFields();
+        } else {
+            record_ = Record::Skipped;
+        }
+        return true;
+    }
+
+    // A pair with a non-zero code and a non-empty value.
+    void OnPair(int code, const std::string& value)
+    {
+        if (section_ == Section::None) {
+            if (code == 2)
+                SelectSection(value);
+            return;
+        }
+        if (section_ == Section::Tables) {
+            if (!layerOpen_)
+                return;
+            if (code == 2)
+                layerName_ = value;
+            else if (code == 62)
+                layerColour_ = ReadInt(value);
+            return;
+        }
+        if (section_ != Section::Entities)
+            return;
+        switch (record_) {
+        case Record::PointInsert:
+        case Record::Vertex:
+            OnPointPair(code, value);
+            break;
+        case Record::Line:
+            OnLinePair(code, value);
+            break;
+        case Record::LwPolyline:
+            OnLwPolylinePair(code, value);
+            break;
+        case Record::Polyline:
+            OnPolylinePair(code, value);
+            break;
+        case Record::None:
+        case Record::Skipped:
+            break;
+        }
+    }
+
+    void SelectSection(const std::string& name)
+    {
+        if (name == "HEADER")
+            section_ = Section::Header;
+        else if (name == "TABLES")
+            section_ = Section::Tables;
+        else if (name == "BLOCKS")
+            section_ = Section::Blocks;
+        else if (name == "ENTITIES")
+            section_ = Section::Entities;
+        else if (name == "OBJECTS")
+            section_ = Section::Objects;
+    }
+
+    // POINT, INSERT and VERTEX records.
+    void OnPointPair(int code, const std::string& value)
+    {
+        switch (code) {
+        case 8:
+            pointLayer_ = value;
+            if (record_ == Record::Vertex)
+                polyLayer_ = value;
+            break;
+        case 10:
+            x_ = ReadReal(value);
+            xGiven_ = true;
+            break;
+        case 20:
+            y_ = ReadReal(value);
+            yGiven_ = true;
+            break;
+        case 30:
+            z_ = ReadReal(value);
+            break;
+        case 70:
+            if (record_ == Record::Vertex)
+                vertexFlags_ = ReadInt(value);
+            break;
+        default:
+            if (record_ == Record::PointInsert)
+                ReadExtrusion(code, value, extrusion_);
+            break;
+        }
+    }
+
+    void OnLinePair(int code, const std::string& value)
+    {
+        switch (code) {
+        case 8: lineLayer_ = value; break;
+        case 10: start_.x = ReadReal(value); break;
+        case 20:
+            start_.y = ReadReal(value);
+            startYGiven_ = true;
+            break;
+        case 30: start_.z = ReadReal(value); break;
+        case 11: end_.x = ReadReal(value); break;
+        case 21:
+            end_.y = ReadReal(value);
+            endYGiven_ = true;
+            break;
+        case 31: end_.z = ReadReal(value); break;
+        default: break;
+        }
+    }
+
+    void OnLwPolylinePair(int code, const std::string& value)
+    {
+        switch (code) {
+        case 8: lwLayer_ = value; break;
+        case 70: lwClosed_ = (ReadInt(value) & 1) != 0; break;
+        case 38: lwElevation_ = ReadReal(value); break;
+        case 10:
+            pendingX_ = ReadReal(value);
+            hasPendingX_ = true;
+            break;
+        case 20:
+            if (hasPendingX_) {
+                open_.push_back({pendingX_, ReadReal(value), lwElevation_, lwLayer_});
+                pendingX_ = 0.0;
+                hasPendingX_ = false;
+            }
+            break;
+        default: ReadExtrusion(code, value, extrusion_); break;
+        }
+    }
+
+    void OnPolylinePair(int code, const std::string& value)
+    {
+        switch (code) {
+        case 8: polyLayer_ = value; break;
+        case 70: {
+            const int flags = ReadInt(value);
+            polyClosed_ = (flags & 0x51) == 1;
+            polyPlanar_ = (flags & 0x58) == 0;
+            break;
+        }
+        case 30: polyElevation_ = ReadReal(value); break;
+        default: ReadExtrusion(code, value, polyExtrusion_); break;
+        }
+    }
+
+    static void ReadExtrusion(int code, const std::string& value, DxfExtrusion& extrusion)
+    {
+        if (code == 210)
+            extrusion.x = ReadReal(value);
+        else if (code == 220)
+            extrusion.y = ReadReal(value);
+        else if (code == 230)
+            extrusion.z = ReadReal(value);
+    }
+
+    // Completes the record being read and resets its fields (the POLYLINE's fields
+    // and the open polyline stay).
+    void FlushEntity()
+    {
+        switch (record_) {
+        case Record::PointInsert:
+            if (xGiven_ && yGiven_) {
+                std::vector<DxfVertex> one{{x_, y_, z_, pointLayer_}};
+                if (isInsert_)
+                    ToWorld(extrusion_, one); // an insertion point is in the object's plane
+                AddEntity(isInsert_ ? kDxfSymbol : kDxfPoint, pointLayer_, std::move(one));
+            }
+            break;
+        case Record::Line:
+            if (startYGiven_ && endYGiven_) {
+                start_.layer = lineLayer_;
+                end_.layer = lineLayer_;
+                AddEntity(kDxfLine, lineLayer_, {start_, end_});
+            }
+            break;
+        case Record::LwPolyline:
+            if (lwClosed_)
+                CloseRing(open_);
+            if (open_.size() >= 2) {
+                ToWorld(extrusion_, open_);
+                AddEntity(kDxfPolyline, lwLayer_, open_);
+            }
+            open_.clear();
+            break;
+        case Record::Vertex: AppendVertex(); break;
+        case Record::None:
+        case Record::Skipped:
+        case Record::Polyline:
+            break;
+        }
+        ResetRecordFields();
+    }
+
+    void AppendVertex()
+    {
+        if (!xGiven_ || !yGiven_)
+            return;
+        const bool polyfaceFace = (vertexFlags_ & 0xC0) == 0x80;
+        const bool splineFrame = (vertexFlags_ & 0x10) != 0;
+        if (polyfaceFace || splineFrame)
+            return;
+        const std::string& layer = pointLayer_.empty() ? polyLayer_ : pointLayer_;
+        const double z = (polyPlanar_ && z_ == 0.0) ? polyElevation_ : z_;
+        open_.push_back({x_, y_, z, layer});
+    }
+
+    // Places the open POLYLINE and resets the POLYLINE's fields.
+    void FinishPolyline()
+    {
+        if (polyClosed_)
+            CloseRing(open_);
+        if (open_.size() >= 2) {
+            // A 2D polyline lies in its object's plane; 3D polylines and meshes
+            // are in world coordinates.
+            if (polyPlanar_)
+                ToWorld(polyExtrusion_, open_);
+            AddEntity(kDxfPolyline, polyLayer_, open_);
+        }
+        open_.clear();
+        ResetPolylineFields();
+    }
+
+    static void ToWorld(const DxfExtrusion& extrusion, std::vector<DxfVertex>& vertices)
+    {
+        if (extrusion.IsWorldZ())
+            return;
+        for (DxfVertex& v : vertices)
+            ObjectToWorld(extrusion, v.x, v.y, v.z);
+    }
+
+    static void CloseRing(std::vector<DxfVertex>& ring)
+    {
+        if (ring.size() >= 3 && (ring.front().x != ring.back().x || ring.front().y != ring.back().y))
+            ring.push_back(ring.front());
+    }
+
+    void AddEntity(int kind, const std::string& layer, std::vector<DxfVertex> vertices)
+    {
+        if (vertices.empty())
+            return;
+        int layerIndex = -1;
+        if (!layer.empty()) {
+            std::size_t i = 0;
+            while (i < data_.layerNames.size() && data_.layerNames[i] != layer)
+                ++i;
+            if (i == data_.layerNames.size())
+                data_.layerNames.push_back(layer);
+            layerIndex = static_cast<int>(i);
+        }
+        data_.vertices.insert(data_.vertices.end(), vertices.begin(), vertices.end());
+        data_.entities.push_back({kind, layer, std::move(vertices), layerIndex});
+    }
+
+    void CloseLayerRecord()
+    {
+        if (layerOpen_ && !layerName_.empty()) {
+            const int magnitude = layerColour_ == std::numeric_limits<int>::min() ? 0 : std::abs(layerColour_);
+            const int colour = (magnitude >= 1 && magnitude <= 255) ? magnitude : kDxfDefaultColour;
+            data_.layers.push_back({layerName_, colour});
+        }
+        layerOpen_ = false;
+        layerName_.clear();
+        layerColour_ = kDxfDefaultColour;
+    }
+
+    void ResetRecordFields()
+    {
+        xGiven_ = yGiven_ = false;
+        x_ = y_ = z_ = 0.0;
+        pointLayer_ = kDxfDefaultLayer;
+        vertexFlags_ = 0;
+        extrusion_ = {};
+        start_ = {};
+        end_ = {};
+        startYGiven_ = endYGiven_ = false;
+        lineLayer_ = kDxfDefaultLayer;
+        lwElevation_ = 0.0;
+        pendingX_ = 0.0;
+        hasPendingX_ = false;
+        lwClosed_ = false;
+        lwLayer_ = kDxfDefaultLayer;
+    }
+
+    void ResetPolylineFields()
+    {
+        polyLayer_ = kDxfDefaultLayer;
+        polyClosed_ = false;
+        polyPlanar_ = true;
+        polyElevation_ = 0.0;
+        polyExtrusion_ = {};
+    }
+
+    DxfData& data_;
+    Section section_ = Section::None;
+    Record record_ = Record::None;
+
+    // The record being read. An entity without a layer group is on layer "0".
+    bool xGiven_ = false, yGiven_ = false;
+    double x_ = 0.0, y_ = 0.0, z_ = 0.0;
+    bool isInsert_ = false;
+    std::string pointLayer_{kDxfDefaultLayer}; // also the layer of a VERTEX
+    int vertexFlags_ = 0;
+    DxfExtrusion extrusion_; // of an INSERT or LWPOLYLINE
+    DxfVertex start_, end_;
+    bool startYGiven_ = false, endYGiven_ = false;
+    std::string lineLayer_{kDxfDefaultLayer};
+    double lwElevation_ = 0.0;
+    double pendingX_ = 0.0;
+    bool hasPendingX_ = false;
+    bool lwClosed_ = false;
+    std::string lwLayer_{kDxfDefaultLayer};
+
+    // The open polyline (LWPOLYLINE vertices, or a POLYLINE's VERTEX records)
+    // and the POLYLINE's own fields.
+    std::vector<DxfVertex> open_;
+    std::string polyLayer_{kDxfDefaultLayer};
+    bool polyClosed_ = false;
+    bool polyPlanar_ = true;
+    double polyElevation_ = 0.0;
+    DxfExtrusion polyExtrusion_;
+
+    // The open LAYER table record.
+    bool layerOpen_ = false;
+    std::string layerName_;
+    int layerColour_ = kDxfDefaultColour;
+};
+
+} // namespace
+
+bool DxfData::ReadDxf(const std::string& utf8Path)
+{
+    ClearDxf();
+    std::string bytes;
+    if (!Core::ReadWholeFile(utf8Path, bytes))
+        return false;
+    ReadDxfBytes(bytes);
+    return true;
+}
+
+void DxfData::ReadDxfBytes(std::string_view bytes)
+{
+    ClearDxf();
+    DxfParser(*this).Read(bytes);
+}
+
+void DxfData::ClearDxf()
+{
+    entities.clear();
+    vertices.clear();
+    layerNames.clear();
+    layers.clear();
+}
+
+int DxfData::LayerColourOf(const std::string& name) const
+{
+    for (const DxfLayer& layer : layers)
+        if (layer.name == name)
+            return layer.colour;
+    return kDxfDefaultColour;
+}
+
+} // namespace TRN
