@@ -137,3 +137,17 @@ GSErrCode ACAPI_Notification_CatchLockableReservationChange(APILockChangeHandler
 {
     return HOST_CALL(CatchLockableReservationChange, handler, filter);
 }
+
+GSErrCode ACAPI_GeoLocation_GetGeoLocation(API_GeoLocation* geoLocation)
+{
+    if (geoLocation == nullptr)
+        return APIERR_BADPARS;
+    return HOST_CALL(GetGeoLocation, geoLocation);
+}
+
+GSErrCode ACAPI_SurveyPoint_GetSurveyPointTransformation(API_Tranmat* transformation)
+{
+    if (transformation == nullptr)
+        return APIERR_BADPARS;
+    return HOST_CALL(GetSurveyPointTransformation, transformation);
+}

@@ -4,6 +4,7 @@
 // answers APIERR_NOTSUPPORTED.
 #include "host/api/ApiTypes.hpp"
 #include "host/api/ErrorCodes.hpp"
+#include "host/api/GeoLocation.hpp"
 #include "host/api/HostFunctionTable.hpp"
 #include "host/gs/Location.hpp"
 
@@ -43,3 +44,8 @@ GSErrCode ACAPI_Element_CatchNewElement(const API_ToolBoxItem* elemType, APIElem
 GSErrCode ACAPI_Notification_CatchViewEvent(std::int32_t eventMask, std::int32_t mapId,
                                             APIViewEventHandlerProc handler);
 GSErrCode ACAPI_Notification_CatchLockableReservationChange(APILockChangeHandlerProc handler, const void* filter);
+
+// The project's geolocation ("GGEO") and the Survey Point transformation, project
+// to survey coordinates ("SPTR").
+GSErrCode ACAPI_GeoLocation_GetGeoLocation(API_GeoLocation* geoLocation);
+GSErrCode ACAPI_SurveyPoint_GetSurveyPointTransformation(API_Tranmat* transformation);

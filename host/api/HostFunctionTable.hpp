@@ -3,6 +3,7 @@
 // SetImportedFuncAddrs. Both sides compile this header; a missing entry (null)
 // makes the add-on's call answer APIERR_NOTSUPPORTED. New entries go at the end.
 #include "host/api/ApiTypes.hpp"
+#include "host/api/GeoLocation.hpp"
 #include "host/gs/Location.hpp"
 
 #include <cstdint>
@@ -43,4 +44,9 @@ struct HostFunctionTable {
     GSErrCode (*CatchNewElement)(const API_ToolBoxItem* elemType, APIElementEventHandlerProc handler) = nullptr;
     GSErrCode (*CatchViewEvent)(std::int32_t eventMask, std::int32_t mapId, APIViewEventHandlerProc handler) = nullptr;
     GSErrCode (*CatchLockableReservationChange)(APILockChangeHandlerProc handler, const void* filter) = nullptr;
+
+    // The project's geolocation (Project North, Survey Point) and the Survey
+    // Point transformation.
+    GSErrCode (*GetGeoLocation)(API_GeoLocation* out) = nullptr;
+    GSErrCode (*GetSurveyPointTransformation)(API_Tranmat* out) = nullptr;
 };
