@@ -1,0 +1,165 @@
+// TALVERO One: the entry points through which the host drives the add-on, and
+// the order in which everything starts and stops.
+#include "host/api/AddOnApi.hpp"
+#include "host/api/EntryPoints.hpp"
+
+#include "core/BuildFacts.hpp"
+#include "core/EventLog.hpp"
+#include "core/Hub.hpp"
+#include "core/ToolTable.hpp"
+#include "core/Worker.hpp"
+#include "messages/Messages.hpp"
+#include "shell/ModuleTable.hpp"
+#include "shell/OnePalette.hpp"
+#include "updates/Installations.hpp"
+#include "updates/Installer.hpp"
+#include "updates/LegacyScan.hpp"
+#include "updates/UpdateCheck.hpp"
+#include "updates/UpdateDownload.hpp"
+#include "updates/Updater.hpp"
+
+#include <cstdint>
+
+namespace {
+
+constexpr std::int16_t kNameStrings = 32000;         // item 1 the name, item 2 the description
+constexpr std::int16_t kMenuStrings = 32500;         // the TALVERO menu
+constexpr std::int16_t kPaletteMenuStrings = 32501;  // the item under Window > Palettes
+constexpr std::int32_t kPalettesMenuPosition = 12;
+constexpr std::int32_t kPaletteControlFlags = 0x3F7;
+constexpr std::uint32_t kQuitEventMask = APINotify_Quit;
+
+constexpr std::int32_t kUpdateChecking = 1;
+constexpr std::int32_t kInstallerRunning = 1;
+
+// Menu 32500 items that open a tool.
+struct MenuToolRow {
+    std::int32_t item;
+    Core::ToolId tool;
+};
+constexpr MenuToolRow kMenuTools[] = {
+    {4, Core::Terranel},
+    {5, Core::Overmont},
+    {6, Core::Brevane},
+};
+
+GSErrCode OnMenuCommand(const API_MenuParams* menuParams)
+{
+    if (menuParams == nullptr)
+        return NoError;
+    const std::int16_t menu = menuParams->menuItemRef.menuResID;
+    const std::int32_t item = menuParams->menuItemRef.itemIndex;
+    if (menu == kPaletteMenuStrings) {
+        if (item == 1)
+            Shell::TogglePalette();
+    } else if (menu == kMenuStrings) {
+        if (item == 1)
+            Shell::TogglePalette();
+        else if (item == 2)
+            Shell::RunAboutDialog();
+        for (const MenuToolRow& row : kMenuTools)
+            if (row.item == item)
+                Shell::ModuleAt(row.tool).Open();
+    }
+    return NoError;
+}
+
+void OnUpdateCheckChanged()
+{
+    if (Core::UpdateCheck::GetUpdateStatus().state != kUpdateChecking)
+        Core::UpdateDownload::ReconsiderDownload();
+    Core::Installer::ResumePendingInstall();
+    Shell::RefreshHomePage();
+}
+
+void OnInstallerChanged()
+{
+    if (Core::Installer::GetInstallerStatus().state != kInstallerRunning &&
+        Core::UpdateCheck::GetUpdateStatus().state != kUpdateChecking)
+        Core::UpdateDownload::ReconsiderDownload();
+    Shell::RefreshHomePage();
+}
+
+} // namespace
+
+API_AddonType CheckEnvironment(API_EnvirParams* envir)
+{
+    if (envir != nullptr) {
+        const GSResModule own = ACAPI_GetOwnResModule();
+        RSGetIndString_ParamAdapter(&envir->addOnInfo.name, kNameStrings, 1, own);
+        RSGetIndString_ParamAdapter(&envir->addOnInfo.description, kNameStrings, 2, own);
+        envir->addOnInfo.version = Core::VersionText();
+    }
+    return APIAddon_Normal;
+}
+
+GSErrCode RegisterInterface()
+{
+    GSErrCode err = ACAPI_MenuItem_RegisterMenu(kMenuStrings, 0, 0, 0);
+    if (err != NoError) {
+        DBPrintf("TALVERO One:: RegisterInterface () TALVERO menu failed: %d\n", err);
+        return err;
+    }
+    err = ACAPI_MenuItem_RegisterMenu(kPaletteMenuStrings, 0, kPalettesMenuPosition, 0);
+    if (err != NoError)
+        DBPrintf("TALVERO One:: RegisterInterface () Window > Palettes menu failed: %d\n", err);
+    Core::RegisterWorkerCommand();
+    return NoError;
+}
+
+GSErrCode Initialize()
+{
+    Core::LogEvent("--- TALVERO One started");
+    Core::LegacyScan();
+    Core::InstallHub();
+    Core::SetHubObserver(&Shell::OnHubEvent);
+    for (Shell::Module* module : Shell::AllModules())
+        module->Start();
+    Core::InitUpdater();
+    Core::InstallWorkerCommand();
+    Core::Subscribe(Core::kHubProject, kQuitEventMask, "Core", [](const Core::HubEvent&) {
+        Core::NoteQuitEvent();
+        Core::MarkWorkerQuitting();
+    });
+    Core::UpdateDownload::SetDownloadListener(&Shell::RefreshHomePage);
+    Core::UpdateCheck::SetUpdateCheckListener(&OnUpdateCheckChanged);
+    Core::UpdateCheck::InitUpdateCheck();
+    Core::UpdateDownload::ReconsiderDownload();
+    Core::Installer::SetInstallerListener(&OnInstallerChanged);
+    Core::Installer::RefreshInstallations();
+    Core::Messages::SetMessagesListener(&Shell::RefreshMessagesPage);
+    Core::Messages::InitMessages();
+
+    GSErrCode err = ACAPI_MenuItem_InstallMenuHandler(kMenuStrings, &OnMenuCommand);
+    if (err != NoError) {
+        DBPrintf("TALVERO One:: Initialize () menu handler failed: %d\n", err);
+        return err;
+    }
+    if (ACAPI_MenuItem_InstallMenuHandler(kPaletteMenuStrings, &OnMenuCommand) != NoError)
+        DBPrintf("TALVERO One:: Initialize () Window > Palettes handler failed\n");
+
+    err = ACAPI_RegisterModelessWindow(Shell::PaletteReferenceId(), &Shell::PaletteControl, kPaletteControlFlags,
+                                       Shell::PaletteGuid());
+    if (err != NoError)
+        DBPrintf("TALVERO One:: Initialize () ACAPI_RegisterModelessWindow failed: %d\n", err);
+    return err;
+}
+
+GSErrCode FreeData()
+{
+    Core::StopWorker();
+    Core::UpdateDownload::StopDownload();
+    Core::UpdateCheck::SetUpdateCheckListener({});
+    Core::UpdateDownload::SetDownloadListener({});
+    Core::Installer::SetInstallerListener({});
+    Core::Messages::SetMessagesListener({});
+    const Shell::ModuleTable& modules = Shell::AllModules();
+    for (auto it = modules.rbegin(); it != modules.rend(); ++it)
+        (*it)->Stop();
+    Core::UninstallHub();
+    ACAPI_UnregisterModelessWindow(Shell::PaletteReferenceId());
+    Shell::DestroyPalette();
+    Core::SwapAtQuitAll();
+    Core::LogEvent("--- TALVERO One stopped (FreeData)");
+    return NoError;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The Brevane tool's module: entry 2 of the module table.
+#include "shell/Module.hpp"
+
+namespace BRV {
+
+// The one module object, made on first use.
+Shell::Module& BrevaneModuleInstance();
+
+} // namespace BRV

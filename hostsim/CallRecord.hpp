@@ -1,0 +1,57 @@
+#pragma once
+// The record of every call the add-on makes into the host, and the failures a
+// test or a session asks the host to answer with. Safe to use from any thread:
+// CallFromEventLoop comes from the add-on's worker thread.
+#include "host/gs/Types.hpp"
+
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace HostSim {
+
+struct HostCall {
+    std::string name;              // the entry of the host's function table
+    std::vector<std::string> args; // each argument as text
+    GSErrCode result = NoError;
+    bool injected = false;         // the result was a failure asked for
+
+    // "RegisterMenu(32500, 0, 0, 0)": what a test compares.
+    std::string Signature() const;
+    // The signature, then " = " and the result; " (injected)" for a failure asked for.
+    std::string Text() const;
+};
+
+class CallRecord {
+public:
+    // Appends a call (result still open) and returns its index.
+    std::size_t Begin(std::string name, std::vector<std::string> args);
+    void Finish(std::size_t index, GSErrCode result, bool injected = false);
+
+    std::vector<HostCall> Calls() const;
+    std::vector<std::string> Signatures() const;
+    std::size_t Count() const;
+    void Clear();
+
+    // Calls of `name` answer `code` without doing anything. With `firstArg`,
+    // only calls whose first argument reads exactly so. A code of 0 removes
+    // every rule for `name`.
+    void FailCall(const std::string& name, GSErrCode code, std::optional<std::string> firstArg = std::nullopt);
+    void ClearFailures();
+    // The failure asked for this call, 0 when it is to run.
+    GSErrCode InjectedFailure(const std::string& name, const std::vector<std::string>& args) const;
+
+private:
+    struct Rule {
+        std::string name;
+        GSErrCode code;
+        std::optional<std::string> firstArg;
+    };
+    mutable std::mutex mutex_;
+    std::vector<HostCall> calls_;
+    std::vector<Rule> rules_;
+};
+
+} // namespace HostSim

@@ -1,0 +1,90 @@
+#pragma once
+// The stand-in host: one instance per process, as there is one host
+// application. The function table handed to the add-on (FunctionTable.hpp)
+// works on it; tests and talvero-host drive it.
+#include "host/api/ApiTypes.hpp"
+#include "host/api/ErrorCodes.hpp"
+#include "hostsim/CallRecord.hpp"
+#include "hostsim/EventLoop.hpp"
+#include "hostsim/Notifications.hpp"
+#include "hostsim/ProjectModel.hpp"
+#include "hostsim/Registrations.hpp"
+#include "hostsim/ResourceModule.hpp"
+
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace HostSim {
+
+// Where the host is in its dealings with the add-on. Registration calls are
+// accepted only in the entry point that may make them; with no add-on
+// session (None) the host accepts them at any time, for tests of single parts.
+enum class AddOnPhase { None, CheckEnvironment, RegisterInterface, Initialize, Running, FreeData, Unloaded };
+const char* PhaseName(AddOnPhase phase);
+
+// What the host does with CallFromEventLoop.
+enum class HandbackMode {
+    Deliver, // accept, and call the command from the event loop
+    Refuse,  // answer the refusal code; the call never comes
+    Drop,    // accept, and never call
+};
+
+// The handle of the add-on's own resource module.
+inline constexpr GSResModule kAddOnResModule = 1;
+
+class Host {
+public:
+    CallRecord record;
+    ResourceModule resources;
+    Registrations registrations;
+    Notifications notifications;
+    EventLoop loop;
+    ProjectModel project;
+
+    std::filesystem::path addOnFile; // what GetOwnLocation answers
+    AddOnPhase phase = AddOnPhase::None;
+    bool echoDebug = false; // also write the debug output to stderr
+
+    // The add-on's module id (resource MDID 32500), read when it is loaded.
+    std::optional<API_ModulID> AddOnModuleId() const;
+
+    void AppendDebug(const std::string& text);
+    std::string DebugText() const;
+    void AppendReport(const std::string& text);
+    std::string ReportText() const;
+
+    void SetHandback(HandbackMode mode, GSErrCode refuseCode = APIERR_REFUSEDCMD);
+    HandbackMode Handback(GSErrCode* refuseCode = nullptr) const;
+
+    // Lines the host writes about what it did on its own (a command it could
+    // not deliver, a message nobody handled); talvero-host shows them.
+    void Note(const std::string& text);
+    std::vector<std::string> Notes() const;
+
+    // Answers of the scripted user, taken by dialogs and alerts in order.
+    void QueueAnswer(const std::string& kind, const std::string& value);
+    std::optional<std::string> TakeAnswer(const std::string& kind);
+    std::size_t PendingAnswers() const;
+
+    // Whether the registration call may be made in the current phase.
+    bool Allows(AddOnPhase wanted) const { return phase == AddOnPhase::None || phase == wanted; }
+
+private:
+    mutable std::mutex mutex_;
+    std::string debug_;
+    std::string report_;
+    HandbackMode handback_ = HandbackMode::Deliver;
+    GSErrCode refuseCode_ = APIERR_REFUSEDCMD;
+    std::vector<std::string> notes_;
+    std::deque<std::pair<std::string, std::string>> answers_;
+};
+
+Host& TheHost();
+// A fresh host (tests): everything registered, recorded or queued is gone.
+void ResetHost();
+
+} // namespace HostSim

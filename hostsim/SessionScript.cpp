@@ -1,0 +1,448 @@
+#include "hostsim/SessionScript.hpp"
+
+#include "hostsim/Host.hpp"
+
+#include <charconv>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+namespace HostSim {
+
+const char* const kSessionScriptFormat = R"(Session script: one command a line; blank lines and lines starting with # are skipped.
+
+  start                       load steps done: CheckEnvironment, RegisterInterface, Initialize
+                              (otherwise they run before the first command that needs the add-on)
+  stop                        FreeData (otherwise it runs after the last line)
+  menu <menu id> <item>       choose a menu item: menu 32500 1
+  palette <message> [ref id]  a palette message to the add-on's modeless window: ClosePalette,
+                              HidePalette_Begin, HidePalette_End, DisableItems_Begin,
+                              DisableItems_End, OpenPalette, IsPaletteVisible, or a code
+  project <event> [param]     a project event: New, NewAndReset, Open, PreSave, Save, Close, Quit,
+                              SendChanges, ReceiveChanges, ChangeProjectDB, ChangeWindow,
+                              ChangeFloor, or a code
+  select <guid>|none          the selection changes
+  new-element <guid> [type] [event]
+                              a new element is made
+  view-opened <guid>          a view is opened
+  reservation <guid> <owner>  the reservation of an object changes
+  wait <ms>                   run the event loop for that long (posted calls, timers, idle ticks)
+  fail <host call> <code> [first argument]
+                              that host call answers the code (0 makes it work again); with a
+                              first argument only the calls whose first argument reads so:
+                              fail RegisterMenu 0x81060001 32501
+  handback deliver|drop|refuse [code]
+                              CallFromEventLoop calls the command from the event loop (deliver,
+                              the default), accepts and never calls (drop), or answers the code
+                              (refuse, default 0x81060388)
+  answer <kind> <value...>    queue an answer of the scripted user for a dialog or alert
+  project-name <name...>      the open project's name
+  expect-log <text...>        the add-on's event log has a line containing the text
+  expect-debug <text...>      the debug output contains the text (\n for a line feed)
+  expect-report <text...>     the report window contains the text
+  expect-call <signature...>  the host-call record holds the call: expect-call RegisterMenu(32500, 0, 0, 0)
+
+Numbers are decimal or 0x hexadecimal; codes may be negative.)";
+
+namespace {
+
+struct Verb {
+    const char* name;
+    int minArgs;
+    int maxArgs; // -1: any number
+    bool needsAddOn;
+};
+
+constexpr Verb kVerbs[] = {
+    {"start", 0, 0, false},         {"stop", 0, 0, false},          {"menu", 2, 2, true},
+    {"palette", 1, 2, true},        {"project", 1, 2, true},        {"select", 1, 1, true},
+    {"new-element", 1, 3, true},    {"view-opened", 1, 1, true},    {"reservation", 2, 2, true},
+    {"wait", 1, 1, true},           {"fail", 2, 3, false},          {"handback", 1, 2, false},
+    {"answer", 2, -1, false},       {"project-name", 1, -1, false}, {"expect-log", 1, -1, false},
+    {"expect-debug", 1, -1, false}, {"expect-report", 1, -1, false}, {"expect-call", 1, -1, false},
+};
+
+const Verb* FindVerb(std::string_view name)
+{
+    for (const Verb& verb : kVerbs)
+        if (name == verb.name)
+            return &verb;
+    return nullptr;
+}
+
+struct NamedCode {
+    const char* name;
+    std::int64_t code;
+};
+
+constexpr NamedCode kProjectEvents[] = {
+    {"New", APINotify_New},
+    {"NewAndReset", APINotify_NewAndReset},
+    {"Open", APINotify_Open},
+    {"PreSave", APINotify_PreSave},
+    {"Save", APINotify_Save},
+    {"Close", APINotify_Close},
+    {"Quit", APINotify_Quit},
+    {"SendChanges", APINotify_SendChanges},
+    {"ReceiveChanges", APINotify_ReceiveChanges},
+    {"ChangeProjectDB", APINotify_ChangeProjectDB},
+    {"ChangeWindow", APINotify_ChangeWindow},
+    {"ChangeFloor", APINotify_ChangeFloor},
+};
+
+constexpr NamedCode kPaletteMessages[] = {
+    {"ClosePalette", APIPalMsg_ClosePalette},
+    {"HidePalette_Begin", APIPalMsg_HidePalette_Begin},
+    {"HidePalette_End", APIPalMsg_HidePalette_End},
+    {"DisableItems_Begin", APIPalMsg_DisableItems_Begin},
+    {"DisableItems_End", APIPalMsg_DisableItems_End},
+    {"OpenPalette", APIPalMsg_OpenPalette},
+    {"IsPaletteVisible", APIPalMsg_IsPaletteVisible},
+};
+
+// A decimal or 0x hexadecimal number, optionally negative, within [lo, hi].
+std::optional<std::int64_t> Number(std::string_view text, std::int64_t lo, std::int64_t hi)
+{
+    bool negative = false;
+    if (!text.empty() && text.front() == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    std::uint64_t value = 0;
+    if (text.empty() ||
+        std::from_chars(text.data(), text.data() + text.size(), value, base).ptr != text.data() + text.size())
+        return std::nullopt;
+    if (value > static_cast<std::uint64_t>(INT64_MAX))
+        return std::nullopt;
+    const std::int64_t signedValue = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+    if (signedValue < lo || signedValue > hi)
+        return std::nullopt;
+    return signedValue;
+}
+
+// An error code: any 32-bit pattern, written as a signed or unsigned number.
+std::optional<GSErrCode> Code(std::string_view text)
+{
+    const auto value = Number(text, INT32_MIN, UINT32_MAX);
+    if (!value)
+        return std::nullopt;
+    return static_cast<GSErrCode>(static_cast<std::uint32_t>(*value));
+}
+
+template <std::size_t N>
+std::optional<std::int64_t> NamedOrNumber(std::string_view text, const NamedCode (&table)[N])
+{
+    for (const NamedCode& entry : table)
+        if (text == entry.name)
+            return entry.code;
+    return Number(text, 0, UINT32_MAX);
+}
+
+template <std::size_t N>
+std::string NameOf(std::int64_t code, const NamedCode (&table)[N])
+{
+    for (const NamedCode& entry : table)
+        if (entry.code == code)
+            return entry.name;
+    return std::to_string(code);
+}
+
+std::optional<GS::Guid> GuidArg(std::string_view text)
+{
+    return GS::Guid::FromString(text);
+}
+
+// Why the arguments of `step` are wrong; empty when they are right.
+std::string CheckArgs(const SessionStep& step)
+{
+    const auto& a = step.args;
+    const std::string& v = step.verb;
+    if (v == "menu") {
+        if (!Number(a[0], INT16_MIN, INT16_MAX) || !Number(a[1], INT32_MIN, INT32_MAX))
+            return "menu needs a menu id and an item number";
+    } else if (v == "palette") {
+        if (!NamedOrNumber(a[0], kPaletteMessages))
+            return "unknown palette message " + a[0];
+        if (a.size() > 1 && !Number(a[1], INT32_MIN, UINT32_MAX))
+            return "the reference id must be a number";
+    } else if (v == "project") {
+        if (!NamedOrNumber(a[0], kProjectEvents))
+            return "unknown project event " + a[0];
+        if (a.size() > 1 && !Number(a[1], INT32_MIN, INT32_MAX))
+            return "the parameter must be a number";
+    } else if (v == "select") {
+        if (a[0] != "none" && !GuidArg(a[0]))
+            return "select needs a GUID or none";
+    } else if (v == "new-element" || v == "view-opened" || v == "reservation") {
+        if (!GuidArg(a[0]))
+            return v + " needs a GUID";
+        for (std::size_t i = 1; i < a.size(); ++i)
+            if (!Number(a[i], v == "reservation" ? INT16_MIN : INT32_MIN, v == "reservation" ? INT16_MAX : INT32_MAX))
+                return v + ": " + a[i] + " is not a number in range";
+    } else if (v == "wait") {
+        if (!Number(a[0], 0, 3'600'000))
+            return "wait needs milliseconds (0 to 3600000)";
+    } else if (v == "fail") {
+        if (!Code(a[1]))
+            return "fail needs a host call and a code";
+    } else if (v == "handback") {
+        if (a[0] != "deliver" && a[0] != "drop" && a[0] != "refuse")
+            return "handback takes deliver, drop or refuse";
+        if (a.size() > 1 && (a[0] != "refuse" || !Code(a[1])))
+            return "only refuse takes a code";
+    }
+    return {};
+}
+
+std::string Unescape(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out.push_back('\n');
+            ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::string Result(const std::optional<GSErrCode>& result, const char* nobody)
+{
+    return result ? "-> " + std::to_string(*result) : std::string("-> ") + nobody;
+}
+
+} // namespace
+
+std::optional<SessionScript> SessionScript::Parse(std::string_view text, std::string* error)
+{
+    SessionScript script;
+    int lineNo = 0;
+    std::istringstream in{std::string(text)};
+    std::string line;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        const std::size_t last = line.find_last_not_of(" \t");
+        const std::string body = line.substr(first, last - first + 1);
+        SessionStep step;
+        step.line = lineNo;
+        std::istringstream words(body);
+        words >> step.verb;
+        for (std::string word; words >> word;)
+            step.args.push_back(word);
+        const std::size_t gap = body.find_first_of(" \t");
+        if (gap != std::string::npos)
+            step.rest = body.substr(body.find_first_not_of(" \t", gap));
+        const Verb* verb = FindVerb(step.verb);
+        std::string why;
+        if (verb == nullptr)
+            why = "unknown command " + step.verb;
+        else if (static_cast<int>(step.args.size()) < verb->minArgs ||
+                 (verb->maxArgs >= 0 && static_cast<int>(step.args.size()) > verb->maxArgs))
+            why = step.verb + ": wrong number of arguments";
+        else
+            why = CheckArgs(step);
+        if (!why.empty()) {
+            if (error != nullptr)
+                *error = "line " + std::to_string(lineNo) + ": " + why;
+            return std::nullopt;
+        }
+        script.steps.push_back(std::move(step));
+    }
+    return script;
+}
+
+SessionPlayer::SessionPlayer(const AddOnExportTable& entries, std::filesystem::path eventLog)
+    : session_(entries), eventLog_(std::move(eventLog))
+{
+}
+
+void SessionPlayer::Say(const std::string& text)
+{
+    transcript_.push_back(text);
+}
+
+void SessionPlayer::Fail(const SessionStep& step, const std::string& why)
+{
+    const std::string text = "line " + std::to_string(step.line) + ": " + why;
+    failures_.push_back(text);
+    Say("FAILED " + text);
+}
+
+void SessionPlayer::TakeHostNotes()
+{
+    const std::vector<std::string> notes = TheHost().Notes();
+    for (; notesSeen_ < notes.size(); ++notesSeen_)
+        Say("host: " + notes[notesSeen_]);
+}
+
+void SessionPlayer::EnsureStarted()
+{
+    if (started_)
+        return;
+    started_ = true;
+    Say("load: CheckEnvironment, RegisterInterface, Initialize");
+    session_.Start();
+    const API_EnvirParams& env = session_.Environment();
+    Say("  CheckEnvironment -> " + std::to_string(session_.AddOnType()) + " (\"" + env.addOnInfo.name.ToUtf8() +
+        "\", \"" + env.addOnInfo.description.ToUtf8() + "\", version " + env.addOnInfo.version.ToUtf8() + ")");
+    Say("  RegisterInterface -> " + std::to_string(session_.RegisterResult()));
+    if (session_.RegisterResult() == NoError && session_.AddOnType() == APIAddon_Normal)
+        Say("  Initialize -> " + std::to_string(session_.InitializeResult()));
+    TakeHostNotes();
+}
+
+void SessionPlayer::Stop()
+{
+    if (stopped_)
+        return;
+    stopped_ = true;
+    if (!started_)
+        return;
+    const bool called = !session_.FreeDataCalled();
+    const GSErrCode result = session_.Stop();
+    if (called && session_.FreeDataCalled())
+        Say("unload: FreeData -> " + std::to_string(result));
+    TakeHostNotes();
+}
+
+bool SessionPlayer::Play(const SessionScript& script)
+{
+    for (const SessionStep& step : script.steps) {
+        const Verb* verb = FindVerb(step.verb);
+        if (verb != nullptr && verb->needsAddOn)
+            EnsureStarted();
+        Run(step);
+        TakeHostNotes();
+    }
+    EnsureStarted();
+    Stop();
+    return failures_.empty();
+}
+
+void SessionPlayer::Run(const SessionStep& step)
+{
+    Host& host = TheHost();
+    const std::string& v = step.verb;
+    const auto& a = step.args;
+    const std::string echo = step.verb + (step.rest.empty() ? "" : " " + step.rest);
+
+    if (v == "start") {
+        EnsureStarted();
+        return;
+    }
+    if (v == "stop") {
+        EnsureStarted();
+        Stop();
+        return;
+    }
+    if (v != "expect-log" && v != "expect-debug" && v != "expect-report" && v != "expect-call" && stopped_ &&
+        FindVerb(v)->needsAddOn) {
+        Fail(step, echo + ": the add-on is no longer loaded");
+        return;
+    }
+    if (v == "menu") {
+        const auto id = static_cast<std::int16_t>(*Number(a[0], INT16_MIN, INT16_MAX));
+        const auto item = static_cast<std::int32_t>(*Number(a[1], INT32_MIN, INT32_MAX));
+        Say(echo + " " + Result(host.registrations.SelectMenuItem(id, item), "no handler of that menu"));
+    } else if (v == "palette") {
+        const auto message = static_cast<API_PaletteMessageID>(*NamedOrNumber(a[0], kPaletteMessages));
+        std::int32_t ref = 0;
+        if (a.size() > 1)
+            ref = static_cast<std::int32_t>(static_cast<std::uint32_t>(*Number(a[1], INT32_MIN, UINT32_MAX)));
+        else if (!host.registrations.Windows().empty())
+            ref = host.registrations.Windows().begin()->first;
+        bool visible = false;
+        const auto result = host.registrations.SendPaletteMessage(ref, message, &visible);
+        std::string text = "palette " + NameOf(message, kPaletteMessages) + " " + Result(result, "no such window");
+        if (result && message == APIPalMsg_IsPaletteVisible)
+            text += visible ? " (visible)" : " (not visible)";
+        Say(text);
+    } else if (v == "project") {
+        const auto event = static_cast<API_NotifyEventID>(*NamedOrNumber(a[0], kProjectEvents));
+        const auto param = a.size() > 1 ? static_cast<std::int32_t>(*Number(a[1], INT32_MIN, INT32_MAX)) : 0;
+        if (event == APINotify_Close)
+            host.project.open = false;
+        else if (event == APINotify_New || event == APINotify_NewAndReset || event == APINotify_Open)
+            host.project.open = true;
+        Say("project " + NameOf(event, kProjectEvents) + " " +
+            Result(host.notifications.SendProjectEvent(event, param), "not asked for"));
+    } else if (v == "select") {
+        const std::optional<GS::Guid> guid = a[0] == "none" ? std::nullopt : GuidArg(a[0]);
+        Say(echo + " " + Result(host.notifications.SendSelectionChange(guid ? &*guid : nullptr), "not asked for"));
+    } else if (v == "new-element") {
+        const auto type = a.size() > 1 ? static_cast<std::int32_t>(*Number(a[1], INT32_MIN, INT32_MAX)) : 0;
+        const auto event = a.size() > 2 ? static_cast<std::int32_t>(*Number(a[2], INT32_MIN, INT32_MAX)) : 0;
+        Say(echo + " " + Result(host.notifications.SendNewElement(*GuidArg(a[0]), type, event), "not asked for"));
+    } else if (v == "view-opened") {
+        Say(echo + " " + Result(host.notifications.SendViewOpened(*GuidArg(a[0])), "not asked for"));
+    } else if (v == "reservation") {
+        const auto owner = static_cast<std::int16_t>(*Number(a[1], INT16_MIN, INT16_MAX));
+        Say(echo + " " + Result(host.notifications.SendReservationChange(*GuidArg(a[0]), owner), "not asked for"));
+    } else if (v == "wait") {
+        const std::uint64_t ticksBefore = host.loop.IdleTicks();
+        host.loop.RunFor(std::chrono::milliseconds(*Number(a[0], 0, 3'600'000)));
+        Say(echo + " -> " + std::to_string(host.loop.IdleTicks() - ticksBefore) + " idle ticks");
+    } else if (v == "fail") {
+        std::optional<std::string> firstArg;
+        if (a.size() > 2)
+            firstArg = a[2];
+        host.record.FailCall(a[0], *Code(a[1]), firstArg);
+        Say(echo);
+    } else if (v == "handback") {
+        if (a[0] == "deliver")
+            host.SetHandback(HandbackMode::Deliver);
+        else if (a[0] == "drop")
+            host.SetHandback(HandbackMode::Drop);
+        else
+            host.SetHandback(HandbackMode::Refuse, a.size() > 1 ? *Code(a[1]) : APIERR_REFUSEDCMD);
+        Say(echo);
+    } else if (v == "answer") {
+        const std::string value = step.rest.substr(step.rest.find_first_not_of(" \t", a[0].size()));
+        host.QueueAnswer(a[0], value);
+        Say(echo);
+    } else if (v == "project-name") {
+        host.project.name = step.rest;
+        Say(echo);
+    } else if (v == "expect-log") {
+        std::ifstream in(eventLog_, std::ios::binary);
+        bool found = false;
+        for (std::string line; std::getline(in, line);)
+            if (line.find(step.rest) != std::string::npos) {
+                found = true;
+                break;
+            }
+        if (found)
+            Say(echo + " -> found");
+        else
+            Fail(step, "the event log " + eventLog_.string() + " has no line containing \"" + step.rest + "\"");
+    } else if (v == "expect-debug" || v == "expect-report") {
+        const std::string text = v == "expect-debug" ? host.DebugText() : host.ReportText();
+        if (text.find(Unescape(step.rest)) != std::string::npos)
+            Say(echo + " -> found");
+        else
+            Fail(step, std::string(v == "expect-debug" ? "the debug output" : "the report window") +
+                           " does not contain \"" + step.rest + "\"");
+    } else if (v == "expect-call") {
+        bool found = false;
+        for (const std::string& signature : host.record.Signatures())
+            found = found || signature == step.rest;
+        if (found)
+            Say(echo + " -> found");
+        else
+            Fail(step, "no host call " + step.rest + " was made");
+    }
+}
+
+} // namespace HostSim

@@ -1,0 +1,62 @@
+#pragma once
+// Session scripts: what a user does with the host while the add-on runs, one
+// command a line. talvero-host plays them; the help text below is the format.
+#include "host/api/Export.hpp"
+#include "hostsim/AddOnSession.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace HostSim {
+
+extern const char* const kSessionScriptFormat;
+
+struct SessionStep {
+    int line = 0;
+    std::string verb;
+    std::vector<std::string> args; // the words after the verb
+    std::string rest;              // everything after the verb, as written
+};
+
+struct SessionScript {
+    std::vector<SessionStep> steps;
+    // Checks every line; nullopt with "line N: reason" in `error` on the first bad one.
+    static std::optional<SessionScript> Parse(std::string_view text, std::string* error);
+};
+
+class SessionPlayer {
+public:
+    // `eventLog` is the add-on's event log, read by expect-log.
+    SessionPlayer(const AddOnExportTable& entries, std::filesystem::path eventLog);
+
+    // Plays every step. The add-on starts at "start", or before the first step
+    // that needs it, and stops at "stop" or after the last step. False when an
+    // expectation failed or a step could not be carried out.
+    bool Play(const SessionScript& script);
+
+    // One line per step and per thing the host did on its own.
+    const std::vector<std::string>& Transcript() const { return transcript_; }
+    const std::vector<std::string>& Failures() const { return failures_; }
+    const AddOnSession& Session() const { return session_; }
+
+private:
+    void Run(const SessionStep& step);
+    void EnsureStarted();
+    void Stop();
+    void Say(const std::string& text);
+    void Fail(const SessionStep& step, const std::string& why);
+    void TakeHostNotes();
+
+    AddOnSession session_;
+    std::filesystem::path eventLog_;
+    bool started_ = false;
+    bool stopped_ = false;
+    std::size_t notesSeen_ = 0;
+    std::vector<std::string> transcript_;
+    std::vector<std::string> failures_;
+};
+
+} // namespace HostSim

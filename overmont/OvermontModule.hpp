@@ -1,0 +1,10 @@
+#pragma once
+// The Overmont tool's module: entry 1 of the module table.
+#include "shell/Module.hpp"
+
+namespace OVT {
+
+// The one module object, made on first use.
+Shell::Module& OvermontModuleInstance();
+
+} // namespace OVT

@@ -1,0 +1,30 @@
+#include "shell/KorvaneModule.hpp"
+
+#include "core/ToolTable.hpp"
+
+namespace Korvane {
+
+namespace {
+
+// No standalone add-on, never paused; Start, Stop and Open keep the defaults.
+// The page arrives with the palette.
+class ModuleImpl final : public Shell::Module {
+public:
+    std::int16_t Id() const override { return Core::Korvane; }
+    std::int16_t IconId() const override { return 28100; }
+    Shell::Page* CreatePage(Shell::PageHost& /*host*/, DG::TabControl& /*tabControl*/,
+                            std::int16_t /*tabItem*/) override
+    {
+        return nullptr;
+    }
+};
+
+} // namespace
+
+Shell::Module& KorvaneModuleInstance()
+{
+    static ModuleImpl instance;
+    return instance;
+}
+
+} // namespace Korvane

@@ -1,0 +1,10 @@
+#pragma once
+// The Korvane page's module: entry 3 of the module table.
+#include "shell/Module.hpp"
+
+namespace Korvane {
+
+// The one module object, made on first use.
+Shell::Module& KorvaneModuleInstance();
+
+} // namespace Korvane

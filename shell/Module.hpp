@@ -1,0 +1,43 @@
+#pragma once
+// Shell::Module: how the rest of the add-on reaches a tool. The start and stop
+// order, the menu, the palette, its rail and the Home page ask the module table
+// (ModuleTable.hpp) for a tool's module and call these operations; none of
+// them names a tool's classes.
+#include "host/gs/UniString.hpp"
+
+#include <cstdint>
+
+namespace DG {
+class TabControl;
+}
+
+namespace Shell {
+
+class Page;
+class PageHost;
+
+class Module {
+public:
+    virtual ~Module();
+
+    // The tool's Core::ToolId.
+    virtual std::int16_t Id() const = 0;
+    // The tool's tile icon in the add-on's resource module.
+    virtual std::int16_t IconId() const = 0;
+    // True, with `index` set to the tool's row in the legacy add-on table, when
+    // the tool once shipped as a standalone add-on. Default: false, `index` untouched.
+    virtual bool StandaloneIndex(std::int32_t& index) const;
+    virtual void Start();
+    virtual void Stop();
+    // True while the tool is left to its former standalone add-on. Default:
+    // that add-on's file was found at start-up and was not switched off then.
+    virtual bool IsPausedForStandalone() const;
+    // An extra text; empty by default.
+    virtual GS::UniString ExtraText() const;
+    // A new page on item `tabItem` of the palette's tab control; the caller owns it.
+    virtual Page* CreatePage(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) = 0;
+    // Default: the palette shown on the tool's tab.
+    virtual void Open();
+};
+
+} // namespace Shell

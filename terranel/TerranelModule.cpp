@@ -1,0 +1,35 @@
+#include "terranel/TerranelModule.hpp"
+
+#include "core/ToolTable.hpp"
+
+namespace TRN {
+
+namespace {
+
+// Start, Stop and Open keep the defaults until the tool's page and commands
+// arrive; the tool's page is not made yet.
+class ModuleImpl final : public Shell::Module {
+public:
+    std::int16_t Id() const override { return Core::Terranel; }
+    std::int16_t IconId() const override { return 31100; }
+    bool StandaloneIndex(std::int32_t& index) const override
+    {
+        index = 1;
+        return true;
+    }
+    Shell::Page* CreatePage(Shell::PageHost& /*host*/, DG::TabControl& /*tabControl*/,
+                            std::int16_t /*tabItem*/) override
+    {
+        return nullptr;
+    }
+};
+
+} // namespace
+
+Shell::Module& TerranelModuleInstance()
+{
+    static ModuleImpl instance;
+    return instance;
+}
+
+} // namespace TRN

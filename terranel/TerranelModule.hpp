@@ -1,0 +1,10 @@
+#pragma once
+// The Terranel tool's module: entry 0 of the module table.
+#include "shell/Module.hpp"
+
+namespace TRN {
+
+// The one module object, made on first use.
+Shell::Module& TerranelModuleInstance();
+
+} // namespace TRN

@@ -1,0 +1,23 @@
+#include "updates/Installer.hpp"
+
+namespace Core::Installer {
+
+namespace {
+std::function<void()> gListener;
+InstallerStatus gStatus;
+}
+
+void SetInstallerListener(std::function<void()> listener)
+{
+    gListener = std::move(listener);
+}
+
+const InstallerStatus& GetInstallerStatus()
+{
+    return gStatus;
+}
+
+// No request can be pending yet.
+void ResumePendingInstall() {}
+
+} // namespace Core::Installer

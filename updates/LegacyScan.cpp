@@ -1,0 +1,19 @@
+#include "updates/LegacyScan.hpp"
+
+#include <array>
+
+namespace Core {
+
+namespace {
+std::array<LegacyTool, 4> gTable{};
+}
+
+// Nothing is searched yet: every row stays "not found".
+void LegacyScan() {}
+
+const LegacyTool& LegacyToolAt(std::int32_t index)
+{
+    return gTable[index >= 0 && index < 4 ? static_cast<std::size_t>(index) : 0];
+}
+
+} // namespace Core

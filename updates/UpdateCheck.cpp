@@ -1,0 +1,23 @@
+#include "updates/UpdateCheck.hpp"
+
+namespace Core::UpdateCheck {
+
+namespace {
+std::function<void()> gListener;
+UpdateStatus gStatus;
+}
+
+void SetUpdateCheckListener(std::function<void()> listener)
+{
+    gListener = std::move(listener);
+}
+
+const UpdateStatus& GetUpdateStatus()
+{
+    return gStatus;
+}
+
+// No check is made yet: the state stays "not checked".
+void InitUpdateCheck() {}
+
+} // namespace Core::UpdateCheck

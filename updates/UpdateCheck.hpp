@@ -1,0 +1,19 @@
+#pragma once
+// The update check: the add-on's one answer to whether a newer release is
+// offered. Main thread only.
+#include <cstdint>
+#include <functional>
+
+namespace Core::UpdateCheck {
+
+struct UpdateStatus {
+    std::int32_t state = 0; // 0 not checked, 1 checking, 2 checked, 3 failed
+};
+
+// Replaces the single change listener; an empty callable clears it.
+void SetUpdateCheckListener(std::function<void()> listener);
+const UpdateStatus& GetUpdateStatus();
+// Initialize: the cached answer, and a check when it is a day old or missing.
+void InitUpdateCheck();
+
+} // namespace Core::UpdateCheck
