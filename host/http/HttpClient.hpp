@@ -4,6 +4,7 @@
 #include "host/gs/UniString.hpp"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,8 +22,8 @@ struct Options {
     // server's certificate and host name are always verified.
     std::string trustStoreFile;
     // The largest body accepted, in bytes; a longer one ends the transfer as an
-    // error. 0: no limit.
-    std::uint64_t bodyCap = 0;
+    // error, checked while it arrives.
+    std::uint64_t bodyCap = std::numeric_limits<std::uint64_t>::max();
 };
 
 struct Result {

@@ -387,9 +387,10 @@ TEST_P(WorkerStopTest, StopWaitsForTheRunningRequestAndDropsTheWaitingOnes)
     Gate release;
     std::atomic<bool> armed{false};
     Core::SetWorkerClockForTesting([&] {
+        const std::int64_t reading = now.load();
         if (armed.load() && std::this_thread::get_id() == mainThread)
             release.Open();
-        return now.load();
+        return reading;
     });
 
     std::atomic<bool> finished{false};

@@ -1,0 +1,141 @@
+#include "host/http/HttpClient.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+namespace HostHttp {
+namespace {
+
+void GlobalInitOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { (void)curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The header lines to send: one per name (compared without regard to case), the
+// later entry winning, in the order of first appearance.
+std::vector<std::string> HeaderLines(const std::vector<std::pair<GS::UniString, GS::UniString>>& headers)
+{
+    std::vector<std::pair<std::string, std::string>> unique;
+    for (const auto& [name, value] : headers) {
+        const std::string n = name.ToUtf8();
+        const auto same = std::find_if(unique.begin(), unique.end(),
+                                       [&n](const auto& entry) { return Lower(entry.first) == Lower(n); });
+        if (same != unique.end())
+            same->second = value.ToUtf8();
+        else
+            unique.emplace_back(n, value.ToUtf8());
+    }
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : unique)
+        lines.push_back(value.empty() ? name + ";" : name + ": " + value); // "Name;" sends an empty value
+    return lines;
+}
+
+struct Receiver {
+    std::string body;
+    std::uint64_t cap = 0;
+    bool overCap = false;
+};
+
+std::size_t OnBodyBytes(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* receiver = static_cast<Receiver*>(user);
+    const std::size_t n = size * count;
+    if (n > receiver->cap || receiver->body.size() > receiver->cap - n) {
+        receiver->overCap = true;
+        return 0; // ends the transfer with an error
+    }
+    receiver->body.append(data, n);
+    return n;
+}
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+long Milliseconds(std::uint32_t ms)
+{
+    return static_cast<long>(ms);
+}
+
+} // namespace
+
+Result Get(const GS::UniString& url, const Options& options)
+{
+    GlobalInitOnce();
+    Result result;
+    const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!easy) {
+        result.error = "the HTTP client could not start";
+        return result;
+    }
+    CURL* h = easy.get();
+
+    std::unique_ptr<curl_slist, ListDeleter> headerList;
+    for (const std::string& line : HeaderLines(options.headers)) {
+        curl_slist* grown = curl_slist_append(headerList.get(), line.c_str());
+        if (grown == nullptr) {
+            result.error = "out of memory for the request headers";
+            return result;
+        }
+        (void)headerList.release();
+        headerList.reset(grown);
+    }
+
+    Receiver receiver;
+    receiver.cap = options.bodyCap;
+    const std::string urlText = url.ToUtf8();
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    curl_easy_setopt(h, CURLOPT_URL, urlText.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, Milliseconds(options.timeoutMs));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(options.connectionTimeoutMs));
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.trustStoreFile.empty()) {
+        // Only the named certificates: no system folder of certificates besides.
+        curl_easy_setopt(h, CURLOPT_CAINFO, options.trustStoreFile.c_str());
+        curl_easy_setopt(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+    if (options.bodyCap <= static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.bodyCap));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBodyBytes);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &receiver);
+
+    const CURLcode code = curl_easy_perform(h);
+    if (code != CURLE_OK) {
+        result.error = receiver.overCap ? "the body is larger than the cap"
+                                        : std::string(curl_easy_strerror(code)) + ": " + errorText;
+        return result;
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    result.answered = true;
+    result.status = static_cast<std::int32_t>(status);
+    result.body = std::move(receiver.body);
+    return result;
+}
+
+} // namespace HostHttp
