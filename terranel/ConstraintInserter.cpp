@@ -1,0 +1,342 @@
+#include "terranel/ConstraintInserter.hpp"
+
+#include <cstddef>
+#include <deque>
+#include <utility>
+
+#include "terranel/Triangulation.hpp"
+
+namespace TRN {
+
+namespace {
+
+std::size_t Ix(std::int32_t i) { return static_cast<std::size_t>(i); }
+
+constexpr int kMaxPieces = 100000;
+constexpr int kRepairPasses = 64;
+constexpr int kRestorePasses = 100;
+
+// Calls visit(e) for the half-edges leaving v, first turning one way from
+// vertexEdge[v] and, when the outline stops that turn, the other way; stops early
+// when visit returns true or after more than `limit` edges. True when stopped by visit.
+template <class Visit>
+bool VisitEdgesAround(const std::vector<std::int32_t>& halfedges, std::int32_t e0,
+                      std::size_t limit, Visit visit) {
+    if (e0 < 0) {
+        return false;
+    }
+    std::size_t seen = 0;
+    std::int32_t e = e0;
+    for (;;) {
+        if (visit(e)) {
+            return true;
+        }
+        if (++seen > limit) {
+            return false;
+        }
+        e = halfedges[Ix(PrevHalfedge(e))];
+        if (e == e0) {
+            return false;
+        }
+        if (e < 0) {
+            break;
+        }
+    }
+    for (std::int32_t c = halfedges[Ix(e0)]; c >= 0; c = halfedges[Ix(c)]) {
+        c = NextHalfedge(c);
+        if (visit(c)) {
+            return true;
+        }
+        if (++seen > limit) {
+            return false;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+ConstraintInserter::ConstraintInserter(const std::vector<std::int64_t>& x,
+                                       const std::vector<std::int64_t>& y,
+                                       std::vector<std::int32_t>& triangles,
+                                       std::vector<std::int32_t>& halfedges,
+                                       std::int32_t vertexCount)
+    : x_(x), y_(y), triangles_(triangles), halfedges_(halfedges),
+      vertexEdge_(Ix(vertexCount < 0 ? 0 : vertexCount), -1) {
+    for (std::size_t e = 0; e < triangles_.size(); ++e) {
+        vertexEdge_[Ix(triangles_[e])] = static_cast<std::int32_t>(e);
+    }
+}
+
+std::int64_t ConstraintInserter::Orient(std::int32_t a, std::int32_t b, std::int32_t c) const {
+    return TRN::Orient(x_, y_, a, b, c);
+}
+
+int ConstraintInserter::InCircleAt(std::int32_t a, std::int32_t b, std::int32_t c,
+                                   std::int32_t d) const {
+    return InCircle(x_, y_, a, b, c, d);
+}
+
+bool ConstraintInserter::PointInsideSegment(std::int32_t a, std::int32_t b, std::int32_t p) const {
+    const std::int64_t bx = x_[Ix(b)] - x_[Ix(a)];
+    const std::int64_t by = y_[Ix(b)] - y_[Ix(a)];
+    const std::int64_t px = x_[Ix(p)] - x_[Ix(a)];
+    const std::int64_t py = y_[Ix(p)] - y_[Ix(a)];
+    return bx * py == px * by && bx * px + by * py > 0 && px * px + py * py < bx * bx + by * by;
+}
+
+void ConstraintInserter::EdgesAroundVertex(std::int32_t v, std::vector<std::int32_t>& list) const {
+    list.clear();
+    VisitEdgesAround(halfedges_, vertexEdge_[Ix(v)], halfedges_.size(), [&list](std::int32_t e) {
+        list.push_back(e);
+        return false;
+    });
+}
+
+std::int32_t ConstraintInserter::FindEdge(std::int32_t a, std::int32_t b) const {
+    std::int32_t found = -1;
+    VisitEdgesAround(halfedges_, vertexEdge_[Ix(a)], halfedges_.size(), [&](std::int32_t e) {
+        if (triangles_[Ix(NextHalfedge(e))] == b) {
+            found = e;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+std::int32_t ConstraintInserter::FindEitherWay(std::int32_t a, std::int32_t b) const {
+    const std::int32_t e = FindEdge(a, b);
+    return e >= 0 ? e : FindEdge(b, a);
+}
+
+bool ConstraintInserter::IsConstrainedEdge(std::int32_t a, std::int32_t b) const {
+    return constrainedEdges_.Contains(EdgeKey(a, b));
+}
+
+void ConstraintInserter::FlipEdge(std::int32_t e) {
+    const std::int32_t f = halfedges_[Ix(e)];
+    const std::int32_t en = NextHalfedge(e);
+    const std::int32_t ep = PrevHalfedge(e);
+    const std::int32_t fn = NextHalfedge(f);
+    const std::int32_t fp = PrevHalfedge(f);
+    const std::int32_t p = triangles_[Ix(e)];
+    const std::int32_t q = triangles_[Ix(en)];
+    const std::int32_t r = triangles_[Ix(ep)];
+    const std::int32_t s = triangles_[Ix(fp)];
+    const std::int32_t twinEp = halfedges_[Ix(ep)];
+    const std::int32_t twinEn = halfedges_[Ix(en)];
+    const std::int32_t twinFp = halfedges_[Ix(fp)];
+    const std::int32_t twinFn = halfedges_[Ix(fn)];
+
+    triangles_[Ix(e)] = s;
+    triangles_[Ix(en)] = r;
+    triangles_[Ix(ep)] = p;
+    triangles_[Ix(f)] = r;
+    triangles_[Ix(fn)] = s;
+    triangles_[Ix(fp)] = q;
+
+    const auto link = [this](std::int32_t a, std::int32_t b) {
+        halfedges_[Ix(a)] = b;
+        if (b >= 0) {
+            halfedges_[Ix(b)] = a;
+        }
+    };
+    link(en, twinEp);
+    link(ep, twinFn);
+    link(fn, twinFp);
+    link(fp, twinEn);
+
+    vertexEdge_[Ix(p)] = ep;
+    vertexEdge_[Ix(q)] = fp;
+    vertexEdge_[Ix(r)] = en;
+    vertexEdge_[Ix(s)] = fn;
+}
+
+bool ConstraintInserter::InsertConstraint(std::int32_t a, std::int32_t b) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> stack{{a, b}};
+    bool ok = true;
+    int steps = 0;
+    while (!stack.empty()) {
+        if (++steps >= kMaxPieces) {
+            break;
+        }
+        const auto [s, t] = stack.back();
+        stack.pop_back();
+        if (s == t) {
+            continue;
+        }
+        std::int32_t split = -1;
+        const int step = ConstraintStep(s, t, split);
+        if (step == kStepFailed) {
+            ok = false;
+        } else if (step == kStepSplit) {
+            stack.emplace_back(split, t);
+            stack.emplace_back(s, split);
+        }
+    }
+    return ok && stack.empty();
+}
+
+int ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int32_t& split) {
+    if (FindEitherWay(a, b) >= 0) {
+        constrainedEdges_.Insert(EdgeKey(a, b));
+        return kStepDone;
+    }
+
+    EdgesAroundVertex(a, scratch_);
+    if (scratch_.empty()) {
+        return kStepFailed;
+    }
+    std::int32_t f = -1;
+    std::int32_t right = -1;
+    std::int32_t left = -1;
+    for (std::int32_t e : scratch_) {
+        const std::int32_t r = triangles_[Ix(NextHalfedge(e))];
+        const std::int32_t l = triangles_[Ix(PrevHalfedge(e))];
+        if (PointInsideSegment(a, b, r)) {
+            split = r;
+            return kStepSplit;
+        }
+        if (PointInsideSegment(a, b, l)) {
+            split = l;
+            return kStepSplit;
+        }
+        if (Orient(a, b, r) < 0 && Orient(a, b, l) > 0) {
+            f = NextHalfedge(e);
+            right = r;
+            left = l;
+            break;
+        }
+    }
+    if (f < 0) {
+        return kStepFailed;
+    }
+
+    // Walk from a towards b, collecting the edges the segment crosses.
+    std::deque<std::pair<std::int32_t, std::int32_t>> crossing;
+    const std::size_t halfedgeCount = halfedges_.size();
+    for (;;) {
+        if (IsConstrainedEdge(right, left)) {
+            return kStepFailed;
+        }
+        crossing.emplace_back(right, left);
+        const std::int32_t t = halfedges_[Ix(f)];
+        if (t < 0 || crossing.size() > halfedgeCount) {
+            return kStepFailed;
+        }
+        const std::int32_t h = triangles_[Ix(PrevHalfedge(t))];
+        if (h == b) {
+            break;
+        }
+        if (PointInsideSegment(a, b, h)) {
+            split = h;
+            return kStepSplit;
+        }
+        if (Orient(a, b, h) <= 0) {
+            right = h;
+            f = PrevHalfedge(t);
+        } else {
+            left = h;
+            f = NextHalfedge(t);
+        }
+    }
+
+    // Flip the crossed edges away.
+    const auto count = static_cast<std::int64_t>(crossing.size());
+    const std::int64_t limit = 16 * (count * count + 4);
+    std::int64_t iterations = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> fresh;
+    while (!crossing.empty()) {
+        if (++iterations > limit) {
+            return kStepFailed;
+        }
+        auto [v, w] = crossing.front();
+        crossing.pop_front();
+        std::int32_t c = FindEdge(v, w);
+        if (c < 0) {
+            c = FindEdge(w, v);
+            std::swap(v, w);
+        }
+        if (c < 0) {
+            return kStepFailed;
+        }
+        const std::int32_t d = halfedges_[Ix(c)];
+        if (d < 0) {
+            return kStepFailed;
+        }
+        const std::int32_t p = triangles_[Ix(PrevHalfedge(c))];
+        const std::int32_t q = triangles_[Ix(PrevHalfedge(d))];
+        if (Orient(p, v, q) <= 0 || Orient(q, w, p) <= 0) {
+            crossing.emplace_back(v, w); // not strictly convex yet
+            continue;
+        }
+        FlipEdge(c);
+        if (p == a || p == b || q == a || q == b) {
+            fresh.emplace_back(p, q);
+            continue;
+        }
+        const std::int64_t op = Orient(a, b, p);
+        const std::int64_t oq = Orient(a, b, q);
+        if (op != 0 && oq != 0 && (op < 0) != (oq < 0)) {
+            crossing.emplace_back(p, q);
+        } else {
+            fresh.emplace_back(p, q);
+        }
+    }
+    constrainedEdges_.Insert(EdgeKey(a, b));
+
+    // Local repair of the new edges.
+    for (int pass = 0; pass < kRepairPasses; ++pass) {
+        bool flipped = false;
+        for (auto& entry : fresh) {
+            if (IsConstrainedEdge(entry.first, entry.second)) {
+                continue;
+            }
+            const std::int32_t u = FindEitherWay(entry.first, entry.second);
+            if (u < 0) {
+                continue;
+            }
+            const std::int32_t twin = halfedges_[Ix(u)];
+            if (twin < 0) {
+                continue;
+            }
+            const std::int32_t far1 = triangles_[Ix(PrevHalfedge(u))];
+            const std::int32_t far2 = triangles_[Ix(PrevHalfedge(twin))];
+            if (InCircleAt(triangles_[Ix(u)], triangles_[Ix(NextHalfedge(u))], far1, far2) > 0) {
+                FlipEdge(u);
+                entry = {far1, far2};
+                flipped = true;
+            }
+        }
+        if (!flipped) {
+            break;
+        }
+    }
+    return kStepDone;
+}
+
+void ConstraintInserter::RestoreDelaunay() {
+    const auto count = static_cast<std::int32_t>(halfedges_.size());
+    for (int pass = 0; pass < kRestorePasses; ++pass) {
+        bool flipped = false;
+        for (std::int32_t e = 0; e < count; ++e) {
+            const std::int32_t twin = halfedges_[Ix(e)];
+            if (twin < e) {
+                continue;
+            }
+            const std::int32_t u = triangles_[Ix(e)];
+            const std::int32_t v = triangles_[Ix(NextHalfedge(e))];
+            if (InCircleAt(u, v, triangles_[Ix(PrevHalfedge(e))], triangles_[Ix(PrevHalfedge(twin))]) > 0 &&
+                !IsConstrainedEdge(u, v)) {
+                FlipEdge(e);
+                flipped = true;
+            }
+        }
+        if (!flipped) {
+            break;
+        }
+    }
+}
+
+} // namespace TRN

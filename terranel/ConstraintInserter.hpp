@@ -1,0 +1,64 @@
+#pragma once
+// Forcing ridge segments into a triangulation as edges, by flips only: a segment
+// through a vertex is split there, the edges it ends as are remembered as
+// constrained, and the Delaunay condition is restored everywhere else. No
+// vertex is ever added. Works on the arrays of a Triangulation in place.
+#include <cstdint>
+#include <vector>
+
+#include "terranel/FlatHash.hpp"
+
+namespace TRN {
+
+class ConstraintInserter {
+public:
+    // `vertexCount` vertices with the millimetre coordinates x and y.
+    ConstraintInserter(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+                       std::vector<std::int32_t>& triangles, std::vector<std::int32_t>& halfedges,
+                       std::int32_t vertexCount);
+
+    // Forces the segment a-b; true when every piece of it ended as a constrained edge.
+    bool InsertConstraint(std::int32_t a, std::int32_t b);
+
+    // Results of ConstraintStep.
+    static constexpr int kStepDone = 0;
+    static constexpr int kStepFailed = 1;
+    static constexpr int kStepSplit = 2; // `split` is a vertex inside the piece
+
+    int ConstraintStep(std::int32_t a, std::int32_t b, std::int32_t& split);
+
+    // Flip passes over all unconstrained inner edges until none flips (at most 100 flipping passes).
+    void RestoreDelaunay();
+
+    // The half-edges leaving v.
+    void EdgesAroundVertex(std::int32_t v, std::vector<std::int32_t>& list) const;
+
+    // The half-edge running from a to b, or -1.
+    std::int32_t FindEdge(std::int32_t a, std::int32_t b) const;
+
+    // Replaces the diagonal shared by e's triangle and its twin's (the twin must exist).
+    void FlipEdge(std::int32_t e);
+
+    bool IsConstrainedEdge(std::int32_t a, std::int32_t b) const;
+
+    // p lies strictly between a and b on the segment a-b.
+    bool PointInsideSegment(std::int32_t a, std::int32_t b, std::int32_t p) const;
+
+    // The edge keys of the forced edges.
+    const KeySet& ConstrainedEdges() const { return constrainedEdges_; }
+
+private:
+    std::int64_t Orient(std::int32_t a, std::int32_t b, std::int32_t c) const;
+    int InCircleAt(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const;
+    std::int32_t FindEitherWay(std::int32_t a, std::int32_t b) const;
+
+    const std::vector<std::int64_t>& x_;
+    const std::vector<std::int64_t>& y_;
+    std::vector<std::int32_t>& triangles_;
+    std::vector<std::int32_t>& halfedges_;
+    std::vector<std::int32_t> vertexEdge_;
+    KeySet constrainedEdges_;
+    std::vector<std::int32_t> scratch_;
+};
+
+} // namespace TRN

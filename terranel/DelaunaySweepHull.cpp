@@ -1,0 +1,483 @@
+// The sweep-hull Delaunay triangulation: points are added in order of their
+// distance from the seed triangle's circumcentre, each joined to the hull edges
+// it sees, and every new triangle is legalised by flips. All topological tests
+// are exact on integers; only the seed choice, the order and the hull hash use
+// doubles.
+//
+// Internally the points are renumbered in insertion order and kept as compact
+// 32-bit pairs, so the sweep reads its coordinates and hull links from nearby
+// memory; the result is renumbered back at the end.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+#include "terranel/Triangulation.hpp"
+
+namespace TRN {
+
+namespace {
+
+__extension__ typedef __int128 Int128;
+
+std::size_t Ix(std::int32_t i) { return static_cast<std::size_t>(i); }
+
+// Half-edge numbers (6 per point) stay within 32 bits.
+constexpr std::size_t kMaxSweepPoints = 357913941;
+
+// Point indices sorted by (distance, index). Distances are non-negative doubles,
+// whose bit patterns order like the values, so a stable radix sort over the bits
+// of indices in ascending order gives the order.
+std::vector<std::int32_t> SortByDistance(const std::vector<double>& dist) {
+    const std::size_t n = dist.size();
+    std::vector<std::int32_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    if (n < 2048) {
+        std::sort(order.begin(), order.end(), [&dist](std::int32_t a, std::int32_t b) {
+            return dist[Ix(a)] < dist[Ix(b)] || (dist[Ix(a)] == dist[Ix(b)] && a < b);
+        });
+        return order;
+    }
+    struct Item {
+        std::uint64_t key;
+        std::int32_t index;
+    };
+    std::vector<Item> items(n);
+    std::vector<Item> spare(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        items[i] = {std::bit_cast<std::uint64_t>(dist[i]), static_cast<std::int32_t>(i)};
+    }
+    constexpr int kDigitBits = 16;
+    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+    std::vector<std::uint32_t> counts(kBuckets);
+    for (int shift = 0; shift < 64; shift += kDigitBits) {
+        std::fill(counts.begin(), counts.end(), 0u);
+        for (const Item& it : items) {
+            ++counts[(it.key >> shift) & (kBuckets - 1)];
+        }
+        if (counts[(items[0].key >> shift) & (kBuckets - 1)] == n) {
+            continue; // every key has this digit: the pass would change nothing
+        }
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : counts) {
+            const std::uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (const Item& it : items) {
+            spare[counts[(it.key >> shift) & (kBuckets - 1)]++] = it;
+        }
+        items.swap(spare);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        order[i] = items[i].index;
+    }
+    return order;
+}
+
+// Circumcentre offset of (0, b, e) and its squared length, in doubles.
+struct Circle {
+    double ox;
+    double oy;
+    double r2;
+};
+
+Circle CircleOf(double bx, double by, double ex, double ey) {
+    const double bl = bx * bx + by * by;
+    const double el = ex * ex + ey * ey;
+    const double d = 0.5 / (bx * ey - by * ex);
+    const double ox = (ey * bl - by * el) * d;
+    const double oy = (bx * el - ex * bl) * d;
+    return {ox, oy, ox * ox + oy * oy};
+}
+
+class Sweep {
+public:
+    Sweep(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y) : x_(x), y_(y) {}
+
+    bool Run(SweepHull& out);
+
+private:
+    struct Pt {
+        std::int32_t x;
+        std::int32_t y;
+    };
+
+    bool ChooseSeeds(std::int32_t& i0, std::int32_t& i1, std::int32_t& i2) const;
+
+    std::int64_t Orient(std::int32_t a, std::int32_t b, std::int32_t c) const {
+        const Pt& p = pts_[Ix(a)];
+        const Pt& q = pts_[Ix(b)];
+        const Pt& r = pts_[Ix(c)];
+        return TRN::Orient(p.x, p.y, q.x, q.y, r.x, r.y);
+    }
+
+    int InCircleOf(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const {
+        const Pt& p = pts_[Ix(a)];
+        const Pt& q = pts_[Ix(b)];
+        const Pt& r = pts_[Ix(c)];
+        const Pt& s = pts_[Ix(d)];
+        return InCircle(p.x, p.y, q.x, q.y, r.x, r.y, s.x, s.y);
+    }
+
+    std::int32_t HullHashKey(std::int32_t i) const {
+        const double dx = pts_[Ix(i)].x - cx_;
+        const double dy = pts_[Ix(i)].y - cy_;
+        const double s = std::fabs(dx) + std::fabs(dy);
+        if (!(s > 0.0)) {
+            return 0;
+        }
+        const double p = dx / s;
+        const double a = dy > 0.0 ? 3.0 - p : 1.0 + p; // pseudo-angle in [0, 4]
+        const auto k = static_cast<std::int64_t>(std::floor(a * 0.25 * static_cast<double>(hashSize_)));
+        return static_cast<std::int32_t>((hashSize_ + k % hashSize_) % hashSize_);
+    }
+
+    void Link(std::int32_t a, std::int32_t b) {
+        he_[Ix(a)] = b;
+        if (b != -1) {
+            he_[Ix(b)] = a;
+        }
+    }
+
+    std::int32_t AddTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2, std::int32_t a,
+                             std::int32_t b, std::int32_t c) {
+        const std::int32_t t = used_;
+        tri_[Ix(t)] = i0;
+        tri_[Ix(t + 1)] = i1;
+        tri_[Ix(t + 2)] = i2;
+        Link(t, a);
+        Link(t + 1, b);
+        Link(t + 2, c);
+        used_ += 3;
+        return t;
+    }
+
+    std::int32_t Legalize(std::int32_t a);
+
+    const std::vector<std::int64_t>& x_;
+    const std::vector<std::int64_t>& y_;
+    std::vector<Pt> pts_;             // in insertion order
+    std::vector<std::int32_t> ids_;   // insertion order -> caller's index
+    std::vector<std::int32_t> tri_;
+    std::vector<std::int32_t> he_;
+    std::vector<std::int32_t> hullPrev_;
+    std::vector<std::int32_t> hullNext_;
+    std::vector<std::int32_t> hullTri_;
+    std::vector<std::int32_t> hullHash_;
+    std::int64_t hashSize_ = 1;
+    std::int32_t hullStart_ = 0;
+    double cx_ = 0.0;
+    double cy_ = 0.0;
+    std::int32_t used_ = 0;
+    std::vector<std::int32_t> stack_;
+};
+
+bool Sweep::ChooseSeeds(std::int32_t& i0, std::int32_t& i1, std::int32_t& i2) const {
+    const std::size_t n = x_.size();
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = minX;
+    double maxX = -minX;
+    double maxY = -minX;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto px = static_cast<double>(x_[i]);
+        const auto py = static_cast<double>(y_[i]);
+        minX = std::min(minX, px);
+        minY = std::min(minY, py);
+        maxX = std::max(maxX, px);
+        maxY = std::max(maxY, py);
+    }
+    const double cx = (minX + maxX) / 2.0;
+    const double cy = (minY + maxY) / 2.0;
+    const auto dx = [this](std::size_t i, double ox) { return static_cast<double>(x_[i]) - ox; };
+    const auto dy = [this](std::size_t i, double oy) { return static_cast<double>(y_[i]) - oy; };
+
+    double best = std::numeric_limits<double>::infinity();
+    i0 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double d = dx(i, cx) * dx(i, cx) + dy(i, cy) * dy(i, cy);
+        if (d < best) {
+            best = d;
+            i0 = static_cast<std::int32_t>(i);
+        }
+    }
+    const auto x0 = static_cast<double>(x_[Ix(i0)]);
+    const auto y0 = static_cast<double>(y_[Ix(i0)]);
+
+    best = std::numeric_limits<double>::infinity();
+    i1 = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (static_cast<std::int32_t>(i) == i0) {
+            continue;
+        }
+        const double d = dx(i, x0) * dx(i, x0) + dy(i, y0) * dy(i, y0);
+        if (d > 0.0 && d < best) {
+            best = d;
+            i1 = static_cast<std::int32_t>(i);
+        }
+    }
+    if (i1 < 0) {
+        return false;
+    }
+
+    const std::int64_t ux = x_[Ix(i1)] - x_[Ix(i0)];
+    const std::int64_t uy = y_[Ix(i1)] - y_[Ix(i0)];
+    best = std::numeric_limits<double>::infinity();
+    i2 = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto k = static_cast<std::int32_t>(i);
+        if (k == i0 || k == i1) {
+            continue;
+        }
+        const std::int64_t wx = x_[i] - x_[Ix(i0)];
+        const std::int64_t wy = y_[i] - y_[Ix(i0)];
+        if (ux * wy == uy * wx) {
+            continue;
+        }
+        const Circle c = CircleOf(static_cast<double>(ux), static_cast<double>(uy),
+                                  static_cast<double>(wx), static_cast<double>(wy));
+        if (c.r2 < best) {
+            best = c.r2;
+            i2 = k;
+        }
+    }
+    if (i2 < 0) {
+        return false;
+    }
+    if (TRN::Orient(x_[Ix(i0)], y_[Ix(i0)], x_[Ix(i1)], y_[Ix(i1)], x_[Ix(i2)], y_[Ix(i2)]) < 0) {
+        std::swap(i1, i2);
+    }
+    return true;
+}
+
+std::int32_t Sweep::Legalize(std::int32_t a) {
+    stack_.clear();
+    std::int32_t ar = 0;
+    for (;;) {
+        const std::int32_t b = he_[Ix(a)];
+        const std::int32_t a0 = a - a % 3;
+        ar = a0 + (a + 2) % 3;
+        if (b != -1) {
+            const std::int32_t b0 = b - b % 3;
+            const std::int32_t al = a0 + (a + 1) % 3;
+            const std::int32_t bl = b0 + (b + 2) % 3;
+            const std::int32_t p0 = tri_[Ix(ar)];
+            const std::int32_t pr = tri_[Ix(a)];
+            const std::int32_t pl = tri_[Ix(al)];
+            const std::int32_t p1 = tri_[Ix(bl)];
+            if (InCircleOf(pr, pl, p0, p1) > 0) {
+                tri_[Ix(a)] = p1;
+                tri_[Ix(b)] = p0;
+                const std::int32_t hbl = he_[Ix(bl)];
+                if (hbl == -1) {
+                    // bl was a hull edge: the hull's link to it moves to a.
+                    std::int32_t e = hullStart_;
+                    do {
+                        if (hullTri_[Ix(e)] == bl) {
+                            hullTri_[Ix(e)] = a;
+                            break;
+                        }
+                        e = hullPrev_[Ix(e)];
+                    } while (e != hullStart_);
+                }
+                Link(a, hbl);
+                Link(b, he_[Ix(ar)]);
+                Link(ar, bl);
+                stack_.push_back(b0 + (b + 1) % 3);
+                continue;
+            }
+        }
+        if (stack_.empty()) {
+            break;
+        }
+        a = stack_.back();
+        stack_.pop_back();
+    }
+    return ar;
+}
+
+bool Sweep::Run(SweepHull& out) {
+    out = SweepHull{};
+    const std::size_t n = x_.size();
+    if (n < 3 || n > kMaxSweepPoints) {
+        return false;
+    }
+    std::int32_t i0 = 0;
+    std::int32_t i1 = 0;
+    std::int32_t i2 = 0;
+    if (!ChooseSeeds(i0, i1, i2)) {
+        return false;
+    }
+    {
+        const double bx = static_cast<double>(x_[Ix(i1)] - x_[Ix(i0)]);
+        const double by = static_cast<double>(y_[Ix(i1)] - y_[Ix(i0)]);
+        const double ex = static_cast<double>(x_[Ix(i2)] - x_[Ix(i0)]);
+        const double ey = static_cast<double>(y_[Ix(i2)] - y_[Ix(i0)]);
+        const Circle c = CircleOf(bx, by, ex, ey);
+        cx_ = static_cast<double>(x_[Ix(i0)]) + c.ox;
+        cy_ = static_cast<double>(y_[Ix(i0)]) + c.oy;
+    }
+
+    // Insertion order: the seeds, then the rest by distance from the centre.
+    {
+        std::vector<double> dist(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double dx = static_cast<double>(x_[i]) - cx_;
+            const double dy = static_cast<double>(y_[i]) - cy_;
+            dist[i] = dx * dx + dy * dy;
+        }
+        std::vector<std::int32_t> order = SortByDistance(dist);
+        ids_.reserve(n);
+        ids_.push_back(i0);
+        ids_.push_back(i1);
+        ids_.push_back(i2);
+        for (std::int32_t i : order) {
+            if (i != i0 && i != i1 && i != i2) {
+                ids_.push_back(i);
+            }
+        }
+    }
+    pts_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = Ix(ids_[k]);
+        pts_[k] = {static_cast<std::int32_t>(x_[i]), static_cast<std::int32_t>(y_[i])};
+    }
+
+    const std::size_t maxTriangles = n >= 3 ? 2 * n - 5 : 0;
+    tri_.assign(3 * std::max<std::size_t>(maxTriangles, 1), 0);
+    he_.assign(tri_.size(), -1);
+    hullPrev_.assign(n, 0);
+    hullNext_.assign(n, 0);
+    hullTri_.assign(n, 0);
+    hashSize_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(n)))));
+    hullHash_.assign(static_cast<std::size_t>(hashSize_), -1);
+
+    // The seed triangle is 0, 1, 2 in insertion order.
+    hullStart_ = 0;
+    hullNext_[0] = 1;
+    hullNext_[1] = 2;
+    hullNext_[2] = 0;
+    hullPrev_[0] = 2;
+    hullPrev_[1] = 0;
+    hullPrev_[2] = 1;
+    hullTri_[0] = 0;
+    hullTri_[1] = 1;
+    hullTri_[2] = 2;
+    for (std::int32_t s = 0; s < 3; ++s) {
+        hullHash_[Ix(HullHashKey(s))] = s;
+    }
+    AddTriangle(0, 1, 2, -1, -1, -1);
+    std::int32_t hullSize = 3;
+    std::int32_t skipped = 0;
+
+    const auto count = static_cast<std::int32_t>(n);
+    for (std::int32_t i = 3; i < count; ++i) {
+        const std::int32_t key = HullHashKey(i);
+        std::int32_t start = -1;
+        for (std::int64_t j = 0; j < hashSize_; ++j) {
+            const std::int32_t s = hullHash_[Ix(static_cast<std::int32_t>((key + j) % hashSize_))];
+            if (s != -1 && s != hullNext_[Ix(s)]) {
+                start = s;
+                break;
+            }
+        }
+        if (start < 0) {
+            start = hullStart_;
+        }
+        start = hullPrev_[Ix(start)];
+
+        std::int32_t e = start;
+        bool seen = true;
+        while (Orient(e, hullNext_[Ix(e)], i) >= 0) {
+            e = hullNext_[Ix(e)];
+            if (e == start) {
+                seen = false;
+                break;
+            }
+        }
+        if (!seen) {
+            ++skipped;
+            continue;
+        }
+
+        std::int32_t t = AddTriangle(e, i, hullNext_[Ix(e)], -1, -1, hullTri_[Ix(e)]);
+        hullTri_[Ix(i)] = Legalize(t + 2);
+        hullTri_[Ix(e)] = t;
+        ++hullSize;
+
+        std::int32_t next = hullNext_[Ix(e)];
+        while (Orient(next, hullNext_[Ix(next)], i) < 0) {
+            const std::int32_t q = hullNext_[Ix(next)];
+            t = AddTriangle(next, i, q, hullTri_[Ix(i)], -1, hullTri_[Ix(next)]);
+            hullTri_[Ix(i)] = Legalize(t + 2);
+            hullNext_[Ix(next)] = next;
+            --hullSize;
+            next = q;
+        }
+        if (e == start) {
+            std::int32_t q = hullPrev_[Ix(e)];
+            while (Orient(q, e, i) < 0) {
+                t = AddTriangle(q, i, e, -1, hullTri_[Ix(e)], hullTri_[Ix(q)]);
+                Legalize(t + 2);
+                hullTri_[Ix(q)] = t;
+                hullNext_[Ix(e)] = e;
+                --hullSize;
+                e = q;
+                q = hullPrev_[Ix(e)];
+            }
+        }
+        hullStart_ = e;
+        hullPrev_[Ix(i)] = e;
+        hullNext_[Ix(e)] = i;
+        hullPrev_[Ix(next)] = i;
+        hullNext_[Ix(i)] = next;
+        hullHash_[Ix(HullHashKey(i))] = i;
+        hullHash_[Ix(HullHashKey(e))] = e;
+    }
+
+    out.hull.reserve(Ix(hullSize));
+    std::int32_t e = hullStart_;
+    for (std::int32_t k = 0; k < hullSize; ++k) {
+        out.hull.push_back(ids_[Ix(e)]);
+        e = hullNext_[Ix(e)];
+    }
+    tri_.resize(Ix(used_));
+    he_.resize(Ix(used_));
+    for (std::int32_t& v : tri_) {
+        v = ids_[Ix(v)];
+    }
+    out.triangles = std::move(tri_);
+    out.halfedges = std::move(he_);
+    out.skipped = skipped;
+    return true;
+}
+
+} // namespace
+
+int InCircle(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
+             std::int64_t cy, std::int64_t dx, std::int64_t dy) {
+    const std::int64_t adx = ax - dx;
+    const std::int64_t ady = ay - dy;
+    const std::int64_t bdx = bx - dx;
+    const std::int64_t bdy = by - dy;
+    const std::int64_t cdx = cx - dx;
+    const std::int64_t cdy = cy - dy;
+    const std::int64_t la = adx * adx + ady * ady;
+    const std::int64_t lb = bdx * bdx + bdy * bdy;
+    const std::int64_t lc = cdx * cdx + cdy * cdy;
+    const Int128 det = Int128{la} * (bdx * cdy - cdx * bdy) + Int128{lb} * (cdx * ady - adx * cdy) +
+                       Int128{lc} * (adx * bdy - bdx * ady);
+    return (det > 0) - (det < 0);
+}
+
+bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+                       SweepHull& out) {
+    Sweep sweep(x, y);
+    return sweep.Run(out);
+}
+
+} // namespace TRN

@@ -1,0 +1,282 @@
+// Ridge lines forced into the triangulation: the result equals CGAL's
+// constrained Delaunay triangulation on non-crossing ridges, segments through
+// vertices split, segments across forced edges fail and protect the triangles
+// they cross, and the crossing marks switch to "everything" above their limit.
+#include "TriangulationSupport.hpp"
+
+#include <string>
+
+#include "terranel/ConstraintInserter.hpp"
+#include "terranel/Triangulation.hpp"
+
+namespace {
+
+using namespace TrnTest;
+using TRN::MeshTriangulation;
+using Segments = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+// The vertex pairs of consecutive points of every line.
+Segments SegmentsOf(const TRN::Triangulation& t, const std::vector<std::vector<MeshPoint>>& lines) {
+    Segments out;
+    for (const auto& line : lines) {
+        const std::vector<std::int32_t> v = VerticesOf(t, line);
+        for (std::size_t k = 1; k < v.size(); ++k) {
+            out.emplace_back(v[k - 1], v[k]);
+        }
+    }
+    return out;
+}
+
+// Both half-edges of u-v (one on the outline) carry the mark.
+bool Marked(const TRN::Triangulation& t, const std::vector<std::uint8_t>& marks, std::int32_t u, std::int32_t v) {
+    bool any = false;
+    for (std::size_t e = 0; e < t.triangles.size(); ++e) {
+        const std::int32_t a = t.triangles[e];
+        const std::int32_t b = t.triangles[Ix(TRN::NextHalfedge(static_cast<std::int32_t>(e)))];
+        if ((a == u && b == v) || (a == v && b == u)) {
+            if (marks[e] == 0) {
+                return false;
+            }
+            any = true;
+        }
+    }
+    return any;
+}
+
+// Non-crossing ridge polylines, each x-monotone inside its own band of y.
+std::vector<std::vector<MeshPoint>> BandRidges(unsigned seed, int bands, int vertices, double sizeM) {
+    std::mt19937_64 rng(seed);
+    const double band = sizeM / bands;
+    std::uniform_int_distribution<int> step(1, static_cast<int>(2000.0 * sizeM / vertices));
+    std::uniform_int_distribution<int> lift(static_cast<int>(band * 150.0), static_cast<int>(band * 850.0));
+    std::vector<std::vector<MeshPoint>> lines;
+    for (int b = 0; b < bands; ++b) {
+        std::vector<MeshPoint> line;
+        int xmm = step(rng);
+        for (int k = 0; k < vertices && xmm < sizeM * 1000.0; ++k) {
+            line.push_back(At(xmm / 1000.0, std::round(b * band * 1000.0 + lift(rng)) / 1000.0));
+            xmm += step(rng);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(RidgeConstraints, MatchCgalConstrainedDelaunay) {
+    const struct {
+        const char* name;
+        unsigned seed;
+        int points, bands, vertices;
+        double sizeM;
+    } cases[] = {
+        {"short ridges", 21, 1500, 6, 40, 1000.0},
+        {"long ridges across many triangles", 22, 2500, 4, 4, 500.0},
+        {"dense ridges", 23, 400, 10, 30, 100.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto ridges = BandRidges(c.seed, c.bands, c.vertices, c.sizeM);
+        const TRN::Triangulation t = MeshTriangulation(SurveyOf(RandomPoints(c.seed, c.points, c.sizeM), ridges));
+        ASSERT_TRUE(t.ok);
+        EXPECT_TRUE(WellFormed(t));
+        EXPECT_TRUE(LocallyDelaunay(t));
+        const Segments segments = SegmentsOf(t, ridges);
+        EXPECT_EQ(t.ridgeSegments, static_cast<std::int32_t>(segments.size()));
+        EXPECT_EQ(t.failedSegments, 0);
+        for (const auto& [a, b] : segments) {
+            EXPECT_TRUE(Marked(t, t.constrained, a, b)) << a << "-" << b;
+            EXPECT_TRUE(Marked(t, t.onLine, a, b)) << a << "-" << b;
+        }
+        EXPECT_EQ(TrianglesOf(t), CgalConstrained(t, segments));
+    }
+}
+
+TEST(RidgeConstraints, ASegmentThatIsAnEdgeIsOnlyMarked) {
+    const auto grid = Grid(4, 4);
+    for (const auto& line : {std::vector<MeshPoint>{At(0, 0), At(1, 0)}, std::vector<MeshPoint>{At(2, 2), At(1, 2)}}) {
+        // The same points in the same order, without the ridge.
+        std::vector<MeshPoint> same = line;
+        same.insert(same.end(), grid.begin(), grid.end());
+        const TRN::Triangulation plain = MeshTriangulation(SurveyOf(same));
+        const TRN::Triangulation t = MeshTriangulation(SurveyOf(grid, {line}));
+        ASSERT_TRUE(t.ok);
+        EXPECT_EQ(t.ridgeSegments, 1);
+        EXPECT_EQ(t.failedSegments, 0);
+        EXPECT_TRUE(Marked(t, t.constrained, 0, 1));
+        EXPECT_EQ(std::count(t.constrained.begin(), t.constrained.end(), 1), line[0].y == 0 ? 1 : 2);
+        EXPECT_EQ(t.triangles, plain.triangles);
+        EXPECT_EQ(t.halfedges, plain.halfedges);
+    }
+}
+
+TEST(RidgeConstraints, ASegmentThroughVerticesSplitsThere) {
+    const std::vector<MeshPoint> ridge = {At(0, 0), At(3, 3)};
+    const TRN::Triangulation t = MeshTriangulation(SurveyOf(Grid(4, 4), {ridge}));
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.ridgeSegments, 1);
+    EXPECT_EQ(t.failedSegments, 0);
+    const auto v = VerticesOf(t, {At(0, 0), At(1, 1), At(2, 2), At(3, 3)});
+    for (std::size_t k = 1; k < v.size(); ++k) {
+        EXPECT_TRUE(Marked(t, t.constrained, v[k - 1], v[k]));
+    }
+    EXPECT_FALSE(HasEdge(t, v[0], v[3]));
+    EXPECT_TRUE(WellFormed(t));
+}
+
+TEST(RidgeConstraints, SegmentsOfferedTwiceOrOnOnePositionCountOnce) {
+    const MeshPoint a = At(0, 0);
+    const MeshPoint b = At(3, 2);
+    const struct {
+        const char* name;
+        std::vector<std::vector<MeshPoint>> lines;
+        std::int32_t segments;
+    } cases[] = {
+        {"twice", {{a, b}, {a, b}}, 1},
+        {"reversed", {{a, b}, {b, a}}, 1},
+        {"back and forth in one line", {{a, b, a}}, 1},
+        {"one position", {{b, b}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRN::Triangulation t = MeshTriangulation(SurveyOf(Grid(4, 4), c.lines));
+        ASSERT_TRUE(t.ok);
+        EXPECT_EQ(t.ridgeSegments, c.segments);
+        EXPECT_EQ(t.failedSegments, 0);
+    }
+}
+
+TEST(RidgeConstraints, ACrossingSegmentFailsAndTheEarlierOneStays) {
+    const MeshPoint p = At(1.5, 0.2);
+    const MeshPoint q = At(1.5, 3.8);
+    const MeshPoint r = At(1, 1);
+    const MeshPoint s = At(2, 2);
+    const TRN::Triangulation t = MeshTriangulation(SurveyOf(Grid(4, 5), {{p, q}, {r, s}}));
+    ASSERT_TRUE(t.ok);
+    EXPECT_TRUE(WellFormed(t));
+    EXPECT_EQ(t.ridgeSegments, 2);
+    EXPECT_EQ(t.failedSegments, 1);
+    const auto v = VerticesOf(t, {p, q, r, s});
+    EXPECT_TRUE(Marked(t, t.constrained, v[0], v[1]));
+    EXPECT_FALSE(HasEdge(t, v[2], v[3]));
+    // The triangles r-s passes through are marked, and only those.
+    std::size_t marked = 0;
+    for (std::size_t k = 0; k < t.crossesConstraint.size(); ++k) {
+        if (t.crossesConstraint[k] == 0) {
+            continue;
+        }
+        ++marked;
+        std::int32_t left = 0;
+        std::int32_t right = 0;
+        for (std::size_t j = 0; j < 3; ++j) {
+            const std::int64_t o = TRN::Orient(t.x, t.y, v[2], v[3], t.triangles[3 * k + j]);
+            left += o > 0 ? 1 : 0;
+            right += o < 0 ? 1 : 0;
+        }
+        EXPECT_TRUE(left > 0 && right > 0) << "triangle " << k;
+    }
+    EXPECT_GE(marked, 2u);
+    EXPECT_LT(marked, t.crossesConstraint.size());
+}
+
+// A failed segment along a grid row: the pieces before the blocking ridge stay
+// forced, the row's edges get the line mark on both halves, and only the two
+// triangles at the blocking ridge count as crossed.
+TEST(RidgeConstraints, AFailedSegmentAlongEdgesMarksThemAsLines) {
+    const MeshPoint p = At(10.5, 29.5);
+    const MeshPoint q = At(10.5, 30.5);
+    const TRN::Triangulation t = MeshTriangulation(SurveyOf(Grid(16, 40), {{p, q}, {At(8, 30), At(13, 30)}}));
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.failedSegments, 1);
+    const auto v = VerticesOf(t, {p, q, At(8, 30), At(9, 30), At(10, 30), At(11, 30), At(12, 30), At(13, 30)});
+    EXPECT_TRUE(Marked(t, t.constrained, v[0], v[1]));
+    EXPECT_TRUE(Marked(t, t.constrained, v[2], v[3]));
+    EXPECT_TRUE(Marked(t, t.constrained, v[3], v[4]));
+    EXPECT_FALSE(Marked(t, t.constrained, v[5], v[6]));
+    for (std::size_t k : {2u, 3u, 5u, 6u}) {
+        EXPECT_TRUE(Marked(t, t.onLine, v[k], v[k + 1])) << k;
+    }
+    std::size_t marked = 0;
+    for (std::size_t k = 0; k < t.crossesConstraint.size(); ++k) {
+        if (t.crossesConstraint[k] != 0) {
+            ++marked;
+            const std::set<std::int32_t> corners(t.triangles.begin() + static_cast<std::ptrdiff_t>(3 * k),
+                                                 t.triangles.begin() + static_cast<std::ptrdiff_t>(3 * k + 3));
+            EXPECT_TRUE(corners.count(v[0]) == 1 && corners.count(v[1]) == 1);
+        }
+    }
+    EXPECT_EQ(marked, 2u);
+}
+
+TEST(RidgeConstraints, LineRunsAreMarkedButNeverForced) {
+    TRN::PreparedSurvey survey = SurveyOf(Grid(5, 5));
+    survey.lineRuns = {{At(0, 0), At(1, 0), At(2, 0)}, {At(0, 4), At(4, 0)}};
+    const TRN::Triangulation t = MeshTriangulation(survey);
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.ridgeSegments, 0);
+    const auto v = VerticesOf(t, {At(0, 0), At(1, 0), At(2, 0), At(0, 4), At(4, 0)});
+    EXPECT_TRUE(Marked(t, t.onLine, v[0], v[1]));
+    EXPECT_TRUE(Marked(t, t.onLine, v[1], v[2]));
+    EXPECT_FALSE(Marked(t, t.constrained, v[0], v[1]));
+    EXPECT_FALSE(HasEdge(t, v[3], v[4]));
+    EXPECT_EQ(std::count(t.constrained.begin(), t.constrained.end(), 1), 0);
+}
+
+TEST(RidgeConstraints, InserterEdgeCases) {
+    TRN::Triangulation t = MeshTriangulation(SurveyOf(Grid(3, 3)));
+    ASSERT_TRUE(t.ok);
+    const auto triangles = t.triangles;
+    const auto n = static_cast<std::int32_t>(t.points.size());
+    // One vertex more than the triangles use: it has no triangle.
+    t.x.push_back(500);
+    t.y.push_back(500);
+    TRN::ConstraintInserter inserter(t.x, t.y, t.triangles, t.halfedges, n + 1);
+    EXPECT_TRUE(inserter.InsertConstraint(4, 4));
+    EXPECT_EQ(t.triangles, triangles);
+    EXPECT_FALSE(inserter.InsertConstraint(n, 0));
+    EXPECT_FALSE(inserter.InsertConstraint(0, n));
+    EXPECT_EQ(t.triangles, triangles);
+
+    std::vector<std::int32_t> around;
+    inserter.EdgesAroundVertex(4, around); // the centre: 6 or 8 edges, a closed fan
+    EXPECT_GE(around.size(), 4u);
+    inserter.EdgesAroundVertex(n, around);
+    EXPECT_TRUE(around.empty());
+    EXPECT_TRUE(inserter.PointInsideSegment(0, 8, 4));
+    EXPECT_FALSE(inserter.PointInsideSegment(0, 4, 8));
+    EXPECT_FALSE(inserter.PointInsideSegment(0, 8, 8));
+    EXPECT_FALSE(inserter.PointInsideSegment(0, 8, 1));
+}
+
+// Failed segments times triangles above 50,000,000 marks the whole surface;
+// exactly 50,000,000 still tests each triangle.
+TEST(RidgeConstraints, CrossingMarksSwitchToEverythingAboveTheLimit) {
+    std::vector<std::vector<MeshPoint>> ridges = {{At(0, 50), At(50, 50)}};
+    for (int i = 0; i < 50; ++i) {
+        for (int a = 1; a <= 10; ++a) {
+            for (int b = 1; b <= 10; ++b) {
+                ridges.push_back({At(i, 50 - a), At(i + 1, 50 + b)});
+            }
+        }
+    }
+    for (const bool extra : {false, true}) {
+        SCOPED_TRACE(extra ? "10,001 triangles" : "10,000 triangles");
+        std::vector<MeshPoint> pts = Grid(51, 101);
+        if (extra) {
+            pts.push_back(At(0.5, 0)); // on the outline: one triangle more
+        }
+        const TRN::Triangulation t = MeshTriangulation(SurveyOf(pts, ridges));
+        ASSERT_TRUE(t.ok);
+        ASSERT_EQ(t.triangles.size() / 3, extra ? 10001u : 10000u);
+        EXPECT_EQ(t.ridgeSegments, 5001);
+        EXPECT_EQ(t.failedSegments, 5000);
+        const auto marked = std::count(t.crossesConstraint.begin(), t.crossesConstraint.end(), 1);
+        if (extra) {
+            EXPECT_EQ(marked, 10001);
+        } else {
+            EXPECT_GT(marked, 0);
+            EXPECT_LT(marked, 5000);
+        }
+    }
+}
+
+} // namespace

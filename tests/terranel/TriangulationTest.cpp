@@ -1,0 +1,236 @@
+// The millimetre-grid Delaunay triangulation: the same triangles as CGAL on
+// points in general position, the structural invariants on co-circular grids,
+// and the rules on distinct positions, the grid range, collinear input and the
+// statistics.
+#include "TriangulationSupport.hpp"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "terranel/Triangulation.hpp"
+
+namespace {
+
+using namespace TrnTest;
+using TRN::MeshTriangulation;
+
+struct RandomCase {
+    const char* name;
+    unsigned seed;
+    int count;
+    double sizeM;
+};
+
+TEST(Triangulation, MatchesCgalDelaunayOnRandomPoints) {
+    const RandomCase cases[] = {
+        {"few points", 1, 5, 10.0},          {"small square", 2, 300, 10.0},
+        {"one kilometre", 3, 2000, 1000.0},  {"ten kilometres", 4, 3000, 10000.0},
+        {"dense millimetres", 5, 2000, 2.0}, {"wide range", 6, 500, 260000.0},
+    };
+    for (const RandomCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRN::Triangulation t = MeshTriangulation(SurveyOf(RandomPoints(c.seed, c.count, c.sizeM)));
+        ASSERT_TRUE(t.ok);
+        EXPECT_TRUE(WellFormed(t));
+        EXPECT_TRUE(LocallyDelaunay(t));
+        EXPECT_EQ(TrianglesOf(t), CgalDelaunay(t));
+    }
+}
+
+// Tight clusters far apart and points along survey lines: the hull hash gets few
+// distinct buckets and the hull long straight-ish stretches.
+TEST(Triangulation, MatchesCgalDelaunayOnClusteredAndLinearSurveys) {
+    std::mt19937_64 rng(11);
+    std::uniform_int_distribution<int> jitter(-300, 300);
+    std::vector<MeshPoint> clusters;
+    for (int c = 0; c < 12; ++c) {
+        const double cx = 137.0 * c;
+        const double cy = (c % 3) * 911.0;
+        for (int k = 0; k < 80; ++k) {
+            clusters.push_back(At(cx + jitter(rng) / 1000.0, cy + jitter(rng) / 1000.0));
+        }
+    }
+    std::vector<MeshPoint> lines;
+    std::uniform_int_distribution<int> wobble(-20, 20);
+    for (int row = 0; row < 15; ++row) {
+        for (int k = 0; k < 120; ++k) {
+            lines.push_back(At(k * 2.5 + wobble(rng) / 1000.0, row * 20.0 + k * 0.01 + wobble(rng) / 1000.0));
+        }
+    }
+    for (const auto& [name, pts] : {std::pair{"clusters", clusters}, std::pair{"survey lines", lines}}) {
+        SCOPED_TRACE(name);
+        const TRN::Triangulation t = MeshTriangulation(SurveyOf(pts));
+        ASSERT_TRUE(t.ok);
+        EXPECT_TRUE(WellFormed(t));
+        EXPECT_EQ(TrianglesOf(t), CgalDelaunay(t));
+    }
+}
+
+// Border points of a w x h grid (row-major indices), counter-clockwise from 0.
+std::vector<std::int32_t> GridBorder(int w, int h) {
+    std::vector<std::int32_t> border;
+    for (int i = 0; i < w - 1; ++i) {
+        border.push_back(i);
+    }
+    for (int j = 0; j < h - 1; ++j) {
+        border.push_back(j * w + w - 1);
+    }
+    for (int i = w - 1; i > 0; --i) {
+        border.push_back((h - 1) * w + i);
+    }
+    for (int j = h - 1; j > 0; --j) {
+        border.push_back(j * w);
+    }
+    return border;
+}
+
+// The hull turned so that it starts at vertex 0.
+std::vector<std::int32_t> FromZero(std::vector<std::int32_t> hull) {
+    const auto it = std::find(hull.begin(), hull.end(), 0);
+    std::rotate(hull.begin(), it, hull.end());
+    return hull;
+}
+
+// Grids are co-circular everywhere, so the Delaunay triangulation is not unique:
+// compare the invariants instead of the triangles.
+TEST(Triangulation, GridsKeepTheInvariants) {
+    const struct {
+        int w, h;
+        double step;
+    } cases[] = {{2, 2, 1.0}, {3, 3, 1.0}, {10, 7, 0.5}, {40, 40, 1.0}, {25, 3, 2.0}, {2, 30, 0.001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        const TRN::Triangulation t = MeshTriangulation(SurveyOf(Grid(c.w, c.h, c.step)));
+        ASSERT_TRUE(t.ok);
+        EXPECT_TRUE(WellFormed(t));
+        EXPECT_TRUE(LocallyDelaunay(t));
+        EXPECT_EQ(FromZero(t.hull), GridBorder(c.w, c.h));
+        EXPECT_EQ(t.triangles.size() / 3, static_cast<std::size_t>(2 * (c.w - 1) * (c.h - 1)));
+        EXPECT_EQ(TrianglesOf(t).size(), CgalDelaunay(t).size());
+        EXPECT_DOUBLE_EQ(t.longestOutlineEdge, c.step);
+    }
+}
+
+TEST(Triangulation, ThreeByThreeGridAndSquare) {
+    const TRN::Triangulation grid = MeshTriangulation(SurveyOf(Grid(3, 3)));
+    ASSERT_TRUE(grid.ok);
+    EXPECT_EQ(grid.hull.size(), 8u);
+    EXPECT_EQ(grid.triangles.size(), 3u * 8u);
+    EXPECT_DOUBLE_EQ(grid.longestOutlineEdge, 1.0);
+    EXPECT_DOUBLE_EQ(grid.spacing, 1.0);
+
+    // Four co-circular corners: the sweep's diagonal stays.
+    const TRN::Triangulation square = MeshTriangulation(SurveyOf(Grid(2, 2, 3.0)));
+    ASSERT_TRUE(square.ok);
+    ASSERT_EQ(square.triangles.size(), 6u);
+    std::int32_t inner = -1;
+    for (std::size_t e = 0; e < 6; ++e) {
+        if (square.halfedges[e] >= 0) {
+            inner = static_cast<std::int32_t>(e);
+        }
+    }
+    ASSERT_GE(inner, 0);
+    EXPECT_EQ(TRN::InCircle(square.x, square.y, square.triangles[Ix(inner)],
+                            square.triangles[Ix(TRN::NextHalfedge(inner))],
+                            square.triangles[Ix(TRN::PrevHalfedge(inner))],
+                            square.triangles[Ix(TRN::PrevHalfedge(square.halfedges[Ix(inner)]))]),
+              0);
+}
+
+TEST(Triangulation, SpacingIsTheUpperMiddleEdgeLength) {
+    // A triangle with one point inside: six edges.
+    const TRN::Triangulation t = MeshTriangulation(SurveyOf({At(0, 0), At(10, 0), At(3, 8), At(4, 3)}));
+    ASSERT_TRUE(t.ok);
+    ASSERT_EQ(t.triangles.size(), 9u);
+    std::vector<double> lengths = {10.0, std::hypot(3.0, 8.0), std::hypot(7.0, 8.0),
+                                   5.0,  std::hypot(6.0, 3.0), std::hypot(1.0, 5.0)};
+    std::sort(lengths.begin(), lengths.end());
+    EXPECT_DOUBLE_EQ(t.spacing, lengths[3]);
+    EXPECT_DOUBLE_EQ(t.longestOutlineEdge, std::hypot(7.0, 8.0));
+}
+
+TEST(Triangulation, DistinctPositionsKeepTheFirstOccurrence) {
+    const std::vector<std::vector<MeshPoint>> ridge = {{{5, 5, 7.5, 2}, {5, 5, 9.0, 4}, {6, 0, 1.0, 2}}};
+    const TRN::Triangulation t =
+        MeshTriangulation(SurveyOf({{0, 0, 1.0, 0}, {5, 5, 3.0, 1}, {-0.0, 0.0, 2.0, 1}, {0, 4, 0.0, 0}}, ridge));
+    ASSERT_TRUE(t.ok);
+    ASSERT_EQ(t.points.size(), 4u);
+    EXPECT_DOUBLE_EQ(t.points[0].z, 7.5);
+    EXPECT_EQ(t.points[0].tag, 2);
+    EXPECT_EQ(t.points[1].x, 6.0);
+    EXPECT_EQ(t.points[2].x, 0.0);
+    EXPECT_EQ(t.points[3].y, 4.0);
+    EXPECT_EQ(t.x[1], 1000);
+    EXPECT_EQ(t.y[1], -5000);
+}
+
+struct RefusedCase {
+    const char* name;
+    std::vector<MeshPoint> points;
+    bool ok;
+};
+
+TEST(Triangulation, RefusesWhatCannotBeTriangulated) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<MeshPoint> diagonal;
+    for (int k = 0; k < 50; ++k) {
+        diagonal.push_back(At(k * 0.7, k * 0.3));
+    }
+    const RefusedCase cases[] = {
+        {"two points", {At(0, 0), At(1, 0)}, false},
+        {"three points on a line", {At(0, 0), At(1, 1), At(2, 2)}, false},
+        {"fifty points on a line", diagonal, false},
+        {"one position twice only", {At(0, 0), At(1, 0), At(1, 0)}, false},
+        {"0.4 mm from the first point", {At(0, 0), At(0.0004, 0), At(0, 1)}, false},
+        {"0.6 mm from the first point", {At(0, 0), At(0.0006, 0), At(0, 1)}, true},
+        {"268.436 km east", {At(0, 0), At(268436.0, 0), At(0, 1)}, false},
+        {"268.435 km east", {At(0, 0), At(268435.0, 0), At(0, 1)}, true},
+        {"268.435 km west", {At(0, 0), At(-268435.0, 0), At(0, 1)}, true},
+        {"268.436 km south", {At(0, 0), At(0, -268436.0), At(1, 0)}, false},
+        {"huge finite coordinate", {At(0, 0), At(1e300, 0), At(0, 1)}, false},
+        {"huge negative coordinate", {At(0, 0), At(0, -9.3e18), At(1, 0)}, false},
+        {"infinite coordinate", {At(0, 0), At(inf, 0), At(0, 1)}, false},
+        {"NaN coordinate", {At(0, 0), At(1, nan), At(0, 1)}, false},
+        {"huge first point", {At(1e300, 0), At(0, 0), At(0, 1)}, false},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRN::Triangulation t = MeshTriangulation(SurveyOf(c.points));
+        EXPECT_EQ(t.ok, c.ok);
+        if (!c.ok) {
+            EXPECT_TRUE(t.triangles.empty());
+        } else {
+            EXPECT_TRUE(WellFormed(t));
+        }
+    }
+}
+
+TEST(Triangulation, SweepOnItsOwn) {
+    TRN::SweepHull out;
+    EXPECT_FALSE(TRN::DelaunaySweepHull({0, 5}, {0, 5}, out));
+    EXPECT_FALSE(TRN::DelaunaySweepHull({0, 1, 2, 3}, {0, 2, 4, 6}, out));
+    EXPECT_TRUE(out.triangles.empty());
+
+    // A repeated position finds no visible hull edge and is skipped, not joined.
+    ASSERT_TRUE(TRN::DelaunaySweepHull({0, 10, 0, 10, 10}, {0, 0, 10, 10, 0}, out));
+    EXPECT_EQ(out.skipped, 1);
+    EXPECT_EQ(out.triangles.size(), 6u);
+
+    // Points on the seed circle's far side and inside: the hull stays exact.
+    ASSERT_TRUE(TRN::DelaunaySweepHull({0, 4, 4, 0, 2, 2}, {0, 0, 4, 4, 2, 0}, out));
+    EXPECT_EQ(out.skipped, 0);
+    EXPECT_EQ(FromZero(out.hull), (std::vector<std::int32_t>{0, 5, 1, 2, 3}));
+}
+
+TEST(Triangulation, InCircleIsExactAtTheGridLimits) {
+    const std::int64_t l = TRN::kGridLimit;
+    // Corners of a square at the limit and a fourth corner exactly on their circle.
+    EXPECT_EQ(TRN::InCircle(-l, -l, l, -l, l, l, -l, l), 0);
+    EXPECT_EQ(TRN::InCircle(-l, -l, l, -l, l, l, -l + 1, l - 1), 1);
+    EXPECT_EQ(TRN::InCircle(-l, -l, l, -l, l, l, -l - 1, l), -1);
+    EXPECT_EQ(TRN::Orient(-l, -l, l, l, l - 1, l), 2 * l);
+}
+
+} // namespace
