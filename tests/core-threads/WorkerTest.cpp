@@ -180,11 +180,17 @@ TEST_F(WorkerTest, RequestsRunInOrderAndTheirCompletionsRunOnTheMainThread)
     std::vector<std::thread::id> doneThreads(2);
 
     EXPECT_FALSE(Core::WorkerBusy());
-    Core::PostWork("first", [&] { workThreads[0] = std::this_thread::get_id(); AdvanceMs(250); note("work 1"); },
-                   [&] { doneThreads[0] = std::this_thread::get_id(); note("done 1"); });
+    Gate bothPosted; // both are posted at the same clock reading
+    Core::PostWork("first", [&] {
+        workThreads[0] = std::this_thread::get_id();
+        EXPECT_TRUE(bothPosted.Wait());
+        AdvanceMs(250);
+        note("work 1");
+    }, [&] { doneThreads[0] = std::this_thread::get_id(); note("done 1"); });
     Core::PostWork("second", [&] { workThreads[1] = std::this_thread::get_id(); AdvanceMs(40); note("work 2"); },
                    [&] { doneThreads[1] = std::this_thread::get_id(); note("done 2"); });
     EXPECT_TRUE(Core::WorkerBusy());
+    bothPosted.Open();
     WaitForHandBacks(2);
     EXPECT_TRUE(Core::WorkerBusy()) << "finished requests wait for their completions";
     AdvanceMs(10);
@@ -252,8 +258,13 @@ TEST_F(WorkerTest, ARefusedHandBackIsDeliveredAtTheNextIdleCall)
 {
     loop.answer = APIERR_GENERAL;
     std::vector<std::string> done;
-    Core::PostWork("refused", [this] { AdvanceMs(20); }, [&done] { done.push_back("refused"); });
+    Gate bothPosted;
+    Core::PostWork("refused", [&] {
+        EXPECT_TRUE(bothPosted.Wait());
+        AdvanceMs(20);
+    }, [&done] { done.push_back("refused"); });
     Core::PostWork("marker", [] {}, [&done] { done.push_back("marker"); });
+    bothPosted.Open();
     WaitForHandBacks(2); // the first request's refusal is noted before the second runs
     EXPECT_EQ(Pump(), 0) << "a refused hand-back never calls the command";
     AdvanceMs(1);
@@ -291,10 +302,15 @@ TEST_F(WorkerTest, IdleWithNothingFinishedDoesNothing)
 TEST_F(WorkerTest, AThrowingWorkFunctionCountsAsFinished)
 {
     std::vector<std::string> done;
-    Core::PostWork("throws", [this] { AdvanceMs(7); throw std::runtime_error("work failed"); },
-                   [&done] { done.push_back("throws"); });
+    Gate allPosted;
+    Core::PostWork("throws", [&] {
+        EXPECT_TRUE(allPosted.Wait());
+        AdvanceMs(7);
+        throw std::runtime_error("work failed");
+    }, [&done] { done.push_back("throws"); });
     Core::PostWork("throws other", [] { throw 42; }, [&done] { done.push_back("throws other"); });
     Core::PostWork("next", [] {}, [&done] { done.push_back("next"); });
+    allPosted.Open();
     WaitForHandBacks(3);
     Pump();
     EXPECT_THAT(done, ElementsAre("throws", "throws other", "next"));
