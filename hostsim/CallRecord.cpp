@@ -23,10 +23,10 @@ std::string HostCall::Text() const
     return text;
 }
 
-std::size_t CallRecord::Begin(std::string name, std::vector<std::string> args)
+std::size_t CallRecord::Begin(std::string name, std::vector<std::string> args, std::string phase)
 {
     std::lock_guard lock(mutex_);
-    calls_.push_back(HostCall{std::move(name), std::move(args), NoError, false});
+    calls_.push_back(HostCall{std::move(name), std::move(args), NoError, false, std::move(phase)});
     return calls_.size() - 1;
 }
 
@@ -52,6 +52,16 @@ std::vector<std::string> CallRecord::Signatures() const
     out.reserve(calls_.size());
     for (const HostCall& call : calls_)
         out.push_back(call.Signature());
+    return out;
+}
+
+std::vector<std::string> CallRecord::SignaturesIn(const std::string& phase) const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const HostCall& call : calls_)
+        if (call.phase == phase)
+            out.push_back(call.Signature());
     return out;
 }
 

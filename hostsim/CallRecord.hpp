@@ -17,6 +17,7 @@ struct HostCall {
     std::vector<std::string> args; // each argument as text
     GSErrCode result = NoError;
     bool injected = false;         // the result was a failure asked for
+    std::string phase;             // the entry point the add-on was in ("running" between them)
 
     // "RegisterMenu(32500, 0, 0, 0)": what a test compares.
     std::string Signature() const;
@@ -27,11 +28,13 @@ struct HostCall {
 class CallRecord {
 public:
     // Appends a call (result still open) and returns its index.
-    std::size_t Begin(std::string name, std::vector<std::string> args);
+    std::size_t Begin(std::string name, std::vector<std::string> args, std::string phase = {});
     void Finish(std::size_t index, GSErrCode result, bool injected = false);
 
     std::vector<HostCall> Calls() const;
     std::vector<std::string> Signatures() const;
+    // The signatures of the calls made in `phase`.
+    std::vector<std::string> SignaturesIn(const std::string& phase) const;
     std::size_t Count() const;
     void Clear();
 

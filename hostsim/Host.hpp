@@ -11,6 +11,7 @@
 #include "hostsim/Registrations.hpp"
 #include "hostsim/ResourceModule.hpp"
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -46,7 +47,7 @@ public:
     ProjectModel project;
 
     std::filesystem::path addOnFile; // what GetOwnLocation answers
-    AddOnPhase phase = AddOnPhase::None;
+    std::atomic<AddOnPhase> phase = AddOnPhase::None; // read by calls from any thread
     bool echoDebug = false; // also write the debug output to stderr
 
     // The add-on's module id (resource MDID 32500), read when it is loaded.
