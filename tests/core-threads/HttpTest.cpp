@@ -139,6 +139,9 @@ protected:
     static TestCertificates* certificates;
     static bool made;
     TestSupport::ScopedEnv noCaVariable{"TALVERO_CA_FILE", std::nullopt};
+    // A proxy of the machine's own must not stand between the client and 127.0.0.1.
+    TestSupport::ScopedEnv noProxy{"NO_PROXY", "127.0.0.1"};
+    TestSupport::ScopedEnv noProxyLower{"no_proxy", "127.0.0.1"};
 };
 TestCertificates* HttpGetTest::certificates = nullptr;
 bool HttpGetTest::made = false;
