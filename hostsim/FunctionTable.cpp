@@ -1,6 +1,7 @@
 #include "hostsim/FunctionTable.hpp"
 
 #include "hostsim/Host.hpp"
+#include "hostsim/ProjectGeolocation.hpp"
 
 #include <cstdio>
 #include <utility>
@@ -295,6 +296,8 @@ HostFunctionTable MakeTable()
     table.CatchNewElement = &CatchNewElement;
     table.CatchViewEvent = &CatchViewEvent;
     table.CatchLockableReservationChange = &CatchLockableReservationChange;
+    table.GetGeoLocation = &HostSim::GetGeoLocation;
+    table.GetSurveyPointTransformation = &HostSim::GetSurveyPointTransformation;
     return table;
 }
 
