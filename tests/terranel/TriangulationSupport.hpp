@@ -219,6 +219,12 @@ inline testing::AssertionResult LocallyDelaunay(const TRN::Triangulation& t) {
     return testing::AssertionSuccess();
 }
 
+// A cyclic vertex list (hull or ring) turned so that it starts at vertex 0.
+inline std::vector<std::int32_t> FromZero(std::vector<std::int32_t> cycle) {
+    std::rotate(cycle.begin(), std::find(cycle.begin(), cycle.end(), 0), cycle.end());
+    return cycle;
+}
+
 // Whether the undirected edge u-v is an edge of t.
 inline bool HasEdge(const TRN::Triangulation& t, std::int32_t u, std::int32_t v) {
     for (std::size_t e = 0; e < t.triangles.size(); ++e) {

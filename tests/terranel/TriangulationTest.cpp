@@ -85,13 +85,6 @@ std::vector<std::int32_t> GridBorder(int w, int h) {
     return border;
 }
 
-// The hull turned so that it starts at vertex 0.
-std::vector<std::int32_t> FromZero(std::vector<std::int32_t> hull) {
-    const auto it = std::find(hull.begin(), hull.end(), 0);
-    std::rotate(hull.begin(), it, hull.end());
-    return hull;
-}
-
 // Grids are co-circular everywhere, so the Delaunay triangulation is not unique:
 // compare the invariants instead of the triangles.
 TEST(Triangulation, GridsKeepTheInvariants) {

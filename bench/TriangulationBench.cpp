@@ -1,0 +1,396 @@
+// Terranel's triangulation against CGAL on the same millimetre-grid points:
+// the bare sweep, the whole MeshTriangulation without and with ridge lines, and
+// triangulation + ridges + trimming, next to CGAL's Delaunay and constrained
+// Delaunay triangulations. Three kinds of survey (uniform in 10 km, a 1 m grid
+// with millimetre jitter, survey lines) at 1e4, 1e5 and 1e6 points.
+//
+// Every run also reports the peak heap bytes per point allocated during one
+// triangulation (a counting operator new), and at the end a table of times and
+// ratios to CGAL.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
+#include <CGAL/Constrained_Delaunay_triangulation_2.h>
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#pragma GCC diagnostic pop
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "terranel/PreparedSurvey.hpp"
+#include "terranel/Triangulation.hpp"
+#include "terranel/Trimming.hpp"
+
+// ---- Counting allocator -------------------------------------------------------
+
+namespace {
+std::atomic<std::int64_t> gLive{0};
+std::atomic<std::int64_t> gPeak{0};
+
+void* Counted(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    const auto live = gLive.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) +
+                      static_cast<std::int64_t>(malloc_usable_size(p));
+    std::int64_t peak = gPeak.load();
+    while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
+    }
+    return p;
+}
+
+void Uncounted(void* p) {
+    if (p != nullptr) {
+        gLive.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
+        std::free(p);
+    }
+}
+} // namespace
+
+void* operator new(std::size_t size) { return Counted(size); }
+void* operator new[](std::size_t size) { return Counted(size); }
+void operator delete(void* p) noexcept { Uncounted(p); }
+void operator delete[](void* p) noexcept { Uncounted(p); }
+void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
+
+namespace {
+
+// Peak heap growth over the bytes live at construction.
+class PeakScope {
+public:
+    PeakScope() : base_(gLive.load()) { gPeak.store(base_); }
+    std::int64_t Growth() const { return gPeak.load() - base_; }
+
+private:
+    std::int64_t base_;
+};
+
+// ---- Surveys ------------------------------------------------------------------
+
+enum Kind { kUniform = 0, kJitteredGrid = 1, kSurveyLines = 2 };
+const char* const kKindNames[] = {"uniform 10 km", "1 m grid, mm jitter", "survey lines"};
+
+struct Survey {
+    std::vector<std::int64_t> xmm; // every point, ridge points last
+    std::vector<std::int64_t> ymm;
+    std::size_t ridgeStart = 0; // index of the first ridge point
+    std::vector<std::pair<std::size_t, std::size_t>> ridgeSegments;
+    TRN::PreparedSurvey plain;      // the points as single points
+    TRN::PreparedSurvey withRidges; // the same, ridge points as level lines
+};
+
+TRN::MeshPoint Metres(std::int64_t x, std::int64_t y) {
+    return {static_cast<double>(x) / 1000.0, static_cast<double>(y) / 1000.0, 0.0, -1};
+}
+
+// Points of one kind on whole millimetres, with about 1% of them in ridge lines:
+// x-monotone polylines, each inside its own band of y, so they never cross.
+Survey MakeSurvey(Kind kind, std::size_t n) {
+    std::mt19937_64 rng(1234 + static_cast<unsigned>(kind) * 7 + n);
+    Survey s;
+    const std::size_t ridgePoints = std::max<std::size_t>(n / 100, 20);
+    const std::size_t dataPoints = n - ridgePoints;
+    std::int64_t extentX = 0;
+    std::int64_t extentY = 0;
+    if (kind == kUniform) {
+        std::uniform_int_distribution<std::int64_t> c(0, 10000000);
+        for (std::size_t i = 0; i < dataPoints; ++i) {
+            s.xmm.push_back(c(rng));
+            s.ymm.push_back(c(rng));
+        }
+        extentX = extentY = 10000000;
+    } else if (kind == kJitteredGrid) {
+        const auto side = static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(dataPoints))));
+        std::uniform_int_distribution<std::int64_t> j(-3, 3);
+        for (std::size_t i = 0; i < dataPoints; ++i) {
+            const auto gx = static_cast<std::int64_t>(i) % side;
+            const auto gy = static_cast<std::int64_t>(i) / side;
+            s.xmm.push_back(gx * 1000 + j(rng));
+            s.ymm.push_back(gy * 1000 + j(rng));
+        }
+        extentX = extentY = side * 1000;
+    } else {
+        // Lines 10 m apart, a point every 0.5 m along each, a few cm of wobble.
+        const auto lines = static_cast<std::int64_t>(std::max(3.0, std::round(std::sqrt(static_cast<double>(dataPoints) / 20.0))));
+        const std::int64_t perLine = static_cast<std::int64_t>(dataPoints) / lines + 1;
+        std::uniform_int_distribution<std::int64_t> w(-30, 30);
+        for (std::size_t i = 0; i < dataPoints; ++i) {
+            const auto line = static_cast<std::int64_t>(i) / perLine;
+            const auto k = static_cast<std::int64_t>(i) % perLine;
+            s.xmm.push_back(k * 500 + w(rng));
+            s.ymm.push_back(line * 10000 + k * 3 + w(rng));
+        }
+        extentX = perLine * 500;
+        extentY = lines * 10000;
+    }
+    s.ridgeStart = s.xmm.size();
+    const std::size_t bands = std::max<std::size_t>(2, static_cast<std::size_t>(std::sqrt(static_cast<double>(ridgePoints))));
+    const std::size_t perBand = ridgePoints / bands;
+    const std::int64_t bandHeight = extentY / static_cast<std::int64_t>(bands);
+    std::uniform_int_distribution<std::int64_t> lift(bandHeight / 5, bandHeight * 4 / 5);
+    for (std::size_t b = 0; b < bands; ++b) {
+        for (std::size_t k = 0; k < perBand; ++k) {
+            if (k > 0) {
+                s.ridgeSegments.emplace_back(s.xmm.size() - 1, s.xmm.size());
+            }
+            s.xmm.push_back((extentX * static_cast<std::int64_t>(2 * k + 1)) / static_cast<std::int64_t>(2 * perBand) + 7);
+            s.ymm.push_back(static_cast<std::int64_t>(b) * bandHeight + lift(rng));
+        }
+    }
+    // Pad with data points so the total is n.
+    std::uniform_int_distribution<std::int64_t> cx(0, extentX);
+    std::uniform_int_distribution<std::int64_t> cy(0, extentY);
+    while (s.xmm.size() < n) {
+        s.xmm.insert(s.xmm.begin() + static_cast<std::ptrdiff_t>(s.ridgeStart), cx(rng));
+        s.ymm.insert(s.ymm.begin() + static_cast<std::ptrdiff_t>(s.ridgeStart), cy(rng));
+        ++s.ridgeStart;
+        for (auto& seg : s.ridgeSegments) {
+            ++seg.first;
+            ++seg.second;
+        }
+    }
+    for (std::size_t i = 0; i < s.ridgeStart; ++i) {
+        s.plain.singlePoints.push_back(Metres(s.xmm[i], s.ymm[i]));
+    }
+    s.withRidges.singlePoints = s.plain.singlePoints;
+    for (std::size_t i = s.ridgeStart; i < s.xmm.size(); ++i) {
+        s.plain.singlePoints.push_back(Metres(s.xmm[i], s.ymm[i]));
+    }
+    std::vector<TRN::MeshPoint> line;
+    for (std::size_t i = s.ridgeStart; i < s.xmm.size(); ++i) {
+        const bool starts = (i - s.ridgeStart) % perBand == 0;
+        if (starts && line.size() >= 2) {
+            s.withRidges.levelLines.push_back(line);
+        }
+        if (starts) {
+            line.clear();
+        }
+        line.push_back(Metres(s.xmm[i], s.ymm[i]));
+    }
+    if (line.size() >= 2) {
+        s.withRidges.levelLines.push_back(line);
+    }
+    return s;
+}
+
+const Survey& SurveyFor(Kind kind, std::size_t n) {
+    static std::map<std::pair<int, std::size_t>, Survey> cache;
+    auto it = cache.find({kind, n});
+    if (it == cache.end()) {
+        it = cache.emplace(std::make_pair(static_cast<int>(kind), n), MakeSurvey(kind, n)).first;
+    }
+    return it->second;
+}
+
+// ---- Results table ----------------------------------------------------------
+
+struct Row {
+    double seconds = 0.0;
+    double bytesPerPoint = 0.0;
+};
+std::map<std::string, Row>& Results() {
+    static std::map<std::string, Row> rows;
+    return rows;
+}
+
+std::string Key(const char* what, Kind kind, std::size_t n) {
+    return std::string(what) + "|" + std::to_string(static_cast<int>(kind)) + "|" + std::to_string(n);
+}
+
+void Finish(benchmark::State& state, const char* what, Kind kind, std::size_t n, std::int64_t peak) {
+    const double perPoint = static_cast<double>(peak) / static_cast<double>(n);
+    state.counters["peak_B_per_pt"] = perPoint;
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
+    state.SetLabel(kKindNames[kind]);
+    Results()[Key(what, kind, n)].bytesPerPoint = perPoint;
+}
+
+Kind KindOf(const benchmark::State& state) { return static_cast<Kind>(state.range(0)); }
+std::size_t SizeOf(const benchmark::State& state) { return static_cast<std::size_t>(state.range(1)); }
+
+// ---- Terranel ---------------------------------------------------------------
+
+void BM_TerranelSweep(benchmark::State& state) {
+    const Survey& s = SurveyFor(KindOf(state), SizeOf(state));
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        PeakScope scope;
+        TRN::SweepHull out;
+        const bool ok = TRN::DelaunaySweepHull(s.xmm, s.ymm, out);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(out.triangles.data());
+        peak = scope.Growth();
+    }
+    Finish(state, "sweep", KindOf(state), SizeOf(state), peak);
+}
+
+void RunMesh(benchmark::State& state, const char* what, bool ridges, bool trim) {
+    const Survey& s = SurveyFor(KindOf(state), SizeOf(state));
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        PeakScope scope;
+        const TRN::Triangulation t = TRN::MeshTriangulation(ridges ? s.withRidges : s.plain);
+        if (!t.ok) {
+            state.SkipWithError("triangulation not ok");
+            return;
+        }
+        if (trim) {
+            const TRN::TrimResult r = TRN::TrimEmptyBays(t, {true, 0.0, 10.0});
+            benchmark::DoNotOptimize(r.ring.data());
+        }
+        benchmark::DoNotOptimize(t.triangles.data());
+        peak = scope.Growth();
+    }
+    Finish(state, what, KindOf(state), SizeOf(state), peak);
+}
+
+void BM_TerranelMesh(benchmark::State& state) { RunMesh(state, "mesh", false, false); }
+void BM_TerranelMeshRidges(benchmark::State& state) { RunMesh(state, "mesh+ridges", true, false); }
+void BM_TerranelPipeline(benchmark::State& state) { RunMesh(state, "mesh+ridges+trim", true, true); }
+
+// ---- CGAL -------------------------------------------------------------------
+
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Point = Kernel::Point_2;
+
+std::vector<Point> CgalPoints(const Survey& s) {
+    std::vector<Point> pts;
+    pts.reserve(s.xmm.size());
+    for (std::size_t i = 0; i < s.xmm.size(); ++i) {
+        pts.emplace_back(static_cast<double>(s.xmm[i]), static_cast<double>(s.ymm[i]));
+    }
+    return pts;
+}
+
+void BM_CgalDelaunay(benchmark::State& state) {
+    const Survey& s = SurveyFor(KindOf(state), SizeOf(state));
+    const std::vector<Point> pts = CgalPoints(s);
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        PeakScope scope;
+        CGAL::Delaunay_triangulation_2<Kernel> dt(pts.begin(), pts.end());
+        benchmark::DoNotOptimize(dt.number_of_faces());
+        peak = scope.Growth();
+    }
+    Finish(state, "cgal delaunay", KindOf(state), SizeOf(state), peak);
+}
+
+void BM_CgalConstrained(benchmark::State& state) {
+    const Survey& s = SurveyFor(KindOf(state), SizeOf(state));
+    const std::vector<Point> pts = CgalPoints(s);
+    using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel, CGAL::Default, CGAL::Exact_predicates_tag>;
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        PeakScope scope;
+        Cdt cdt;
+        cdt.insert_constraints(pts.begin(), pts.end(), s.ridgeSegments.begin(), s.ridgeSegments.end());
+        benchmark::DoNotOptimize(cdt.number_of_faces());
+        peak = scope.Growth();
+    }
+    Finish(state, "cgal constrained", KindOf(state), SizeOf(state), peak);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int kind = 0; kind < 3; ++kind) {
+        for (std::int64_t n : {10000, 100000, 1000000}) {
+            b->Args({kind, n});
+        }
+    }
+    b->Unit(benchmark::kMillisecond)->MinTime(0.5);
+}
+
+BENCHMARK(BM_TerranelSweep)->Apply(Sizes);
+BENCHMARK(BM_TerranelMesh)->Apply(Sizes);
+BENCHMARK(BM_CgalDelaunay)->Apply(Sizes);
+BENCHMARK(BM_TerranelMeshRidges)->Apply(Sizes);
+BENCHMARK(BM_TerranelPipeline)->Apply(Sizes);
+BENCHMARK(BM_CgalConstrained)->Apply(Sizes);
+
+// Keeps each run's time per iteration for the table.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            static const std::map<std::string, const char*> names = {
+                {"BM_TerranelSweep", "sweep"},           {"BM_TerranelMesh", "mesh"},
+                {"BM_TerranelMeshRidges", "mesh+ridges"}, {"BM_TerranelPipeline", "mesh+ridges+trim"},
+                {"BM_CgalDelaunay", "cgal delaunay"},    {"BM_CgalConstrained", "cgal constrained"},
+            };
+            const std::string full = run.benchmark_name();
+            const std::string family = full.substr(0, full.find('/'));
+            const auto it = names.find(family);
+            if (it == names.end() || run.run_type != Run::RT_Iteration) {
+                continue;
+            }
+            int kind = 0;
+            long long n = 0;
+            if (std::sscanf(full.c_str() + family.size(), "/%d/%lld", &kind, &n) == 2) {
+                Results()[Key(it->second, static_cast<Kind>(kind), static_cast<std::size_t>(n))].seconds =
+                    run.GetAdjustedRealTime() / 1000.0;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void PrintTable() {
+    const auto& rows = Results();
+    const auto get = [&rows](const char* what, int kind, std::size_t n) {
+        const auto it = rows.find(Key(what, static_cast<Kind>(kind), n));
+        return it == rows.end() ? Row{} : it->second;
+    };
+    std::printf("\n%-22s %8s | %-18s %10s %8s %8s | vs CGAL\n", "survey", "points", "what", "time ms", "ratio",
+                "B/point");
+    const std::pair<const char*, const char*> pairs[] = {
+        {"sweep", "cgal delaunay"},
+        {"mesh", "cgal delaunay"},
+        {"cgal delaunay", "cgal delaunay"},
+        {"mesh+ridges", "cgal constrained"},
+        {"mesh+ridges+trim", "cgal constrained"},
+        {"cgal constrained", "cgal constrained"},
+    };
+    for (int kind = 0; kind < 3; ++kind) {
+        for (std::size_t n : {std::size_t{10000}, std::size_t{100000}, std::size_t{1000000}}) {
+            for (const auto& [what, reference] : pairs) {
+                const Row r = get(what, kind, n);
+                const Row ref = get(reference, kind, n);
+                if (r.seconds <= 0.0) {
+                    continue;
+                }
+                std::printf("%-22s %8zu | %-18s %10.2f %8.2f %8.1f | %s\n", kKindNames[kind], n, what,
+                            r.seconds * 1000.0, ref.seconds > 0.0 ? r.seconds / ref.seconds : 0.0, r.bytesPerPoint,
+                            reference);
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    PrintTable();
+    return 0;
+}
