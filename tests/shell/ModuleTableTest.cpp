@@ -1,0 +1,47 @@
+// The module table: which module each tool id reaches, and what each module
+// says of itself.
+#include "shell/ModuleTable.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct IdCase {
+    std::int32_t toolId;
+    std::int16_t moduleId;
+};
+
+class ModuleAtTest : public ::testing::TestWithParam<IdCase> {};
+
+TEST_P(ModuleAtTest, ReadsTheIdAsUnsigned16BitAndFallsBackToTerranel)
+{
+    EXPECT_EQ(Shell::ModuleAt(GetParam().toolId).Id(), GetParam().moduleId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, ModuleAtTest,
+                         ::testing::Values(IdCase{0, 0}, IdCase{1, 1}, IdCase{2, 2}, IdCase{3, 3}, IdCase{4, 0},
+                                           IdCase{65535, 0}, IdCase{-1, 0}, IdCase{65536 + 2, 2},
+                                           IdCase{-65536 + 1, 1}));
+
+TEST(ModuleTableTest, HoldsTheFourToolsInToolIdOrder)
+{
+    const Shell::ModuleTable& table = Shell::AllModules();
+    const std::int16_t icons[] = {31100, 30100, 29100, 28100};
+    const std::int32_t legacyRows[] = {1, 2, 3, -1};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(table[i], nullptr);
+        EXPECT_EQ(table[i]->Id(), static_cast<std::int16_t>(i));
+        EXPECT_EQ(table[i]->IconId(), icons[i]);
+        EXPECT_EQ(table[i], &Shell::ModuleAt(static_cast<std::int32_t>(i)));
+        std::int32_t row = -1;
+        EXPECT_EQ(table[i]->StandaloneIndex(row), legacyRows[i] >= 0);
+        EXPECT_EQ(row, legacyRows[i]); // untouched without a legacy row
+        // No former standalone add-on was found at start-up.
+        EXPECT_FALSE(table[i]->IsPausedForStandalone());
+        EXPECT_TRUE(table[i]->ExtraText().IsEmpty());
+    }
+    EXPECT_EQ(&Shell::AllModules(), &table);
+}
+
+} // namespace
