@@ -298,7 +298,7 @@ void SessionPlayer::EnsureStarted()
     Say("  CheckEnvironment -> " + std::to_string(session_.AddOnType()) + " (\"" + env.addOnInfo.name.ToUtf8() +
         "\", \"" + env.addOnInfo.description.ToUtf8() + "\", version " + env.addOnInfo.version.ToUtf8() + ")");
     Say("  RegisterInterface -> " + std::to_string(session_.RegisterResult()));
-    if (session_.RegisterResult() == NoError && session_.AddOnType() == APIAddon_Normal)
+    if (session_.Running())
         Say("  Initialize -> " + std::to_string(session_.InitializeResult()));
     TakeHostNotes();
 }
