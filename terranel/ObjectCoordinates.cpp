@@ -17,7 +17,7 @@ Vec3 Cross(const Vec3& a, const Vec3& b)
 // `v` scaled to length 1; false when it has no length (or no finite one).
 bool Normalise(Vec3& v)
 {
-    const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const double length = std::hypot(v.x, v.y, v.z);
     if (!(length > 0.0) || !std::isfinite(length))
         return false;
     v = {v.x / length, v.y / length, v.z / length};

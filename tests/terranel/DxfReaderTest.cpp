@@ -3,6 +3,7 @@
 // flags, layers, number reading, object coordinates, and the file as a whole.
 #include "../support/ScratchFolder.hpp"
 #include "terranel/DxfData.hpp"
+#include "terranel/ObjectCoordinates.hpp"
 #include "terranel/TextFormat.hpp"
 
 #include <gtest/gtest.h>
@@ -328,6 +329,31 @@ TEST(DxfReader, ObjectCoordinatesOfPlanarEntities)
     ExpectVertices(data.entities[7], {{5, 6, 7}});
     // The flat list holds the world coordinates too.
     EXPECT_DOUBLE_EQ(data.vertices[0].x, -1.0);
+}
+
+// The arbitrary-axis rule on the axes, where the frame can be worked out by hand.
+TEST(ObjectCoordinates, FramesOfTheAxes)
+{
+    struct Case {
+        TRN::DxfExtrusion n;
+        Xyz world; // of the object point (1, 2, 3)
+    };
+    const Case cases[] = {
+        {{0, 0, 1}, {1, 2, 3}},
+        {{0, 0, 2}, {1, 2, 3}},       // only the direction counts
+        {{0, 0, -1}, {-1, 2, -3}},    // mirrored
+        {{1, 0, 0}, {3, 1, 2}},       // object X along world Y, object Y along world Z
+        {{1e200, 0, 0}, {3, 1, 2}},   // a long vector is still a direction
+        {{0, 1, 0}, {-1, 3, 2}},
+        {{0, 0, 0}, {1, 2, 3}},       // no direction: world coordinates
+    };
+    for (const Case& c : cases) {
+        double x = 1, y = 2, z = 3;
+        TRN::ObjectToWorld(c.n, x, y, z);
+        EXPECT_NEAR(x, c.world.x, 1e-15) << c.n.x << " " << c.n.y << " " << c.n.z;
+        EXPECT_NEAR(y, c.world.y, 1e-15) << c.n.x << " " << c.n.y << " " << c.n.z;
+        EXPECT_NEAR(z, c.world.z, 1e-15) << c.n.x << " " << c.n.y << " " << c.n.z;
+    }
 }
 
 TEST(DxfReader, FilesOnDisk)
