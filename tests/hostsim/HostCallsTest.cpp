@@ -119,6 +119,11 @@ struct HandbackCase {
     int commandCalls;
 };
 
+void PrintTo(const HandbackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HandbackTest : public HostCallsTest, public ::testing::WithParamInterface<HandbackCase> {};
 
 TEST_P(HandbackTest, AnswersAndDeliversAsTheModeSays)

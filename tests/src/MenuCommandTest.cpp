@@ -15,6 +15,11 @@ struct MenuCase {
     std::array<int, 4> toolShows;
 };
 
+void PrintTo(const MenuCase& c, std::ostream* os)
+{
+    *os << "menu " << c.menu << " item " << c.item;
+}
+
 class MenuCommandTest : public HostFixture, public ::testing::WithParamInterface<MenuCase> {};
 
 TEST_P(MenuCommandTest, ItemDoesWhatTheMenuTableSays)
