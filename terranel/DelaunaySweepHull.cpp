@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -21,8 +22,6 @@
 namespace TRN {
 
 namespace {
-
-__extension__ typedef __int128 Int128;
 
 std::size_t Ix(std::int32_t i) { return static_cast<std::size_t>(i); }
 
@@ -51,7 +50,7 @@ std::vector<std::int32_t> SortByDistance(const std::vector<double>& dist) {
     for (std::size_t i = 0; i < n; ++i) {
         items[i] = {std::bit_cast<std::uint64_t>(dist[i]), static_cast<std::int32_t>(i)};
     }
-    constexpr int kDigitBits = 16;
+    constexpr int kDigitBits = 11; // 2048 buckets: the scattered writes stay in cache
     constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
     std::vector<std::uint32_t> counts(kBuckets);
     for (int shift = 0; shift < 64; shift += kDigitBits) {
@@ -99,7 +98,8 @@ class Sweep {
 public:
     Sweep(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y) : x_(x), y_(y) {}
 
-    bool Run(SweepHull& out);
+    // With `order`, the result keeps the insertion numbering and `order` maps it to the caller's.
+    bool Run(SweepHull& out, std::vector<std::int32_t>* order);
 
 private:
     struct Pt {
@@ -144,15 +144,26 @@ private:
         }
     }
 
+    // Appends a triangle (the arrays hold their full capacity from the start,
+    // so nothing moves) and links its twins back.
     std::int32_t AddTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2, std::int32_t a,
                              std::int32_t b, std::int32_t c) {
         const std::int32_t t = used_;
-        tri_[Ix(t)] = i0;
-        tri_[Ix(t + 1)] = i1;
-        tri_[Ix(t + 2)] = i2;
-        Link(t, a);
-        Link(t + 1, b);
-        Link(t + 2, c);
+        tri_.push_back(i0);
+        tri_.push_back(i1);
+        tri_.push_back(i2);
+        he_.push_back(a);
+        he_.push_back(b);
+        he_.push_back(c);
+        if (a != -1) {
+            he_[Ix(a)] = t;
+        }
+        if (b != -1) {
+            he_[Ix(b)] = t + 1;
+        }
+        if (c != -1) {
+            he_[Ix(c)] = t + 2;
+        }
         used_ += 3;
         return t;
     }
@@ -165,9 +176,10 @@ private:
     std::vector<std::int32_t> ids_;   // insertion order -> caller's index
     std::vector<std::int32_t> tri_;
     std::vector<std::int32_t> he_;
-    std::vector<std::int32_t> hullPrev_;
-    std::vector<std::int32_t> hullNext_;
-    std::vector<std::int32_t> hullTri_;
+    // Per point, written before it is read, so left uninitialised.
+    std::unique_ptr<std::int32_t[]> hullPrev_;
+    std::unique_ptr<std::int32_t[]> hullNext_;
+    std::unique_ptr<std::int32_t[]> hullTri_;
     std::vector<std::int32_t> hullHash_;
     std::int64_t hashSize_ = 1;
     std::int32_t hullStart_ = 0;
@@ -300,7 +312,7 @@ std::int32_t Sweep::Legalize(std::int32_t a) {
     return ar;
 }
 
-bool Sweep::Run(SweepHull& out) {
+bool Sweep::Run(SweepHull& out, std::vector<std::int32_t>* order) {
     out = SweepHull{};
     const std::size_t n = x_.size();
     if (n < 3 || n > kMaxSweepPoints) {
@@ -330,29 +342,29 @@ bool Sweep::Run(SweepHull& out) {
             const double dy = static_cast<double>(y_[i]) - cy_;
             dist[i] = dx * dx + dy * dy;
         }
-        std::vector<std::int32_t> order = SortByDistance(dist);
+        const std::vector<std::int32_t> sorted = SortByDistance(dist);
         ids_.reserve(n);
         ids_.push_back(i0);
         ids_.push_back(i1);
         ids_.push_back(i2);
-        for (std::int32_t i : order) {
+        for (std::int32_t i : sorted) {
             if (i != i0 && i != i1 && i != i2) {
                 ids_.push_back(i);
             }
         }
     }
-    pts_.resize(n);
+    pts_.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = Ix(ids_[k]);
-        pts_[k] = {static_cast<std::int32_t>(x_[i]), static_cast<std::int32_t>(y_[i])};
+        pts_.push_back({static_cast<std::int32_t>(x_[i]), static_cast<std::int32_t>(y_[i])});
     }
 
     const std::size_t maxTriangles = n >= 3 ? 2 * n - 5 : 0;
-    tri_.assign(3 * std::max<std::size_t>(maxTriangles, 1), 0);
-    he_.assign(tri_.size(), -1);
-    hullPrev_.assign(n, 0);
-    hullNext_.assign(n, 0);
-    hullTri_.assign(n, 0);
+    tri_.reserve(3 * std::max<std::size_t>(maxTriangles, 1));
+    he_.reserve(tri_.capacity());
+    hullPrev_.reset(new std::int32_t[n]);
+    hullNext_.reset(new std::int32_t[n]);
+    hullTri_.reset(new std::int32_t[n]);
     hashSize_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(n)))));
     hullHash_.assign(static_cast<std::size_t>(hashSize_), -1);
 
@@ -442,13 +454,16 @@ bool Sweep::Run(SweepHull& out) {
     out.hull.reserve(Ix(hullSize));
     std::int32_t e = hullStart_;
     for (std::int32_t k = 0; k < hullSize; ++k) {
-        out.hull.push_back(ids_[Ix(e)]);
+        out.hull.push_back(e);
         e = hullNext_[Ix(e)];
     }
     tri_.resize(Ix(used_));
     he_.resize(Ix(used_));
-    for (std::int32_t& v : tri_) {
-        v = ids_[Ix(v)];
+    if (order == nullptr) {
+        RenumberVertices(tri_, ids_);
+        RenumberVertices(out.hull, ids_);
+    } else {
+        *order = std::move(ids_);
     }
     out.triangles = std::move(tri_);
     out.halfedges = std::move(he_);
@@ -458,26 +473,23 @@ bool Sweep::Run(SweepHull& out) {
 
 } // namespace
 
-int InCircle(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
-             std::int64_t cy, std::int64_t dx, std::int64_t dy) {
-    const std::int64_t adx = ax - dx;
-    const std::int64_t ady = ay - dy;
-    const std::int64_t bdx = bx - dx;
-    const std::int64_t bdy = by - dy;
-    const std::int64_t cdx = cx - dx;
-    const std::int64_t cdy = cy - dy;
-    const std::int64_t la = adx * adx + ady * ady;
-    const std::int64_t lb = bdx * bdx + bdy * bdy;
-    const std::int64_t lc = cdx * cdx + cdy * cdy;
-    const Int128 det = Int128{la} * (bdx * cdy - cdx * bdy) + Int128{lb} * (cdx * ady - adx * cdy) +
-                       Int128{lc} * (adx * bdy - bdx * ady);
-    return (det > 0) - (det < 0);
-}
-
 bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
                        SweepHull& out) {
     Sweep sweep(x, y);
-    return sweep.Run(out);
+    return sweep.Run(out, nullptr);
+}
+
+bool DelaunaySweepHullInOrder(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+                              SweepHull& out, std::vector<std::int32_t>& order) {
+    order.clear();
+    Sweep sweep(x, y);
+    return sweep.Run(out, &order);
+}
+
+void RenumberVertices(std::vector<std::int32_t>& vertices, const std::vector<std::int32_t>& order) {
+    for (std::int32_t& v : vertices) {
+        v = order[Ix(v)];
+    }
 }
 
 } // namespace TRN

@@ -45,9 +45,50 @@ double LengthMetres(std::int64_t squaredMm) {
     return std::sqrt(static_cast<double>(squaredMm)) / 1000.0;
 }
 
+// The element at position count / 2 (the upper middle one) of the `count`
+// values that `forEach` visits. Large sets are narrowed by a histogram over the
+// values' leading bits as doubles (exponent and a few mantissa bits, which order
+// like the values) and a second visit that keeps only the bucket holding the
+// median, so the values are never all stored at once.
+template <class ForEach>
+std::int64_t UpperMedian(std::size_t count, const ForEach& forEach) {
+    std::size_t rank = count / 2;
+    std::vector<std::int64_t> values;
+    if (count <= (std::size_t{1} << 16)) {
+        values.reserve(count);
+        forEach([&values](std::int64_t v) { values.push_back(v); });
+    } else {
+        constexpr int kMantissaBits = 10;
+        // Values are squared millimetre lengths: 1 to below 2^61.
+        const auto bucketOf = [](std::int64_t v) -> std::size_t {
+            if (v <= 0) {
+                return 0;
+            }
+            const std::uint64_t bits = std::bit_cast<std::uint64_t>(static_cast<double>(v)) >> (52 - kMantissaBits);
+            return static_cast<std::size_t>(bits - (std::uint64_t{1023} << kMantissaBits)) + 1;
+        };
+        std::vector<std::uint32_t> histogram((std::size_t{62} << kMantissaBits) + 1, 0);
+        forEach([&](std::int64_t v) { ++histogram[bucketOf(v)]; });
+        std::size_t bucket = 0;
+        while (rank >= histogram[bucket]) {
+            rank -= histogram[bucket];
+            ++bucket;
+        }
+        values.reserve(histogram[bucket]);
+        forEach([&](std::int64_t v) {
+            if (bucketOf(v) == bucket) {
+                values.push_back(v);
+            }
+        });
+    }
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(rank);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 // The marks of step "crossing": triangles a failed ridge segment passes through,
 // and edges lying along one.
-void MarkFailedSegments(Triangulation& t,
+void MarkFailedSegments(Triangulation& t, const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
                         const std::vector<std::pair<std::int32_t, std::int32_t>>& failed) {
     const std::size_t triangleCount = t.triangles.size() / 3;
     t.crossesConstraint.assign(triangleCount, 0);
@@ -59,8 +100,6 @@ void MarkFailedSegments(Triangulation& t,
         std::fill(t.crossesConstraint.begin(), t.crossesConstraint.end(), std::uint8_t{1});
         return;
     }
-    const auto& x = t.x;
-    const auto& y = t.y;
     for (const auto& [a, b] : failed) {
         const std::int64_t minX = std::min(x[Ix(a)], x[Ix(b)]);
         const std::int64_t maxX = std::max(x[Ix(a)], x[Ix(b)]);
@@ -134,15 +173,20 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
                 t.points.push_back(p);
             }
         };
+        const auto addAll = [&seen, &add](const std::vector<MeshPoint>& pts) {
+            constexpr std::size_t kAhead = 16; // slots loaded ahead of their use
+            for (std::size_t i = 0; i < pts.size(); ++i) {
+                if (i + kAhead < pts.size()) {
+                    seen.Prefetch(PositionHash(pts[i + kAhead].x, pts[i + kAhead].y));
+                }
+                add(pts[i]);
+            }
+        };
         t.points.reserve(offered);
         for (const auto& line : prepared.levelLines) {
-            for (const MeshPoint& p : line) {
-                add(p);
-            }
+            addAll(line);
         }
-        for (const MeshPoint& p : prepared.singlePoints) {
-            add(p);
-        }
+        addAll(prepared.singlePoints);
     }
     const std::size_t n = t.points.size();
     if (n < 3) {
@@ -161,6 +205,9 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
     }
     IndexTable vertexOf(n);
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + 16 < n) {
+            vertexOf.Prefetch(VertexKey(t.x[i + 16], t.y[i + 16]));
+        }
         const std::uint64_t key = VertexKey(t.x[i], t.y[i]);
         const auto same = [&t, key](std::int32_t s) { return VertexKey(t.x[Ix(s)], t.y[Ix(s)]) == key; };
         if (vertexOf.FindOrInsert(key, static_cast<std::int32_t>(i), same) >= 0) {
@@ -177,17 +224,10 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
         return vertexOf.Find(key, [&t, key](std::int32_t s) { return VertexKey(t.x[Ix(s)], t.y[Ix(s)]) == key; });
     };
 
-    SweepHull sweep;
-    if (!DelaunaySweepHull(t.x, t.y, sweep)) {
-        return t;
-    }
-    t.triangles = std::move(sweep.triangles);
-    t.halfedges = std::move(sweep.halfedges);
-    t.hull = std::move(sweep.hull);
-
-    // Ridge segments (forced) and DXF line segments (only marked).
+    // Ridge segments (forced) and DXF line segments (only marked), as vertex pairs.
     KeySet segmentKeys;
     std::vector<std::pair<std::int32_t, std::int32_t>> ridges;
+    std::vector<std::pair<std::int32_t, std::int32_t>> lineSegments;
     const auto collect = [&](const std::vector<std::vector<MeshPoint>>& lines, bool forced) {
         for (const auto& line : lines) {
             for (std::size_t k = 1; k < line.size(); ++k) {
@@ -196,16 +236,46 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
                 if (p < 0 || q < 0 || p == q) {
                     continue;
                 }
-                if (segmentKeys.Insert(EdgeKey(p, q)) && forced) {
-                    ridges.emplace_back(p, q);
+                if (segmentKeys.Insert(EdgeKey(p, q))) {
+                    (forced ? ridges : lineSegments).emplace_back(p, q);
                 }
             }
         }
     };
     collect(prepared.levelLines, true);
     collect(prepared.lineRuns, false);
+    vertexOf = IndexTable(0);
 
-    ConstraintInserter inserter(t.x, t.y, t.triangles, t.halfedges, static_cast<std::int32_t>(n));
+    // The rest works in the sweep's own vertex numbering, whose neighbours lie
+    // close together in memory, and numbers the result back at the end.
+    SweepHull sweep;
+    std::vector<std::int32_t> order;
+    if (!DelaunaySweepHullInOrder(t.x, t.y, sweep, order)) {
+        return t;
+    }
+    std::vector<std::int32_t> localOf(n);
+    std::vector<std::int64_t> lx(n);
+    std::vector<std::int64_t> ly(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = Ix(order[k]);
+        localOf[i] = static_cast<std::int32_t>(k);
+        lx[k] = t.x[i];
+        ly[k] = t.y[i];
+    }
+    t.triangles = std::move(sweep.triangles);
+    t.halfedges = std::move(sweep.halfedges);
+    t.hull = std::move(sweep.hull);
+    KeySet localSegmentKeys;
+    for (auto* list : {&ridges, &lineSegments}) {
+        for (auto& [p, q] : *list) {
+            p = localOf[Ix(p)];
+            q = localOf[Ix(q)];
+            localSegmentKeys.Insert(EdgeKey(p, q));
+        }
+    }
+    localOf = {};
+
+    ConstraintInserter inserter(lx, ly, t.triangles, t.halfedges, static_cast<std::int32_t>(n));
     t.ridgeSegments = static_cast<std::int32_t>(ridges.size());
     std::vector<std::pair<std::int32_t, std::int32_t>> failed;
     for (const auto& [p, q] : ridges) {
@@ -217,47 +287,52 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
     inserter.RestoreDelaunay();
     const KeySet& forcedKeys = inserter.ConstrainedEdges();
 
-    // Edge marks and lengths.
+    // Edge marks, and the edges' squared lengths for the median.
     const std::size_t halfedgeCount = t.triangles.size();
     t.constrained.assign(halfedgeCount, 0);
     t.onLine.assign(halfedgeCount, 0);
     std::vector<std::uint8_t> used(n, 0);
-    std::vector<std::int64_t> squaredLengths;
-    squaredLengths.reserve(halfedgeCount / 2 + t.hull.size());
     const bool anyForced = forcedKeys.Size() != 0;
-    const bool anySegment = segmentKeys.Size() != 0;
+    const bool anySegment = localSegmentKeys.Size() != 0;
+    std::size_t edgeCount = 0;
     for (std::size_t e = 0; e < halfedgeCount; ++e) {
         const std::int32_t u = t.triangles[e];
-        const std::int32_t v = t.triangles[Ix(NextHalfedge(static_cast<std::int32_t>(e)))];
         used[Ix(u)] = 1;
+        edgeCount += t.halfedges[e] < static_cast<std::int32_t>(e) ? std::size_t{1} : std::size_t{0};
         if (anySegment) {
-            const std::uint64_t key = EdgeKey(u, v);
+            const std::uint64_t key = EdgeKey(u, t.triangles[Ix(NextHalfedge(static_cast<std::int32_t>(e)))]);
             const bool forced = anyForced && forcedKeys.Contains(key);
             t.constrained[e] = forced ? 1 : 0;
-            t.onLine[e] = forced || segmentKeys.Contains(key) ? 1 : 0;
-        }
-        if (t.halfedges[e] < static_cast<std::int32_t>(e)) {
-            const std::int64_t dx = t.x[Ix(v)] - t.x[Ix(u)];
-            const std::int64_t dy = t.y[Ix(v)] - t.y[Ix(u)];
-            squaredLengths.push_back(dx * dx + dy * dy);
+            t.onLine[e] = forced || localSegmentKeys.Contains(key) ? 1 : 0;
         }
     }
-    if (!squaredLengths.empty()) {
-        const auto middle = squaredLengths.begin() + static_cast<std::ptrdiff_t>(squaredLengths.size() / 2);
-        std::nth_element(squaredLengths.begin(), middle, squaredLengths.end());
-        t.spacing = LengthMetres(*middle);
+    const auto forEachEdgeLength = [&t, &lx, &ly, halfedgeCount](auto&& visit) {
+        for (std::size_t e = 0; e < halfedgeCount; ++e) {
+            if (t.halfedges[e] < static_cast<std::int32_t>(e)) {
+                const std::int32_t u = t.triangles[e];
+                const std::int32_t v = t.triangles[Ix(NextHalfedge(static_cast<std::int32_t>(e)))];
+                const std::int64_t dx = lx[Ix(v)] - lx[Ix(u)];
+                const std::int64_t dy = ly[Ix(v)] - ly[Ix(u)];
+                visit(dx * dx + dy * dy);
+            }
+        }
+    };
+    if (edgeCount != 0) {
+        t.spacing = LengthMetres(UpperMedian(edgeCount, forEachEdgeLength));
     }
     const std::size_t h = t.hull.size();
     for (std::size_t j = 0; j < h; ++j) {
         const std::int32_t u = t.hull[j];
         const std::int32_t v = t.hull[(j + 1) % h];
-        const std::int64_t dx = t.x[Ix(v)] - t.x[Ix(u)];
-        const std::int64_t dy = t.y[Ix(v)] - t.y[Ix(u)];
+        const std::int64_t dx = lx[Ix(v)] - lx[Ix(u)];
+        const std::int64_t dy = ly[Ix(v)] - ly[Ix(u)];
         t.longestOutlineEdge = std::max(t.longestOutlineEdge, LengthMetres(dx * dx + dy * dy));
     }
 
-    MarkFailedSegments(t, failed);
+    MarkFailedSegments(t, lx, ly, failed);
 
+    RenumberVertices(t.triangles, order);
+    RenumberVertices(t.hull, order);
     t.ok = sweep.skipped == 0 && std::all_of(used.begin(), used.end(), [](std::uint8_t u) { return u != 0; });
     return t;
 }

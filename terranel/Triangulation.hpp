@@ -67,9 +67,24 @@ inline std::int64_t Orient(std::int64_t ax, std::int64_t ay, std::int64_t bx, st
 }
 
 // +1 when d lies strictly inside the circle through the counter-clockwise
-// a, b, c; 0 on it; -1 outside. Exact (128-bit) for coordinates within +-2^29.
-int InCircle(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
-             std::int64_t cy, std::int64_t dx, std::int64_t dy);
+// a, b, c; 0 on it; -1 outside. Exact for coordinates within +-2^29 of each
+// other: every square and bracket fits in 64 bits, the products are 128-bit.
+inline int InCircle(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
+                    std::int64_t cy, std::int64_t dx, std::int64_t dy) {
+    __extension__ typedef __int128 Wide;
+    const std::int64_t adx = ax - dx;
+    const std::int64_t ady = ay - dy;
+    const std::int64_t bdx = bx - dx;
+    const std::int64_t bdy = by - dy;
+    const std::int64_t cdx = cx - dx;
+    const std::int64_t cdy = cy - dy;
+    const std::int64_t la = adx * adx + ady * ady;
+    const std::int64_t lb = bdx * bdx + bdy * bdy;
+    const std::int64_t lc = cdx * cdx + cdy * cdy;
+    const Wide det = Wide{la} * (bdx * cdy - cdx * bdy) + Wide{lb} * (cdx * ady - adx * cdy) +
+                     Wide{lc} * (adx * bdy - bdx * ady);
+    return (det > 0) - (det < 0);
+}
 
 // Orient and InCircle on the vertices of coordinate arrays.
 inline std::int64_t Orient(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
@@ -88,6 +103,15 @@ inline int InCircle(const std::vector<std::int64_t>& x, const std::vector<std::i
 // (fewer than 3 points, or all on one line); `out` is then empty.
 bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
                        SweepHull& out);
+
+// The same triangulation with the vertices numbered in the sweep's insertion
+// order, which keeps neighbours close in memory: vertex k of `out` is the
+// caller's point order[k].
+bool DelaunaySweepHullInOrder(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+                              SweepHull& out, std::vector<std::int32_t>& order);
+
+// Replaces every vertex v by order[v].
+void RenumberVertices(std::vector<std::int32_t>& vertices, const std::vector<std::int32_t>& order);
 
 // The survey's triangulation with its ridge lines forced in.
 Triangulation MeshTriangulation(const PreparedSurvey& prepared);
