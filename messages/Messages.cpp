@@ -4,6 +4,7 @@ namespace Core::Messages {
 
 namespace {
 std::function<void()> gListener;
+std::int32_t gUnread = 0;
 }
 
 void SetMessagesListener(std::function<void()> listener)
@@ -13,5 +14,20 @@ void SetMessagesListener(std::function<void()> listener)
 
 // Nothing is read yet.
 void InitMessages() {}
+
+// No feed is fetched yet.
+void CheckMessagesDaily() {}
+
+void RetryDailyCheck() {}
+
+std::int32_t UnreadMessageCount()
+{
+    return gUnread;
+}
+
+void SetUnreadMessageCountForTesting(std::int32_t count)
+{
+    gUnread = count;
+}
 
 } // namespace Core::Messages

@@ -5,6 +5,7 @@ namespace Core::UpdateCheck {
 namespace {
 std::function<void()> gListener;
 UpdateStatus gStatus;
+bool gUpdateAvailable = false;
 }
 
 void SetUpdateCheckListener(std::function<void()> listener)
@@ -15,6 +16,16 @@ void SetUpdateCheckListener(std::function<void()> listener)
 const UpdateStatus& GetUpdateStatus()
 {
     return gStatus;
+}
+
+bool IsUpdateAvailable()
+{
+    return gUpdateAvailable;
+}
+
+void SetUpdateAvailableForTesting(bool available)
+{
+    gUpdateAvailable = available;
 }
 
 // No check is made yet: the state stays "not checked".

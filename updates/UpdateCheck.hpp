@@ -13,7 +13,12 @@ struct UpdateStatus {
 // Replaces the single change listener; an empty callable clears it.
 void SetUpdateCheckListener(std::function<void()> listener);
 const UpdateStatus& GetUpdateStatus();
+// True when the check has an answer and it offers a newer version.
+bool IsUpdateAvailable();
 // Initialize: the cached answer, and a check when it is a day old or missing.
 void InitUpdateCheck();
+
+// Tests: the answer IsUpdateAvailable gives.
+void SetUpdateAvailableForTesting(bool available);
 
 } // namespace Core::UpdateCheck

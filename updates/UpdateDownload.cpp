@@ -4,6 +4,7 @@ namespace Core::UpdateDownload {
 
 namespace {
 std::function<void()> gListener;
+DownloadStatus gStatus;
 }
 
 void SetDownloadListener(std::function<void()> listener)
@@ -13,6 +14,19 @@ void SetDownloadListener(std::function<void()> listener)
 
 // No download is started yet.
 void ReconsiderDownload() {}
+
+const DownloadStatus& GetDownloadStatus()
+{
+    return gStatus;
+}
+
+void SetDownloadStatusForTesting(DownloadStatus status)
+{
+    gStatus = status;
+}
+
+// No download runs yet, so there is no step to take.
+void StepDownloadOnIdle() {}
 
 void StopDownload() {}
 

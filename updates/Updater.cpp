@@ -6,6 +6,7 @@ namespace Core {
 
 namespace {
 bool gQuitSeen = false;
+LastSwap gLastSwap;
 }
 
 void InitUpdater() {}
@@ -13,6 +14,16 @@ void InitUpdater() {}
 void NoteQuitEvent()
 {
     gQuitSeen = true;
+}
+
+const LastSwap& GetLastSwap()
+{
+    return gLastSwap;
+}
+
+void SetLastSwapForTesting(LastSwap swap)
+{
+    gLastSwap = swap;
 }
 
 // Nothing is staged yet, so a seen Quit has nothing to swap either.

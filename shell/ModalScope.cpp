@@ -1,0 +1,7 @@
+#include "shell/ModalScope.hpp"
+
+namespace Shell {
+
+int ModalDepth = 0;
+
+} // namespace Shell
