@@ -1,0 +1,98 @@
+// The rail's tiles: where they sit, which one a click hits, and when each
+// carries its mark.
+#include "messages/Messages.hpp"
+#include "shell/RailLayout.hpp"
+#include "updates/LegacyScan.hpp"
+#include "updates/UpdateCheck.hpp"
+#include "updates/UpdateDownload.hpp"
+#include "updates/Updater.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RailLayoutTest, BottomTilesFollowTheRailButNeverRiseAbove212)
+{
+    for (int tile = 0; tile < 5; ++tile)
+        EXPECT_EQ(Shell::RailTileTop(tile, 390), 8 + 40 * tile);
+    EXPECT_EQ(Shell::RailTileTop(5, 200), 212);
+    EXPECT_EQ(Shell::RailTileTop(6, 200), 252);
+    EXPECT_EQ(Shell::RailTileTop(5, 294), 212);
+    EXPECT_EQ(Shell::RailTileTop(5, 390), 308);
+    EXPECT_EQ(Shell::RailTileTop(6, 390), 348);
+}
+
+TEST(RailLayoutTest, BandsRunFromFourAboveATileTo36BelowIt)
+{
+    struct Case {
+        double y;
+        int tile;
+    };
+    const Case cases[] = {{3, -1},  {4, 0},   {43, 0},  {44, 1},  {203, 4},
+                          {204, -1}, {303, -1}, {304, 5}, {343, 5}, {344, 6}, {383, 6}, {384, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Shell::RailTileAt(c.y, 390), c.tile) << c.y;
+    // a short rail: a 4 pt gap between Korvane's band and Notifications' at 212
+    EXPECT_EQ(Shell::RailTileAt(207.5, 200), -1);
+    EXPECT_EQ(Shell::RailTileAt(208, 200), 5);
+    EXPECT_EQ(Shell::RailTileAt(248, 200), 6);
+}
+
+class RailMarksTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        Core::UpdateCheck::SetUpdateAvailableForTesting(false);
+        Core::UpdateDownload::SetDownloadStatusForTesting({});
+        Core::SetLastSwapForTesting({});
+        Core::Messages::SetUnreadMessageCountForTesting(0);
+        for (int row = 0; row < 4; ++row)
+            Core::SetLegacyToolForTesting(row, {});
+    }
+};
+
+TEST_F(RailMarksTest, HomeMarksAnOfferedUpdateOrAnUndoneSwap)
+{
+    struct Case {
+        bool available;
+        std::int32_t download;
+        Core::LastSwap swap;
+        bool mark;
+    };
+    const Case cases[] = {
+        {false, 0, {}, false},
+        {true, 0, {}, true},
+        {true, 2, {}, false}, // downloading
+        {true, 5, {}, false}, // chosen not to install
+        {true, 3, {}, true},
+        {false, 0, {true, false}, true},
+        {false, 0, {true, true}, false},
+        {false, 0, {false, false}, false},
+        {true, 2, {true, false}, true},
+    };
+    for (const Case& c : cases) {
+        Core::UpdateCheck::SetUpdateAvailableForTesting(c.available);
+        Core::UpdateDownload::SetDownloadStatusForTesting({c.download});
+        Core::SetLastSwapForTesting(c.swap);
+        EXPECT_EQ(Shell::HomeHasMark(), c.mark)
+            << c.available << " " << c.download << " " << c.swap.fresh << c.swap.done;
+    }
+}
+
+TEST_F(RailMarksTest, ToolsMarkAPauseAndNotificationsHideWhileShown)
+{
+    Core::SetLegacyToolForTesting(2, {true, false}); // Overmont's standalone add-on, active
+    Core::SetLegacyToolForTesting(3, {true, true});  // Brevane's, switched off at start-up
+    Core::SetLegacyToolForTesting(0, {true, false}); // row 0 belongs to no tool
+    EXPECT_FALSE(Shell::ToolHasMark(0));
+    EXPECT_TRUE(Shell::ToolHasMark(1));
+    EXPECT_FALSE(Shell::ToolHasMark(2));
+    EXPECT_FALSE(Shell::ToolHasMark(3)); // Korvane never
+
+    EXPECT_FALSE(Shell::NotificationsHasMark(false));
+    Core::Messages::SetUnreadMessageCountForTesting(2);
+    EXPECT_TRUE(Shell::NotificationsHasMark(false));
+    EXPECT_FALSE(Shell::NotificationsHasMark(true));
+}
+
+} // namespace
