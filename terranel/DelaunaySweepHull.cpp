@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <numeric>
 #include <vector>
 
+#include "terranel/RadixSort.hpp"
 #include "terranel/Triangulation.hpp"
 
 namespace TRN {
@@ -29,50 +29,16 @@ std::size_t Ix(std::int32_t i) { return static_cast<std::size_t>(i); }
 constexpr std::size_t kMaxSweepPoints = 357913941;
 
 // Point indices sorted by (distance, index). Distances are non-negative doubles,
-// whose bit patterns order like the values, so a stable radix sort over the bits
-// of indices in ascending order gives the order.
+// whose bit patterns order like the values, so a stable sort of the bit patterns
+// of the indices in ascending order gives the order.
 std::vector<std::int32_t> SortByDistance(const std::vector<double>& dist) {
-    const std::size_t n = dist.size();
-    std::vector<std::int32_t> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    if (n < 2048) {
-        std::sort(order.begin(), order.end(), [&dist](std::int32_t a, std::int32_t b) {
-            return dist[Ix(a)] < dist[Ix(b)] || (dist[Ix(a)] == dist[Ix(b)] && a < b);
-        });
-        return order;
-    }
-    struct Item {
-        std::uint64_t key;
-        std::int32_t index;
-    };
-    std::vector<Item> items(n);
-    std::vector<Item> spare(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    std::vector<KeyIndex> items(dist.size());
+    for (std::size_t i = 0; i < dist.size(); ++i) {
         items[i] = {std::bit_cast<std::uint64_t>(dist[i]), static_cast<std::int32_t>(i)};
     }
-    constexpr int kDigitBits = 11; // 2048 buckets: the scattered writes stay in cache
-    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-    std::vector<std::uint32_t> counts(kBuckets);
-    for (int shift = 0; shift < 64; shift += kDigitBits) {
-        std::fill(counts.begin(), counts.end(), 0u);
-        for (const Item& it : items) {
-            ++counts[(it.key >> shift) & (kBuckets - 1)];
-        }
-        if (counts[(items[0].key >> shift) & (kBuckets - 1)] == n) {
-            continue; // every key has this digit: the pass would change nothing
-        }
-        std::uint32_t sum = 0;
-        for (std::uint32_t& c : counts) {
-            const std::uint32_t here = c;
-            c = sum;
-            sum += here;
-        }
-        for (const Item& it : items) {
-            spare[counts[(it.key >> shift) & (kBuckets - 1)]++] = it;
-        }
-        items.swap(spare);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
+    RadixSortByKey(items);
+    std::vector<std::int32_t> order(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
         order[i] = items[i].index;
     }
     return order;

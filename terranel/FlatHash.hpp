@@ -87,9 +87,6 @@ public:
         mask_ = size - 1;
     }
 
-    // Starts loading the slot of `hash`, for a FindOrInsert a little later.
-    void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[MixHash(hash) & mask_]); }
-
     // The stored index that `isSame` accepts, or -1 after storing `index`.
     template <class IsSame>
     std::int32_t FindOrInsert(std::uint64_t hash, std::int32_t index, IsSame isSame) {

@@ -10,6 +10,7 @@
 
 #include "terranel/ConstraintInserter.hpp"
 #include "terranel/FlatHash.hpp"
+#include "terranel/RadixSort.hpp"
 
 namespace TRN {
 
@@ -45,45 +46,83 @@ double LengthMetres(std::int64_t squaredMm) {
     return std::sqrt(static_cast<double>(squaredMm)) / 1000.0;
 }
 
-// The element at position count / 2 (the upper middle one) of the `count`
-// values that `forEach` visits. Large sets are narrowed by a histogram over the
-// values' leading bits as doubles (exponent and a few mantissa bits, which order
-// like the values) and a second visit that keeps only the bucket holding the
-// median, so the values are never all stored at once.
-template <class ForEach>
-std::int64_t UpperMedian(std::size_t count, const ForEach& forEach) {
-    std::size_t rank = count / 2;
-    std::vector<std::int64_t> values;
-    if (count <= (std::size_t{1} << 16)) {
-        values.reserve(count);
-        forEach([&values](std::int64_t v) { values.push_back(v); });
-    } else {
-        constexpr int kMantissaBits = 10;
-        // Values are squared millimetre lengths: 1 to below 2^61.
-        const auto bucketOf = [](std::int64_t v) -> std::size_t {
-            if (v <= 0) {
-                return 0;
-            }
-            const std::uint64_t bits = std::bit_cast<std::uint64_t>(static_cast<double>(v)) >> (52 - kMantissaBits);
-            return static_cast<std::size_t>(bits - (std::uint64_t{1023} << kMantissaBits)) + 1;
-        };
-        std::vector<std::uint32_t> histogram((std::size_t{62} << kMantissaBits) + 1, 0);
-        forEach([&](std::int64_t v) { ++histogram[bucketOf(v)]; });
-        std::size_t bucket = 0;
-        while (rank >= histogram[bucket]) {
-            rank -= histogram[bucket];
-            ++bucket;
+// The element at position count / 2 (the upper middle one) of `count` values
+// offered one by one. Large sets are narrowed by a histogram over the values'
+// leading bits as doubles (exponent and a few mantissa bits, which order like
+// the values) and a second visit that keeps only the bucket holding the median,
+// so the values are never all stored at once.
+class UpperMedian {
+public:
+    explicit UpperMedian(std::size_t count) : rank_(count / 2) {
+        if (count <= kStoreAll) {
+            values_.reserve(count);
+        } else {
+            histogram_.assign(kBuckets, 0);
         }
-        values.reserve(histogram[bucket]);
-        forEach([&](std::int64_t v) {
-            if (bucketOf(v) == bucket) {
-                values.push_back(v);
-            }
-        });
     }
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(rank);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
+
+    void Add(std::int64_t v) {
+        if (histogram_.empty()) {
+            values_.push_back(v);
+        } else {
+            ++histogram_[BucketOf(v)];
+        }
+    }
+
+    // `again` offers the same values once more (to its callback) when needed.
+    template <class ForEach>
+    std::int64_t Result(const ForEach& again) {
+        std::size_t rank = rank_;
+        if (!histogram_.empty()) {
+            std::size_t bucket = 0;
+            while (rank >= histogram_[bucket]) {
+                rank -= histogram_[bucket];
+                ++bucket;
+            }
+            values_.reserve(histogram_[bucket]);
+            again([this, bucket](std::int64_t v) {
+                if (BucketOf(v) == bucket) {
+                    values_.push_back(v);
+                }
+            });
+        }
+        const auto middle = values_.begin() + static_cast<std::ptrdiff_t>(rank);
+        std::nth_element(values_.begin(), middle, values_.end());
+        return *middle;
+    }
+
+private:
+    static constexpr std::size_t kStoreAll = std::size_t{1} << 16;
+    static constexpr int kMantissaBits = 10;
+    // Squared millimetre lengths: 1 to below 2^61, exponents 0 to 60.
+    static constexpr std::size_t kBuckets = (std::size_t{62} << kMantissaBits) + 1;
+
+    static std::size_t BucketOf(std::int64_t v) {
+        if (v <= 0) {
+            return 0;
+        }
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(static_cast<double>(v)) >> (52 - kMantissaBits);
+        return static_cast<std::size_t>(bits - (std::uint64_t{1023} << kMantissaBits)) + 1;
+    }
+
+    std::size_t rank_;
+    std::vector<std::int64_t> values_;
+    std::vector<std::uint32_t> histogram_;
+};
+
+// The distinct positions of `inputs`, first seen first, by exact comparison
+// (-0 and +0 are one position).
+void CollectDistinct(const std::vector<const MeshPoint*>& inputs, std::vector<MeshPoint>& points) {
+    IndexTable seen(inputs.size());
+    for (const MeshPoint* p : inputs) {
+        const auto index = static_cast<std::int32_t>(points.size());
+        const std::int32_t found = seen.FindOrInsert(PositionHash(p->x, p->y), index, [&](std::int32_t s) {
+            return points[Ix(s)].x == p->x && points[Ix(s)].y == p->y;
+        });
+        if (found < 0) {
+            points.push_back(*p);
+        }
+    }
 }
 
 // The marks of step "crossing": triangles a failed ridge segment passes through,
@@ -157,94 +196,119 @@ void MarkFailedSegments(Triangulation& t, const std::vector<std::int64_t>& x, co
 Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
     Triangulation t;
 
-    // Distinct positions, first seen first.
-    std::size_t offered = prepared.singlePoints.size();
+    // The offered points: the level lines' in order, then the single points.
+    std::vector<const MeshPoint*> inputs;
+    std::size_t levelPoints = 0;
     for (const auto& line : prepared.levelLines) {
-        offered += line.size();
+        levelPoints += line.size();
     }
-    {
-        IndexTable seen(offered);
-        const auto add = [&t, &seen](const MeshPoint& p) {
-            const auto index = static_cast<std::int32_t>(t.points.size());
-            const std::int32_t found = seen.FindOrInsert(PositionHash(p.x, p.y), index, [&](std::int32_t s) {
-                return t.points[Ix(s)].x == p.x && t.points[Ix(s)].y == p.y;
-            });
-            if (found < 0) {
-                t.points.push_back(p);
-            }
-        };
-        const auto addAll = [&seen, &add](const std::vector<MeshPoint>& pts) {
-            constexpr std::size_t kAhead = 16; // slots loaded ahead of their use
-            for (std::size_t i = 0; i < pts.size(); ++i) {
-                if (i + kAhead < pts.size()) {
-                    seen.Prefetch(PositionHash(pts[i + kAhead].x, pts[i + kAhead].y));
-                }
-                add(pts[i]);
-            }
-        };
-        t.points.reserve(offered);
-        for (const auto& line : prepared.levelLines) {
-            addAll(line);
+    inputs.reserve(levelPoints + prepared.singlePoints.size());
+    for (const auto& line : prepared.levelLines) {
+        for (const MeshPoint& p : line) {
+            inputs.push_back(&p);
         }
-        addAll(prepared.singlePoints);
+    }
+    for (const MeshPoint& p : prepared.singlePoints) {
+        inputs.push_back(&p);
+    }
+    if (inputs.empty()) {
+        return t;
+    }
+    const std::size_t m = inputs.size();
+    const double x0 = inputs[0]->x;
+    const double y0 = inputs[0]->y;
+
+    // Grid keys of the offered points, sorted. Equal keys with equal positions
+    // are one vertex (the first offered); equal keys with different positions
+    // (two positions on one millimetre) end the build, as does a position off
+    // the grid.
+    std::vector<KeyIndex> byKey(m);
+    bool buildable = true;
+    for (std::size_t i = 0; i < m && buildable; ++i) {
+        std::int64_t gx = 0;
+        std::int64_t gy = 0;
+        buildable = ToGrid(inputs[i]->x, x0, gx) && ToGrid(inputs[i]->y, y0, gy);
+        byKey[i] = {VertexKey(gx, gy), static_cast<std::int32_t>(i)};
+    }
+    std::vector<std::int32_t> vertexOfInput(buildable ? m : 0);
+    if (buildable) {
+        RadixSortByKey(byKey);
+        // vertexOfInput holds, for now, the first offered point at the same position.
+        for (std::size_t a = 0; a < m && buildable; ++a) {
+            const std::int32_t first = byKey[a].index;
+            vertexOfInput[Ix(first)] = first;
+            for (; a + 1 < m && byKey[a + 1].key == byKey[a].key; ++a) {
+                const std::int32_t other = byKey[a + 1].index;
+                const MeshPoint& p = *inputs[Ix(first)];
+                const MeshPoint& q = *inputs[Ix(other)];
+                buildable = buildable && p.x == q.x && p.y == q.y;
+                vertexOfInput[Ix(other)] = first;
+            }
+        }
+    }
+    if (!buildable) {
+        CollectDistinct(inputs, t.points);
+        return t;
+    }
+    t.points.reserve(m);
+    t.x.reserve(m);
+    t.y.reserve(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        const auto first = Ix(vertexOfInput[i]);
+        if (first != i) {
+            vertexOfInput[i] = vertexOfInput[first]; // already numbered: it came earlier
+            continue;
+        }
+        vertexOfInput[i] = static_cast<std::int32_t>(t.points.size());
+        t.points.push_back(*inputs[i]);
+        std::int64_t gx = 0;
+        std::int64_t gy = 0;
+        ToGrid(inputs[i]->x, x0, gx);
+        ToGrid(inputs[i]->y, y0, gy);
+        t.x.push_back(gx);
+        t.y.push_back(gy);
     }
     const std::size_t n = t.points.size();
     if (n < 3) {
         return t;
     }
 
-    // The millimetre grid, one vertex per grid position.
-    const double x0 = t.points[0].x;
-    const double y0 = t.points[0].y;
-    t.x.resize(n);
-    t.y.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!ToGrid(t.points[i].x, x0, t.x[i]) || !ToGrid(t.points[i].y, y0, t.y[i])) {
-            return t;
-        }
-    }
-    IndexTable vertexOf(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + 16 < n) {
-            vertexOf.Prefetch(VertexKey(t.x[i + 16], t.y[i + 16]));
-        }
-        const std::uint64_t key = VertexKey(t.x[i], t.y[i]);
-        const auto same = [&t, key](std::int32_t s) { return VertexKey(t.x[Ix(s)], t.y[Ix(s)]) == key; };
-        if (vertexOf.FindOrInsert(key, static_cast<std::int32_t>(i), same) >= 0) {
-            return t; // two positions on the same millimetre
-        }
-    }
-    const auto lookUp = [&t, &vertexOf, x0, y0](const MeshPoint& p) -> std::int32_t {
+    // Ridge segments (forced) and DXF line segments (only marked), as vertex
+    // pairs. Level-line points are offered points; line-run points are found
+    // by their grid key.
+    const auto lookUp = [&byKey, &vertexOfInput, x0, y0](const MeshPoint& p) -> std::int32_t {
         std::int64_t gx = 0;
         std::int64_t gy = 0;
         if (!ToGrid(p.x, x0, gx) || !ToGrid(p.y, y0, gy)) {
             return -1;
         }
         const std::uint64_t key = VertexKey(gx, gy);
-        return vertexOf.Find(key, [&t, key](std::int32_t s) { return VertexKey(t.x[Ix(s)], t.y[Ix(s)]) == key; });
+        const auto it = std::lower_bound(byKey.begin(), byKey.end(), key,
+                                         [](const KeyIndex& k, std::uint64_t v) { return k.key < v; });
+        return it != byKey.end() && it->key == key ? vertexOfInput[Ix(it->index)] : -1;
     };
-
-    // Ridge segments (forced) and DXF line segments (only marked), as vertex pairs.
     KeySet segmentKeys;
     std::vector<std::pair<std::int32_t, std::int32_t>> ridges;
     std::vector<std::pair<std::int32_t, std::int32_t>> lineSegments;
-    const auto collect = [&](const std::vector<std::vector<MeshPoint>>& lines, bool forced) {
-        for (const auto& line : lines) {
-            for (std::size_t k = 1; k < line.size(); ++k) {
-                const std::int32_t p = lookUp(line[k - 1]);
-                const std::int32_t q = lookUp(line[k]);
-                if (p < 0 || q < 0 || p == q) {
-                    continue;
-                }
-                if (segmentKeys.Insert(EdgeKey(p, q))) {
-                    (forced ? ridges : lineSegments).emplace_back(p, q);
-                }
-            }
+    const auto offer = [&segmentKeys](std::int32_t p, std::int32_t q, auto& into) {
+        if (p >= 0 && q >= 0 && p != q && segmentKeys.Insert(EdgeKey(p, q))) {
+            into.emplace_back(p, q);
         }
     };
-    collect(prepared.levelLines, true);
-    collect(prepared.lineRuns, false);
-    vertexOf = IndexTable(0);
+    std::size_t offered = 0;
+    for (const auto& line : prepared.levelLines) {
+        for (std::size_t k = 1; k < line.size(); ++k) {
+            offer(vertexOfInput[offered + k - 1], vertexOfInput[offered + k], ridges);
+        }
+        offered += line.size();
+    }
+    for (const auto& line : prepared.lineRuns) {
+        for (std::size_t k = 1; k < line.size(); ++k) {
+            offer(lookUp(line[k - 1]), lookUp(line[k]), lineSegments);
+        }
+    }
+    byKey = {};
+    vertexOfInput = {};
 
     // The rest works in the sweep's own vertex numbering, whose neighbours lie
     // close together in memory, and numbers the result back at the end.
@@ -287,38 +351,45 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
     inserter.RestoreDelaunay();
     const KeySet& forcedKeys = inserter.ConstrainedEdges();
 
-    // Edge marks, and the edges' squared lengths for the median.
+    // Edge marks, and the edges' squared lengths for the median. Every inner
+    // edge is counted once (from its higher half-edge), every outline edge once.
     const std::size_t halfedgeCount = t.triangles.size();
     t.constrained.assign(halfedgeCount, 0);
     t.onLine.assign(halfedgeCount, 0);
     std::vector<std::uint8_t> used(n, 0);
     const bool anyForced = forcedKeys.Size() != 0;
     const bool anySegment = localSegmentKeys.Size() != 0;
-    std::size_t edgeCount = 0;
+    const auto squaredLength = [&lx, &ly](std::int32_t u, std::int32_t v) {
+        const std::int64_t dx = lx[Ix(v)] - lx[Ix(u)];
+        const std::int64_t dy = ly[Ix(v)] - ly[Ix(u)];
+        return dx * dx + dy * dy;
+    };
+    const std::size_t edgeCount = (halfedgeCount + t.hull.size()) / 2;
+    UpperMedian median(edgeCount);
     for (std::size_t e = 0; e < halfedgeCount; ++e) {
+        const auto ei = static_cast<std::int32_t>(e);
         const std::int32_t u = t.triangles[e];
+        const std::int32_t v = t.triangles[Ix(NextHalfedge(ei))];
         used[Ix(u)] = 1;
-        edgeCount += t.halfedges[e] < static_cast<std::int32_t>(e) ? std::size_t{1} : std::size_t{0};
         if (anySegment) {
-            const std::uint64_t key = EdgeKey(u, t.triangles[Ix(NextHalfedge(static_cast<std::int32_t>(e)))]);
+            const std::uint64_t key = EdgeKey(u, v);
             const bool forced = anyForced && forcedKeys.Contains(key);
             t.constrained[e] = forced ? 1 : 0;
             t.onLine[e] = forced || localSegmentKeys.Contains(key) ? 1 : 0;
         }
-    }
-    const auto forEachEdgeLength = [&t, &lx, &ly, halfedgeCount](auto&& visit) {
-        for (std::size_t e = 0; e < halfedgeCount; ++e) {
-            if (t.halfedges[e] < static_cast<std::int32_t>(e)) {
-                const std::int32_t u = t.triangles[e];
-                const std::int32_t v = t.triangles[Ix(NextHalfedge(static_cast<std::int32_t>(e)))];
-                const std::int64_t dx = lx[Ix(v)] - lx[Ix(u)];
-                const std::int64_t dy = ly[Ix(v)] - ly[Ix(u)];
-                visit(dx * dx + dy * dy);
-            }
+        if (t.halfedges[e] < ei) {
+            median.Add(squaredLength(u, v));
         }
-    };
+    }
     if (edgeCount != 0) {
-        t.spacing = LengthMetres(UpperMedian(edgeCount, forEachEdgeLength));
+        t.spacing = LengthMetres(median.Result([&t, &squaredLength, halfedgeCount](auto&& visit) {
+            for (std::size_t e = 0; e < halfedgeCount; ++e) {
+                const auto ei = static_cast<std::int32_t>(e);
+                if (t.halfedges[e] < ei) {
+                    visit(squaredLength(t.triangles[e], t.triangles[Ix(NextHalfedge(ei))]));
+                }
+            }
+        }));
     }
     const std::size_t h = t.hull.size();
     for (std::size_t j = 0; j < h; ++j) {

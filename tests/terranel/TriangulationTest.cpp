@@ -143,6 +143,24 @@ TEST(Triangulation, SpacingIsTheUpperMiddleEdgeLength) {
     EXPECT_DOUBLE_EQ(t.longestOutlineEdge, std::hypot(7.0, 8.0));
 }
 
+// Large enough that the median is found through its histogram.
+TEST(Triangulation, SpacingOfALargeSurveyIsTheExactMedian) {
+    const TRN::Triangulation t = MeshTriangulation(SurveyOf(RandomPoints(41, 30000, 1000.0)));
+    ASSERT_TRUE(t.ok);
+    std::vector<double> lengths;
+    for (std::size_t e = 0; e < t.triangles.size(); ++e) {
+        if (t.halfedges[e] < static_cast<std::int32_t>(e)) {
+            const std::int32_t u = t.triangles[e];
+            const std::int32_t v = t.triangles[Ix(TRN::NextHalfedge(static_cast<std::int32_t>(e)))];
+            lengths.push_back(std::hypot(static_cast<double>(t.x[Ix(v)] - t.x[Ix(u)]),
+                                         static_cast<double>(t.y[Ix(v)] - t.y[Ix(u)])) / 1000.0);
+        }
+    }
+    ASSERT_GT(lengths.size(), 65536u);
+    std::sort(lengths.begin(), lengths.end());
+    EXPECT_DOUBLE_EQ(t.spacing, lengths[lengths.size() / 2]);
+}
+
 TEST(Triangulation, DistinctPositionsKeepTheFirstOccurrence) {
     const std::vector<std::vector<MeshPoint>> ridge = {{{5, 5, 7.5, 2}, {5, 5, 9.0, 4}, {6, 0, 1.0, 2}}};
     const TRN::Triangulation t =
