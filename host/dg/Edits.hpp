@@ -1,0 +1,84 @@
+#pragma once
+// Text edits and number edits (whole and real numbers, each within limits).
+#include "host/dg/Item.hpp"
+
+namespace DG {
+
+class TextEdit;
+class IntEdit;
+class RealEdit;
+
+using TextEditChangeEvent = ItemEventOf<TextEdit>;
+using IntEditChangeEvent = ItemEventOf<IntEdit>;
+using RealEditChangeEvent = ItemEventOf<RealEdit>;
+
+class TextEditObserver {
+public:
+    virtual ~TextEditObserver();
+    virtual void TextEditChanged(const TextEditChangeEvent& ev);
+};
+
+class IntEditObserver {
+public:
+    virtual ~IntEditObserver();
+    virtual void IntEditChanged(const IntEditChangeEvent& ev);
+};
+
+class RealEditObserver {
+public:
+    virtual ~RealEditObserver();
+    virtual void RealEditChanged(const RealEditChangeEvent& ev);
+};
+
+// The text is the item's text (Item::SetText, GetText); setting it from the
+// code tells no observer.
+class TextEdit : public Item {
+public:
+    TextEdit(Panel& panel, std::int16_t index) : Item(panel, index, ItemKind::TextEdit) {}
+    ~TextEdit() override;
+    void Attach(TextEditObserver& observer) { observers_.Attach(observer); }
+    void Detach(TextEditObserver& observer) { observers_.Detach(observer); }
+
+private:
+    friend struct DGHost::Dispatcher;
+    ObserverList<TextEditObserver> observers_;
+};
+
+class IntEdit : public Item {
+public:
+    IntEdit(Panel& panel, std::int16_t index) : Item(panel, index, ItemKind::IntEdit) {}
+    ~IntEdit() override;
+    void Attach(IntEditObserver& observer) { observers_.Attach(observer); }
+    void Detach(IntEditObserver& observer) { observers_.Detach(observer); }
+    // Values are kept within [min, max].
+    void SetValue(std::int32_t value);
+    std::int32_t GetValue() const;
+    void SetMin(std::int32_t min);
+    void SetMax(std::int32_t max);
+    std::int32_t GetMin() const;
+    std::int32_t GetMax() const;
+
+private:
+    friend struct DGHost::Dispatcher;
+    ObserverList<IntEditObserver> observers_;
+};
+
+class RealEdit : public Item {
+public:
+    RealEdit(Panel& panel, std::int16_t index) : Item(panel, index, ItemKind::RealEdit) {}
+    ~RealEdit() override;
+    void Attach(RealEditObserver& observer) { observers_.Attach(observer); }
+    void Detach(RealEditObserver& observer) { observers_.Detach(observer); }
+    void SetValue(double value);
+    double GetValue() const;
+    void SetMin(double min);
+    void SetMax(double max);
+    double GetMin() const;
+    double GetMax() const;
+
+private:
+    friend struct DGHost::Dispatcher;
+    ObserverList<RealEditObserver> observers_;
+};
+
+} // namespace DG

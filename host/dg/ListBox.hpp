@@ -1,0 +1,79 @@
+#pragma once
+// DG::ListBox: a single-selection list with tab fields and an optional header
+// (texts, icons, sort arrows), rows counted from 1 (0 = no selection).
+#include "host/dg/Drawing.hpp"
+#include "host/dg/Item.hpp"
+#include "host/draw/Color.hpp"
+
+#include <optional>
+
+namespace DG {
+
+class ListBox;
+
+using ListBoxSelectionEvent = ItemEventOf<ListBox>;
+using ListBoxDoubleClickEvent = ItemEventOf<ListBox>;
+
+class ListBoxHeaderClickEvent : public ItemEventOf<ListBox> {
+public:
+    ListBoxHeaderClickEvent(ListBox* source, std::int16_t field) : ItemEventOf(source), field_(field) {}
+    std::int16_t GetHeaderItem() const { return field_; }
+
+private:
+    std::int16_t field_;
+};
+
+class ListBoxObserver {
+public:
+    virtual ~ListBoxObserver();
+    virtual void ListBoxSelectionChanged(const ListBoxSelectionEvent& ev);
+    virtual void ListBoxDoubleClicked(const ListBoxDoubleClickEvent& ev);
+    virtual void ListBoxHeaderItemClicked(const ListBoxHeaderClickEvent& ev);
+};
+
+enum class SortArrow : std::int16_t { None, Up, Down };
+
+class ListBox : public Item {
+public:
+    ListBox(Panel& panel, std::int16_t index) : Item(panel, index, ItemKind::ListBox) {}
+    ~ListBox() override;
+    void Attach(ListBoxObserver& observer) { observers_.Attach(observer); }
+    void Detach(ListBoxObserver& observer) { observers_.Detach(observer); }
+
+    // Tab fields, counted from 1: their horizontal extent inside the list.
+    void SetTabFieldCount(std::int16_t count);
+    std::int16_t GetTabFieldCount() const;
+    void SetTabFieldProperties(std::int16_t field, std::int16_t begin, std::int16_t end,
+                               Justification justification = Justification::Left);
+    std::int16_t GetTabFieldWidth(std::int16_t field) const;
+
+    void SetHeaderVisible(bool visible);
+    bool IsHeaderVisible() const;
+    void SetHeaderItemText(std::int16_t field, const GS::UniString& text);
+    GS::UniString GetHeaderItemText(std::int16_t field) const;
+    void SetHeaderItemIcon(std::int16_t field, const Icon& icon);
+    void SetHeaderItemArrow(std::int16_t field, SortArrow arrow);
+    SortArrow GetHeaderItemArrow(std::int16_t field) const;
+
+    std::int16_t GetItemCount() const;
+    void AppendItem();
+    // Inserts an empty row before `row` (1 to count + 1).
+    bool InsertItem(std::int16_t row);
+    bool DeleteItem(std::int16_t row);
+    void DeleteAllItems();
+    void SetTabItemText(std::int16_t row, std::int16_t field, const GS::UniString& text);
+    GS::UniString GetTabItemText(std::int16_t row, std::int16_t field) const;
+    void SetTabItemIcon(std::int16_t row, std::int16_t field, const Icon& icon);
+    // The row's background; nullopt restores the list's own.
+    void SetItemBackgroundColor(std::int16_t row, std::optional<Gfx::Color> color);
+    std::optional<Gfx::Color> GetItemBackgroundColor(std::int16_t row) const;
+    // Selecting from the code tells no observer.
+    void SelectItem(std::int16_t row);
+    std::int16_t GetSelectedItem() const;
+
+private:
+    friend struct DGHost::Dispatcher;
+    ObserverList<ListBoxObserver> observers_;
+};
+
+} // namespace DG
