@@ -139,24 +139,30 @@ void MarkFailedSegments(Triangulation& t, const std::vector<std::int64_t>& x, co
         std::fill(t.crossesConstraint.begin(), t.crossesConstraint.end(), std::uint8_t{1});
         return;
     }
+    // Each triangle's box is worked out once and met against every segment's.
+    struct Box {
+        std::int64_t minX, maxX, minY, maxY;
+    };
+    std::vector<Box> boxes;
+    boxes.reserve(failed.size());
     for (const auto& [a, b] : failed) {
-        const std::int64_t minX = std::min(x[Ix(a)], x[Ix(b)]);
-        const std::int64_t maxX = std::max(x[Ix(a)], x[Ix(b)]);
-        const std::int64_t minY = std::min(y[Ix(a)], y[Ix(b)]);
-        const std::int64_t maxY = std::max(y[Ix(a)], y[Ix(b)]);
-        const auto inBox = [&](std::int32_t v) {
-            return x[Ix(v)] >= minX && x[Ix(v)] <= maxX && y[Ix(v)] >= minY && y[Ix(v)] <= maxY;
-        };
-        for (std::size_t tri = 0; tri < triangleCount; ++tri) {
-            const std::int32_t v[3] = {t.triangles[3 * tri], t.triangles[3 * tri + 1],
-                                       t.triangles[3 * tri + 2]};
-            const std::int64_t tMinX = std::min({x[Ix(v[0])], x[Ix(v[1])], x[Ix(v[2])]});
-            const std::int64_t tMaxX = std::max({x[Ix(v[0])], x[Ix(v[1])], x[Ix(v[2])]});
-            const std::int64_t tMinY = std::min({y[Ix(v[0])], y[Ix(v[1])], y[Ix(v[2])]});
-            const std::int64_t tMaxY = std::max({y[Ix(v[0])], y[Ix(v[1])], y[Ix(v[2])]});
-            if (tMaxX < minX || tMinX > maxX || tMaxY < minY || tMinY > maxY) {
+        boxes.push_back({std::min(x[Ix(a)], x[Ix(b)]), std::max(x[Ix(a)], x[Ix(b)]), std::min(y[Ix(a)], y[Ix(b)]),
+                         std::max(y[Ix(a)], y[Ix(b)])});
+    }
+    for (std::size_t tri = 0; tri < triangleCount; ++tri) {
+        const std::int32_t v[3] = {t.triangles[3 * tri], t.triangles[3 * tri + 1], t.triangles[3 * tri + 2]};
+        const Box tb = {std::min({x[Ix(v[0])], x[Ix(v[1])], x[Ix(v[2])]}), std::max({x[Ix(v[0])], x[Ix(v[1])], x[Ix(v[2])]}),
+                        std::min({y[Ix(v[0])], y[Ix(v[1])], y[Ix(v[2])]}), std::max({y[Ix(v[0])], y[Ix(v[1])], y[Ix(v[2])]})};
+        for (std::size_t f = 0; f < failed.size(); ++f) {
+            const Box& sb = boxes[f];
+            if (tb.maxX < sb.minX || tb.minX > sb.maxX || tb.maxY < sb.minY || tb.minY > sb.maxY) {
                 continue;
             }
+            const std::int32_t a = failed[f].first;
+            const std::int32_t b = failed[f].second;
+            const auto inBox = [&](std::int32_t w) {
+                return x[Ix(w)] >= sb.minX && x[Ix(w)] <= sb.maxX && y[Ix(w)] >= sb.minY && y[Ix(w)] <= sb.maxY;
+            };
             bool separated = false;
             for (int k = 0; k < 3 && !separated; ++k) {
                 const std::int32_t p = v[k];
