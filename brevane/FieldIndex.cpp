@@ -1,0 +1,352 @@
+#include "brevane/FieldIndex.hpp"
+
+#include "brevane/XmlTagScanner.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace BRV {
+
+namespace {
+
+constexpr std::int64_t IdCap = 0x3FFFFFFF;
+
+std::size_t CountCodePoints(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+char FoldedLetter(std::uint32_t cp) {
+    if ((cp >= 0xC0 && cp <= 0xC5) || (cp >= 0xE0 && cp <= 0xE5) || cp == 0x102 || cp == 0x103) {
+        return 'a';
+    }
+    if ((cp >= 0xC8 && cp <= 0xCB) || (cp >= 0xE8 && cp <= 0xEB)) {
+        return 'e';
+    }
+    if ((cp >= 0xCD && cp <= 0xCF) || (cp >= 0xED && cp <= 0xEF) || cp == 0x12E || cp == 0x12F) {
+        return 'i';
+    }
+    if (cp == 0xD1 || cp == 0xF1) {
+        return 'n';
+    }
+    switch (cp) {
+    case 0xD3: case 0xD4: case 0xD6: case 0xD8: case 0xF3: case 0xF4: case 0xF6: case 0xF8:
+    case 0x150: case 0x151:
+        return 'o';
+    case 0xDF: case 0x15A: case 0x15B: case 0x15E: case 0x15F: case 0x218: case 0x219:
+        return 's';
+    case 0x162: case 0x163: case 0x21A: case 0x21B:
+        return 't';
+    default: break;
+    }
+    if ((cp >= 0xDA && cp <= 0xDC) || (cp >= 0xFA && cp <= 0xFC) || cp == 0x170 || cp == 0x171) {
+        return 'u';
+    }
+    return 0;
+}
+
+bool PassesInBookmark(std::uint32_t cp) {
+    if ((cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9')) {
+        return true;
+    }
+    if (cp >= 0xC0 && cp <= 0x24F) {
+        return cp != 0xD7 && cp != 0xF7;
+    }
+    if (cp >= 0x370 && cp <= 0x3FF) {
+        return cp != 0x37E && cp != 0x387;
+    }
+    return (cp >= 0x400 && cp <= 0x52F) || (cp >= 0x1E00 && cp <= 0x1EFF);
+}
+
+void AddCandidate(std::vector<std::string>& list, std::string text) {
+    if (std::find(list.begin(), list.end(), text) == list.end()) {
+        list.push_back(std::move(text));
+    }
+}
+
+std::vector<std::string> CandidatesOf(const std::string& name) {
+    std::vector<std::string> list;
+    AddCandidate(list, BookmarkNameForField(name));
+    std::string underscored = name;
+    std::replace(underscored.begin(), underscored.end(), ' ', '_');
+    AddCandidate(list, underscored);
+    AddCandidate(list, name);
+    return list;
+}
+
+bool AllDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// One pass of FieldOfBookmark; returns true when it decided.
+bool Decide(const std::vector<std::int32_t>& fits, std::int32_t& result,
+            std::vector<std::int32_t>* matches) {
+    if (fits.size() == 1) {
+        result = fits.front();
+        return true;
+    }
+    if (fits.size() > 1) {
+        result = -2;
+        if (matches != nullptr) {
+            *matches = fits;
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::int32_t FieldIndex::Find(const std::string& name) const {
+    if (const auto it = exactNames.find(name); it != exactNames.end()) {
+        return it->second;
+    }
+    if (const auto it = foldedNames.find(FoldDiacritics(name)); it != foldedNames.end()) {
+        return it->second;
+    }
+    return -1;
+}
+
+FieldIndex BuildFieldIndex(const std::vector<FieldValue>& fields) {
+    FieldIndex index{fields, {}, {}, {}, {}, {}};
+    std::map<std::string, int> safeCounts;
+    std::vector<std::string> safeNames;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string& name = fields[i].name;
+        const std::string folded = FoldDiacritics(name);
+        index.exactNames.emplace(name, static_cast<std::int32_t>(i));
+        index.foldedNames.emplace(folded, static_cast<std::int32_t>(i));
+        safeNames.push_back(BookmarkNameForField(name));
+        ++safeCounts[safeNames.back()];
+        index.exactCandidates.push_back(CandidatesOf(name));
+        index.foldedCandidates.push_back(CandidatesOf(folded));
+    }
+    for (const std::string& safe : safeNames) {
+        index.shared.push_back(safeCounts[safe] > 1);
+    }
+    return index;
+}
+
+std::pair<std::uint32_t, std::size_t> DecodeUtf8At(std::string_view text, std::size_t offset) {
+    const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[k])); };
+    const std::uint32_t lead = byte(offset);
+    std::size_t length = 1;
+    std::uint32_t value = lead;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        value = lead & 0x07;
+    }
+    if (length == 1 || text.size() - offset < length) {
+        return {lead, 1};
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        value = (value << 6) | (byte(offset + k) & 0x3F);
+    }
+    return {value, length};
+}
+
+std::string FoldDiacritics(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [cp, length] = DecodeUtf8At(text, i);
+        const char letter = FoldedLetter(cp);
+        if (letter != 0) {
+            out.push_back(letter);
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string BookmarkNameForField(std::string_view fieldName) {
+    std::string out;
+    bool separated = false;
+    for (std::size_t i = 0; i < fieldName.size();) {
+        const auto [cp, length] = DecodeUtf8At(fieldName, i);
+        if (PassesInBookmark(cp)) {
+            out.append(fieldName.substr(i, length));
+            separated = false;
+        } else if (!out.empty() && !separated) {
+            out.push_back('_');
+            separated = true;
+        }
+        i += length;
+    }
+    while (!out.empty() && out.back() == '_') {
+        out.pop_back();
+    }
+    if (out.empty()) {
+        return "Field";
+    }
+    if (out[0] >= '0' && out[0] <= '9') {
+        out.insert(0, "F_");
+    }
+    return out;
+}
+
+std::string Utf8Prefix(std::string_view text, std::size_t n) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (seen == n) {
+                return std::string(text.substr(0, i));
+            }
+            ++seen;
+        }
+    }
+    return std::string(text);
+}
+
+std::string HashedBookmarkBase(std::string_view fieldName, std::int32_t room) {
+    std::uint32_t h = 0x811C9DC5u;
+    for (const char c : fieldName) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x01000193u;
+    }
+    char hash[8];
+    std::snprintf(hash, sizeof hash, "%04x", static_cast<unsigned>((h ^ (h >> 16)) & 0xFFFFu));
+    const std::size_t keep = room > 5 ? static_cast<std::size_t>(room - 5) : 0;
+    return Utf8Prefix(BookmarkNameForField(fieldName), keep) + "_" + hash;
+}
+
+std::string MakeBookmarkName(std::string_view fieldName, std::int32_t number, bool shared) {
+    const std::string suffix = "__" + std::to_string(number);
+    const std::int32_t room = suffix.size() < 40 ? 40 - static_cast<std::int32_t>(suffix.size()) : 1;
+    const std::string safe = BookmarkNameForField(fieldName);
+    if (shared || CountCodePoints(safe) > static_cast<std::size_t>(room)) {
+        return HashedBookmarkBase(fieldName, room) + suffix;
+    }
+    return safe + suffix;
+}
+
+std::int32_t FieldOfBookmark(const FieldIndex& index, std::string_view bookmark,
+                             std::vector<std::int32_t>* matches) {
+    std::string_view base = bookmark;
+    std::size_t digits = 0;
+    if (const std::size_t at = bookmark.rfind("__"); at != std::string_view::npos) {
+        const std::string_view tail = bookmark.substr(at + 2);
+        if (!tail.empty() && tail.size() <= 37 && AllDigits(tail)) {
+            base = bookmark.substr(0, at);
+            digits = tail.size();
+        }
+    }
+    const std::int32_t room = 38 - static_cast<std::int32_t>(digits);
+    const std::size_t count = index.fields.size();
+    std::int32_t result = -1;
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto& candidates = pass == 0 ? index.exactCandidates : index.foldedCandidates;
+        std::vector<std::int32_t> fits;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& list = candidates[i];
+            bool fit = std::find(list.begin(), list.end(), base) != list.end();
+            if (!fit && digits > 0) {
+                const std::string& name = index.fields[i].name;
+                fit = HashedBookmarkBase(pass == 0 ? name : FoldDiacritics(name), room) == base;
+            }
+            if (fit) {
+                fits.push_back(static_cast<std::int32_t>(i));
+            }
+        }
+        if (Decide(fits, result, matches)) {
+            return result;
+        }
+    }
+    if (digits == 0 && CountCodePoints(bookmark) == 40) {
+        std::vector<std::int32_t> fits;
+        for (std::size_t i = 0; i < count; ++i) {
+            bool fit = false;
+            for (const auto* list : {&index.exactCandidates[i], &index.foldedCandidates[i]}) {
+                for (const std::string& c : *list) {
+                    if (!fit && CountCodePoints(c) >= 38 && Utf8Prefix(c + "__", 40) == bookmark) {
+                        fit = true;
+                    }
+                }
+            }
+            if (fit) {
+                fits.push_back(static_cast<std::int32_t>(i));
+            }
+        }
+        Decide(fits, result, matches);
+    }
+    return result;
+}
+
+bool HasAnyFieldBookmark(const std::vector<std::string>& bookmarkNames,
+                         const std::vector<FieldValue>& fields) {
+    if (bookmarkNames.empty() || fields.empty()) {
+        return false;
+    }
+    const FieldIndex index = BuildFieldIndex(fields);
+    return std::any_of(bookmarkNames.begin(), bookmarkNames.end(),
+                       [&](const std::string& name) { return FieldOfBookmark(index, name) != -1; });
+}
+
+std::int64_t MaxWordElementId(std::string_view part) {
+    std::int64_t best = -1;
+    for (const std::string_view pattern : {std::string_view("w:id=\""), std::string_view("w:id='")}) {
+        std::size_t from = 0;
+        while (true) {
+            const std::size_t at = part.find(pattern, from);
+            if (at == std::string_view::npos) {
+                break;
+            }
+            from = at + pattern.size();
+            const char before = at > 0 ? part[at - 1] : 'x';
+            if (before != ' ' && before != '\t' && before != '\n' && before != '\r') {
+                continue;
+            }
+            // strtoll-like: optional sign, then digits.
+            std::size_t q = from;
+            bool negative = false;
+            if (q < part.size() && (part[q] == '-' || part[q] == '+')) {
+                negative = part[q] == '-';
+                ++q;
+            }
+            std::int64_t value = 0;
+            bool any = false;
+            while (q < part.size() && part[q] >= '0' && part[q] <= '9') {
+                any = true;
+                value = std::min<std::int64_t>(value * 10 + (part[q] - '0'), IdCap + 1);
+                ++q;
+            }
+            best = std::max(best, any ? (negative ? -value : value) : 0);
+        }
+    }
+    return std::min(best, IdCap);
+}
+
+std::int64_t MaxBookmarkSuffix(const std::string& part) {
+    const XmlTagScanner scan(part, false);
+    std::int64_t best = -1;
+    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
+        const XmlTokenKind kind = scan.tokens[i].kind;
+        if ((kind != XmlTokenKind::StartTag && kind != XmlTokenKind::EmptyTag) ||
+            scan.NameOf(i) != "w:bookmarkStart") {
+            continue;
+        }
+        const std::string name = scan.TagAttribute(i, "w:name");
+        const std::size_t at = name.rfind("__");
+        if (name.size() <= 1 || at == std::string::npos) {
+            continue;
+        }
+        const std::string tail = name.substr(at + 2);
+        if (tail.empty() || tail.size() > 9 || !AllDigits(tail)) {
+            continue;
+        }
+        best = std::max<std::int64_t>(best, std::stoll(tail));
+    }
+    return std::min(best, IdCap);
+}
+
+} // namespace BRV

@@ -1,0 +1,295 @@
+#include "brevane/XmlTagScanner.hpp"
+
+#include <cstddef>
+
+namespace BRV {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool StartsAt(std::string_view text, std::size_t at, std::string_view what) {
+    return text.size() - at >= what.size() && text.compare(at, what.size(), what) == 0;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t n) {
+    if (n < 0x80) {
+        out.push_back(static_cast<char>(n));
+    } else if (n < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (n >> 6)));
+        out.push_back(static_cast<char>(0x80 | (n & 0x3F)));
+    } else if (n < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (n >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((n >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (n & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>((0xF0 | (n >> 18)) & 0xFF));
+        out.push_back(static_cast<char>(0x80 | ((n >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((n >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (n & 0x3F)));
+    }
+}
+
+int DigitValue(char c, std::uint32_t base) {
+    int v = -1;
+    if (c >= '0' && c <= '9') {
+        v = c - '0';
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+        v = c - 'a' + 10;
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+        v = c - 'A' + 10;
+    }
+    return v;
+}
+
+} // namespace
+
+XmlTagScanner::XmlTagScanner(const std::string& scanned, bool linkTags) : text(scanned) {
+    Tokenize();
+    match.assign(tokens.size(), NoToken);
+    parent.assign(tokens.size(), NoToken);
+    if (linkTags && ok) {
+        Link();
+    }
+}
+
+void XmlTagScanner::Tokenize() {
+    const std::string_view t = text;
+    const std::size_t n = t.size();
+    std::size_t p = 0;
+    auto closeAfter = [&](std::size_t from, std::string_view closer) -> bool {
+        const std::size_t at = t.find(closer, from);
+        if (at == std::string_view::npos) {
+            ok = false;
+            return false;
+        }
+        tokens.push_back({XmlTokenKind::Other, p, at + closer.size(), 0, 0});
+        p = at + closer.size();
+        return true;
+    };
+    while (p < n) {
+        if (t[p] != '<') {
+            std::size_t next = t.find('<', p);
+            if (next == std::string_view::npos) {
+                next = n;
+            }
+            tokens.push_back({XmlTokenKind::Text, p, next, 0, 0});
+            p = next;
+            continue;
+        }
+        bool closed = true;
+        if (StartsAt(t, p, "<!--")) {
+            closed = closeAfter(p + 4, "-->");
+        } else if (StartsAt(t, p, "<![CDATA[")) {
+            closed = closeAfter(p + 9, "]]>");
+        } else if (StartsAt(t, p, "<?")) {
+            closed = closeAfter(p + 2, "?>");
+        } else if (StartsAt(t, p, "<!")) {
+            closed = closeAfter(p + 2, ">");
+        } else {
+            const bool isEnd = p + 1 < n && t[p + 1] == '/';
+            const std::size_t nameStart = p + (isEnd ? 2 : 1);
+            std::size_t q = nameStart;
+            while (q < n && !IsBlank(t[q]) && t[q] != '/' && t[q] != '>') {
+                ++q;
+            }
+            if (q >= n) {
+                ok = false;
+                return;
+            }
+            const std::size_t nameEnd = q;
+            char quote = 0;
+            std::size_t close = std::string_view::npos;
+            for (; q < n; ++q) {
+                const char c = t[q];
+                if (quote != 0) {
+                    if (c == quote) {
+                        quote = 0;
+                    }
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    close = q;
+                    break;
+                }
+            }
+            if (close == std::string_view::npos || nameEnd == nameStart) {
+                ok = false;
+                return;
+            }
+            XmlTokenKind kind = XmlTokenKind::StartTag;
+            if (isEnd) {
+                kind = XmlTokenKind::EndTag;
+            } else if (t[close - 1] == '/') {
+                kind = XmlTokenKind::EmptyTag;
+            }
+            tokens.push_back({kind, p, close + 1, nameStart, nameEnd});
+            p = close + 1;
+        }
+        if (!closed) {
+            return;
+        }
+    }
+}
+
+void XmlTagScanner::Link() {
+    std::vector<std::uint64_t> stack;
+    for (std::uint64_t i = 0; i < tokens.size(); ++i) {
+        parent[i] = stack.empty() ? NoToken : stack.back();
+        const XmlTokenKind kind = tokens[i].kind;
+        if (kind == XmlTokenKind::StartTag) {
+            stack.push_back(i);
+        } else if (kind == XmlTokenKind::EndTag) {
+            if (stack.empty() || NameOf(stack.back()) != NameOf(i)) {
+                ok = false;
+                return;
+            }
+            const std::uint64_t s = stack.back();
+            match[s] = i;
+            match[i] = s;
+            parent[i] = parent[s];
+            stack.pop_back();
+        }
+    }
+    if (!stack.empty()) {
+        ok = false;
+    }
+}
+
+std::string_view XmlTagScanner::NameOf(std::uint64_t index) const {
+    const XmlToken& tok = tokens[index];
+    return std::string_view(text).substr(tok.nameStart, tok.nameEnd - tok.nameStart);
+}
+
+std::string XmlTagScanner::TagAttribute(std::uint64_t index, std::string_view name) const {
+    const XmlToken& tok = tokens[index];
+    const std::string_view t = std::string_view(text).substr(tok.start, tok.end - tok.start);
+    std::size_t from = 0;
+    while (!name.empty()) {
+        const std::size_t at = t.find(name, from);
+        if (at == std::string_view::npos) {
+            break;
+        }
+        from = at + 1;
+        if (at == 0 || !IsBlank(t[at - 1])) {
+            continue;
+        }
+        std::size_t q = at + name.size();
+        while (q < t.size() && IsBlank(t[q])) {
+            ++q;
+        }
+        if (q >= t.size() || t[q] != '=') {
+            continue;
+        }
+        ++q;
+        while (q < t.size() && IsBlank(t[q])) {
+            ++q;
+        }
+        if (q + 1 >= t.size() || (t[q] != '"' && t[q] != '\'')) {
+            continue;
+        }
+        const std::size_t closing = t.find(t[q], q + 1);
+        if (closing == std::string_view::npos) {
+            continue;
+        }
+        return XmlUnescape(t.substr(q + 1, closing - q - 1));
+    }
+    return {};
+}
+
+bool IsWellFormedPart(const std::string& text) {
+    return XmlTagScanner(text, true).ok;
+}
+
+namespace {
+
+std::string EscapeMarkup(std::string_view text, bool quotes) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else if (c == '"' && quotes) {
+            out += "&quot;";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string XmlEscape(std::string_view text) { return EscapeMarkup(text, true); }
+
+std::string XmlEscapeText(std::string_view text) { return EscapeMarkup(text, false); }
+
+std::string XmlUnescape(std::string_view text) {
+    if (text.find('&') == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '&') {
+            out.push_back(text[i++]);
+            continue;
+        }
+        const std::size_t semi = text.find(';', i + 1);
+        if (semi == std::string_view::npos || semi - i > 10) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        const std::string_view ref = text.substr(i + 1, semi - i - 1);
+        if (ref == "amp") {
+            out.push_back('&');
+        } else if (ref == "lt") {
+            out.push_back('<');
+        } else if (ref == "gt") {
+            out.push_back('>');
+        } else if (ref == "quot") {
+            out.push_back('"');
+        } else if (ref == "apos") {
+            out.push_back('\'');
+        } else if (ref.size() >= 2 && ref[0] == '#') {
+            const bool hex = ref[1] == 'x' || ref[1] == 'X';
+            const std::uint32_t base = hex ? 16 : 10;
+            std::uint32_t value = 0;
+            for (std::size_t k = hex ? 2 : 1; k < ref.size(); ++k) {
+                const int d = DigitValue(ref[k], base);
+                if (d < 0) {
+                    break;
+                }
+                value = value * base + static_cast<std::uint32_t>(d);
+            }
+            AppendUtf8(out, value);
+        } else {
+            out.append(text.substr(i, semi - i + 1));
+        }
+        i = semi + 1;
+    }
+    return out;
+}
+
+std::string StripTags(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool inTag = false;
+    for (const char c : text) {
+        if (c == '<') {
+            inTag = true;
+        } else if (c == '>') {
+            inTag = false;
+        } else if (!inTag) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+} // namespace BRV
