@@ -2,7 +2,9 @@
 // The system's cryptography as the add-on uses it: SHA-256 and the check of an
 // ECDSA P-256 signature. Every failure, of the input or of the library, is false.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace Platform {
@@ -11,6 +13,12 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 
 // SHA-256 of the bytes; false when the library fails.
 bool Sha256(std::string_view bytes, Sha256Digest& out);
+
+// SHA-256 of the bytes of a stream, read from `read` in pieces until it gives an
+// empty one: read(buffer) fills the buffer's front and answers how many bytes, or
+// -1 for a read error. False on a read error or when the library fails.
+bool Sha256Stream(const std::function<long long(char* buffer, std::size_t capacity)>& read,
+                  Sha256Digest& out);
 
 // True when rawSignature (64 bytes: r then s, each 32 bytes big-endian) is a valid
 // ECDSA P-256 signature of the digest under the public point (x, y), each

@@ -112,6 +112,30 @@ bool Sha256(std::string_view bytes, Sha256Digest& out) {
     return ok;
 }
 
+bool Sha256Stream(const std::function<long long(char* buffer, std::size_t capacity)>& read,
+                  Sha256Digest& out) {
+    struct MdCtxFree { void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); } };
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
+    std::vector<char> buffer(65536);
+    while (ok) {
+        const long long n = read(buffer.data(), buffer.size());
+        if (n < 0) {
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else {
+            ok = EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n)) == 1;
+        }
+    }
+    unsigned int size = 0;
+    ok = ok && EVP_DigestFinal_ex(ctx.get(), out.data(), &size) == 1 && size == out.size();
+    if (!ok) {
+        ERR_clear_error();
+    }
+    return ok;
+}
+
 bool VerifyEcdsaP256(std::string_view x, std::string_view y, const Sha256Digest& digest,
                      std::string_view rawSignature) {
     const bool ok = Verify(x, y, digest, rawSignature);

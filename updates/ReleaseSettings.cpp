@@ -1,0 +1,29 @@
+#include "updates/ReleaseSettings.hpp"
+
+#include "updates/SettingsSlot.hpp"
+
+#include <utility>
+
+namespace Core::UpdateCheck {
+
+ReleaseSettings DefaultReleaseSettings()
+{
+    ReleaseSettings settings;
+    settings.releaseKeys = {
+        {"r1", "BHWUK4ZSn8uliJHjEJarFWO88uJSH+Uu6SJJBRaeeWL+nALwYpyxBQH+s7oofAKv8lG4vnnh3d1XIXI9rFwuC1c="},
+        {"r2", "BG6B7YbauhoJGgfTJ8blqVGUqD3TnIEDxNrWy8hfe0eRQhWiZQOc+OjDJ4GX5VOkrplbfou6hgMfYTeoc0ppC9k="},
+    };
+    return settings;
+}
+
+const ReleaseSettings& CurrentReleaseSettings()
+{
+    return SettingsSlot<ReleaseSettings, DefaultReleaseSettings>();
+}
+
+void SetReleaseSettings(ReleaseSettings settings)
+{
+    SettingsSlot<ReleaseSettings, DefaultReleaseSettings>() = std::move(settings);
+}
+
+} // namespace Core::UpdateCheck

@@ -1,0 +1,18 @@
+#pragma once
+// Settings of the release reader: the table of the maker's release keys. The
+// built-in values are the defaults; tests put their own keys in.
+#include "updates/SignedEnvelope.hpp"
+
+namespace Core::UpdateCheck {
+
+struct ReleaseSettings {
+    EnvelopeKeyList releaseKeys; // `ReleaseKey` entries: two-character id, Base64 P-256 point
+};
+
+ReleaseSettings DefaultReleaseSettings();
+
+// The settings in force. Set them before any check runs: the worker reads them.
+const ReleaseSettings& CurrentReleaseSettings();
+void SetReleaseSettings(ReleaseSettings settings);
+
+} // namespace Core::UpdateCheck

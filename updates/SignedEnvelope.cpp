@@ -1,0 +1,79 @@
+#include "updates/SignedEnvelope.hpp"
+
+#include "core/Base64.hpp"
+#include "updates/WholeJson.hpp"
+
+namespace Core {
+
+namespace {
+
+constexpr std::size_t kMaxShownKeyId = 16;
+
+std::string_view StringOf(const rapidjson::Value& value)
+{
+    return {value.GetString(), value.GetStringLength()};
+}
+
+} // namespace
+
+std::string ShownKeyId(std::string_view keyId)
+{
+    if (keyId.empty() || keyId.size() > kMaxShownKeyId)
+        return "(unreadable key id)";
+    for (const char c : keyId) {
+        if (c < 0x20 || c > 0x7E)
+            return "(unreadable key id)";
+    }
+    return std::string(keyId);
+}
+
+std::string CheckSignedEnvelope(std::string_view envelope, const EnvelopeWords& words,
+                                const EnvelopeKeyList& keys, const EnvelopeSignatureCheck& check,
+                                std::string& payload, std::string& shownKeyId)
+{
+    payload.clear();
+    shownKeyId.clear();
+    if (envelope.size() > words.maxBytes)
+        return words.tooLarge;
+
+    rapidjson::Document document;
+    if (!ParseWholeJson(envelope, document) || !document.IsObject())
+        return "not JSON";
+
+    const std::string names[] = {"keyId", words.payloadMember, "signature"};
+    const rapidjson::Value* members[3] = {};
+    for (std::size_t i = 0; i < 3; ++i) {
+        members[i] = FindString(document, names[i].c_str());
+        if (members[i] == nullptr)
+            return words.missingBefore + names[i] + words.missingAfter;
+    }
+
+    const std::string_view keyId = StringOf(*members[0]);
+    shownKeyId = ShownKeyId(keyId);
+    const std::string unknown = "key \"" + shownKeyId + "\" is not one of this build's keys";
+    const std::pair<std::string, std::string>* entry = nullptr;
+    for (const auto& candidate : keys) {
+        if (candidate.first == keyId) {
+            entry = &candidate;
+            break;
+        }
+    }
+    if (entry == nullptr)
+        return unknown;
+    std::string key;
+    if (!Base64Decode(entry->second, key) || key.size() != 65)
+        return words.unusableKeyIsUnknown ? unknown : "key " + shownKeyId + " is not set in this build";
+
+    std::string signature;
+    if (!Base64Decode(StringOf(*members[1]), payload) || !Base64Decode(StringOf(*members[2]), signature)) {
+        payload.clear();
+        return words.notBase64;
+    }
+    if (!check || !check(key, payload, signature)) {
+        payload.clear();
+        return "the signature does not match (key " + shownKeyId + ")";
+    }
+    return {};
+}
+
+} // namespace Core

@@ -1,0 +1,55 @@
+#include "updates/WholeJson.hpp"
+
+#include <rapidjson/memorystream.h>
+
+#include <cstring>
+
+namespace Core {
+
+bool ParseWholeJson(std::string_view text, rapidjson::Document& document)
+{
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
+    // Stop after the root so that what follows it is checked here, over the whole
+    // length: the parser itself would take a NUL byte for the end of the text.
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    document.ParseStream<rapidjson::kParseStopWhenDoneFlag, rapidjson::UTF8<>>(stream);
+    if (document.HasParseError())
+        return false;
+    for (std::size_t i = stream.Tell(); i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    }
+    return true;
+}
+
+const rapidjson::Value* FindMember(const rapidjson::Value& object, const char* name)
+{
+    if (!object.IsObject())
+        return nullptr;
+    const rapidjson::SizeType length = static_cast<rapidjson::SizeType>(std::strlen(name));
+    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
+        if (it->name.GetStringLength() == length && std::memcmp(it->name.GetString(), name, length) == 0)
+            return &it->value;
+    }
+    return nullptr;
+}
+
+const rapidjson::Value* FindString(const rapidjson::Value& object, const char* name)
+{
+    const rapidjson::Value* value = FindMember(object, name);
+    return value != nullptr && value->IsString() ? value : nullptr;
+}
+
+bool ReadInt64Member(const rapidjson::Value& object, const char* name, std::int64_t& out)
+{
+    const rapidjson::Value* value = FindMember(object, name);
+    if (value == nullptr || !value->IsInt64())
+        return false;
+    out = value->GetInt64();
+    return true;
+}
+
+} // namespace Core
