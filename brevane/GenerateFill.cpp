@@ -1,0 +1,463 @@
+#include "brevane/GenerateFill.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace BRV {
+
+namespace {
+
+bool IsBlankText(std::string_view text) {
+    return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
+}
+
+void AddOnce(std::vector<std::string>& list, const std::string& name) {
+    if (std::find(list.begin(), list.end(), name) == list.end()) {
+        list.push_back(name);
+    }
+}
+
+// State of one ReplacePlaceholders call.
+struct Rewriter {
+    const XmlTagScanner& scan;
+    const std::vector<FieldValue>& fields;
+    const FieldIndex& index;
+    std::int32_t& counter;
+    FillStats& stats;
+    std::set<std::string> usedIds; // every w:id value of the part
+
+    std::int32_t TakeNumber() {
+        while (counter < std::numeric_limits<std::int32_t>::max() && usedIds.count(std::to_string(counter)) != 0) {
+            ++counter;
+        }
+        const std::int32_t number = counter;
+        if (counter < std::numeric_limits<std::int32_t>::max()) {
+            ++counter;
+        }
+        usedIds.insert(std::to_string(number));
+        return number;
+    }
+
+    void RewriteRange(std::uint64_t first, std::uint64_t last, std::string& out);
+    void RewriteRun(std::uint64_t run, std::string& out);
+};
+
+void Rewriter::RewriteRange(std::uint64_t first, std::uint64_t last, std::string& out) {
+    const std::string_view text = scan.text;
+    std::uint64_t copy = scan.tokens[first].start;
+    for (std::uint64_t i = first; i <= last; ++i) {
+        if (IsStartTag(scan, i, "w:r") && RunHasPlaceholder(scan, i, index)) {
+            out.append(text.substr(copy, scan.tokens[i].start - copy));
+            RewriteRun(i, out);
+            i = scan.match[i];
+            copy = scan.tokens[i].end;
+        }
+    }
+    out.append(text.substr(copy, scan.tokens[last].end - copy));
+}
+
+void Rewriter::RewriteRun(std::uint64_t run, std::string& out) {
+    const std::string runTag(TokenText(scan, run));
+    const std::string props = FirstRunProperties(scan, run);
+    std::string pending;
+    bool hasPending = false;
+    auto flush = [&] {
+        if (hasPending) {
+            out += runTag;
+            out += props;
+            out += pending;
+            out += "</w:r>";
+        }
+        pending.clear();
+        hasPending = false;
+    };
+    const std::uint64_t end = scan.match[run];
+    bool firstChild = true;
+    for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
+        const XmlTokenKind kind = scan.tokens[i].kind;
+        if (kind == XmlTokenKind::Text) {
+            pending += TokenText(scan, i);
+            continue;
+        }
+        const bool isFirst = firstChild;
+        firstChild = false;
+        if (isFirst && IsTagNamed(scan, i, "w:rPr")) {
+            continue;
+        }
+        if (IsStartTag(scan, i, "w:t")) {
+            const std::string_view content = ElementContent(scan, i);
+            const std::vector<PlaceholderAt> found = FindPlaceholders(content, index);
+            if (found.empty()) {
+                pending += ElementText(scan, i);
+                hasPending = true;
+                continue;
+            }
+            std::size_t p = 0;
+            for (const PlaceholderAt& m : found) {
+                if (p < m.start) {
+                    pending += TextRunXml(content.substr(p, m.start - p));
+                    hasPending = true;
+                }
+                flush();
+                const std::int32_t number = TakeNumber();
+                const FieldValue& field = fields[static_cast<std::size_t>(m.field)];
+                const std::string bookmark =
+                    MakeBookmarkName(field.name, number, index.shared[static_cast<std::size_t>(m.field)]);
+                out += WriteBookmarkStart(number, bookmark);
+                out += runTag;
+                out += props;
+                out += ValueRunContent(field.value);
+                out += "</w:r>";
+                out += WriteBookmarkEnd(number);
+                stats.updatedFields.insert(field.name);
+                stats.bookmarkedFields.insert(field.name);
+                p = m.end;
+            }
+            if (p < content.size()) {
+                pending += TextRunXml(content.substr(p));
+                hasPending = true;
+            }
+            continue;
+        }
+        const std::uint64_t last = AfterElement(scan, i) - 1;
+        RewriteRange(i, last, pending);
+        hasPending = true;
+    }
+    flush();
+}
+
+} // namespace
+
+std::uint64_t TokenCount(const XmlTagScanner& scan) { return scan.tokens.size(); }
+
+std::string_view TokenText(const XmlTagScanner& scan, std::uint64_t i) {
+    const XmlToken& t = scan.tokens[i];
+    return std::string_view(scan.text).substr(t.start, t.end - t.start);
+}
+
+std::string_view ElementText(const XmlTagScanner& scan, std::uint64_t i) {
+    const XmlToken& t = scan.tokens[i];
+    if (t.kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
+        return std::string_view(scan.text).substr(t.start, scan.tokens[scan.match[i]].end - t.start);
+    }
+    return TokenText(scan, i);
+}
+
+std::string_view ElementContent(const XmlTagScanner& scan, std::uint64_t i) {
+    const XmlToken& t = scan.tokens[i];
+    if (t.kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
+        return std::string_view(scan.text).substr(t.end, scan.tokens[scan.match[i]].start - t.end);
+    }
+    return {};
+}
+
+bool IsTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name) {
+    const XmlTokenKind k = scan.tokens[i].kind;
+    return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) && scan.NameOf(i) == name;
+}
+
+bool IsAnyTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name) {
+    const XmlTokenKind k = scan.tokens[i].kind;
+    return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag || k == XmlTokenKind::EndTag) &&
+           scan.NameOf(i) == name;
+}
+
+bool IsStartTag(const XmlTagScanner& scan, std::uint64_t i, std::string_view name) {
+    return scan.tokens[i].kind == XmlTokenKind::StartTag && scan.NameOf(i) == name;
+}
+
+std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i) {
+    if (scan.tokens[i].kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
+        return scan.match[i] + 1;
+    }
+    return i + 1;
+}
+
+std::int32_t UnchangedCount(const FillStats& stats) {
+    std::int32_t count = 0;
+    for (const std::string& name : stats.bookmarkedFields) {
+        const bool problem = std::any_of(stats.problems.begin(), stats.problems.end(),
+                                         [&](const BookmarkProblem& p) { return p.name == name; });
+        if (stats.updatedFields.count(name) == 0 && !problem) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::string TextRunXml(std::string_view text) {
+    return "<w:t xml:space=\"preserve\">" + std::string(text) + "</w:t>";
+}
+
+std::string WriteBookmarkStart(std::int32_t number, std::string_view name) {
+    return "<w:bookmarkStart w:id=\"" + std::to_string(number) + "\" w:name=\"" + XmlEscape(name) + "\"/>";
+}
+
+std::string WriteBookmarkEnd(std::int32_t number) {
+    return "<w:bookmarkEnd w:id=\"" + std::to_string(number) + "\"/>";
+}
+
+std::string ValueRunContent(std::string_view value) {
+    std::string out;
+    std::string buffer;
+    auto flush = [&] {
+        if (!buffer.empty()) {
+            out += TextRunXml(XmlEscapeText(buffer));
+            buffer.clear();
+        }
+    };
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') {
+                ++i;
+            }
+            flush();
+            out += "<w:br/>";
+        } else if (c == '\t') {
+            flush();
+            out += "<w:tab/>";
+        } else if (static_cast<unsigned char>(c) >= 0x20) {
+            buffer.push_back(c);
+        }
+    }
+    flush();
+    return out.empty() ? TextRunXml("") : out;
+}
+
+bool IsHarmlessRunMarkup(const std::string& inner) {
+    const XmlTagScanner scan(inner, false);
+    if (!scan.ok) {
+        return false;
+    }
+    int depth = 0;
+    std::vector<std::string_view> stack;
+    std::vector<std::string_view> closers;
+    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
+        const XmlTokenKind kind = scan.tokens[i].kind;
+        if (kind == XmlTokenKind::Text) {
+            continue;
+        }
+        if (kind == XmlTokenKind::Other) {
+            return false;
+        }
+        const std::string_view name = scan.NameOf(i);
+        if (depth > 0) {
+            if (name == "w:rPr" && kind == XmlTokenKind::StartTag) {
+                ++depth;
+            } else if (name == "w:rPr" && kind == XmlTokenKind::EndTag) {
+                --depth;
+            }
+            continue;
+        }
+        if (name == "w:rPr") {
+            if (kind == XmlTokenKind::StartTag) {
+                depth = 1;
+            } else if (kind == XmlTokenKind::EndTag) {
+                return false;
+            }
+            continue;
+        }
+        if (kind == XmlTokenKind::EmptyTag) {
+            if (name != "w:proofErr" && name != "w:lastRenderedPageBreak") {
+                return false;
+            }
+            continue;
+        }
+        if (name != "w:r" && name != "w:t") {
+            return false;
+        }
+        if (kind == XmlTokenKind::StartTag) {
+            stack.push_back(name);
+        } else if (stack.empty()) {
+            closers.push_back(name);
+        } else if (stack.back() != name) {
+            return false;
+        } else {
+            stack.pop_back();
+        }
+    }
+    return depth == 0 && closers.size() == 2 && closers[0] == "w:t" && closers[1] == "w:r" &&
+           stack.size() == 2 && stack[0] == "w:r" && stack[1] == "w:t";
+}
+
+std::string OpenTextRun(const std::string& inner) {
+    const XmlTagScanner scan(inner, false);
+    std::uint64_t lastRun = NoToken;
+    std::uint64_t lastText = NoToken;
+    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
+        if (IsStartTag(scan, i, "w:r")) {
+            lastRun = i;
+        } else if (IsStartTag(scan, i, "w:t")) {
+            lastText = i;
+        }
+    }
+    if (lastRun != NoToken && lastText != NoToken && lastText > lastRun) {
+        const std::uint64_t from = scan.tokens[lastRun].start;
+        return inner.substr(from, scan.tokens[lastText].start - from) + "<w:t xml:space=\"preserve\">";
+    }
+    return "<w:r><w:t xml:space=\"preserve\">";
+}
+
+std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats) {
+    std::string text = part;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t pos = text.find("{{", from);
+        if (pos == std::string::npos) {
+            return text;
+        }
+        from = pos + 2;
+        if (const std::size_t lt = text.rfind('<', pos); lt != std::string::npos) {
+            const std::size_t gt = text.find('>', lt);
+            if (gt == std::string::npos || gt > pos) {
+                continue;
+            }
+        }
+        const std::size_t close = text.find("}}", pos + 2);
+        if (close == std::string::npos) {
+            return text;
+        }
+        const std::size_t end = close + 2;
+        const std::string span = text.substr(pos, end - pos);
+        if (span.find('<') == std::string::npos) {
+            from = end;
+            continue;
+        }
+        const std::string inner = span.substr(2, span.size() - 4);
+        const std::string plain = StripTags(inner);
+        if (span.size() > 4000 || span.find("</w:p>") != std::string::npos ||
+            plain.find("{{") != std::string::npos || plain.find('}') != std::string::npos || plain.size() > 100) {
+            continue;
+        }
+        const std::string name = XmlUnescape(plain);
+        if (index.Find(name) == -1) {
+            if (!IsBlankText(name)) {
+                AddOnce(stats.missingFields, name);
+            }
+            from = end;
+            continue;
+        }
+        if (!IsHarmlessRunMarkup(inner)) {
+            AddOnce(stats.splitFields, name);
+            continue;
+        }
+        std::string joined = "{{" + plain + "}}";
+        if (end < text.size() && text[end] != '<') {
+            joined += "</w:t></w:r>" + OpenTextRun(inner);
+        }
+        text.replace(pos, end - pos, joined);
+        from = pos + joined.size();
+    }
+}
+
+std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIndex& index) {
+    std::vector<PlaceholderAt> found;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t c = text.find("{{", from);
+        if (c == std::string_view::npos) {
+            break;
+        }
+        const std::size_t e = text.find("}}", c + 2);
+        if (e == std::string_view::npos) {
+            break;
+        }
+        const std::string_view inner = text.substr(c + 2, e - c - 2);
+        if (const std::size_t nested = inner.rfind("{{"); nested != std::string_view::npos) {
+            from = c + 2 + nested;
+            continue;
+        }
+        const std::int32_t field = index.Find(XmlUnescape(inner));
+        from = e + 2;
+        if (field != -1) {
+            found.push_back({c, e + 2, field});
+        }
+    }
+    return found;
+}
+
+bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index) {
+    const std::uint64_t end = scan.match[run];
+    for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
+        if (IsStartTag(scan, i, "w:t") && !FindPlaceholders(ElementContent(scan, i), index).empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run) {
+    const std::uint64_t end = scan.match[run];
+    for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
+        if (scan.tokens[i].kind == XmlTokenKind::Text) {
+            continue;
+        }
+        return IsTagNamed(scan, i, "w:rPr") ? std::string(ElementText(scan, i)) : std::string();
+    }
+    return {};
+}
+
+std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields,
+                                const FieldIndex& index, std::int32_t& counter, FillStats& stats) {
+    const XmlTagScanner scan(part, true);
+    if (!scan.ok || scan.tokens.empty()) {
+        return part;
+    }
+    Rewriter rewriter{scan, fields, index, counter, stats, {}};
+    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
+        const XmlTokenKind k = scan.tokens[i].kind;
+        if (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) {
+            if (std::string id = scan.TagAttribute(i, "w:id"); !id.empty()) {
+                rewriter.usedIds.insert(std::move(id));
+            }
+        }
+    }
+    std::string out;
+    out.reserve(part.size() + 1024);
+    rewriter.RewriteRange(0, scan.tokens.size() - 1, out);
+    return out;
+}
+
+void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats) {
+    const XmlTagScanner scan(part, true);
+    if (!scan.ok) {
+        return;
+    }
+    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
+        if (!IsStartTag(scan, i, "w:t")) {
+            continue;
+        }
+        const std::string_view content = ElementContent(scan, i);
+        std::size_t from = 0;
+        while (true) {
+            const std::size_t open = content.find("{{", from);
+            if (open == std::string_view::npos) {
+                break;
+            }
+            const std::size_t close = content.find("}}", open + 2);
+            if (close == std::string_view::npos) {
+                break;
+            }
+            const std::string name = XmlUnescape(content.substr(open + 2, close - open - 2));
+            from = close + 2;
+            if (!IsBlankText(name) && name.size() <= 100 && name.find('{') == std::string::npos) {
+                AddOnce(stats.missingFields, name);
+            }
+        }
+    }
+}
+
+std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields,
+                             std::int32_t& counter, FillStats& stats) {
+    const FieldIndex index = BuildFieldIndex(fields);
+    const std::string merged = MergeSplitPlaceholders(part, index, stats);
+    std::string result = ReplacePlaceholders(merged, fields, index, counter, stats);
+    CollectLeftoverPlaceholders(result, stats);
+    if (result != part) {
+        ++stats.changedParts;
+    }
+    return result;
+}
+
+} // namespace BRV

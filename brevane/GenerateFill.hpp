@@ -1,0 +1,74 @@
+#pragma once
+// Generate's fill of one Word part: {{Field Name}} placeholders become the
+// field's value inside a bookmark named after the field. Placeholders that Word
+// cut into several runs are joined first; the names left over are reported.
+// Also the record of what the fill of a document did and the token queries the
+// fill and the refresh share.
+#include "brevane/FieldIndex.hpp"
+#include "brevane/XmlTagScanner.hpp"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace BRV {
+
+struct BookmarkProblem {
+    std::string name;      // field name; kind 5: every fitting field, " / " between
+    std::int32_t kind = 0; // BookmarkProblemKind
+    std::string other;     // kind 3: the other field; kind 5: the bookmark's name
+};
+
+struct FillStats {
+    std::set<std::string> updatedFields;
+    std::set<std::string> bookmarkedFields;
+    std::vector<BookmarkProblem> problems;
+    std::vector<std::string> missingFields;
+    std::vector<std::string> splitFields;
+    std::int32_t changedParts = 0;
+};
+
+// Bookmarked fields neither updated nor named by a problem.
+std::int32_t UnchangedCount(const FillStats& stats);
+
+// The whole pipeline for one part of a new document.
+std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields,
+                             std::int32_t& counter, FillStats& stats);
+
+std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats);
+bool IsHarmlessRunMarkup(const std::string& inner);
+std::string OpenTextRun(const std::string& inner);
+
+struct PlaceholderAt {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::int32_t field = -1;
+};
+std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIndex& index);
+
+std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields,
+                                const FieldIndex& index, std::int32_t& counter, FillStats& stats);
+void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats);
+
+std::string ValueRunContent(std::string_view value);
+std::string TextRunXml(std::string_view text);
+std::string WriteBookmarkStart(std::int32_t number, std::string_view name);
+std::string WriteBookmarkEnd(std::int32_t number);
+
+// Token queries over a scanned part.
+std::uint64_t TokenCount(const XmlTagScanner& scan);
+std::string_view TokenText(const XmlTagScanner& scan, std::uint64_t i);
+std::string_view ElementText(const XmlTagScanner& scan, std::uint64_t i);
+std::string_view ElementContent(const XmlTagScanner& scan, std::uint64_t i);
+bool IsTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name);
+bool IsAnyTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name);
+bool IsStartTag(const XmlTagScanner& scan, std::uint64_t i, std::string_view name);
+// The index after token i's element (its end tag + 1, or i + 1).
+std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i);
+
+bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index);
+std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run);
+
+} // namespace BRV

@@ -1,0 +1,67 @@
+#include "brevane/BatchReport.hpp"
+
+#include "platform/Files.hpp"
+#include "tests/support/ScratchFolder.hpp"
+
+#include <gtest/gtest.h>
+
+namespace BRV {
+namespace {
+
+TEST(BatchReport, ResultLines) {
+    BatchResults results;
+    DocumentResult created{Created, "North - Letter.docx", "C:\\Docs\\North - Letter.docx", "", "", 12, 0, {"Client", "Site Area"}, {}, {}};
+    DocumentResult replaced{Replaced, "North - Offer.docx", "C:\\Docs\\North - Offer.docx", "",
+                            "C:\\Docs\\BRV Backups\\2025-03-07\\North - Offer.docx", 1, 0, {}, {"X"}, {"A: p"}};
+    DocumentResult updated{Updated, "n.docx", "C:\\Docs\\n.docx", "", "C:\\Docs\\BRV Backups\\2025-03-07\\n.docx", 3, 9, {}, {}, {}};
+    DocumentResult skipped{Skipped, "s.docx", "", "already exists", "", 0, 0, {}, {}, {}};
+    DocumentResult bare{Failed, "f.docx", "", "", "", 0, 0, {}, {}, {}};
+    DocumentResult elsewhere{Replaced, "e.docx", "C:\\Docs\\e.docx", "", "D:\\Keep\\e.docx", 0, 0, {}, {}, {}};
+    results.results = {created, replaced, updated, skipped, bare, elsewhere};
+    const std::vector<std::string> expected = {
+        "Created      North - Letter.docx \xC2\xB7 12 fields",
+        std::string(13, ' ') + "no field in the workbook: {{Client}}, {{Site Area}}",
+        "Replaced     North - Offer.docx \xC2\xB7 1 field \xC2\xB7 old file kept as BRV Backups/2025-03-07/North - Offer.docx",
+        std::string(13, ' ') + "split by formatting, retype each in one go: {{X}}",
+        std::string(13, ' ') + "not updated: A: p",
+        "Updated      n.docx \xC2\xB7 3 updated, 9 unchanged \xC2\xB7 backup BRV Backups/2025-03-07/n.docx",
+        "Skipped      s.docx \xC2\xB7 already exists",
+        "Failed       f.docx",
+        "Replaced     e.docx \xC2\xB7 0 fields \xC2\xB7 old file kept as D:/Keep/e.docx",
+    };
+    EXPECT_EQ(DescribeDocumentResult(results), expected);
+    EXPECT_EQ(CountResultsToCheck(results), 2);
+    EXPECT_EQ(CountText(1, "field", "fields"), "1 field");
+}
+
+TEST(BatchReport, Summary) {
+    BatchResults results;
+    EXPECT_EQ(SummarizeOutcomes(results), "No documents");
+    for (const std::int32_t o : {Created, Failed, NotRun, Created, NotRun, NotRun}) {
+        results.results.push_back({o, "", "", "", "", 0, 0, {}, {}, {}});
+    }
+    EXPECT_EQ(SummarizeOutcomes(results), "2 created, 1 failed, 3 not run (stopped)");
+    EXPECT_EQ(CountResultsWithOutcome(results, NotRun), 3);
+}
+
+TEST(BatchReport, ReportFileNamesAndContent) {
+    TestSupport::ScratchFolder scratch;
+    const std::string folder = scratch.Path().string();
+    const std::string stamp = LocalTimeText("%Y-%m-%d %H.%M");
+    const std::string first = WriteBatchReport(folder, "Re-sync", {});
+    const std::string second = WriteBatchReport(folder, "Re-sync", {"a", "\xC3\xA9"});
+    if (LocalTimeText("%Y-%m-%d %H.%M") != stamp) {
+        GTEST_SKIP() << "the minute changed between the two reports";
+    }
+    EXPECT_EQ(first, (scratch.Path() / ("BRV Re-sync Report " + stamp + ".txt")).string());
+    EXPECT_EQ(second, (scratch.Path() / ("BRV Re-sync Report " + stamp + " (2).txt")).string());
+    std::string bytes;
+    ASSERT_FALSE(Platform::ReadFileBytes(first, bytes));
+    EXPECT_EQ(bytes, "\xEF\xBB\xBF");
+    ASSERT_FALSE(Platform::ReadFileBytes(second, bytes));
+    EXPECT_EQ(bytes, "\xEF\xBB\xBF" "a\r\n\xC3\xA9\r\n");
+    EXPECT_EQ(WriteBatchReport((scratch.Path() / "missing").string(), "Generate", {"x"}), "");
+}
+
+} // namespace
+} // namespace BRV

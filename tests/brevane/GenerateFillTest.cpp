@@ -1,0 +1,82 @@
+#include "brevane/GenerateFill.hpp"
+
+#include <gtest/gtest.h>
+
+namespace BRV {
+namespace {
+
+std::string Para(const std::string& runs) { return "<w:p>" + runs + "</w:p>"; }
+
+TEST(GenerateFill, PlaceholderInOneRunBecomesBookmarkedValue) {
+    const std::vector<FieldValue> fields = {{"Client Name", "A&B <x>"}};
+    const std::string part = Para("<w:r><w:rPr><w:b/></w:rPr><w:t>Dear {{Client Name}},</w:t></w:r>");
+    std::int32_t counter = 5;
+    FillStats stats;
+    const std::string out = FillTemplatePart(part, fields, counter, stats);
+    EXPECT_EQ(out, Para("<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">Dear </w:t></w:r>"
+                        "<w:bookmarkStart w:id=\"5\" w:name=\"Client_Name__5\"/>"
+                        "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">A&amp;B &lt;x&gt;</w:t></w:r>"
+                        "<w:bookmarkEnd w:id=\"5\"/>"
+                        "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">,</w:t></w:r>"));
+    EXPECT_EQ(counter, 6);
+    EXPECT_EQ(stats.changedParts, 1);
+    EXPECT_EQ(stats.updatedFields.count("Client Name"), 1u);
+    EXPECT_TRUE(IsWellFormedPart(out));
+}
+
+TEST(GenerateFill, SplitPlaceholdersAreJoinedOrReported) {
+    const std::vector<FieldValue> fields = {{"Client Name", "V"}};
+    const FieldIndex index = BuildFieldIndex(fields);
+    FillStats stats;
+    const std::string split = Para("<w:r><w:rPr><w:b/></w:rPr><w:t>{{Client</w:t></w:r><w:proofErr w:type=\"x\"/>"
+                                   "<w:r><w:rPr><w:i/></w:rPr><w:t> Name}} more</w:t></w:r>");
+    EXPECT_EQ(MergeSplitPlaceholders(split, index, stats),
+              Para("<w:r><w:rPr><w:b/></w:rPr><w:t>{{Client Name}}</w:t></w:r>"
+                   "<w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\"> more</w:t></w:r>"));
+    const std::string tabbed = Para("<w:r><w:t>{{Client</w:t></w:r><w:r><w:tab/><w:t> Name}}</w:t></w:r>");
+    EXPECT_EQ(MergeSplitPlaceholders(tabbed, index, stats), tabbed);
+    MergeSplitPlaceholders(tabbed, index, stats);
+    EXPECT_EQ(stats.splitFields, std::vector<std::string>{"Client Name"});
+    EXPECT_TRUE(stats.missingFields.empty());
+    const std::string overParagraph = "<w:p><w:r><w:t>{{Client</w:t></w:r></w:p><w:p><w:r><w:t> Name}}</w:t></w:r></w:p>";
+    EXPECT_EQ(MergeSplitPlaceholders(overParagraph, index, stats), overParagraph);
+    const std::string inAttribute = "<w:p w:x=\"{{Client Name}}\"/>";
+    std::int32_t counter = 1;
+    EXPECT_EQ(FillTemplatePart(inAttribute, fields, counter, stats), inAttribute);
+}
+
+TEST(GenerateFill, MissingNamesAndValues) {
+    const std::vector<FieldValue> fields = {{"Client Name", "line1\r\nline2\tx\x07"}};
+    std::int32_t counter = 1;
+    FillStats stats;
+    const std::string part = Para("<w:r><w:t>{{Nonexistent}} {{Nonexistent}} {{}} {{  }} {{ Client Name }} "
+                                  "{{a{{Client Name}}</w:t></w:r>");
+    const std::string out = FillTemplatePart(part, fields, counter, stats);
+    EXPECT_EQ(stats.missingFields, (std::vector<std::string>{"Nonexistent", " Client Name "}));
+    EXPECT_NE(out.find("{{a</w:t></w:r><w:bookmarkStart"), std::string::npos);
+    EXPECT_EQ(ValueRunContent("line1\r\nline2\tx\x07"),
+              "<w:t xml:space=\"preserve\">line1</w:t><w:br/><w:t xml:space=\"preserve\">line2</w:t><w:tab/>"
+              "<w:t xml:space=\"preserve\">x</w:t>");
+    EXPECT_EQ(ValueRunContent(""), "<w:t xml:space=\"preserve\"></w:t>");
+    const std::string plain = Para("<w:r><w:t>nothing here</w:t></w:r>");
+    FillStats untouched;
+    EXPECT_EQ(FillTemplatePart(plain, fields, counter, untouched), plain);
+    EXPECT_EQ(untouched.changedParts, 0);
+}
+
+TEST(GenerateFill, NewNumbersSkipIdsThePartUses) {
+    // The counter can land on an id the part already uses: past the id cap the
+    // scans report 0x3FFFFFFF, and the next number may be taken.
+    const std::vector<FieldValue> fields = {{"A", "1"}};
+    const std::string part = "<w:body><w:ins w:id='1073741824'/><w:ins w:id=\"1073741825\"/>" +
+                             Para("<w:r><w:t>{{A}}{{A}}</w:t></w:r>") + "</w:body>";
+    std::int32_t counter = 0x40000000;
+    FillStats stats;
+    const std::string out = FillTemplatePart(part, fields, counter, stats);
+    EXPECT_NE(out.find("w:name=\"A__1073741826\""), std::string::npos);
+    EXPECT_NE(out.find("w:name=\"A__1073741827\""), std::string::npos);
+    EXPECT_EQ(out.find("<w:bookmarkStart w:id=\"1073741824\""), std::string::npos);
+}
+
+} // namespace
+} // namespace BRV
