@@ -1,0 +1,20 @@
+// The feed settings of every messages test: this program's own link hosts.
+#include "messages/FeedSettings.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TestFeedSettings : public ::testing::Environment {
+public:
+    void SetUp() override {
+        Core::Messages::FeedSettings settings = Core::Messages::DefaultFeedSettings();
+        settings.linkHosts = {"talvero.test", "www.talvero.test", "learn.talvero.test"};
+        Core::Messages::SetFeedSettings(settings);
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const kSettings =
+    ::testing::AddGlobalTestEnvironment(new TestFeedSettings);
+
+} // namespace
