@@ -1,0 +1,269 @@
+#include "brevane/WorkbookReader.hpp"
+
+#include "brevane/NumberFormatRender.hpp"
+#include "host/api/AddOnApi.hpp"
+#include "platform/Locale.hpp"
+#include "xl/Book.hpp"
+
+#include <set>
+
+namespace BRV {
+namespace {
+
+constexpr const char* kInitFailed = "Could not initialise the Excel reader.";
+constexpr const char* kLoadFailed =
+    "Could not open the Excel file. It may be open in another application, or it is not a valid .xlsx workbook.";
+constexpr const char* kNoSheet =
+    "The workbook does not contain a valid \"Project Info\" sheet. Please make sure the project database table is "
+    "placed on a sheet named \"Project Info\" with a \"Field Name\" column header.";
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+void Report(const std::string& line, bool alert)
+{
+    ACAPI_WriteReport(GS::UniString::FromUtf8(line), alert);
+}
+
+} // namespace
+
+std::string TrimText(const std::string& text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsSpace(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsSpace(text[end - 1])) {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b)
+{
+    return a == b || Platform::Utf8UpperCase(a) == Platform::Utf8UpperCase(b);
+}
+
+WorkbookReader::~WorkbookReader()
+{
+    CloseWorkbook();
+}
+
+void WorkbookReader::CloseWorkbook()
+{
+    if (book != nullptr) {
+        book->Release();
+    }
+    book = nullptr;
+    sheet = nullptr;
+    headerRow = 0;
+    fieldNameColumn = customColumn = categoryColumn = -1;
+    duplicates.clear();
+    warnings.clear();
+}
+
+bool WorkbookReader::OpenWorkbook(const std::string& path)
+{
+    CloseWorkbook();
+    book = XL::CreateXmlBook();
+    if (book == nullptr) {
+        error = kInitFailed;
+        return false;
+    }
+    formatContext = LocaleNumberFormatContext();
+    if (!book->Load(path)) {
+        error = kLoadFailed;
+        book->Release();
+        book = nullptr;
+        return false;
+    }
+    std::int32_t chosen = -1;
+    for (std::int32_t i = 0; i < book->SheetCount(); ++i) {
+        const char* name = book->GetSheetName(i);
+        if (name != nullptr && EqualsNoCase(TrimText(name), "Project Info")) {
+            chosen = i;
+            break;
+        }
+    }
+    if (chosen < 0 && book->SheetCount() > 0) {
+        chosen = 0;
+    }
+    sheet = chosen < 0 ? nullptr : book->GetSheet(chosen);
+    if (sheet != nullptr) {
+        headerRow = 0;
+        fieldNameColumn = customColumn = categoryColumn = -1;
+        for (std::int32_t c = 0; c < sheet->LastCol(); ++c) {
+            const std::string t = TrimText(CellText(sheet, 0, c));
+            if (t.empty()) {
+                continue;
+            }
+            if (fieldNameColumn == -1 && EqualsNoCase(t, "Field Name")) {
+                fieldNameColumn = c;
+            } else if (customColumn == -1 && EqualsNoCase(t, "Custom")) {
+                customColumn = c;
+            } else if (categoryColumn == -1 && EqualsNoCase(t, "Category")) {
+                categoryColumn = c;
+            }
+        }
+        if (fieldNameColumn != -1) {
+            error.clear();
+            return true;
+        }
+    }
+    sheet = nullptr;
+    fieldNameColumn = -1;
+    error = kNoSheet;
+    return false;
+}
+
+std::string WorkbookReader::CellText(const XL::Sheet* of, std::int32_t row, std::int32_t col) const
+{
+    if (of == nullptr) {
+        return {};
+    }
+    switch (of->GetCellType(row, col)) {
+    case XL::CellType::Number: {
+        const double x = of->ReadNum(row, col);
+        std::int32_t id = 0;
+        if (!of->CellNumFormatId(row, col, id)) {
+            id = 0;
+        }
+        std::string code;
+        if (id > 163 && book != nullptr) {
+            const char* custom = book->CustomNumFormat(id);
+            code = custom != nullptr ? custom : "General";
+        } else {
+            code = BuiltinNumberFormat(id, formatContext);
+        }
+        return FormatCellNumber(x, code, formatContext, book != nullptr && book->IsDate1904());
+    }
+    case XL::CellType::String: {
+        const char* text = of->ReadStr(row, col);
+        return text != nullptr ? text : "";
+    }
+    case XL::CellType::Boolean:
+        return of->ReadBool(row, col) ? "true" : "false";
+    default:
+        return {};
+    }
+}
+
+std::vector<std::string> WorkbookReader::WorkbookProjectColumns() const
+{
+    std::vector<std::string> titles;
+    if (sheet == nullptr || fieldNameColumn == -1) {
+        return titles;
+    }
+    for (std::int32_t c = fieldNameColumn + 1; c < sheet->LastCol(); ++c) {
+        std::string t = TrimText(CellText(sheet, headerRow, c));
+        if (t.empty()) {
+            break;
+        }
+        titles.push_back(std::move(t));
+    }
+    return titles;
+}
+
+std::vector<std::string> WorkbookReader::WorkbookRowValues(const std::string& label) const
+{
+    const std::string wanted = TrimText(label);
+    std::vector<std::string> values;
+    if (sheet == nullptr || fieldNameColumn == -1 || wanted.empty()) {
+        return values;
+    }
+    const auto n = static_cast<std::int32_t>(WorkbookProjectColumns().size());
+    for (std::int32_t r = headerRow + 1; r < sheet->LastRow(); ++r) {
+        if (EqualsNoCase(TrimText(CellText(sheet, r, fieldNameColumn)), wanted)) {
+            for (std::int32_t j = 0; j < n; ++j) {
+                values.push_back(TrimText(CellText(sheet, r, fieldNameColumn + 1 + j)));
+            }
+            return values;
+        }
+    }
+    return values;
+}
+
+std::vector<ProjectInfoField> WorkbookReader::ReadProjectFields(std::int32_t project)
+{
+    duplicates.clear();
+    warnings.clear();
+    std::vector<ProjectInfoField> fields;
+    if (sheet == nullptr || fieldNameColumn == -1) {
+        return fields;
+    }
+    const std::int32_t valueColumn = fieldNameColumn + project + 1;
+    std::set<std::string> seen;
+    for (std::int32_t r = headerRow + 1; r < sheet->LastRow(); ++r) {
+        ProjectInfoField field;
+        field.name = TrimText(CellText(sheet, r, fieldNameColumn));
+        if (field.name.empty()) {
+            continue;
+        }
+        if (!seen.insert(Platform::Utf8UpperCase(field.name)).second) {
+            duplicates.push_back(field.name);
+            continue;
+        }
+        field.value = CellText(sheet, r, valueColumn);
+        if (categoryColumn != -1) {
+            field.category = TrimText(CellText(sheet, r, categoryColumn));
+        }
+        if (customColumn != -1) {
+            const std::string t = TrimText(CellText(sheet, r, customColumn));
+            if (EqualsNoCase(t, "Custom")) {
+                field.kind = 2;
+            } else if (EqualsNoCase(t, "Standard")) {
+                field.kind = 1;
+            } else if (!t.empty()) {
+                warnings.push_back("Invalid Custom value \"" + t + "\" for field \"" + field.name + "\"");
+            }
+        }
+        fields.push_back(std::move(field));
+    }
+    return fields;
+}
+
+bool ReadProjectColumn(const std::string& path, std::int32_t columnIndex, const std::string& columnTitle,
+                       std::vector<ProjectInfoField>& fields, std::vector<std::string>& duplicates,
+                       std::vector<std::string>& warnings, std::string& message)
+{
+    Report("Opening Excel file: " + path, false);
+    WorkbookReader reader;
+    if (!reader.OpenWorkbook(path)) {
+        message = reader.error;
+        Report(message, true);
+        return false;
+    }
+    const std::vector<std::string> titles = reader.WorkbookProjectColumns();
+    std::int32_t taken = -1;
+    if (columnIndex >= 0 && static_cast<std::size_t>(columnIndex) < titles.size() &&
+        titles[static_cast<std::size_t>(columnIndex)] == columnTitle) {
+        taken = columnIndex;
+    } else {
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            if (titles[i] == columnTitle) {
+                taken = static_cast<std::int32_t>(i);
+            }
+        }
+    }
+    if (taken < 0) {
+        reader.CloseWorkbook();
+        message = "The workbook no longer has the column \"" + columnTitle + "\".";
+        Report(message + " Choose the column again in the palette.", true);
+        return false;
+    }
+    fields = reader.ReadProjectFields(taken);
+    duplicates = reader.duplicates;
+    warnings = reader.warnings;
+    reader.CloseWorkbook();
+    if (fields.empty()) {
+        message = "No data rows found for the selected project.";
+        Report(message, true);
+        return false;
+    }
+    return true;
+}
+
+} // namespace BRV

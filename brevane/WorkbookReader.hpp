@@ -1,0 +1,70 @@
+#pragma once
+// The project database workbook: the "Project Info" sheet (else the first), its
+// "Field Name", "Custom" and "Category" headers, the project columns to the right
+// of "Field Name", and one project's column read into field records. Cells read
+// as Excel shows them. A reader lives for one operation on the main thread.
+#include "brevane/NumberFormat.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace XL {
+class Book;
+class Sheet;
+} // namespace XL
+
+namespace BRV {
+
+struct ProjectInfoField {
+    std::string name;     // trimmed
+    std::string value;    // untrimmed
+    std::string category; // trimmed; empty without a "Category" header
+    std::int32_t kind = 0; // 0 unspecified, 1 Standard, 2 Custom
+};
+
+class WorkbookReader {
+public:
+    WorkbookReader() = default;
+    ~WorkbookReader();
+    WorkbookReader(const WorkbookReader&) = delete;
+    WorkbookReader& operator=(const WorkbookReader&) = delete;
+
+    // Opens the workbook (UTF-8 path) and finds sheet and headers; false with
+    // `error` set on failure.
+    bool OpenWorkbook(const std::string& path);
+    void CloseWorkbook();
+
+    // The text of one cell as Excel shows it; "" without a sheet or for empty,
+    // blank and error cells.
+    std::string CellText(const XL::Sheet* of, std::int32_t row, std::int32_t col) const;
+    std::vector<std::string> WorkbookProjectColumns() const;
+    // Trimmed values across the project columns of the first row named `label`.
+    std::vector<std::string> WorkbookRowValues(const std::string& label) const;
+    // The rows of project column `project` (0 first); refills duplicates and warnings.
+    std::vector<ProjectInfoField> ReadProjectFields(std::int32_t project);
+
+    XL::Book* book = nullptr;
+    const XL::Sheet* sheet = nullptr;
+    std::int32_t headerRow = 0;
+    std::int32_t fieldNameColumn = -1;
+    std::int32_t customColumn = -1;
+    std::int32_t categoryColumn = -1;
+    NumberFormatContext formatContext;
+    std::string error;
+    std::vector<std::string> duplicates;
+    std::vector<std::string> warnings;
+};
+
+// The whole read of the Sync command: open, choose the column by index and
+// title, read it, with report-window lines on the way.
+bool ReadProjectColumn(const std::string& path, std::int32_t columnIndex, const std::string& columnTitle,
+                       std::vector<ProjectInfoField>& fields, std::vector<std::string>& duplicates,
+                       std::vector<std::string>& warnings, std::string& message);
+
+// Leading and trailing white space removed.
+std::string TrimText(const std::string& text);
+// Equal after full Unicode upper-casing.
+bool EqualsNoCase(const std::string& a, const std::string& b);
+
+} // namespace BRV

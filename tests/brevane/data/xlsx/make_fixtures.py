@@ -1,0 +1,116 @@
+#!/usr/bin/python3
+"""Writes the workbook fixtures of the Brevane tests with two other programs'
+writers (xlsxwriter and openpyxl). Run from this folder; the .xlsx files are
+committed, so the tests never need the writers."""
+import datetime
+
+import openpyxl
+import xlsxwriter
+
+
+def project_book(path):
+    """A project database: a first sheet of another name, then " project INFO "."""
+    wb = xlsxwriter.Workbook(path)
+    notes = wb.add_worksheet("Notes")
+    notes.write(0, 0, "Field Name")
+    notes.write(0, 1, "not this sheet")
+    ws = wb.add_worksheet(" project INFO ")
+    rows = [
+        ["FIELD NAME", "Custom", "Category", "P-100", "P-200", None, "After gap"],
+        ["Project Number", "Standard", "General", "P-100", "p-200"],
+        ["Project Name", "standard", " General ", "Harbour Hall", "North Wing"],
+        ["Site Name", "custom", "Site", "  Pier 4  ", "Dock"],
+        ["SITE NAME", "Custom", "Site", "dup", "dup"],
+        ["", "Custom", "Site", "no name", "x"],
+        ["Budget", "yes", "Money", 1234567.891, -42.5],
+        ["Start", "", "Dates", datetime.date(2023, 3, 15), datetime.date(2024, 2, 29)],
+        ["Approved", "Custom", "Flags", True, False],
+    ]
+    money = wb.add_format({"num_format": "#,##0.00"})
+    date = wb.add_format({"num_format": 14})
+    for r, row in enumerate(rows):
+        for c, value in enumerate(row):
+            if value is None:
+                continue
+            if isinstance(value, datetime.date):
+                ws.write_datetime(r, c, datetime.datetime.combine(value, datetime.time()), date)
+            elif isinstance(value, float):
+                ws.write_number(r, c, value, money)
+            else:
+                ws.write(r, c, value)
+    wb.close()
+
+
+def kinds_book(path, date1904=False, constant_memory=False):
+    """Cells of every kind with custom codes and built-in ids."""
+    wb = xlsxwriter.Workbook(path, {"date_1904": date1904, "constant_memory": constant_memory})
+    ws = wb.add_worksheet("Kinds")
+    ws.write_string(0, 0, "label")
+    ws.write_string(0, 1, "value")
+    r = 1
+    customs = ["#,##0.00", "0.0%", "yyyy-mm-dd", "[$\u20ac-407] #,##0", "0.00E+00", "dddd, mmmm d, yyyy",
+               "h:mm AM/PM", "[h]:mm:ss", "0;(0);\"zero\"", "#,##0,", ".00"]
+    values = [1234.567, 0.125, 45000.0, 1234.0, 0.00012, 45000.0, 45000.75, 1.5, -5.0, 1234567.0, 12.5]
+    for code, value in zip(customs, values):
+        ws.write_string(r, 0, code)
+        ws.write_number(r, 1, value, wb.add_format({"num_format": code}))
+        r += 1
+    for builtin in [14, 22] + list(range(37, 50)):
+        ws.write_string(r, 0, "id %d" % builtin)
+        ws.write_number(r, 1, 45000.5 if builtin in (14, 22, 45, 46, 47) else -1234.5,
+                        wb.add_format({"num_format": builtin}))
+        r += 1
+    ws.write_string(r, 0, "true")
+    ws.write_boolean(r, 1, True)
+    r += 1
+    ws.write_string(r, 0, "false")
+    ws.write_boolean(r, 1, False)
+    r += 1
+    ws.write_string(r, 0, "error")
+    ws.write_formula(r, 1, "=1/0", None, "#DIV/0!")
+    r += 1
+    ws.write_string(r, 0, "formula number")
+    ws.write_formula(r, 1, "=2+3", None, 5)
+    r += 1
+    ws.write_string(r, 0, "formula string")
+    ws.write_formula(r, 1, '="a"&"b"', None, "ab")
+    r += 1
+    ws.write_string(r, 0, "formula boolean")
+    ws.write_formula(r, 1, "=1=1", None, True)
+    r += 1
+    ws.write_string(r, 0, "rich")
+    bold = wb.add_format({"bold": True})
+    ws.write_rich_string(r, 1, "plain ", bold, "bold", " tail")
+    r += 1
+    ws.write_string(r, 0, "control")
+    ws.write_string(r, 1, "tab\there_x0041_\x01end")
+    r += 1
+    ws.write_string(r, 0, "astral")
+    ws.write_string(r, 1, "clef \U0001D11E")
+    r += 1
+    ws.write_string(r, 0, "blank")
+    ws.write_blank(r, 1, None, bold)
+    wb.close()
+
+
+def openpyxl_book(path):
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Sheet A"
+    ws.append(["text", 1.5, True, "#N/A", None, 3])
+    ws["A2"] = datetime.datetime(2023, 3, 15, 18, 0)
+    ws["A2"].number_format = "yyyy-mm-dd hh:mm"
+    ws["B2"] = 0.1 + 0.2
+    ws["C2"] = "=SUM(B1:B2)"
+    ws["D2"] = 1e300
+    ws["E2"] = -0.0
+    ws["F2"] = 123456789012345678
+    wb.create_sheet("Empty")
+    wb.save(path)
+
+
+project_book("project.xlsx")
+kinds_book("kinds.xlsx")
+kinds_book("kinds-1904.xlsx", date1904=True)
+kinds_book("kinds-inline.xlsx", constant_memory=True)
+openpyxl_book("openpyxl.xlsx")

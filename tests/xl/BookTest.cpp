@@ -1,0 +1,309 @@
+// The workbook layer: package structure, cell kinds and texts, styles, and
+// damaged or hostile files.
+#include "xl/Book.hpp"
+#include "xl/BookLoader.hpp"
+#include "xl/XmlReader.hpp"
+
+#include "ZipWriter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using XL::CellType;
+using namespace XlTest;
+
+struct BookDeleter {
+    void operator()(XL::Book* book) const { book->Release(); }
+};
+using BookPtr = std::unique_ptr<XL::Book, BookDeleter>;
+
+BookPtr LoadBytes(const std::string& bytes, bool expectOk = true)
+{
+    BookPtr book(XL::CreateXmlBook());
+    const bool ok = book->LoadBytes(bytes);
+    EXPECT_EQ(ok, expectOk) << book->ErrorMessage();
+    return book;
+}
+
+std::string Str(const XL::Sheet& sheet, int row, int col)
+{
+    const char* text = sheet.ReadStr(row, col);
+    return text == nullptr ? "<null>" : text;
+}
+
+TEST(BookPackage, RelationshipTargetsAbsoluteAndRelative)
+{
+    EXPECT_EQ(XL::ResolvePartTarget("xl/workbook.xml", "worksheets/sheet1.xml"), "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(XL::ResolvePartTarget("xl/workbook.xml", "/xl/worksheets/sheet1.xml"), "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(XL::ResolvePartTarget("xl/workbook.xml", "../xl/./styles.xml"), "xl/styles.xml");
+    EXPECT_EQ(XL::ResolvePartTarget("", "xl/workbook.xml"), "xl/workbook.xml");
+    EXPECT_EQ(XL::ResolvePartTarget("xl/workbook.xml", "../../../x.xml"), "x.xml");
+
+    // A package whose workbook lives elsewhere, reached through absolute and ".." targets.
+    const Parts parts = {
+        {"_rels/.rels",
+         Rels(R"(<Relationship Id="r" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/book/main.xml"/>)")},
+        {"book/main.xml", Workbook(R"(<sheet name="One" sheetId="1" r:id="a"/><sheet name="Two" sheetId="2" r:id="b"/>)")},
+        {"book/_rels/main.xml.rels",
+         Rels(Rel("a", "worksheet", "/sheets/one.xml") + Rel("b", "worksheet", "../sheets/two.xml"))},
+        {"sheets/one.xml", Worksheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")},
+        {"sheets/two.xml", Worksheet(R"(<row r="1"><c r="B2"><v>2</v></c></row>)")},
+    };
+    auto book = LoadBytes(MakeZip(parts));
+    ASSERT_EQ(book->SheetCount(), 2);
+    EXPECT_EQ(book->GetSheet(0)->ReadNum(0, 0), 1.0);
+    EXPECT_EQ(book->GetSheet(1)->ReadNum(1, 1), 2.0);
+}
+
+TEST(BookPackage, SheetOrderIsPositionNotSheetIdAndChartSheetsCount)
+{
+    const Parts parts = {
+        {"_rels/.rels", kRootRels},
+        {"xl/workbook.xml",
+         Workbook(R"(<sheet name="Third id" sheetId="3" r:id="rId3"/><sheet name="Chart" sheetId="2" r:id="rId2"/><sheet name="First id" sheetId="1" r:id="rId1"/>)",
+                  R"(<workbookPr date1904="true"/>)")},
+        {"xl/_rels/workbook.xml.rels",
+         Rels(Rel("rId1", "worksheet", "worksheets/sheet1.xml") + Rel("rId2", "chartsheet", "chartsheets/sheet1.xml") +
+              Rel("rId3", "worksheet", "worksheets/sheet3.xml"))},
+        {"xl/worksheets/sheet1.xml", Worksheet(R"(<row><c><v>1</v></c></row>)")},
+        {"xl/worksheets/sheet3.xml", Worksheet(R"(<row><c><v>3</v></c></row>)")},
+        {"xl/chartsheets/sheet1.xml", R"(<chartsheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/>)"},
+    };
+    auto book = LoadBytes(MakeZip(parts));
+    ASSERT_EQ(book->SheetCount(), 3);
+    EXPECT_STREQ(book->GetSheetName(0), "Third id");
+    EXPECT_EQ(book->GetSheet(0)->ReadNum(0, 0), 3.0);
+    EXPECT_TRUE(book->GetSheet(1)->IsChartSheet());
+    EXPECT_EQ(book->GetSheet(1)->LastRow(), 0);
+    EXPECT_EQ(book->GetSheet(2)->ReadNum(0, 0), 1.0);
+    EXPECT_EQ(book->GetSheetName(3), nullptr);
+    EXPECT_EQ(book->GetSheet(-1), nullptr);
+    EXPECT_TRUE(book->IsDate1904());
+}
+
+TEST(BookCells, KindsAndValues)
+{
+    const std::string data =
+        R"(<row r="1"><c r="A1"><v>1.5</v></c><c r="B1" t="s"><v>0</v></c><c r="C1" t="str"><f>A1</f><v>x_x0041_</v></c>)"
+        R"(<c r="D1" t="inlineStr"><is><t>in</t><r><t>line</t></r></is></c><c r="E1" t="b"><v>1</v></c>)"
+        R"(<c r="F1" t="e"><v>#N/A</v></c><c r="G1" t="d"><v>2023-03-15T18:00:00</v></c><c r="H1" s="0"/>)"
+        R"(<c r="I1"><v>0.1</v></c><c r="J1"><v>1.7976931348623157E308</v></c><c r="K1" t="s"><v>9</v></c>)"
+        R"(<c r="L1" t="b"><v>0</v></c><c r="M1"><v>12x</v></c></row>)";
+    auto book = LoadBytes(OneSheetBook(data, "<si><t>shared</t></si>"));
+    const XL::Sheet& s = *book->GetSheet(0);
+    EXPECT_EQ(s.GetCellType(0, 0), CellType::Number);
+    EXPECT_EQ(s.ReadNum(0, 0), 1.5);
+    EXPECT_EQ(Str(s, 0, 1), "shared");
+    EXPECT_EQ(Str(s, 0, 2), "xA");
+    EXPECT_EQ(Str(s, 0, 3), "inline");
+    EXPECT_EQ(s.GetCellType(0, 4), CellType::Boolean);
+    EXPECT_TRUE(s.ReadBool(0, 4));
+    EXPECT_EQ(s.GetCellType(0, 5), CellType::Error);
+    EXPECT_EQ(s.GetCellType(0, 6), CellType::Number);
+    EXPECT_DOUBLE_EQ(s.ReadNum(0, 6), 45000.75);
+    EXPECT_EQ(s.GetCellType(0, 7), CellType::Blank);
+    EXPECT_EQ(s.ReadNum(0, 8), 0.1);
+    EXPECT_EQ(s.ReadNum(0, 9), 1.7976931348623157e308);
+    EXPECT_EQ(s.GetCellType(0, 10), CellType::Error); // shared index out of range
+    EXPECT_EQ(s.GetCellType(0, 11), CellType::Boolean);
+    EXPECT_FALSE(s.ReadBool(0, 11));
+    EXPECT_EQ(s.GetCellType(0, 12), CellType::Error);
+    EXPECT_EQ(s.GetCellType(5, 5), CellType::Empty);
+    EXPECT_EQ(s.ReadStr(0, 0), nullptr);
+    EXPECT_EQ(s.LastRow(), 1);
+    EXPECT_EQ(s.LastCol(), 13);
+}
+
+TEST(BookCells, RowsAndCellsWithoutReferences)
+{
+    const std::string data = R"(<row><c><v>1</v></c><c><v>2</v></c></row><row r="4"><c r="C4"><v>3</v></c><c><v>4</v></c></row><row><c><v>5</v></c></row>)";
+    auto book = LoadBytes(OneSheetBook(data));
+    const XL::Sheet& s = *book->GetSheet(0);
+    EXPECT_EQ(s.ReadNum(0, 0), 1.0);
+    EXPECT_EQ(s.ReadNum(0, 1), 2.0);
+    EXPECT_EQ(s.ReadNum(3, 2), 3.0);
+    EXPECT_EQ(s.ReadNum(3, 3), 4.0);
+    EXPECT_EQ(s.ReadNum(4, 0), 5.0);
+    EXPECT_EQ(s.LastRow(), 5);
+    EXPECT_EQ(s.LastCol(), 4);
+}
+
+TEST(BookCells, SharedStringTexts)
+{
+    const std::string sst =
+        R"(<si><t>漢字</t><rPh sb="0" eb="2"><t>かんじ</t></rPh><phoneticPr fontId="1"/></si>)"
+        R"(<si><t/></si><si><r><t xml:space="preserve">a </t></r><r><rPr><b/></rPr><t>b</t></r></si>)"
+        R"(<si><t>_xD834__xDD1E_ _xD834_ _x005F_x0041_ _x0041_ _x004_ _X0041_</t></si>)";
+    const std::string data = R"(<row><c t="s"><v>0</v></c><c t="s"><v>1</v></c><c t="s"><v>2</v></c><c t="s"><v>3</v></c></row>)";
+    auto book = LoadBytes(OneSheetBook(data, sst));
+    const XL::Sheet& s = *book->GetSheet(0);
+    EXPECT_EQ(Str(s, 0, 0), "漢字");
+    EXPECT_EQ(Str(s, 0, 1), "");
+    EXPECT_EQ(Str(s, 0, 2), "a b");
+    EXPECT_EQ(Str(s, 0, 3), "\xF0\x9D\x84\x9E \xEF\xBF\xBD _x0041_ A _x004_ _X0041_");
+}
+
+TEST(BookStyles, NumberFormatsComeFromCellXfsAndTopLevelNumFmts)
+{
+    const std::string styles =
+        R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="0.000"/></numFmts>)"
+        R"(<cellStyleXfs><xf numFmtId="10"/></cellStyleXfs>)"
+        R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="14"/></cellXfs>)"
+        R"(<dxfs><dxf><numFmt numFmtId="165" formatCode="dxf only"/></dxf></dxfs>)";
+    const std::string data = R"(<row><c><v>1</v></c><c s="1"><v>1</v></c><c s="2"><v>1</v></c><c s="7"><v>1</v></c></row>)";
+    auto book = LoadBytes(OneSheetBook(data, "", styles));
+    const XL::Sheet& s = *book->GetSheet(0);
+    std::int32_t id = -1;
+    ASSERT_TRUE(s.CellNumFormatId(0, 0, id));
+    EXPECT_EQ(id, 0);
+    ASSERT_TRUE(s.CellNumFormatId(0, 1, id));
+    EXPECT_EQ(id, 164);
+    ASSERT_TRUE(s.CellNumFormatId(0, 2, id));
+    EXPECT_EQ(id, 14);
+    EXPECT_FALSE(s.CellNumFormatId(0, 3, id)); // no such cell format
+    EXPECT_FALSE(s.CellNumFormatId(9, 9, id));
+    EXPECT_STREQ(book->CustomNumFormat(164), "0.000");
+    EXPECT_EQ(book->CustomNumFormat(165), nullptr);
+
+    auto plain = LoadBytes(OneSheetBook(R"(<row><c><v>1</v></c></row>)"));
+    EXPECT_FALSE(plain->GetSheet(0)->CellNumFormatId(0, 0, id)); // a book without styles
+}
+
+TEST(BookPackage, StrictAndPrefixedNamespaces)
+{
+    const Parts parts = {
+        {"_rels/.rels",
+         Rels(R"(<Relationship Id="rId1" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument" Target="xl/workbook.xml"/>)")},
+        {"xl/workbook.xml",
+         R"(<x:workbook xmlns:x="http://purl.oclc.org/ooxml/spreadsheetml/main" xmlns:rel="http://purl.oclc.org/ooxml/officeDocument/relationships"><x:sheets><x:sheet name="P" sheetId="1" rel:id="s"/></x:sheets></x:workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         Rels(R"(<Relationship Id="s" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet" Target="worksheets/sheet1.xml"/>)")},
+        {"xl/worksheets/sheet1.xml",
+         R"(<x:worksheet xmlns:x="http://purl.oclc.org/ooxml/spreadsheetml/main"><x:sheetData><x:row r="2"><x:c r="B2" t="inlineStr"><x:is><x:t>strict</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>)"},
+    };
+    auto book = LoadBytes(MakeZip(parts));
+    ASSERT_EQ(book->SheetCount(), 1);
+    EXPECT_EQ(Str(*book->GetSheet(0), 1, 1), "strict");
+}
+
+TEST(BookLimits, EntrySizeRatioAndCellCount)
+{
+    std::string rows;
+    for (int r = 1; r <= 200; ++r) {
+        rows += "<row r=\"" + std::to_string(r) + "\"><c><v>1</v></c><c><v>2</v></c></row>";
+    }
+    const std::string bytes = OneSheetBook(rows);
+    {
+        BookPtr book(XL::CreateXmlBook());
+        XL::Limits limits;
+        limits.maxCells = 399;
+        book->SetLimits(limits);
+        EXPECT_FALSE(book->LoadBytes(bytes));
+        EXPECT_NE(book->ErrorMessage().find("too many cells"), std::string::npos);
+        EXPECT_EQ(book->SheetCount(), 0);
+        limits.maxCells = 400;
+        book->SetLimits(limits);
+        EXPECT_TRUE(book->LoadBytes(bytes));
+    }
+    {
+        BookPtr book(XL::CreateXmlBook());
+        XL::Limits limits;
+        limits.maxEntryBytes = 1000;
+        book->SetLimits(limits);
+        EXPECT_FALSE(book->LoadBytes(bytes));
+        EXPECT_NE(book->ErrorMessage().find("too large"), std::string::npos);
+    }
+    {
+        // Two megabytes of one repeated cell compress far beyond the accepted ratio.
+        std::string big;
+        while (big.size() < 2 * 1024 * 1024) {
+            big += "<row><c><v>1</v></c></row>";
+        }
+        BookPtr book(XL::CreateXmlBook());
+        EXPECT_FALSE(book->LoadBytes(OneSheetBook(big)));
+        EXPECT_NE(book->ErrorMessage().find("ratio"), std::string::npos);
+    }
+    EXPECT_FALSE(LoadBytes(OneSheetBook(R"(<row r="1048577"><c><v>1</v></c></row>)"), false)->SheetCount());
+    EXPECT_FALSE(LoadBytes(OneSheetBook(R"(<row><c r="XFE1"><v>1</v></c></row>)"), false)->SheetCount());
+}
+
+TEST(BookDamage, DocumentTypeDeclarationsAreRefused)
+{
+    const std::string data = R"(<!DOCTYPE worksheet [<!ENTITY a "aaaa">]><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row><c t="inlineStr"><is><t>&a;</t></is></c></row></sheetData></worksheet>)";
+    const Parts parts = {
+        {"_rels/.rels", kRootRels},
+        {"xl/workbook.xml", Workbook(R"(<sheet name="S" sheetId="1" r:id="rId1"/>)")},
+        {"xl/_rels/workbook.xml.rels", Rels(Rel("rId1", "worksheet", "worksheets/sheet1.xml"))},
+        {"xl/worksheets/sheet1.xml", data},
+    };
+    auto book = LoadBytes(MakeZip(parts), false);
+    EXPECT_NE(book->ErrorMessage().find("document type"), std::string::npos);
+}
+
+TEST(BookDamage, BrokenFilesFailCleanly)
+{
+    const std::string good = OneSheetBook(R"(<row><c><v>1</v></c></row>)");
+    EXPECT_TRUE(LoadBytes(good)->SheetCount() == 1);
+    for (std::size_t cut : {std::size_t{0}, std::size_t{10}, good.size() / 2, good.size() - 10}) {
+        LoadBytes(good.substr(0, cut), false);
+    }
+    LoadBytes("this is not a zip archive at all", false);
+    LoadBytes(MakeZip({{"_rels/.rels", kRootRels}}), false); // no workbook part
+    LoadBytes(MakeZip({{"_rels/.rels", kRootRels},
+                       {"xl/workbook.xml", Workbook(R"(<sheet name="S" sheetId="1" r:id="rId1"/>)")},
+                       {"xl/_rels/workbook.xml.rels", Rels(Rel("rId1", "worksheet", "worksheets/none.xml"))}}),
+              false);
+    LoadBytes(OneSheetBook("<row><c><v>1</v></c>"), false); // not well formed
+
+    // Damaged files from other projects' test suites (see data/MANIFEST.tsv).
+    for (const char* name : {"poi_fuzz_badcrc.xlsx", "poi_fuzz_notzip.xlsx", "poi_xlsx-corrupted.xlsx",
+                             "poi_poc-xmlbomb.xlsx"}) {
+        BookPtr book(XL::CreateXmlBook());
+        EXPECT_FALSE(book->Load(std::string(TALVERO_TEST_DATA) + "/" + name)) << name;
+        EXPECT_FALSE(book->ErrorMessage().empty()) << name;
+    }
+    BookPtr missing(XL::CreateXmlBook());
+    EXPECT_FALSE(missing->Load(std::string(TALVERO_TEST_DATA) + "/no such file.xlsx"));
+}
+
+TEST(BookFiles, WorkbooksSavedByOtherPrograms)
+{
+    struct Case {
+        const char* file;
+        int sheets;
+        int row;
+        int col;
+        const char* text; // a string cell, or "" to skip
+    };
+    const Case cases[] = {
+        {"poi_SimpleStrict.xlsx", 1, 0, 0, "test"},
+        {"sheetjs_sheet_visibility_strict.xlsx", 3, -1, -1, ""},
+        {"poi_InlineString.xlsx", 1, -1, -1, ""},
+        {"sheetjs_phonetic_text.xlsx", 1, -1, -1, ""},
+        {"sheetjs_xlsx-stream-d-date-cell.xlsx", 1, -1, -1, ""},
+        {"sheetjs_1904.xlsx", 1, -1, -1, ""},
+        {"sheetjs_ErrorTypes.xlsx", 1, -1, -1, ""},
+        {"xlsxwriter_shared_strings02.xlsx", 1, -1, -1, ""},
+    };
+    for (const auto& c : cases) {
+        BookPtr book(XL::CreateXmlBook());
+        ASSERT_TRUE(book->Load(std::string(TALVERO_TEST_DATA) + "/" + c.file)) << c.file << book->ErrorMessage();
+        EXPECT_GE(book->SheetCount(), c.sheets) << c.file;
+        if (c.row >= 0) {
+            EXPECT_EQ(Str(*book->GetSheet(0), c.row, c.col), c.text) << c.file;
+        }
+    }
+    BookPtr mac(XL::CreateXmlBook());
+    ASSERT_TRUE(mac->Load(std::string(TALVERO_TEST_DATA) + "/sheetjs_1904.xlsx"));
+    EXPECT_TRUE(mac->IsDate1904());
+    BookPtr win(XL::CreateXmlBook());
+    ASSERT_TRUE(win->Load(std::string(TALVERO_TEST_DATA) + "/sheetjs_1900.xlsx"));
+    EXPECT_FALSE(win->IsDate1904());
+}
+
+} // namespace

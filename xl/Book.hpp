@@ -1,0 +1,116 @@
+#pragma once
+// The spreadsheet library as Brevane uses it: an .xlsx workbook loaded whole into
+// memory, its sheets in workbook order, and per cell its kind, value and
+// number-format id. Text in and out is UTF-8. A book belongs to one thread.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace XL {
+
+enum class CellType : std::int32_t {
+    Empty = 0,   // no cell element at all
+    Number = 1,  // a number (also a date cell of kind "d", as its serial)
+    String = 2,  // shared, inline or formula string
+    Boolean = 3,
+    Blank = 4,   // a cell element without a value (formatting only)
+    Error = 5,   // an error value such as #N/A
+};
+
+struct Cell {
+    CellType type = CellType::Empty;
+    std::int32_t style = -1; // index into the cell formats; -1: none given
+    double number = 0.0;
+    bool boolean = false;
+    std::uint32_t text = 0;  // index into the book's string pool (String cells)
+};
+
+class Book;
+
+class Sheet {
+public:
+    // One past the last row / column that holds a cell element; 0 when empty.
+    std::int32_t LastRow() const { return lastRow_; }
+    std::int32_t LastCol() const { return lastCol_; }
+
+    CellType GetCellType(std::int32_t row, std::int32_t col) const;
+    double ReadNum(std::int32_t row, std::int32_t col) const;
+    // The text of a String cell; null for any other kind.
+    const char* ReadStr(std::int32_t row, std::int32_t col) const;
+    bool ReadBool(std::int32_t row, std::int32_t col) const;
+    // The number-format id of the cell's format; false when the cell has no
+    // format (no cell, or no cell formats in the book).
+    bool CellNumFormatId(std::int32_t row, std::int32_t col, std::int32_t& id) const;
+
+    bool IsChartSheet() const { return chart_; }
+
+private:
+    friend class BookLoader;
+    friend class SheetLoader;
+    const Cell* Find(std::int32_t row, std::int32_t col) const;
+
+    const Book* book_ = nullptr;
+    bool chart_ = false;
+    std::int32_t lastRow_ = 0;
+    std::int32_t lastCol_ = 0;
+    // Row number -> the row's cells in ascending column order.
+    std::map<std::int32_t, std::vector<std::pair<std::int32_t, Cell>>> rows_;
+};
+
+// Limits of what a load accepts.
+struct Limits {
+    std::uint64_t maxEntryBytes = 256u * 1024u * 1024u;  // uncompressed size of one part
+    std::uint64_t maxTotalBytes = 512u * 1024u * 1024u;  // all parts read together
+    std::uint64_t maxRatio = 200;                        // uncompressed / compressed, for parts above 1 MiB
+    std::uint64_t maxCells = 5'000'000;                  // cells of all sheets together
+};
+
+class Book {
+public:
+    Book();
+    ~Book();
+    Book(const Book&) = delete;
+    Book& operator=(const Book&) = delete;
+
+    // Reads the workbook file; false (and an error text) when it can't be read.
+    // A failed load leaves the book empty.
+    bool Load(const std::string& path);
+    bool LoadBytes(const std::string& bytes); // the same from the file's bytes
+    void SetLimits(const Limits& limits) { limits_ = limits; }
+
+    std::int32_t SheetCount() const { return static_cast<std::int32_t>(sheets_.size()); }
+    // Null when the index is out of range.
+    const char* GetSheetName(std::int32_t index) const;
+    const Sheet* GetSheet(std::int32_t index) const;
+    // The workbook's own format code for a number-format id; null when it has none.
+    const char* CustomNumFormat(std::int32_t id) const;
+    bool IsDate1904() const { return date1904_; }
+    const std::string& ErrorMessage() const { return error_; }
+
+    // Releases the book (the object deletes itself).
+    void Release() { delete this; }
+
+private:
+    friend class BookLoader;
+    friend class Sheet;
+    friend class SheetLoader;
+    void Clear();
+    bool Fail(const std::string& message);
+
+    Limits limits_;
+    std::string error_;
+    bool date1904_ = false;
+    std::vector<std::string> names_;
+    std::vector<std::unique_ptr<Sheet>> sheets_;
+    std::vector<std::pair<std::int32_t, std::string>> numFmts_; // id, code
+    std::vector<std::int32_t> xfNumFmt_;                        // cell format -> number-format id
+    std::vector<std::string> strings_;                          // shared strings, then inline ones
+    std::size_t sharedCount_ = 0;
+};
+
+// A new empty book; null when the library can't start.
+Book* CreateXmlBook();
+
+} // namespace XL

@@ -1,0 +1,676 @@
+#include "xl/BookLoader.hpp"
+
+#include "xl/XmlReader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace XL {
+namespace {
+
+constexpr std::int32_t kMaxRows = 1048576;
+constexpr std::int32_t kMaxCols = 16384;
+
+bool EndsWith(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+std::string_view Trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+bool ParseInt(std::string_view text, std::int64_t& out)
+{
+    text = Trim(text);
+    const auto* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, out);
+    return result.ec == std::errc() && result.ptr == end && !text.empty();
+}
+
+bool ParseDouble(std::string_view text, double& out)
+{
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    const auto* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, out);
+    return result.ec == std::errc() && result.ptr == end && !text.empty() && std::isfinite(out);
+}
+
+bool IsTrue(std::string_view value)
+{
+    value = Trim(value);
+    return value == "1" || value == "true";
+}
+
+// The rels part of `part`: "xl/workbook.xml" -> "xl/_rels/workbook.xml.rels".
+std::string RelsPartOf(std::string_view part)
+{
+    const auto slash = part.rfind('/');
+    if (slash == std::string_view::npos) {
+        return "_rels/" + std::string(part) + ".rels";
+    }
+    return std::string(part.substr(0, slash + 1)) + "_rels/" + std::string(part.substr(slash + 1)) + ".rels";
+}
+
+struct Relationship {
+    std::string type;
+    std::string target;
+    bool external = false;
+};
+
+class RelsHandler : public XmlHandler {
+public:
+    std::map<std::string, Relationship> byId;
+    std::vector<Relationship> inOrder;
+    void Start(std::string_view local, const std::vector<XmlAttribute>& a) override
+    {
+        if (local != "Relationship") {
+            return;
+        }
+        Relationship rel;
+        const auto* id = FindAttribute(a, "Id");
+        const auto* type = FindAttribute(a, "Type");
+        const auto* target = FindAttribute(a, "Target");
+        const auto* mode = FindAttribute(a, "TargetMode");
+        if (type == nullptr || target == nullptr) {
+            return;
+        }
+        rel.type = std::string(*type);
+        rel.target = std::string(*target);
+        rel.external = mode != nullptr && *mode == "External";
+        if (id != nullptr) {
+            byId.emplace(std::string(*id), rel);
+        }
+        inOrder.push_back(rel);
+    }
+    void End(std::string_view) override {}
+    void Text(std::string_view) override {}
+};
+
+struct SheetEntry {
+    std::string name;
+    std::string relId;
+};
+
+class WorkbookHandler : public XmlHandler {
+public:
+    std::vector<SheetEntry> sheets;
+    bool date1904 = false;
+    void Start(std::string_view local, const std::vector<XmlAttribute>& a) override
+    {
+        if (local == "workbookPr") {
+            if (const auto* v = FindAttribute(a, "date1904")) {
+                date1904 = IsTrue(*v);
+            }
+        } else if (local == "sheet") {
+            SheetEntry entry;
+            if (const auto* name = FindAttribute(a, "name")) {
+                entry.name = std::string(*name);
+            }
+            if (const auto* id = FindAttribute(a, "id", true)) {
+                entry.relId = std::string(*id);
+            }
+            sheets.push_back(std::move(entry));
+        }
+    }
+    void End(std::string_view) override {}
+    void Text(std::string_view) override {}
+};
+
+// numFmts directly under the style sheet, and the number-format id of each xf in
+// cellXfs; numFmt elements inside dxfs and the xfs of cellStyleXfs are not the
+// cells' formats.
+class StylesHandler : public XmlHandler {
+public:
+    std::vector<std::pair<std::int32_t, std::string>> numFmts;
+    std::vector<std::int32_t> xfNumFmt;
+    void Start(std::string_view local, const std::vector<XmlAttribute>& a) override
+    {
+        path_.emplace_back(local);
+        if (path_.size() == 3 && local == "numFmt" && path_[1] == "numFmts") {
+            const auto* id = FindAttribute(a, "numFmtId");
+            const auto* code = FindAttribute(a, "formatCode");
+            std::int64_t value = 0;
+            if (id != nullptr && code != nullptr && ParseInt(*id, value) && value >= 0 && value < 0x7FFFFFFF) {
+                numFmts.emplace_back(static_cast<std::int32_t>(value), std::string(*code));
+            }
+        } else if (path_.size() == 3 && local == "xf" && path_[1] == "cellXfs") {
+            std::int64_t value = 0;
+            const auto* id = FindAttribute(a, "numFmtId");
+            if (id == nullptr || !ParseInt(*id, value) || value < 0 || value >= 0x7FFFFFFF) {
+                value = 0;
+            }
+            xfNumFmt.push_back(static_cast<std::int32_t>(value));
+        }
+    }
+    void End(std::string_view) override
+    {
+        if (!path_.empty()) {
+            path_.pop_back();
+        }
+    }
+    void Text(std::string_view) override {}
+
+private:
+    std::vector<std::string> path_;
+};
+
+// Text of <t> elements of one string item (<si> or <is>), phonetic runs skipped.
+struct RichTextCollector {
+    std::int32_t phonetic = 0; // depth inside rPh
+    bool inT = false;
+    std::string text;
+    void Start(std::string_view local)
+    {
+        if (local == "rPh") {
+            ++phonetic;
+        } else if (local == "t" && phonetic == 0) {
+            inT = true;
+        }
+    }
+    void End(std::string_view local)
+    {
+        if (local == "rPh" && phonetic > 0) {
+            --phonetic;
+        } else if (local == "t") {
+            inT = false;
+        }
+    }
+    void Text(std::string_view piece)
+    {
+        if (inT) {
+            text.append(piece);
+        }
+    }
+};
+
+class SharedStringsHandler : public XmlHandler {
+public:
+    explicit SharedStringsHandler(std::vector<std::string>& out) : out_(out) {}
+    void Start(std::string_view local, const std::vector<XmlAttribute>&) override
+    {
+        if (local == "si") {
+            inItem_ = true;
+            item_ = RichTextCollector{};
+        } else if (inItem_) {
+            item_.Start(local);
+        }
+    }
+    void End(std::string_view local) override
+    {
+        if (local == "si" && inItem_) {
+            out_.push_back(DecodeEscapes(item_.text));
+            inItem_ = false;
+        } else if (inItem_) {
+            item_.End(local);
+        }
+    }
+    void Text(std::string_view text) override
+    {
+        if (inItem_) {
+            item_.Text(text);
+        }
+    }
+
+private:
+    std::vector<std::string>& out_;
+    bool inItem_ = false;
+    RichTextCollector item_;
+};
+
+} // namespace
+
+// The sheet's cells into the Sheet; strings of inline and formula-string cells
+// go to the book's pool.
+class SheetLoader : public XmlHandler {
+public:
+    SheetLoader(Book& book, Sheet& sheet, std::uint64_t& cells, std::uint64_t maxCells)
+        : book_(book), sheet_(sheet), cells_(cells), maxCells_(maxCells)
+    {
+    }
+
+    void Start(std::string_view local, const std::vector<XmlAttribute>& a) override
+    {
+        if (local == "sheetData") {
+            inData_ = true;
+            return;
+        }
+        if (!inData_) {
+            return;
+        }
+        if (local == "row") {
+            std::int64_t r = 0;
+            const auto* ref = FindAttribute(a, "r");
+            if (ref != nullptr && ParseInt(*ref, r)) {
+                if (r < 1 || r > kMaxRows) {
+                    abort = "row number out of range";
+                    return;
+                }
+                row_ = static_cast<std::int32_t>(r - 1);
+            } else {
+                ++row_;
+            }
+            col_ = -1;
+        } else if (local == "c") {
+            inCell_ = true;
+            value_.clear();
+            inlineText_ = RichTextCollector{};
+            inValue_ = inInline_ = false;
+            type_ = "n";
+            style_ = -1;
+            if (const auto* t = FindAttribute(a, "t")) {
+                type_ = std::string(*t);
+            }
+            if (const auto* s = FindAttribute(a, "s")) {
+                std::int64_t v = 0;
+                if (ParseInt(*s, v) && v >= 0 && v < 0x7FFFFFFF) {
+                    style_ = static_cast<std::int32_t>(v);
+                }
+            }
+            if (row_ < 0) {
+                row_ = 0;
+            }
+            std::int32_t cellRow = row_;
+            std::int32_t cellCol = col_ + 1;
+            if (const auto* ref = FindAttribute(a, "r")) {
+                if (!ParseCellReference(*ref, cellRow, cellCol)) {
+                    abort = "bad cell reference";
+                    return;
+                }
+            }
+            if (cellCol >= kMaxCols) {
+                abort = "column out of range";
+                return;
+            }
+            row_ = cellRow;
+            col_ = cellCol;
+        } else if (inCell_ && local == "v") {
+            inValue_ = true;
+        } else if (inCell_ && local == "is") {
+            inInline_ = true;
+        } else if (inInline_) {
+            inlineText_.Start(local);
+        }
+    }
+
+    void End(std::string_view local) override
+    {
+        if (local == "sheetData") {
+            inData_ = false;
+        } else if (local == "c" && inCell_) {
+            inCell_ = false;
+            Finish();
+        } else if (local == "v") {
+            inValue_ = false;
+        } else if (local == "is") {
+            inInline_ = false;
+        } else if (inInline_) {
+            inlineText_.End(local);
+        }
+    }
+
+    void Text(std::string_view text) override
+    {
+        if (inValue_) {
+            value_.append(text);
+        } else if (inInline_) {
+            inlineText_.Text(text);
+        }
+    }
+
+private:
+    std::uint32_t Pool(std::string text)
+    {
+        book_.strings_.push_back(std::move(text));
+        return static_cast<std::uint32_t>(book_.strings_.size() - 1);
+    }
+
+    void Finish()
+    {
+        if (++cells_ > maxCells_) {
+            abort = "too many cells";
+            return;
+        }
+        Cell cell;
+        cell.style = style_;
+        const bool hasValue = !value_.empty();
+        if (type_ == "s") {
+            std::int64_t index = 0;
+            if (hasValue && ParseInt(value_, index) && index >= 0 &&
+                static_cast<std::uint64_t>(index) < book_.sharedCount_) {
+                cell.type = CellType::String;
+                cell.text = static_cast<std::uint32_t>(index);
+            } else {
+                cell.type = hasValue ? CellType::Error : CellType::Blank;
+            }
+        } else if (type_ == "inlineStr") {
+            cell.type = CellType::String;
+            cell.text = Pool(DecodeEscapes(inlineText_.text));
+        } else if (type_ == "str") {
+            cell.type = CellType::String;
+            cell.text = Pool(DecodeEscapes(value_));
+        } else if (type_ == "b") {
+            const auto v = Trim(value_);
+            if (v == "1" || v == "true") {
+                cell.type = CellType::Boolean;
+                cell.boolean = true;
+            } else if (v == "0" || v == "false") {
+                cell.type = CellType::Boolean;
+            } else {
+                cell.type = hasValue ? CellType::Error : CellType::Blank;
+            }
+        } else if (type_ == "e") {
+            cell.type = CellType::Error;
+        } else if (type_ == "d") {
+            if (!hasValue) {
+                cell.type = CellType::Blank;
+            } else if (IsoDateToSerial(Trim(value_), book_.date1904_, cell.number)) {
+                cell.type = CellType::Number;
+            } else {
+                cell.type = CellType::Error;
+            }
+        } else {
+            if (!hasValue) {
+                cell.type = CellType::Blank;
+            } else if (ParseDouble(value_, cell.number)) {
+                cell.type = CellType::Number;
+            } else {
+                cell.type = CellType::Error;
+            }
+        }
+        auto& cells = sheet_.rows_[row_];
+        if (cells.empty() || cells.back().first < col_) {
+            cells.emplace_back(col_, cell);
+        } else {
+            const auto it = std::lower_bound(cells.begin(), cells.end(), col_,
+                                             [](const auto& c, std::int32_t k) { return c.first < k; });
+            if (it != cells.end() && it->first == col_) {
+                it->second = cell;
+            } else {
+                cells.emplace(it, col_, cell);
+            }
+        }
+        sheet_.lastRow_ = std::max(sheet_.lastRow_, row_ + 1);
+        sheet_.lastCol_ = std::max(sheet_.lastCol_, col_ + 1);
+    }
+
+    Book& book_;
+    Sheet& sheet_;
+    std::uint64_t& cells_;
+    std::uint64_t maxCells_;
+    bool inData_ = false;
+    bool inCell_ = false;
+    bool inValue_ = false;
+    bool inInline_ = false;
+    std::int32_t row_ = -1;
+    std::int32_t col_ = -1;
+    std::int32_t style_ = -1;
+    std::string type_;
+    std::string value_;
+    RichTextCollector inlineText_;
+};
+
+std::string ResolvePartTarget(std::string_view source, std::string_view target)
+{
+    std::string joined;
+    if (!target.empty() && (target.front() == '/' || target.front() == '\\')) {
+        joined = std::string(target);
+    } else {
+        const auto slash = source.rfind('/');
+        joined = (slash == std::string_view::npos ? std::string() : std::string(source.substr(0, slash + 1))) +
+                 std::string(target);
+    }
+    std::replace(joined.begin(), joined.end(), '\\', '/');
+    std::vector<std::string> steps;
+    std::size_t start = 0;
+    while (start <= joined.size()) {
+        auto end = joined.find('/', start);
+        if (end == std::string::npos) {
+            end = joined.size();
+        }
+        const std::string step = joined.substr(start, end - start);
+        if (step == "..") {
+            if (!steps.empty()) {
+                steps.pop_back();
+            }
+        } else if (!step.empty() && step != ".") {
+            steps.push_back(step);
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const auto& step : steps) {
+        if (!out.empty()) {
+            out.push_back('/');
+        }
+        out += step;
+    }
+    return out;
+}
+
+bool ParseCellReference(std::string_view ref, std::int32_t& row, std::int32_t& col)
+{
+    ref = Trim(ref);
+    std::size_t i = 0;
+    std::int64_t c = 0;
+    while (i < ref.size() && ref[i] == '$') {
+        ++i;
+    }
+    const std::size_t lettersStart = i;
+    while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+        const char upper = static_cast<char>(ref[i] & ~0x20);
+        c = c * 26 + (upper - 'A' + 1);
+        if (c > kMaxCols) {
+            return false;
+        }
+        ++i;
+    }
+    if (i == lettersStart) {
+        return false;
+    }
+    if (i < ref.size() && ref[i] == '$') {
+        ++i;
+    }
+    if (i == ref.size()) {
+        col = static_cast<std::int32_t>(c - 1);
+        return true;
+    }
+    std::int64_t r = 0;
+    if (!ParseInt(ref.substr(i), r) || r < 1 || r > kMaxRows || ref[i] == '-' || ref[i] == '+') {
+        return false;
+    }
+    row = static_cast<std::int32_t>(r - 1);
+    col = static_cast<std::int32_t>(c - 1);
+    return true;
+}
+
+bool IsoDateToSerial(std::string_view text, bool date1904, double& serial)
+{
+    // YYYY-MM-DD, optionally followed by THH:MM[:SS[.fff]]; or a time alone.
+    auto number = [&](std::size_t at, std::size_t len, std::int64_t& out) {
+        if (at + len > text.size()) {
+            return false;
+        }
+        out = 0;
+        for (std::size_t i = at; i < at + len; ++i) {
+            if (text[i] < '0' || text[i] > '9') {
+                return false;
+            }
+            out = out * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    std::int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    double s = 0.0;
+    std::size_t at = 0;
+    bool hasDate = false;
+    if (text.size() >= 10 && text[4] == '-' && text[7] == '-') {
+        if (!number(0, 4, y) || !number(5, 2, mo) || !number(8, 2, d) || mo < 1 || mo > 12 || d < 1 || d > 31) {
+            return false;
+        }
+        hasDate = true;
+        at = 10;
+        if (at < text.size() && (text[at] == 'T' || text[at] == ' ')) {
+            ++at;
+        }
+    }
+    if (at < text.size()) {
+        if (!number(at, 2, h) || at + 5 > text.size() || text[at + 2] != ':' || !number(at + 3, 2, mi)) {
+            return false;
+        }
+        at += 5;
+        if (at < text.size() && text[at] == ':') {
+            std::size_t end = at + 1;
+            while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.')) {
+                ++end;
+            }
+            const auto secs = text.substr(at + 1, end - at - 1);
+            const auto r = std::from_chars(secs.data(), secs.data() + secs.size(), s);
+            if (r.ec != std::errc() || r.ptr != secs.data() + secs.size()) {
+                return false;
+            }
+            at = end;
+        }
+        const auto rest = text.substr(at);
+        if (!(rest.empty() || rest == "Z")) {
+            return false;
+        }
+        if (h > 24 || mi > 59 || s >= 61.0) {
+            return false;
+        }
+    }
+    double days = 0.0;
+    if (hasDate) {
+        // Days from 1970-01-01 of the proleptic Gregorian date.
+        const std::int64_t yy = y - (mo <= 2 ? 1 : 0);
+        const std::int64_t era = (yy >= 0 ? yy : yy - 399) / 400;
+        const std::int64_t yoe = yy - era * 400;
+        const std::int64_t mp = (mo + 9) % 12;
+        const std::int64_t doy = (153 * mp + 2) / 5 + d - 1;
+        const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        const std::int64_t unixDays = era * 146097 + doe - 719468;
+        std::int64_t value = 0;
+        if (date1904) {
+            value = unixDays + 24107;
+        } else {
+            value = unixDays + 25569;
+            if (value < 61) {
+                --value; // before 1 March 1900 the 1900 system has no 29 February gap
+            }
+        }
+        days = static_cast<double>(value);
+    }
+    serial = days + (static_cast<double>(h) * 3600.0 + static_cast<double>(mi) * 60.0 + s) / 86400.0;
+    return true;
+}
+
+bool BookLoader::ReadPart(const std::string& name, std::string& text)
+{
+    std::string error;
+    if (!package_.Read(name, text, error)) {
+        book_.error_ = error;
+        return false;
+    }
+    return true;
+}
+
+bool BookLoader::ParsePart(const std::string& name, XmlHandler& handler)
+{
+    std::string text;
+    if (!ReadPart(name, text)) {
+        return false;
+    }
+    std::string error;
+    if (!ParseXml(text, handler, error)) {
+        book_.error_ = name + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool BookLoader::LoadSheet(Sheet& sheet, const std::string& part)
+{
+    SheetLoader loader(book_, sheet, cells_, book_.limits_.maxCells);
+    return ParsePart(part, loader);
+}
+
+bool BookLoader::Run()
+{
+    std::string workbookPart = "xl/workbook.xml";
+    if (package_.Has("_rels/.rels")) {
+        RelsHandler root;
+        if (!ParsePart("_rels/.rels", root)) {
+            return false;
+        }
+        for (const auto& rel : root.inOrder) {
+            if (!rel.external && EndsWith(rel.type, "/officeDocument")) {
+                workbookPart = ResolvePartTarget("", rel.target);
+                break;
+            }
+        }
+    }
+    WorkbookHandler workbook;
+    if (!ParsePart(workbookPart, workbook)) {
+        return false;
+    }
+    book_.date1904_ = workbook.date1904;
+
+    RelsHandler rels;
+    const std::string relsPart = RelsPartOf(workbookPart);
+    if (!ParsePart(relsPart, rels)) {
+        return false;
+    }
+    for (const auto& rel : rels.inOrder) {
+        if (rel.external) {
+            continue;
+        }
+        const std::string part = ResolvePartTarget(workbookPart, rel.target);
+        if (EndsWith(rel.type, "/styles") && package_.Has(part)) {
+            StylesHandler styles;
+            if (!ParsePart(part, styles)) {
+                return false;
+            }
+            book_.numFmts_ = std::move(styles.numFmts);
+            book_.xfNumFmt_ = std::move(styles.xfNumFmt);
+        } else if (EndsWith(rel.type, "/sharedStrings") && package_.Has(part)) {
+            SharedStringsHandler strings(book_.strings_);
+            if (!ParsePart(part, strings)) {
+                return false;
+            }
+        }
+    }
+    book_.sharedCount_ = book_.strings_.size();
+
+    for (const auto& entry : workbook.sheets) {
+        const auto rel = rels.byId.find(entry.relId);
+        if (rel == rels.byId.end() || rel->second.external) {
+            book_.error_ = "sheet without a part: " + entry.name;
+            return false;
+        }
+        auto sheet = std::make_unique<Sheet>();
+        sheet->book_ = &book_;
+        const std::string part = ResolvePartTarget(workbookPart, rel->second.target);
+        if (EndsWith(rel->second.type, "/chartsheet")) {
+            sheet->chart_ = true;
+        } else if (!LoadSheet(*sheet, part)) {
+            return false;
+        }
+        book_.names_.push_back(entry.name);
+        book_.sheets_.push_back(std::move(sheet));
+    }
+    return true;
+}
+
+} // namespace XL

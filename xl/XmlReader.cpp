@@ -1,0 +1,214 @@
+#include "xl/XmlReader.hpp"
+
+#include <expat.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace XL {
+namespace {
+
+constexpr char kSeparator = '\n'; // between namespace URI and local name
+
+std::string_view LocalName(const char* name, std::string_view* ns)
+{
+    std::string_view full(name);
+    const auto cut = full.find(kSeparator);
+    if (cut == std::string_view::npos) {
+        if (ns != nullptr) {
+            *ns = {};
+        }
+        return full;
+    }
+    if (ns != nullptr) {
+        *ns = full.substr(0, cut);
+    }
+    return full.substr(cut + 1);
+}
+
+struct ParseState {
+    XML_Parser parser = nullptr;
+    XmlHandler* handler = nullptr;
+    std::string refusal;
+    std::vector<XmlAttribute> attributes;
+};
+
+void StopWith(ParseState& state, const std::string& why)
+{
+    if (state.refusal.empty()) {
+        state.refusal = why;
+    }
+    XML_StopParser(state.parser, XML_FALSE);
+}
+
+void CheckHandler(ParseState& state)
+{
+    if (!state.handler->abort.empty()) {
+        StopWith(state, state.handler->abort);
+    }
+}
+
+void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attrs)
+{
+    auto& state = *static_cast<ParseState*>(data);
+    state.attributes.clear();
+    for (const XML_Char** a = attrs; a[0] != nullptr && a[1] != nullptr; a += 2) {
+        XmlAttribute attribute;
+        attribute.local = LocalName(a[0], &attribute.ns);
+        attribute.value = a[1];
+        state.attributes.push_back(attribute);
+    }
+    state.handler->Start(LocalName(name, nullptr), state.attributes);
+    CheckHandler(state);
+}
+
+void XMLCALL OnEnd(void* data, const XML_Char* name)
+{
+    auto& state = *static_cast<ParseState*>(data);
+    state.handler->End(LocalName(name, nullptr));
+    CheckHandler(state);
+}
+
+void XMLCALL OnText(void* data, const XML_Char* text, int length)
+{
+    auto& state = *static_cast<ParseState*>(data);
+    if (length > 0) {
+        state.handler->Text(std::string_view(text, static_cast<std::size_t>(length)));
+        CheckHandler(state);
+    }
+}
+
+void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    StopWith(*static_cast<ParseState*>(data), "document type declarations are not accepted");
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The code unit of an escape "_xHHHH_" at `at`, or -1.
+std::int32_t EscapeAt(std::string_view text, std::size_t at)
+{
+    if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_') {
+        return -1;
+    }
+    std::int32_t unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = HexValue(text[i]);
+        if (digit < 0) {
+            return -1;
+        }
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+} // namespace
+
+bool ParseXml(std::string_view document, XmlHandler& handler, std::string& error)
+{
+    if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        error = "part too large";
+        return false;
+    }
+    ParseState state;
+    state.handler = &handler;
+    state.parser = XML_ParserCreateNS(nullptr, kSeparator);
+    if (state.parser == nullptr) {
+        error = "no XML parser";
+        return false;
+    }
+    XML_SetUserData(state.parser, &state);
+    XML_SetElementHandler(state.parser, OnStart, OnEnd);
+    XML_SetCharacterDataHandler(state.parser, OnText);
+    XML_SetStartDoctypeDeclHandler(state.parser, OnDoctype);
+    XML_SetParamEntityParsing(state.parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    const auto status = XML_Parse(state.parser, document.data(), static_cast<int>(document.size()), XML_TRUE);
+    bool ok = status == XML_STATUS_OK && state.refusal.empty();
+    if (!ok) {
+        if (!state.refusal.empty()) {
+            error = state.refusal;
+        } else {
+            error = std::string("XML error: ") + XML_ErrorString(XML_GetErrorCode(state.parser)) + " at line " +
+                    std::to_string(XML_GetCurrentLineNumber(state.parser));
+        }
+    }
+    XML_ParserFree(state.parser);
+    return ok;
+}
+
+const std::string_view* FindAttribute(const std::vector<XmlAttribute>& attributes, std::string_view local,
+                                      bool namespaced)
+{
+    for (const auto& attribute : attributes) {
+        if (attribute.local == local && (!namespaced || !attribute.ns.empty())) {
+            return &attribute.value;
+        }
+    }
+    return nullptr;
+}
+
+std::string DecodeEscapes(std::string_view text)
+{
+    if (text.find("_x") == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::int32_t unit = EscapeAt(text, i);
+        if (unit < 0) {
+            out.push_back(text[i]);
+            ++i;
+            continue;
+        }
+        i += 7;
+        auto cp = static_cast<std::uint32_t>(unit);
+        if (cp >= 0xD800 && cp < 0xDC00) {
+            const std::int32_t low = EscapeAt(text, i);
+            if (low >= 0xDC00 && low < 0xE000) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
+                i += 7;
+            } else {
+                cp = 0xFFFD;
+            }
+        } else if (cp >= 0xDC00 && cp < 0xE000) {
+            cp = 0xFFFD;
+        }
+        AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+} // namespace XL

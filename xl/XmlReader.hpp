@@ -1,0 +1,40 @@
+#pragma once
+// Streamed XML reading for the workbook parts: elements by local name (any
+// namespace or prefix), attributes with their namespace, character data. A
+// document type declaration is refused, so no entity is ever expanded.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace XL {
+
+struct XmlAttribute {
+    std::string_view ns;    // namespace URI; empty when none
+    std::string_view local; // local name
+    std::string_view value;
+};
+
+class XmlHandler {
+public:
+    virtual ~XmlHandler() = default;
+    virtual void Start(std::string_view local, const std::vector<XmlAttribute>& attributes) = 0;
+    virtual void End(std::string_view local) = 0;
+    virtual void Text(std::string_view text) = 0;
+    // Set by a handler to stop the parse as a failure with this text.
+    std::string abort;
+};
+
+// Parses the whole document; false with `error` set when it is not well formed,
+// declares a document type, or the handler stopped it.
+bool ParseXml(std::string_view document, XmlHandler& handler, std::string& error);
+
+// The value of the attribute `local` (any namespace, or only a namespaced one
+// when `namespaced`); null when missing.
+const std::string_view* FindAttribute(const std::vector<XmlAttribute>& attributes, std::string_view local,
+                                      bool namespaced = false);
+
+// Text with Excel's _xHHHH_ escapes decoded (UTF-16 code units, surrogate pairs
+// joined, a lone surrogate as U+FFFD; _x005F_ is the underscore itself).
+std::string DecodeEscapes(std::string_view text);
+
+} // namespace XL

@@ -1,0 +1,110 @@
+#include "xl/ZipPackage.hpp"
+
+#include <zip.h>
+
+namespace XL {
+namespace {
+constexpr std::uint64_t kRatioFloor = 1024u * 1024u; // smaller parts are not ratio-checked
+
+bool Locate(zip_t* archive, const std::string& name, zip_uint64_t& index)
+{
+    zip_int64_t found = zip_name_locate(archive, name.c_str(), 0);
+    if (found < 0) {
+        found = zip_name_locate(archive, name.c_str(), ZIP_FL_NOCASE);
+    }
+    if (found < 0) {
+        return false;
+    }
+    index = static_cast<zip_uint64_t>(found);
+    return true;
+}
+} // namespace
+
+ZipPackage::~ZipPackage()
+{
+    if (archive_ != nullptr) {
+        zip_discard(archive_);
+    }
+}
+
+bool ZipPackage::Open(const std::string& bytes, std::string& error)
+{
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);
+    if (source == nullptr) {
+        error = "not a zip archive";
+        zip_error_fini(&zerr);
+        return false;
+    }
+    archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
+    if (archive_ == nullptr) {
+        error = std::string("not a readable zip archive: ") + zip_error_strerror(&zerr);
+        zip_source_free(source);
+        zip_error_fini(&zerr);
+        return false;
+    }
+    zip_error_fini(&zerr);
+    return true;
+}
+
+bool ZipPackage::Has(const std::string& name) const
+{
+    zip_uint64_t index = 0;
+    return archive_ != nullptr && Locate(archive_, name, index);
+}
+
+bool ZipPackage::Read(const std::string& name, std::string& out, std::string& error)
+{
+    zip_uint64_t index = 0;
+    if (archive_ == nullptr || !Locate(archive_, name, index)) {
+        error = "missing part " + name;
+        return false;
+    }
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0 ||
+        (st.valid & ZIP_STAT_COMP_SIZE) == 0) {
+        error = "unreadable part " + name;
+        return false;
+    }
+    if (st.size > maxEntryBytes || st.size > maxTotalBytes - totalRead_) {
+        error = "part too large: " + name;
+        return false;
+    }
+    if (st.size > kRatioFloor && st.size / (st.comp_size == 0 ? 1 : st.comp_size) > maxRatio) {
+        error = "part compressed beyond the accepted ratio: " + name;
+        return false;
+    }
+    zip_file_t* file = zip_fopen_index(archive_, index, 0);
+    if (file == nullptr) {
+        error = "unreadable part " + name;
+        return false;
+    }
+    std::string data(static_cast<std::size_t>(st.size), '\0');
+    std::uint64_t got = 0;
+    bool ok = true;
+    while (got < st.size) {
+        const zip_int64_t n = zip_fread(file, data.data() + got, st.size - got);
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        got += static_cast<std::uint64_t>(n);
+    }
+    if (ok) {
+        // Reading past the end makes the library check the CRC.
+        char probe = 0;
+        ok = zip_fread(file, &probe, 1) == 0;
+    }
+    zip_fclose(file);
+    if (!ok) {
+        error = "damaged part " + name;
+        return false;
+    }
+    totalRead_ += st.size;
+    out = std::move(data);
+    return true;
+}
+
+} // namespace XL

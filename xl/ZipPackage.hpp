@@ -1,0 +1,35 @@
+#pragma once
+// The zip container of a workbook, read from memory with the container's
+// consistency checks, and each part read whole under size and ratio limits.
+#include <cstdint>
+#include <string>
+
+struct zip;
+typedef struct zip zip_t;
+
+namespace XL {
+
+class ZipPackage {
+public:
+    ZipPackage() = default;
+    ~ZipPackage();
+    ZipPackage(const ZipPackage&) = delete;
+    ZipPackage& operator=(const ZipPackage&) = delete;
+
+    // Opens the archive held in `bytes` (which must outlive the package).
+    bool Open(const std::string& bytes, std::string& error);
+    bool Has(const std::string& name) const;
+    // Reads the part `name` whole; false with `error` when it is missing, damaged
+    // or beyond the limits.
+    bool Read(const std::string& name, std::string& out, std::string& error);
+
+    std::uint64_t maxEntryBytes = 0;
+    std::uint64_t maxTotalBytes = 0;
+    std::uint64_t maxRatio = 0;
+
+private:
+    zip_t* archive_ = nullptr;
+    std::uint64_t totalRead_ = 0;
+};
+
+} // namespace XL
