@@ -162,6 +162,9 @@ bool Sweep::ChooseSeeds(std::int32_t& i0, std::int32_t& i1, std::int32_t& i2) co
     double maxX = -minX;
     double maxY = -minX;
     for (std::size_t i = 0; i < n; ++i) {
+        if (x_[i] < -kGridLimit || x_[i] > kGridLimit || y_[i] < -kGridLimit || y_[i] > kGridLimit) {
+            return false; // off the grid: the exact tests would overflow
+        }
         const auto px = static_cast<double>(x_[i]);
         const auto py = static_cast<double>(y_[i]);
         minX = std::min(minX, px);

@@ -18,6 +18,12 @@ namespace {
 
 std::size_t Ix(std::int32_t i) { return static_cast<std::size_t>(i); }
 
+// Gives a list's memory back (clear() keeps it).
+template <class T>
+void Release(std::vector<T>& list) {
+    std::vector<T>().swap(list);
+}
+
 // (value - origin) in whole millimetres, or false when it falls outside the grid.
 // Checked in doubles first, so no huge, infinite or NaN value is ever converted.
 bool ToGrid(double value, double origin, std::int64_t& mm) {
@@ -274,6 +280,7 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
         t.x.push_back(gx);
         t.y.push_back(gy);
     }
+    Release(inputs);
     const std::size_t n = t.points.size();
     if (n < 3) {
         return t;
@@ -313,8 +320,8 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
             offer(lookUp(line[k - 1]), lookUp(line[k]), lineSegments);
         }
     }
-    byKey = {};
-    vertexOfInput = {};
+    Release(byKey);
+    Release(vertexOfInput);
 
     // The rest works in the sweep's own vertex numbering, whose neighbours lie
     // close together in memory, and numbers the result back at the end.
@@ -343,19 +350,22 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
             localSegmentKeys.Insert(EdgeKey(p, q));
         }
     }
-    localOf = {};
+    Release(localOf);
 
-    ConstraintInserter inserter(lx, ly, t.triangles, t.halfedges, static_cast<std::int32_t>(n));
     t.ridgeSegments = static_cast<std::int32_t>(ridges.size());
     std::vector<std::pair<std::int32_t, std::int32_t>> failed;
-    for (const auto& [p, q] : ridges) {
-        if (!inserter.InsertConstraint(p, q)) {
-            ++t.failedSegments;
-            failed.emplace_back(p, q);
+    KeySet forcedKeys;
+    {
+        ConstraintInserter inserter(lx, ly, t.triangles, t.halfedges, static_cast<std::int32_t>(n));
+        for (const auto& [p, q] : ridges) {
+            if (!inserter.InsertConstraint(p, q)) {
+                ++t.failedSegments;
+                failed.emplace_back(p, q);
+            }
         }
+        inserter.RestoreDelaunay();
+        forcedKeys = inserter.ConstrainedEdges();
     }
-    inserter.RestoreDelaunay();
-    const KeySet& forcedKeys = inserter.ConstrainedEdges();
 
     // Edge marks, and the edges' squared lengths for the median. Every inner
     // edge is counted once (from its higher half-edge), every outline edge once.

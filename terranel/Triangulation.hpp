@@ -100,7 +100,8 @@ inline int InCircle(const std::vector<std::int64_t>& x, const std::vector<std::i
 
 // Delaunay triangulation of the integer points (x[i], y[i]), all within
 // +-kGridLimit and pairwise distinct. False when there is no seed triangle
-// (fewer than 3 points, or all on one line); `out` is then empty.
+// (fewer than 3 points, or all on one line) or a point lies off the grid; `out`
+// is then empty. A repeated point is skipped and counted in `out.skipped`.
 bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
                        SweepHull& out);
 

@@ -223,6 +223,10 @@ TEST(Triangulation, SweepOnItsOwn) {
     EXPECT_FALSE(TRN::DelaunaySweepHull({0, 5}, {0, 5}, out));
     EXPECT_FALSE(TRN::DelaunaySweepHull({0, 1, 2, 3}, {0, 2, 4, 6}, out));
     EXPECT_TRUE(out.triangles.empty());
+    const std::int64_t far = TRN::kGridLimit + 1;
+    EXPECT_FALSE(TRN::DelaunaySweepHull({0, far, 0}, {0, 0, 5}, out));
+    EXPECT_FALSE(TRN::DelaunaySweepHull({0, 5, 0}, {0, 0, -far}, out));
+    EXPECT_TRUE(TRN::DelaunaySweepHull({0, far - 1, 0}, {0, 0, -(far - 1)}, out));
 
     // A repeated position finds no visible hull edge and is skipped, not joined.
     ASSERT_TRUE(TRN::DelaunaySweepHull({0, 10, 0, 10, 10}, {0, 0, 10, 10, 0}, out));
