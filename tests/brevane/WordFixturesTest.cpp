@@ -81,22 +81,24 @@ struct Filled {
     FillStats stats;
 };
 
-Filled Generate(const std::vector<Part>& template_, const std::vector<FieldValue>& values) {
+using PartFill = std::string (*)(const std::string&, const std::vector<FieldValue>&, std::int32_t&, FillStats&);
+
+// Every part through one fill of a document: Generate's or Re-sync's.
+Filled FillParts(const std::vector<Part>& parts, const std::vector<FieldValue>& values, PartFill fill) {
     Filled filled;
-    std::int32_t counter = FirstNumber(template_);
-    for (const Part& p : template_) {
-        filled.parts.push_back({p.name, FillTemplatePart(p.text, values, counter, filled.stats)});
+    std::int32_t counter = FirstNumber(parts);
+    for (const Part& p : parts) {
+        filled.parts.push_back({p.name, fill(p.text, values, counter, filled.stats)});
     }
     return filled;
 }
 
-Filled Resync(const std::vector<Part>& document, const std::vector<FieldValue>& values) {
-    Filled refreshed;
-    std::int32_t counter = FirstNumber(document);
-    for (const Part& p : document) {
-        refreshed.parts.push_back({p.name, FillDocumentPart(p.text, values, counter, refreshed.stats)});
-    }
-    return refreshed;
+Filled Generate(const std::vector<Part>& parts, const std::vector<FieldValue>& values) {
+    return FillParts(parts, values, &FillTemplatePart);
+}
+
+Filled Resync(const std::vector<Part>& parts, const std::vector<FieldValue>& values) {
+    return FillParts(parts, values, &FillDocumentPart);
 }
 
 TEST(WordFixtures, FillThenRefreshWithTheSameValuesChangesNothing) {

@@ -4,7 +4,7 @@
 usage: unpack_parts.py OUT_DIR PACKAGE...
 Each package's parts go to OUT_DIR/<package stem>/<part name>. Only the parts
 the tests read are kept: [Content_Types].xml, _rels/.rels, docProps/custom.xml
-and the XML files of the word folder (rels and media left out)."""
+and the text parts of the word folder (document, headers, footers, notes)."""
 import pathlib
 import sys
 import zipfile
@@ -13,7 +13,10 @@ import zipfile
 def wanted(name):
     if name in ("[Content_Types].xml", "_rels/.rels", "docProps/custom.xml"):
         return True
-    return name.startswith("word/") and name.endswith(".xml") and name.count("/") == 1
+    if not (name.startswith("word/") and name.endswith(".xml") and name.count("/") == 1):
+        return False
+    stem = name[5:-4]
+    return stem.startswith(("document", "header", "footer")) or stem in ("footnotes", "endnotes")
 
 
 def main():
