@@ -153,6 +153,41 @@ GSErrCode InstallMenuHandler(std::int16_t menuStrResID, APIMenuCommandProc handl
     return call.Done(host.registrations.InstallMenuHandler(menuStrResID, handler));
 }
 
+std::string ItemText(const API_MenuItemRef* item)
+{
+    return item == nullptr ? "null" : Num(item->menuResID) + ", " + Num(item->itemIndex);
+}
+
+GSErrCode SetMenuItemText(const API_MenuItemRef* item, const GS::UniString& text)
+{
+    Call call("SetMenuItemText", {ItemText(item), JsonQuote(text.ToUtf8())});
+    if (call.Injected())
+        return call.Fail();
+    if (item == nullptr)
+        return call.Done(APIERR_BADPARS);
+    return call.Done(TheHost().registrations.SetMenuItemText(item->menuResID, item->itemIndex, text.ToUtf8()));
+}
+
+GSErrCode GetMenuItemFlags(const API_MenuItemRef* item, std::int32_t* flags)
+{
+    Call call("GetMenuItemFlags", {ItemText(item)});
+    if (call.Injected())
+        return call.Fail();
+    if (item == nullptr)
+        return call.Done(APIERR_BADPARS);
+    return call.Done(TheHost().registrations.GetMenuItemFlags(item->menuResID, item->itemIndex, flags));
+}
+
+GSErrCode SetMenuItemFlags(const API_MenuItemRef* item, std::int32_t flags)
+{
+    Call call("SetMenuItemFlags", {ItemText(item), Num(flags)});
+    if (call.Injected())
+        return call.Fail();
+    if (item == nullptr)
+        return call.Done(APIERR_BADPARS);
+    return call.Done(TheHost().registrations.SetMenuItemFlags(item->menuResID, item->itemIndex, flags));
+}
+
 GSErrCode RegisterSupportedService(std::int32_t cmdID, std::int32_t cmdVersion)
 {
     Call call("RegisterSupportedService", {FourCharText(cmdID), Num(cmdVersion)});
@@ -298,6 +333,9 @@ HostFunctionTable MakeTable()
     table.CatchLockableReservationChange = &CatchLockableReservationChange;
     table.GetGeoLocation = &HostSim::GetGeoLocation;
     table.GetSurveyPointTransformation = &HostSim::GetSurveyPointTransformation;
+    table.SetMenuItemText = &SetMenuItemText;
+    table.GetMenuItemFlags = &GetMenuItemFlags;
+    table.SetMenuItemFlags = &SetMenuItemFlags;
     return table;
 }
 

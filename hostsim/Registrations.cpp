@@ -106,8 +106,41 @@ std::optional<GSErrCode> Registrations::SendPaletteMessage(std::int32_t referenc
     return result;
 }
 
+GSErrCode Registrations::SetMenuItemText(std::int16_t menuResId, std::int32_t item, std::string text)
+{
+    if (Menu(menuResId) == nullptr || item < 1)
+        return APIERR_BADPARS;
+    itemTexts_[{menuResId, item}] = std::move(text);
+    return NoError;
+}
+
+GSErrCode Registrations::GetMenuItemFlags(std::int16_t menuResId, std::int32_t item, std::int32_t* flags) const
+{
+    if (Menu(menuResId) == nullptr || item < 1 || flags == nullptr)
+        return APIERR_BADPARS;
+    const auto it = itemFlags_.find({menuResId, item});
+    *flags = it == itemFlags_.end() ? 0 : it->second;
+    return NoError;
+}
+
+GSErrCode Registrations::SetMenuItemFlags(std::int16_t menuResId, std::int32_t item, std::int32_t flags)
+{
+    if (Menu(menuResId) == nullptr || item < 1)
+        return APIERR_BADPARS;
+    itemFlags_[{menuResId, item}] = flags;
+    return NoError;
+}
+
+std::string Registrations::MenuItemText(std::int16_t menuResId, std::int32_t item) const
+{
+    const auto it = itemTexts_.find({menuResId, item});
+    return it == itemTexts_.end() ? std::string() : it->second;
+}
+
 void Registrations::Clear()
 {
+    itemTexts_.clear();
+    itemFlags_.clear();
     menus_.clear();
     services_.clear();
     commandHandlers_.clear();

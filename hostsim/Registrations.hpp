@@ -37,6 +37,12 @@ public:
                            std::int32_t posCode, std::int32_t flags);
     // The menu must be registered.
     GSErrCode InstallMenuHandler(std::int16_t menuResId, APIMenuCommandProc handler);
+    // Items of registered menus (from 1): a text set by the add-on, and flags.
+    GSErrCode SetMenuItemText(std::int16_t menuResId, std::int32_t item, std::string text);
+    GSErrCode GetMenuItemFlags(std::int16_t menuResId, std::int32_t item, std::int32_t* flags) const;
+    GSErrCode SetMenuItemFlags(std::int16_t menuResId, std::int32_t item, std::int32_t flags);
+    // The text the add-on set on the item; empty when it set none.
+    std::string MenuItemText(std::int16_t menuResId, std::int32_t item) const;
     GSErrCode RegisterSupportedService(std::int32_t cmdId, std::int32_t cmdVersion);
     // The service must be registered; null removes the handler.
     GSErrCode InstallModulCommandHandler(std::int32_t cmdId, std::int32_t cmdVersion, APIModulCommandProc handler);
@@ -66,6 +72,8 @@ private:
     std::set<std::pair<std::int32_t, std::int32_t>> services_;
     std::map<std::pair<std::int32_t, std::int32_t>, APIModulCommandProc> commandHandlers_;
     std::map<std::int32_t, ModelessWindow> windows_;
+    std::map<std::pair<std::int16_t, std::int32_t>, std::string> itemTexts_;
+    std::map<std::pair<std::int16_t, std::int32_t>, std::int32_t> itemFlags_;
 };
 
 } // namespace HostSim

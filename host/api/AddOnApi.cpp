@@ -83,6 +83,21 @@ GSErrCode ACAPI_MenuItem_InstallMenuHandler(std::int16_t menuStrResID, APIMenuCo
     return HOST_CALL(InstallMenuHandler, menuStrResID, handler);
 }
 
+GSErrCode ACAPI_MenuItem_SetMenuItemText(const API_MenuItemRef& item, const GS::UniString& text)
+{
+    return HOST_CALL(SetMenuItemText, &item, text);
+}
+
+GSErrCode ACAPI_MenuItem_GetMenuItemFlags(const API_MenuItemRef& item, std::int32_t* flags)
+{
+    return HOST_CALL(GetMenuItemFlags, &item, flags);
+}
+
+GSErrCode ACAPI_MenuItem_SetMenuItemFlags(const API_MenuItemRef& item, std::int32_t flags)
+{
+    return HOST_CALL(SetMenuItemFlags, &item, flags);
+}
+
 GSErrCode ACAPI_AddOnAddOnCommunication_RegisterSupportedService(std::int32_t cmdID, std::int32_t cmdVersion)
 {
     return HOST_CALL(RegisterSupportedService, cmdID, cmdVersion);

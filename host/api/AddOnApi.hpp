@@ -27,6 +27,10 @@ GSErrCode ACAPI_WriteReport(const GS::UniString& text, bool withDialog);
 GSErrCode ACAPI_MenuItem_RegisterMenu(std::int16_t menuStrResID, std::int16_t promptStrResID,
                                       std::int32_t menuPosCode, std::int32_t menuFlags);
 GSErrCode ACAPI_MenuItem_InstallMenuHandler(std::int16_t menuStrResID, APIMenuCommandProc handler);
+// The text and the flags of an item of a registered menu (flag 2: checked).
+GSErrCode ACAPI_MenuItem_SetMenuItemText(const API_MenuItemRef& item, const GS::UniString& text);
+GSErrCode ACAPI_MenuItem_GetMenuItemFlags(const API_MenuItemRef& item, std::int32_t* flags);
+GSErrCode ACAPI_MenuItem_SetMenuItemFlags(const API_MenuItemRef& item, std::int32_t flags);
 GSErrCode ACAPI_AddOnAddOnCommunication_RegisterSupportedService(std::int32_t cmdID, std::int32_t cmdVersion);
 GSErrCode ACAPI_AddOnAddOnCommunication_InstallAddOnCommandHandler(std::int32_t cmdID, std::int32_t cmdVersion,
                                                                    APIModulCommandProc handler);

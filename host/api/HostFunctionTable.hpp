@@ -49,4 +49,9 @@ struct HostFunctionTable {
     // Point transformation.
     GSErrCode (*GetGeoLocation)(API_GeoLocation* out) = nullptr;
     GSErrCode (*GetSurveyPointTransformation)(API_Tranmat* out) = nullptr;
+
+    // An item of a registered menu: its text, and its flags (bit 2 checked).
+    GSErrCode (*SetMenuItemText)(const API_MenuItemRef* item, const GS::UniString& text) = nullptr;
+    GSErrCode (*GetMenuItemFlags)(const API_MenuItemRef* item, std::int32_t* flags) = nullptr;
+    GSErrCode (*SetMenuItemFlags)(const API_MenuItemRef* item, std::int32_t flags) = nullptr;
 };
