@@ -215,6 +215,31 @@ TEST(FormatRender, OutOfRangeValuesShowInGeneral)
     EXPECT_EQ(FormatCellNumber(2957003, "yyyy", context, true), "9999");
 }
 
+// Where the rendering deliberately differs from the text Excel shows.
+TEST(FormatRender, DeliberateDifferencesFromExcel)
+{
+    struct Case {
+        double x;
+        const char* code;
+        const char* excel;
+        const char* ours;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0, "yyyy-mm-dd", "1900-01-00", "1899-12-31", "serial 0 is the day before 1 January 1900"},
+        {1234, "_(* #,##0_)", " 1,234 ", " 1,234 ", "fill characters leave no trace: no padding to the column width"},
+        {3.5, "# ?/?", "3 1/2", "3.5", "fractions are shown in General"},
+        {150, "[>100]\"big\";0", "big", "150", "conditions are shown in General"},
+        {-1, "yyyy-mm-dd", "########", "-1", "negative dates are shown in General"},
+        {12345.6789, "mm:ss.0", "17:37.0", "17:36.9", "fractions of a second are not rounded"},
+        {1234, "#,##0 ;(#,##0);\"-\"", " $1,234 ", "1,234 ", "built-in ids 41 to 44 have no currency"},
+    };
+    const NumberFormatContext context;
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatCellNumber(c.x, c.code, context, false), c.ours) << c.code << ": " << c.why;
+    }
+}
+
 TEST(FormatRender, DigitHelpers)
 {
     EXPECT_EQ(DecimalDigits(0.005, 2), (std::pair<std::string, std::string>{"", "01"}));

@@ -1,0 +1,143 @@
+// The project database workbook read through the reader: sheet and header
+// choice, project columns, rows, duplicates, Custom kinds and the open
+// failures. Fixtures: data/xlsx (make_fixtures.py).
+#include "brevane/WorkbookReader.hpp"
+#include "xl/Book.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace BRV {
+namespace {
+
+const std::string kXlsx = std::string(TALVERO_TEST_DATA) + "/xlsx/";
+
+class WorkbookReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("LC_ALL", "en_US.UTF-8", 1); } // a fixed locale: m/d/yyyy, "." and ","
+    void TearDown() override { unsetenv("LC_ALL"); }
+};
+
+TEST_F(WorkbookReaderTest, SheetHeadersAndProjectColumns)
+{
+    WorkbookReader reader;
+    ASSERT_TRUE(reader.OpenWorkbook(kXlsx + "project.xlsx")) << reader.error;
+    EXPECT_EQ(reader.error, "");
+    EXPECT_EQ(reader.fieldNameColumn, 0); // "FIELD NAME" on the " project INFO " sheet, not the first sheet
+    EXPECT_EQ(reader.customColumn, 1);
+    EXPECT_EQ(reader.categoryColumn, 2);
+    // Every header up to the first empty one counts, Custom and Category included.
+    EXPECT_EQ(reader.WorkbookProjectColumns(), (std::vector<std::string>{"Custom", "Category", "P-100", "P-200"}));
+    EXPECT_EQ(reader.WorkbookRowValues(" project number "),
+              (std::vector<std::string>{"Standard", "General", "P-100", "p-200"}));
+    EXPECT_TRUE(reader.WorkbookRowValues("No such row").empty());
+    EXPECT_TRUE(reader.WorkbookRowValues("  ").empty());
+}
+
+TEST_F(WorkbookReaderTest, ProjectFieldsWithKindsDuplicatesAndCellTexts)
+{
+    WorkbookReader reader;
+    ASSERT_TRUE(reader.OpenWorkbook(kXlsx + "project.xlsx"));
+    const auto fields = reader.ReadProjectFields(2); // P-100
+    ASSERT_EQ(fields.size(), 6u);
+    struct Row {
+        const char* name;
+        const char* value;
+        const char* category;
+        int kind;
+    };
+    const Row rows[] = {
+        {"Project Number", "P-100", "General", 1},
+        {"Project Name", "Harbour Hall", "General", 1},
+        {"Site Name", "  Pier 4  ", "Site", 2},
+        {"Budget", "1,234,567.89", "Money", 0},
+        {"Start", "3/15/2023", "Dates", 0},
+        {"Approved", "true", "Flags", 2},
+    };
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        EXPECT_EQ(fields[i].name, rows[i].name);
+        EXPECT_EQ(fields[i].value, rows[i].value) << rows[i].name;
+        EXPECT_EQ(fields[i].category, rows[i].category) << rows[i].name;
+        EXPECT_EQ(fields[i].kind, rows[i].kind) << rows[i].name;
+    }
+    EXPECT_EQ(reader.duplicates, (std::vector<std::string>{"SITE NAME"}));
+    EXPECT_EQ(reader.warnings, (std::vector<std::string>{"Invalid Custom value \"yes\" for field \"Budget\""}));
+    const auto other = reader.ReadProjectFields(3);
+    EXPECT_EQ(other[3].value, "-42.50");
+    EXPECT_EQ(other[4].value, "2/29/2024");
+    EXPECT_EQ(other[5].value, "false");
+    reader.CloseWorkbook();
+    EXPECT_TRUE(reader.duplicates.empty());
+    EXPECT_TRUE(reader.ReadProjectFields(0).empty());
+}
+
+TEST_F(WorkbookReaderTest, OpenFailures)
+{
+    WorkbookReader reader;
+    const std::string load =
+        "Could not open the Excel file. It may be open in another application, or it is not a valid .xlsx workbook.";
+    const std::string sheet =
+        "The workbook does not contain a valid \"Project Info\" sheet. Please make sure the project database table is "
+        "placed on a sheet named \"Project Info\" with a \"Field Name\" column header.";
+    EXPECT_FALSE(reader.OpenWorkbook(kXlsx + "missing.xlsx"));
+    EXPECT_EQ(reader.error, load);
+    EXPECT_EQ(reader.book, nullptr);
+
+    const auto folder = std::filesystem::temp_directory_path() / ("brv-reader-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string source = kXlsx + "project.xlsx";
+    std::ifstream in(source, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(folder / "truncated.xlsx", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    std::ofstream(folder / "text.xlsx", std::ios::binary) << "Field Name,P-1\nSite,Dock\n";
+    for (const char* name : {"truncated.xlsx", "text.xlsx"}) {
+        EXPECT_FALSE(reader.OpenWorkbook((folder / name).string())) << name;
+        EXPECT_EQ(reader.error, load) << name;
+    }
+    std::filesystem::remove_all(folder);
+
+    // A sheet without "Field Name": the sheet message, the book stays loaded.
+    EXPECT_FALSE(reader.OpenWorkbook(kXlsx + "openpyxl.xlsx"));
+    EXPECT_EQ(reader.error, sheet);
+    EXPECT_NE(reader.book, nullptr);
+    EXPECT_EQ(reader.sheet, nullptr);
+    EXPECT_TRUE(reader.WorkbookProjectColumns().empty());
+
+    ASSERT_TRUE(reader.OpenWorkbook(kXlsx + "project.xlsx"));
+    EXPECT_EQ(reader.error, "");
+}
+
+// A sheet far beyond the cell limit fails like any unreadable file, without
+// exhausting memory.
+TEST_F(WorkbookReaderTest, VeryLargeSheetFailsWithTheOpenMessage)
+{
+    const std::string big = std::string(TALVERO_SOURCE_DIR) + "/tests/xl/data/large-sheet.xlsx";
+    WorkbookReader reader;
+    EXPECT_FALSE(reader.OpenWorkbook(big));
+    EXPECT_EQ(reader.error,
+              "Could not open the Excel file. It may be open in another application, or it is not a valid .xlsx "
+              "workbook.");
+}
+
+TEST_F(WorkbookReaderTest, ReadProjectColumnChoosesTheColumnByTitle)
+{
+    std::vector<ProjectInfoField> fields;
+    std::vector<std::string> duplicates, warnings;
+    std::string message;
+    // Index 0 now holds "Custom": the title P-200 is found at index 3.
+    ASSERT_TRUE(ReadProjectColumn(kXlsx + "project.xlsx", 0, "P-200", fields, duplicates, warnings, message));
+    EXPECT_EQ(fields[1].value, "North Wing");
+    EXPECT_EQ(duplicates, (std::vector<std::string>{"SITE NAME"}));
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(message, "");
+    EXPECT_FALSE(ReadProjectColumn(kXlsx + "project.xlsx", 2, "p-100", fields, duplicates, warnings, message));
+    EXPECT_EQ(message, "The workbook no longer has the column \"p-100\".");
+    EXPECT_FALSE(ReadProjectColumn(kXlsx + "missing.xlsx", 0, "P-100", fields, duplicates, warnings, message));
+    EXPECT_EQ(message.rfind("Could not open the Excel file.", 0), 0u);
+}
+
+} // namespace
+} // namespace BRV
