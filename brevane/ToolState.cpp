@@ -1,0 +1,52 @@
+#include "brevane/ToolState.hpp"
+
+#include "core/EventLog.hpp"
+
+namespace BRV {
+namespace {
+BRVPage* currentPage = nullptr;
+bool startingCommand = false;
+} // namespace
+
+BRVToolState& ToolState()
+{
+    static BRVToolState state;
+    return state;
+}
+
+BRVPage* CurrentPage()
+{
+    return currentPage;
+}
+
+void SetCurrentPage(BRVPage* page)
+{
+    currentPage = page;
+}
+
+void ClearCurrentPage(BRVPage* page)
+{
+    if (currentPage == page) {
+        currentPage = nullptr;
+    }
+}
+
+void RunCommand(std::function<void(BRVPage&)> command)
+{
+    if (startingCommand) {
+        return;
+    }
+    startingCommand = true;
+    BRVPage* page = currentPage;
+    startingCommand = false;
+    if (page != nullptr && command) {
+        command(*page);
+    }
+}
+
+void LogBRV(const std::string& text)
+{
+    Core::LogEvent("BRV: " + text);
+}
+
+} // namespace BRV

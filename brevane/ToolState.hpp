@@ -1,0 +1,60 @@
+#pragma once
+// Brevane's in-memory state for the life of the add-on: project open, the column
+// chosen by hand, the last sync and documents run of the session, the busy flag;
+// the one live page, the one-at-a-time start of page commands, and the tool's
+// event-log line. Main thread only; nothing here is stored.
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+
+namespace BRV {
+
+class BRVPage;
+
+struct DocumentRun {
+    bool present = false;
+    std::int64_t time = 0;
+    std::string path;
+    bool resynced = false;
+    std::int32_t made = 0;
+    std::int32_t upToDate = 0;
+    std::int32_t skipped = 0;
+    std::int32_t failed = 0;
+    std::int32_t attention = 0;
+    std::string report;
+};
+
+struct BRVToolState {
+    bool projectOpen = true;
+    std::int32_t manualColumn = -1;
+    std::string manualColumnKey;
+    std::set<std::string> syncedKeys;
+    bool lastSyncDone = false;
+    std::string lastSyncMessage;
+    std::int32_t updated = 0;
+    std::int32_t unchanged = -1;
+    std::int32_t created = 0;
+    std::int32_t cleared = 0;
+    std::int32_t toCheck = 0;
+    std::int32_t errors = 0;
+    std::string lastSyncKey;
+    DocumentRun lastDocuments;
+    bool busy = false;
+};
+
+BRVToolState& ToolState();
+
+BRVPage* CurrentPage();
+void SetCurrentPage(BRVPage* page);
+// Clears the current page only when it is `page`.
+void ClearCurrentPage(BRVPage* page);
+
+// Runs `command` on the current page; a request made while another one is being
+// started is dropped, and without a page nothing runs.
+void RunCommand(std::function<void(BRVPage&)> command);
+
+// The event-log line "BRV: " + text.
+void LogBRV(const std::string& text);
+
+} // namespace BRV
