@@ -2,6 +2,7 @@
 
 #include "hostsim/Host.hpp"
 #include "hostsim/ProjectGeolocation.hpp"
+#include "hostsim/ProjectIdentity.hpp"
 
 #include <cstdio>
 #include <utility>
@@ -333,6 +334,7 @@ HostFunctionTable MakeTable()
     table.CatchLockableReservationChange = &CatchLockableReservationChange;
     table.GetGeoLocation = &HostSim::GetGeoLocation;
     table.GetSurveyPointTransformation = &HostSim::GetSurveyPointTransformation;
+    table.GetAutoTexts = &HostSim::GetAutoTexts;
     table.SetMenuItemText = &SetMenuItemText;
     table.GetMenuItemFlags = &GetMenuItemFlags;
     table.SetMenuItemFlags = &SetMenuItemFlags;

@@ -166,3 +166,10 @@ GSErrCode ACAPI_SurveyPoint_GetSurveyPointTransformation(API_Tranmat* transforma
         return APIERR_BADPARS;
     return HOST_CALL(GetSurveyPointTransformation, transformation);
 }
+
+GSErrCode ACAPI_AutoText_GetAutoTexts(std::vector<std::vector<GS::UniString>>* autoTexts, std::int32_t kind)
+{
+    if (autoTexts == nullptr)
+        return APIERR_BADPARS;
+    return HOST_CALL(GetAutoTexts, autoTexts, kind);
+}

@@ -53,3 +53,6 @@ GSErrCode ACAPI_Notification_CatchLockableReservationChange(APILockChangeHandler
 // to survey coordinates ("SPTR").
 GSErrCode ACAPI_GeoLocation_GetGeoLocation(API_GeoLocation* geoLocation);
 GSErrCode ACAPI_SurveyPoint_GetSurveyPointTransformation(API_Tranmat* transformation);
+
+// The project's autotexts of `kind` ("GATS"): entries of (label, key, value).
+GSErrCode ACAPI_AutoText_GetAutoTexts(std::vector<std::vector<GS::UniString>>* autoTexts, std::int32_t kind);

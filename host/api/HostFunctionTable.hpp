@@ -7,6 +7,7 @@
 #include "host/gs/Location.hpp"
 
 #include <cstdint>
+#include <vector>
 
 struct HostFunctionTable {
     std::uint32_t size = sizeof(HostFunctionTable);
@@ -54,4 +55,7 @@ struct HostFunctionTable {
     GSErrCode (*SetMenuItemText)(const API_MenuItemRef* item, const GS::UniString& text) = nullptr;
     GSErrCode (*GetMenuItemFlags)(const API_MenuItemRef* item, std::int32_t* flags) = nullptr;
     GSErrCode (*SetMenuItemFlags)(const API_MenuItemRef* item, std::int32_t flags) = nullptr;
+
+    // The project's autotexts of one kind: each entry its texts (label, key, value).
+    GSErrCode (*GetAutoTexts)(std::vector<std::vector<GS::UniString>>* out, std::int32_t kind) = nullptr;
 };

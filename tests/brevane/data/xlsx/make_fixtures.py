@@ -109,8 +109,42 @@ def openpyxl_book(path):
     wb.save(path)
 
 
-project_book("project.xlsx")
-kinds_book("kinds.xlsx")
-kinds_book("kinds-1904.xlsx", date1904=True)
-kinds_book("kinds-inline.xlsx", constant_memory=True)
-openpyxl_book("openpyxl.xlsx")
+def simple_book(path, rows):
+    wb = xlsxwriter.Workbook(path)
+    ws = wb.add_worksheet("Project Info")
+    for r, row in enumerate(rows):
+        for c, value in enumerate(row):
+            if value is not None:
+                ws.write(r, c, value)
+    wb.close()
+
+
+FIXTURES = {
+    "project.xlsx": lambda p: project_book(p),
+    "kinds.xlsx": lambda p: kinds_book(p),
+    "kinds-1904.xlsx": lambda p: kinds_book(p, date1904=True),
+    "kinds-inline.xlsx": lambda p: kinds_book(p, constant_memory=True),
+    "openpyxl.xlsx": lambda p: openpyxl_book(p),
+    "glance.xlsx": lambda p: simple_book(p, [
+        ["Field Name", "A", "B", "C"],
+        ["Project Number", "p-100", "Q-7", "P-100"],
+        ["Project Name", "Harbour Hall", "North Wing", "harbour hall"],
+        ["Site", "Pier", "", "Dock"],
+        ["", "ignored", "", ""],
+        ["site", "again", "", ""],
+    ]),
+    "no-number-row.xlsx": lambda p: simple_book(p, [
+        ["Field Name", "A"],
+        ["Site", "Pier"],
+    ]),
+    "no-columns.xlsx": lambda p: simple_book(p, [
+        ["Other", "Field Name"],
+        ["x", "Site"],
+    ]),
+}
+
+if __name__ == "__main__":
+    import sys
+    # Names on the command line make only those; none makes all.
+    for name in sys.argv[1:] or FIXTURES:
+        FIXTURES[name](name)

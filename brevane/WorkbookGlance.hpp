@@ -1,0 +1,45 @@
+#pragma once
+// Two views of the linked workbook wider than one project's column: the page's
+// quick look (is it there and readable, its project columns, its field count,
+// which columns belong to the open project) and every project column with its
+// fields for the document batches. Main thread only; each call opens and closes
+// its own reader. Text is UTF-8.
+#include "brevane/ProjectIdentity.hpp"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace BRV {
+
+struct WorkbookGlance {
+    std::int32_t status = 0; // 0 no path, 1 read, 2 missing, 3 online only, 4 can't be used
+    std::string path;
+    std::string message;
+    std::vector<std::string> columns;
+    std::int32_t fieldCount = 0;
+    std::vector<std::int32_t> matches;
+    std::string matchLabel;
+    std::string matchValue;
+    std::string warning;
+};
+
+struct WorkbookProject {
+    std::string title;
+    std::string number;
+    std::vector<std::pair<std::string, std::string>> fields; // (name, value) in row order
+};
+
+struct WorkbookProjects {
+    bool ok = false;
+    std::string message;
+    std::vector<WorkbookProject> projects;
+    std::vector<std::string> fieldNames;
+    std::string numberLabel;
+};
+
+WorkbookGlance GlanceWorkbook(const std::string& path, const ProjectIdentity& identity);
+WorkbookProjects LoadWorkbookProjects(const std::string& path);
+
+} // namespace BRV
