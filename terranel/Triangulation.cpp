@@ -62,9 +62,13 @@ public:
     explicit UpperMedian(std::size_t count) : rank_(count / 2) {
         if (count <= kStoreAll) {
             values_.reserve(count);
-        } else {
-            histogram_.assign(kBuckets, 0);
+            return;
         }
+        // About sqrt(count) buckets per octave's worth of resolution, at most 1024.
+        while (mantissaBits_ < 10 && (std::size_t{1} << (2 * mantissaBits_ + 2)) < count) {
+            ++mantissaBits_;
+        }
+        histogram_.assign((std::size_t{62} << mantissaBits_) + 1, 0);
     }
 
     void Add(std::int64_t v) {
@@ -98,20 +102,19 @@ public:
     }
 
 private:
-    static constexpr std::size_t kStoreAll = std::size_t{1} << 16;
-    static constexpr int kMantissaBits = 10;
-    // Squared millimetre lengths: 1 to below 2^61, exponents 0 to 60.
-    static constexpr std::size_t kBuckets = (std::size_t{62} << kMantissaBits) + 1;
+    static constexpr std::size_t kStoreAll = 4096;
 
-    static std::size_t BucketOf(std::int64_t v) {
+    // Squared millimetre lengths: 1 to below 2^61, exponents 0 to 60.
+    std::size_t BucketOf(std::int64_t v) const {
         if (v <= 0) {
             return 0;
         }
-        const std::uint64_t bits = std::bit_cast<std::uint64_t>(static_cast<double>(v)) >> (52 - kMantissaBits);
-        return static_cast<std::size_t>(bits - (std::uint64_t{1023} << kMantissaBits)) + 1;
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(static_cast<double>(v)) >> (52 - mantissaBits_);
+        return static_cast<std::size_t>(bits - (std::uint64_t{1023} << mantissaBits_)) + 1;
     }
 
     std::size_t rank_;
+    int mantissaBits_ = 0;
     std::vector<std::int64_t> values_;
     std::vector<std::uint32_t> histogram_;
 };

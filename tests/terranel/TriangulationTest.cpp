@@ -156,7 +156,7 @@ TEST(Triangulation, SpacingOfALargeSurveyIsTheExactMedian) {
                                          static_cast<double>(t.y[Ix(v)] - t.y[Ix(u)])) / 1000.0);
         }
     }
-    ASSERT_GT(lengths.size(), 65536u);
+    ASSERT_GT(lengths.size(), 4096u);
     std::sort(lengths.begin(), lengths.end());
     EXPECT_DOUBLE_EQ(t.spacing, lengths[lengths.size() / 2]);
 }
