@@ -17,6 +17,17 @@ void AddOnce(std::vector<std::string>& list, const std::string& name) {
     }
 }
 
+// The placeholders of a w:t element. A text element that holds markup of its
+// own is not Word's and is copied whole: cutting it would split its tags.
+std::vector<PlaceholderAt> TextElementPlaceholders(const XmlTagScanner& scan, std::uint64_t i,
+                                                   const FieldIndex& index) {
+    const std::string_view content = ElementContent(scan, i);
+    if (content.find('<') != std::string_view::npos) {
+        return {};
+    }
+    return FindPlaceholders(content, index);
+}
+
 // State of one ReplacePlaceholders call.
 struct Rewriter {
     const XmlTagScanner& scan;
@@ -86,7 +97,7 @@ void Rewriter::RewriteRun(std::uint64_t run, std::string& out) {
         }
         if (IsStartTag(scan, i, "w:t")) {
             const std::string_view content = ElementContent(scan, i);
-            const std::vector<PlaceholderAt> found = FindPlaceholders(content, index);
+            const std::vector<PlaceholderAt> found = TextElementPlaceholders(scan, i, index);
             if (found.empty()) {
                 pending += ElementText(scan, i);
                 hasPending = true;
@@ -380,7 +391,7 @@ std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIn
 bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index) {
     const std::uint64_t end = scan.match[run];
     for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
-        if (IsStartTag(scan, i, "w:t") && !FindPlaceholders(ElementContent(scan, i), index).empty()) {
+        if (IsStartTag(scan, i, "w:t") && !TextElementPlaceholders(scan, i, index).empty()) {
             return true;
         }
     }

@@ -40,6 +40,10 @@ TEST(GenerateFill, SplitPlaceholdersAreJoinedOrReported) {
     EXPECT_TRUE(stats.missingFields.empty());
     const std::string overParagraph = "<w:p><w:r><w:t>{{Client</w:t></w:r></w:p><w:p><w:r><w:t> Name}}</w:t></w:r></w:p>";
     EXPECT_EQ(MergeSplitPlaceholders(overParagraph, index, stats), overParagraph);
+    // A text element holding markup of its own (not Word's) is copied whole.
+    const std::string nested = Para("<w:r><w:t>a<w:t>{{Client Name}}</w:t></w:t></w:r>");
+    std::int32_t unused = 1;
+    EXPECT_EQ(ReplacePlaceholders(nested, fields, index, unused, stats), nested);
     const std::string inAttribute = "<w:p w:x=\"{{Client Name}}\"/>";
     std::int32_t counter = 1;
     EXPECT_EQ(FillTemplatePart(inAttribute, fields, counter, stats), inAttribute);

@@ -1,0 +1,47 @@
+// XmlTagScanner on any bytes, with and without linking. Checks: tokens follow each
+// other without gaps from offset 0; a clean scan ends at the text's length; tag
+// names lie inside their tokens; linked start and end tags point at each other
+// and share a name; TagAttribute and the escapes accept whatever the text holds.
+#include "brevane/XmlTagScanner.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    for (const bool link : {false, true}) {
+        const BRV::XmlTagScanner scan(text, link);
+        std::uint64_t at = 0;
+        for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
+            const BRV::XmlToken& t = scan.tokens[i];
+            if (t.start != at || t.end <= t.start || t.end > size) {
+                std::abort();
+            }
+            if (t.kind != BRV::XmlTokenKind::Text && t.kind != BRV::XmlTokenKind::Other &&
+                (t.nameStart < t.start || t.nameEnd > t.end || t.nameEnd <= t.nameStart)) {
+                std::abort();
+            }
+            at = t.end;
+            if (scan.match[i] != BRV::NoToken &&
+                (scan.match[scan.match[i]] != i || scan.NameOf(i) != scan.NameOf(scan.match[i]))) {
+                std::abort();
+            }
+            if (t.kind == BRV::XmlTokenKind::StartTag || t.kind == BRV::XmlTokenKind::EmptyTag) {
+                (void)scan.TagAttribute(i, "w:id");
+            }
+        }
+        if (scan.ok && at != size) {
+            std::abort();
+        }
+        if (scan.match.size() != scan.tokens.size() || scan.parent.size() != scan.tokens.size()) {
+            std::abort();
+        }
+    }
+    if (BRV::XmlUnescape(BRV::XmlEscape(text)) != text) {
+        std::abort();
+    }
+    (void)BRV::StripTags(text);
+    return 0;
+}
