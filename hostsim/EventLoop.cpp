@@ -56,6 +56,10 @@ void EventLoop::RunIdle()
         Task handler = it->second;
         handler();
     }
+    if (hostIdle_) {
+        const Task duty = hostIdle_;
+        duty();
+    }
 }
 
 void EventLoop::RunOnce()

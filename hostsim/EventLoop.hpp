@@ -27,6 +27,9 @@ public:
 
     // Idle handlers run on every idle tick, in the order they were added.
     int AddIdleHandler(Task handler);
+    // The host's own idle duty (the dialog library's idle events): runs after
+    // the handlers on every tick; Clear keeps it.
+    void SetHostIdle(Task duty) { hostIdle_ = std::move(duty); }
     void RemoveIdleHandler(int id);
     // A repeating timer; its first call comes one interval from now.
     int SetTimer(std::chrono::milliseconds interval, Task handler);
@@ -56,6 +59,7 @@ private:
     std::condition_variable wake_;
     std::deque<Task> posted_;
     std::map<int, Task> idle_;
+    Task hostIdle_;
     std::map<int, Timer> timers_;
     int nextId_ = 1;
     std::uint64_t idleTicks_ = 0;

@@ -1,5 +1,7 @@
 #include "hostsim/Host.hpp"
 
+#include "hostsim/DialogHost.hpp"
+
 #include <iostream>
 #include <memory>
 
@@ -22,6 +24,13 @@ const char* PhaseName(AddOnPhase phase)
     }
     return "?";
 }
+
+Host::Host()
+{
+    InstallDialogHost(*this);
+}
+
+Host::~Host() = default;
 
 std::optional<API_ModulID> Host::AddOnModuleId() const
 {
@@ -80,6 +89,19 @@ std::vector<std::string> Host::Notes() const
 {
     std::lock_guard lock(mutex_);
     return notes_;
+}
+
+void Host::UserFailure(const std::string& text)
+{
+    Note("the scripted user: " + text);
+    std::lock_guard lock(mutex_);
+    userFailures_.push_back(text);
+}
+
+std::vector<std::string> Host::UserFailures() const
+{
+    std::lock_guard lock(mutex_);
+    return userFailures_;
 }
 
 void Host::QueueAnswer(const std::string& kind, const std::string& value)

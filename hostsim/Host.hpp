@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,11 @@ inline constexpr GSResModule kAddOnResModule = 1;
 
 class Host {
 public:
+    Host();  // installs the host's side of the dialog library
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
     CallRecord record;
     ResourceModule resources;
     Registrations registrations;
@@ -66,6 +72,14 @@ public:
     void Note(const std::string& text);
     std::vector<std::string> Notes() const;
 
+    // The scripted user's next step while a modal dialog is open: false when
+    // it has none left (the dialog is then cancelled and the run fails).
+    std::function<bool()> modalUser;
+    // What the scripted user could not answer (an alert, a file dialog, a modal
+    // dialog left open); the session fails on these.
+    void UserFailure(const std::string& text);
+    std::vector<std::string> UserFailures() const;
+
     // Answers of the scripted user, taken by dialogs and alerts in order.
     void QueueAnswer(const std::string& kind, const std::string& value);
     std::optional<std::string> TakeAnswer(const std::string& kind);
@@ -81,6 +95,7 @@ private:
     HandbackMode handback_ = HandbackMode::Deliver;
     GSErrCode refuseCode_ = APIERR_REFUSEDCMD;
     std::vector<std::string> notes_;
+    std::vector<std::string> userFailures_;
     std::deque<std::pair<std::string, std::string>> answers_;
 };
 

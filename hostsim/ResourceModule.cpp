@@ -1,5 +1,7 @@
 #include "hostsim/ResourceModule.hpp"
 
+#include "hostsim/DialogResources.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -133,6 +135,10 @@ bool CheckKnownType(const Resource& res, std::string& why)
             why = "a module id is one row of two unsigned 32-bit numbers";
             return false;
         }
+    } else if (res.type == "DIALOG") {
+        return ReadDialogResource(res, &why) != nullptr;
+    } else if (res.type == "ICON") {
+        return ReadIconResource(res, false, &why) != nullptr;
     }
     return true;
 }

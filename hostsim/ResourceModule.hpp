@@ -19,7 +19,8 @@
 // texts (escapes \" \\ \n \t and \uXXXX, UTF-8 otherwise) or bare words. The
 // types the host knows are checked as they are read: a string list (STR#) has
 // one quoted text per row; a module id (MDID) has one row of two unsigned
-// 32-bit numbers. Other types are kept as rows for whoever reads them.
+// 32-bit numbers. Dialogs (DIALOG) and icons (ICON) are described in
+// DialogResources.hpp. Other types are kept as rows for whoever reads them.
 #include "host/api/ApiTypes.hpp"
 
 #include <filesystem>

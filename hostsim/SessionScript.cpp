@@ -1,6 +1,8 @@
 #include "hostsim/SessionScript.hpp"
 
+#include "hostsim/DialogSteps.hpp"
 #include "hostsim/Host.hpp"
+#include "hostsim/dg/DGHost.hpp"
 
 #include <charconv>
 #include <chrono>
@@ -42,7 +44,11 @@ const char* const kSessionScriptFormat = R"(Session script: one command a line; 
   expect-report <text...>     the report window contains the text
   expect-call <signature...>  the host-call record holds the call: expect-call RegisterMenu(32500, 0, 0, 0)
 
-Numbers are decimal or 0x hexadecimal; codes may be negative.)";
+Numbers are decimal or 0x hexadecimal; codes may be negative.
+
+Answers of the scripted user: "answer alert <button number or text>" for the next alert,
+"answer file <path>" or "answer file cancel" for the next file dialog. An alert or file dialog
+without an answer takes its last button or cancels, and the run fails.)";
 
 namespace {
 
@@ -60,6 +66,12 @@ constexpr Verb kVerbs[] = {
     {"wait", 1, 1, true},           {"fail", 2, 3, false},          {"handback", 1, 2, false},
     {"answer", 2, -1, false},       {"project-name", 1, -1, false}, {"expect-log", 1, -1, false},
     {"expect-debug", 1, -1, false}, {"expect-report", 1, -1, false}, {"expect-call", 1, -1, false},
+    {"dock", 2, 2, true},           {"float", 2, 2, true},          {"resize", 2, 2, true},
+    {"theme", 1, 1, true},          {"click", 2, 2, true},          {"mouse", 4, 4, true},
+    {"choose", 3, 3, true},         {"double-click", 3, 3, true},   {"header", 3, 3, true},
+    {"type", 3, -1, true},          {"slide", 3, 3, true},          {"key", 2, 3, true},
+    {"close-box", 1, 1, true},      {"snapshot", 1, 2, true},       {"expect-item", 3, -1, false},
+    {"expect-panel", 2, 4, false},  {"expect-alert", 1, -1, false},
 };
 
 const Verb* FindVerb(std::string_view name)
@@ -195,6 +207,8 @@ std::string CheckArgs(const SessionStep& step)
             return "handback takes deliver, drop or refuse";
         if (a.size() > 1 && (a[0] != "refuse" || !Code(a[1])))
             return "only refuse takes a code";
+    } else if (IsDialogVerb(v)) {
+        return CheckDialogStep(step);
     }
     return {};
 }
@@ -317,17 +331,49 @@ void SessionPlayer::Stop()
     TakeHostNotes();
 }
 
+void SessionPlayer::TakeUserFailures(const SessionStep* step)
+{
+    const std::vector<std::string> failures = TheHost().UserFailures();
+    for (; userFailuresSeen_ < failures.size(); ++userFailuresSeen_) {
+        if (step != nullptr) {
+            Fail(*step, failures[userFailuresSeen_]);
+        } else {
+            failures_.push_back(failures[userFailuresSeen_]);
+            Say("FAILED " + failures[userFailuresSeen_]);
+        }
+    }
+}
+
+void SessionPlayer::RunStep(const SessionStep& step)
+{
+    const Verb* verb = FindVerb(step.verb);
+    if (verb != nullptr && verb->needsAddOn)
+        EnsureStarted();
+    Run(step);
+    TakeHostNotes();
+    TakeUserFailures(&step);
+}
+
+bool SessionPlayer::StepInsideModal()
+{
+    if (script_ == nullptr || next_ >= script_->steps.size())
+        return false;
+    RunStep(script_->steps[next_++]);
+    return true;
+}
+
 bool SessionPlayer::Play(const SessionScript& script)
 {
-    for (const SessionStep& step : script.steps) {
-        const Verb* verb = FindVerb(step.verb);
-        if (verb != nullptr && verb->needsAddOn)
-            EnsureStarted();
-        Run(step);
-        TakeHostNotes();
-    }
+    script_ = &script;
+    next_ = 0;
+    TheHost().modalUser = [this] { return StepInsideModal(); };
+    while (next_ < script.steps.size())
+        RunStep(script.steps[next_++]);
+    TheHost().modalUser = nullptr;
     EnsureStarted();
     Stop();
+    TakeUserFailures(nullptr);
+    script_ = nullptr;
     return failures_.empty();
 }
 
@@ -343,6 +389,10 @@ void SessionPlayer::Run(const SessionStep& step)
         return;
     }
     if (v == "stop") {
+        if (DGHost::TopModal() != nullptr) {
+            Fail(step, "stop: a modal dialog is still open");
+            return;
+        }
         EnsureStarted();
         Stop();
         return;
@@ -434,6 +484,12 @@ void SessionPlayer::Run(const SessionStep& step)
         else
             Fail(step, std::string(v == "expect-debug" ? "the debug output" : "the report window") +
                            " does not contain \"" + step.rest + "\"");
+    } else if (IsDialogVerb(v)) {
+        const StepOutcome outcome = RunDialogStep(step, outputFolder_);
+        if (outcome.done)
+            Say(echo + outcome.text);
+        else
+            Fail(step, echo + ": " + outcome.text);
     } else if (v == "expect-call") {
         bool found = false;
         for (const std::string& signature : host.record.Signatures())

@@ -37,6 +37,9 @@ public:
     // expectation failed or a step could not be carried out.
     bool Play(const SessionScript& script);
 
+    // Where snapshots go; without one, snapshot steps fail.
+    void SetOutputFolder(std::filesystem::path folder) { outputFolder_ = std::move(folder); }
+
     // One line per step and per thing the host did on its own.
     const std::vector<std::string>& Transcript() const { return transcript_; }
     const std::vector<std::string>& Failures() const { return failures_; }
@@ -49,12 +52,21 @@ private:
     void Say(const std::string& text);
     void Fail(const SessionStep& step, const std::string& why);
     void TakeHostNotes();
+    void RunStep(const SessionStep& step);
+    // The scripted user's next step while a modal dialog runs; false at the end.
+    bool StepInsideModal();
+    // Each new failure of the scripted user fails `step` (or the run, when null).
+    void TakeUserFailures(const SessionStep* step);
 
     AddOnSession session_;
     std::filesystem::path eventLog_;
     bool started_ = false;
     bool stopped_ = false;
     std::size_t notesSeen_ = 0;
+    std::size_t userFailuresSeen_ = 0;
+    const SessionScript* script_ = nullptr;
+    std::size_t next_ = 0;
+    std::filesystem::path outputFolder_;
     std::vector<std::string> transcript_;
     std::vector<std::string> failures_;
 };

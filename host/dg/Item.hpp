@@ -97,11 +97,11 @@ protected:
     Item(Panel& panel, ItemKind kind, const Rect& rect);
 
 private:
-    void Bind();
     Panel* panel_;
     std::int16_t index_ = 0;
     DGHost::ItemState* state_ = nullptr;
     bool owned_ = false; // made by the code: removed from the panel with the object
+    friend struct DGHost::Dispatcher;
 };
 
 class StaticText : public Item {

@@ -1,6 +1,7 @@
 // talvero-host: loads an add-on library as the host does, plays a session
 // script against it, and leaves what happened in an output folder.
 #include "hostsim/AddOnLibrary.hpp"
+#include "hostsim/DialogSteps.hpp"
 #include "hostsim/Host.hpp"
 #include "hostsim/SessionScript.hpp"
 
@@ -38,6 +39,8 @@ Outputs in the output folder:
   report.txt       the report window's text
   project.json     the project model at the end
   event-log.txt    the path of the add-on's event log
+  <name>-palette.png, <name>-dialog.png
+                   the snapshots the script asked for (snapshot <name>)
 
 Exit status: 0 when the session played and every expectation held, 1 when not,
 2 for a bad command line or script.
@@ -76,7 +79,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage << "\n" << HostSim::kSessionScriptFormat << "\n";
+            std::cout << kUsage << "\n" << HostSim::kSessionScriptFormat << "\n\n" << HostSim::kDialogStepsFormat
+                      << "\n";
             return 0;
         }
         if ((arg == "--out" || arg == "--appdata") && i + 1 < argc) {
@@ -133,6 +137,7 @@ int main(int argc, char** argv)
     }
 
     HostSim::SessionPlayer player(library->Entries(), eventLog);
+    player.SetOutputFolder(outDir);
     const bool played = player.Play(*script);
 
     std::vector<std::string> calls;

@@ -1,0 +1,425 @@
+#include "hostsim/Renderer.hpp"
+
+#include "hostsim/dg/DGHost.hpp"
+#include "hostsim/draw/CairoTarget.hpp"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace HostSim {
+
+namespace {
+
+// The plain look of standard items.
+struct Look {
+    Gfx::Color window;
+    Gfx::Color text;
+    Gfx::Color disabledText;
+    Gfx::Color face;      // buttons
+    Gfx::Color border;
+    Gfx::Color field;     // edits, pop-ups, lists
+    Gfx::Color accent;    // check marks, selections, slider thumbs
+    Gfx::Color selection; // selected list rows and pushed buttons
+    Gfx::Color rule;      // separators, list headers
+};
+
+Look TheLook()
+{
+    if (DGHost::DarkMode())
+        return Look{{0x2B, 0x2B, 0x2B}, {0xE6, 0xE6, 0xE6}, {0x7A, 0x7A, 0x7A}, {0x3C, 0x3C, 0x3C},
+                    {0x5C, 0x5C, 0x5C}, {0x1F, 0x1F, 0x1F}, {0x5B, 0x9B, 0xF0}, {0x30, 0x48, 0x6E},
+                    {0x4A, 0x4A, 0x4A}};
+    return Look{{0xEE, 0xEE, 0xEE}, {0x1F, 0x1F, 0x1F}, {0x9A, 0x9A, 0x9A}, {0xFD, 0xFD, 0xFD},
+                {0xAD, 0xAD, 0xAD}, {0xFF, 0xFF, 0xFF}, {0x2F, 0x6F, 0xD0}, {0xCF, 0xE0, 0xF8},
+                {0xC8, 0xC8, 0xC8}};
+}
+
+constexpr double kListRowHeight = 18.0;
+
+void Source(cairo_t* cr, const Gfx::Color& c)
+{
+    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+}
+
+void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    r = std::min({r, w / 2.0, h / 2.0});
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2.0, 0.0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0.0, M_PI / 2.0);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2.0, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 1.5 * M_PI);
+    cairo_close_path(cr);
+}
+
+// A box with a face and a one-point border.
+void Box(cairo_t* cr, double w, double h, double radius, const Gfx::Color& face, const Gfx::Color& border)
+{
+    RoundRect(cr, 0.5, 0.5, w - 1.0, h - 1.0, radius);
+    Source(cr, face);
+    cairo_fill_preserve(cr);
+    Source(cr, border);
+    cairo_set_line_width(cr, 1.0);
+    cairo_stroke(cr);
+}
+
+void Text(cairo_t* cr, const GS::UniString& text, const TE::Font& font, double x, double baseline,
+          const Gfx::Color& color)
+{
+    HostDraw::CairoTarget target(cr);
+    target.SetForeColor(color);
+    target.DrawPlainText(text, font, x, baseline);
+}
+
+// The text shortened with "…" to `width`.
+GS::UniString Fit(const GS::UniString& text, const TE::Font& font, double width)
+{
+    if (TE::textEngine.GetTextWidth(text, font) <= width)
+        return text;
+    std::u16string units = text.Units();
+    while (!units.empty()) {
+        units.pop_back();
+        const GS::UniString shorter(units + u"\u2026");
+        if (TE::textEngine.GetTextWidth(shorter, font) <= width)
+            return shorter;
+    }
+    return GS::UniString(u"\u2026");
+}
+
+// One line of text placed in a box of `w` × `h`, vertically centred.
+void CentredLine(cairo_t* cr, const GS::UniString& text, const TE::Font& font, double x, double w, double h,
+                 DG::Justification justification, const Gfx::Color& color)
+{
+    const GS::UniString shown = Fit(text, font, std::max(0.0, w));
+    const double width = TE::textEngine.GetTextWidth(shown, font);
+    const double cap = font.GetFontFamily().GetCapISize(font.GetSize());
+    double left = x;
+    if (justification == DG::Justification::Center)
+        left = x + (w - width) / 2.0;
+    else if (justification == DG::Justification::Right)
+        left = x + w - width;
+    Text(cr, shown, font, left, std::round((h + cap) / 2.0), color);
+}
+
+// Word wrap of a static text into its rectangle, from the top.
+void WrappedText(cairo_t* cr, const DGHost::ItemState& item, const Gfx::Color& color)
+{
+    const TE::Font font = DG::GetFont(item.fontSize, item.fontStyle);
+    const double w = item.rect.GetWidth();
+    const double lineHeight = std::round(font.GetSize() * 1.3);
+    const double ascent = font.GetFontFamily().GetAscent(font.GetSize());
+    std::vector<std::u16string> lines;
+    std::u16string line;
+    std::u16string word;
+    auto endWord = [&] {
+        if (word.empty())
+            return;
+        const std::u16string tried = line.empty() ? word : line + u" " + word;
+        if (line.empty() || TE::textEngine.GetTextWidth(GS::UniString(tried), font) <= w) {
+            line = tried;
+        } else {
+            lines.push_back(line);
+            line = word;
+        }
+        word.clear();
+    };
+    for (char16_t c : item.text.Units()) {
+        if (c == u' ') {
+            endWord();
+        } else if (c == u'\n') {
+            endWord();
+            lines.push_back(line);
+            line.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    endWord();
+    if (!line.empty())
+        lines.push_back(line);
+    double baseline = std::round(ascent);
+    for (const std::u16string& l : lines) {
+        const GS::UniString shown = Fit(GS::UniString(l), font, w);
+        const double width = TE::textEngine.GetTextWidth(shown, font);
+        double x = 0.0;
+        if (item.justification == DG::Justification::Center)
+            x = (w - width) / 2.0;
+        else if (item.justification == DG::Justification::Right)
+            x = w - width;
+        Text(cr, shown, font, x, baseline, color);
+        baseline += lineHeight;
+    }
+}
+
+void DrawIconIn(cairo_t* cr, const DG::Icon& icon, double x, double y, double w, double h, bool grayed)
+{
+    const double side = std::min(w, h);
+    HostDraw::CairoTarget target(cr);
+    NewDisplay::NativeContext context(target);
+    DG::DrawIcon(context, icon, x + (w - side) / 2.0, y + (h - side) / 2.0, x + (w + side) / 2.0,
+                 y + (h + side) / 2.0, grayed);
+}
+
+void CheckMark(cairo_t* cr, double x, double y, double size, const Gfx::Color& color)
+{
+    cairo_new_path(cr);
+    cairo_move_to(cr, x + size * 0.22, y + size * 0.52);
+    cairo_line_to(cr, x + size * 0.42, y + size * 0.72);
+    cairo_line_to(cr, x + size * 0.78, y + size * 0.28);
+    Source(cr, color);
+    cairo_set_line_width(cr, 1.8);
+    cairo_stroke(cr);
+}
+
+void DrawPanel(cairo_t* cr, const DGHost::PanelState& panel, double width, double height, const Look& look);
+
+void DrawItem(cairo_t* cr, const DGHost::ItemState& item, const Look& look)
+{
+    const double w = item.rect.GetWidth();
+    const double h = item.rect.GetHeight();
+    const TE::Font font = DG::GetFont(item.fontSize, item.fontStyle);
+    const Gfx::Color text = item.enabled ? look.text : look.disabledText;
+    switch (item.kind) {
+    case DG::ItemKind::StaticText: WrappedText(cr, item, text); break;
+    case DG::ItemKind::Button:
+        Box(cr, w, h, 4.0, look.face, look.border);
+        CentredLine(cr, item.text, font, 6.0, w - 12.0, h, DG::Justification::Center, text);
+        break;
+    case DG::ItemKind::IconButton:
+        Box(cr, w, h, 4.0, look.face, look.border);
+        DrawIconIn(cr, item.icon, 3.0, 3.0, w - 6.0, h - 6.0, !item.enabled);
+        break;
+    case DG::ItemKind::PushCheck:
+    case DG::ItemKind::PushRadio: {
+        const bool on = item.kind == DG::ItemKind::PushCheck ? item.checked : item.selected;
+        Box(cr, w, h, 4.0, on ? look.selection : look.face, on ? look.accent : look.border);
+        if (!item.icon.IsEmpty())
+            DrawIconIn(cr, item.icon, 3.0, 3.0, w - 6.0, h - 6.0, !item.enabled);
+        else
+            CentredLine(cr, item.text, font, 4.0, w - 8.0, h, DG::Justification::Center, text);
+        break;
+    }
+    case DG::ItemKind::CheckBox: {
+        const double box = 13.0;
+        cairo_save(cr);
+        cairo_translate(cr, 0.0, std::round((h - box) / 2.0));
+        Box(cr, box, box, 2.0, look.field, look.border);
+        if (item.checked)
+            CheckMark(cr, 0.0, 0.0, box, look.accent);
+        cairo_restore(cr);
+        CentredLine(cr, item.text, font, box + 5.0, w - box - 5.0, h, DG::Justification::Left, text);
+        break;
+    }
+    case DG::ItemKind::RadioButton: {
+        const double r = 6.5;
+        const double cy = h / 2.0;
+        cairo_new_path(cr);
+        cairo_arc(cr, r, cy, r - 0.5, 0.0, 2.0 * M_PI);
+        Source(cr, look.field);
+        cairo_fill_preserve(cr);
+        Source(cr, look.border);
+        cairo_set_line_width(cr, 1.0);
+        cairo_stroke(cr);
+        if (item.selected) {
+            cairo_arc(cr, r, cy, 3.0, 0.0, 2.0 * M_PI);
+            Source(cr, look.accent);
+            cairo_fill(cr);
+        }
+        CentredLine(cr, item.text, font, 2.0 * r + 5.0, w - 2.0 * r - 5.0, h, DG::Justification::Left, text);
+        break;
+    }
+    case DG::ItemKind::PopUp: {
+        Box(cr, w, h, 3.0, look.face, look.border);
+        const GS::UniString shown =
+            item.selectedEntry >= 1 && static_cast<std::size_t>(item.selectedEntry) <= item.entries.size()
+                ? item.entries[static_cast<std::size_t>(item.selectedEntry) - 1]
+                : GS::UniString();
+        CentredLine(cr, shown, font, 6.0, w - 24.0, h, DG::Justification::Left, text);
+        cairo_new_path(cr);
+        cairo_move_to(cr, w - 14.0, h / 2.0 - 2.0);
+        cairo_line_to(cr, w - 10.0, h / 2.0 + 2.0);
+        cairo_line_to(cr, w - 6.0, h / 2.0 - 2.0);
+        Source(cr, text);
+        cairo_set_line_width(cr, 1.4);
+        cairo_stroke(cr);
+        break;
+    }
+    case DG::ItemKind::TextEdit:
+    case DG::ItemKind::IntEdit:
+    case DG::ItemKind::RealEdit: {
+        Box(cr, w, h, 2.0, look.field, look.border);
+        GS::UniString shown = item.text;
+        DG::Justification justification = DG::Justification::Left;
+        if (item.kind != DG::ItemKind::TextEdit) {
+            char number[64];
+            if (item.kind == DG::ItemKind::IntEdit)
+                std::snprintf(number, sizeof number, "%lld", static_cast<long long>(std::llround(item.value)));
+            else
+                std::snprintf(number, sizeof number, "%g", item.value);
+            shown = GS::UniString::FromUtf8(number);
+            justification = DG::Justification::Right;
+        }
+        CentredLine(cr, shown, font, 4.0, w - 8.0, h, justification, text);
+        break;
+    }
+    case DG::ItemKind::Slider: {
+        const double span = std::max(1e-9, item.max - item.min);
+        const double t = (item.value - item.min) / span;
+        const double x = 6.0 + t * (w - 12.0);
+        cairo_new_path(cr);
+        cairo_move_to(cr, 6.0, h / 2.0);
+        cairo_line_to(cr, w - 6.0, h / 2.0);
+        Source(cr, look.border);
+        cairo_set_line_width(cr, 3.0);
+        cairo_stroke(cr);
+        cairo_arc(cr, x, h / 2.0, 6.0, 0.0, 2.0 * M_PI);
+        Source(cr, item.enabled ? look.accent : look.disabledText);
+        cairo_fill(cr);
+        break;
+    }
+    case DG::ItemKind::Icon: DrawIconIn(cr, item.icon, 0.0, 0.0, w, h, !item.enabled); break;
+    case DG::ItemKind::Separator:
+        Source(cr, look.rule);
+        if (w >= h)
+            cairo_rectangle(cr, 0.0, std::floor(h / 2.0), w, 1.0);
+        else
+            cairo_rectangle(cr, std::floor(w / 2.0), 0.0, 1.0, h);
+        cairo_fill(cr);
+        break;
+    case DG::ItemKind::ListBox: {
+        Box(cr, w, h, 0.0, look.field, look.border);
+        double y = 1.0;
+        const TE::Font small = DG::GetFont(DG::Font::Small, DG::Font::Plain);
+        auto fieldX = [&](const DGHost::ListField& f) { return static_cast<double>(f.begin); };
+        if (item.header) {
+            Source(cr, look.rule);
+            cairo_rectangle(cr, 1.0, 1.0, w - 2.0, kListRowHeight);
+            cairo_fill(cr);
+            for (const DGHost::ListField& f : item.fields) {
+                cairo_save(cr);
+                cairo_translate(cr, fieldX(f), y);
+                double left = 4.0;
+                if (!f.headerIcon.IsEmpty()) {
+                    DrawIconIn(cr, f.headerIcon, 2.0, 2.0, kListRowHeight - 4.0, kListRowHeight - 4.0, false);
+                    left = kListRowHeight;
+                }
+                CentredLine(cr, f.header, small, left, f.end - f.begin - left - 12.0, kListRowHeight,
+                            DG::Justification::Left, look.text);
+                if (f.arrow != DG::SortArrow::None) {
+                    const double ax = f.end - f.begin - 9.0;
+                    const double dir = f.arrow == DG::SortArrow::Up ? -1.0 : 1.0;
+                    cairo_new_path(cr);
+                    cairo_move_to(cr, ax - 3.5, kListRowHeight / 2.0 - 2.0 * dir);
+                    cairo_line_to(cr, ax + 3.5, kListRowHeight / 2.0 - 2.0 * dir);
+                    cairo_line_to(cr, ax, kListRowHeight / 2.0 + 2.5 * dir);
+                    cairo_close_path(cr);
+                    Source(cr, look.text);
+                    cairo_fill(cr);
+                }
+                cairo_restore(cr);
+            }
+            y += kListRowHeight;
+        }
+        for (std::size_t r = 0; r < item.rows.size() && y < h; ++r) {
+            const DGHost::ListRow& row = item.rows[r];
+            const bool selected = item.selectedRow == static_cast<std::int16_t>(r + 1);
+            if (selected || row.background) {
+                Source(cr, selected ? look.selection : *row.background);
+                cairo_rectangle(cr, 1.0, y, w - 2.0, kListRowHeight);
+                cairo_fill(cr);
+            }
+            for (std::size_t f = 0; f < item.fields.size() && f < row.texts.size(); ++f) {
+                const DGHost::ListField& field = item.fields[f];
+                cairo_save(cr);
+                cairo_translate(cr, fieldX(field), y);
+                double left = 4.0;
+                if (f < row.icons.size() && !row.icons[f].IsEmpty()) {
+                    DrawIconIn(cr, row.icons[f], 2.0, 1.0, kListRowHeight - 2.0, kListRowHeight - 2.0, false);
+                    left = kListRowHeight + 2.0;
+                }
+                CentredLine(cr, row.texts[f], small, left, field.end - field.begin - left - 4.0, kListRowHeight,
+                            field.justification, text);
+                cairo_restore(cr);
+            }
+            y += kListRowHeight;
+        }
+        break;
+    }
+    case DG::ItemKind::TabControl: {
+        double top = 0.0;
+        if (!item.simpleTab) {
+            top = DGHost::kTabHeaderHeight;
+            double x = 0.0;
+            const TE::Font tabFont = DG::GetFont(DG::Font::Large, DG::Font::Plain);
+            for (std::size_t t = 0; t < item.tabs.size(); ++t) {
+                const double tw = TE::textEngine.GetTextWidth(item.tabs[t].text, tabFont) + 20.0;
+                const bool selected = item.selectedTab == static_cast<std::int16_t>(t + 1);
+                cairo_save(cr);
+                cairo_translate(cr, x, 0.0);
+                Box(cr, tw, top, 3.0, selected ? look.face : look.window, look.border);
+                CentredLine(cr, item.tabs[t].text, tabFont, 10.0, tw - 20.0, top, DG::Justification::Left, text);
+                cairo_restore(cr);
+                x += tw;
+            }
+        }
+        if (item.selectedTab >= 1 && static_cast<std::size_t>(item.selectedTab) <= item.tabs.size()) {
+            const DG::TabPage* page = item.tabs[static_cast<std::size_t>(item.selectedTab) - 1].page;
+            if (page != nullptr) {
+                const DGHost::PanelState& p = page->State();
+                cairo_save(cr);
+                cairo_translate(cr, 0.0, top);
+                cairo_rectangle(cr, 0.0, 0.0, std::min<double>(p.width, w), std::min<double>(p.height, h - top));
+                cairo_clip(cr);
+                DrawPanel(cr, p, p.width, p.height, look);
+                cairo_restore(cr);
+            }
+        }
+        break;
+    }
+    case DG::ItemKind::UserItem: {
+        HostDraw::CairoTarget target(cr);
+        DGHost::DrawUserItem(const_cast<DGHost::ItemState&>(item), target);
+        break;
+    }
+    }
+}
+
+void DrawPanel(cairo_t* cr, const DGHost::PanelState& panel, double width, double height, const Look& look)
+{
+    cairo_save(cr);
+    Source(cr, look.window);
+    cairo_rectangle(cr, 0.0, 0.0, width, height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    for (const auto& item : panel.items) {
+        if (item->removed || !item->visible || item->rect.GetWidth() <= 0 || item->rect.GetHeight() <= 0)
+            continue;
+        cairo_save(cr);
+        cairo_translate(cr, item->rect.left, item->rect.top);
+        cairo_rectangle(cr, 0.0, 0.0, item->rect.GetWidth(), item->rect.GetHeight());
+        cairo_clip(cr);
+        cairo_new_path(cr);
+        DrawItem(cr, *item, look);
+        cairo_restore(cr);
+    }
+}
+
+} // namespace
+
+bool SnapshotPanel(const DG::Panel& panel, const std::filesystem::path& file, double scale, std::string* error)
+{
+    const DGHost::PanelState& state = panel.State();
+    if (!state.valid || state.width <= 0 || state.height <= 0) {
+        if (error != nullptr)
+            *error = DGHost::Describe(state) + " is empty";
+        return false;
+    }
+    HostDraw::CairoImage image(state.width, state.height, scale);
+    DrawPanel(image.Context(), state, state.width, state.height, TheLook());
+    return image.WritePng(file, error);
+}
+
+} // namespace HostSim

@@ -1,0 +1,414 @@
+// The kinds of items and the defaults of their observers.
+#include "host/dg/DG.hpp"
+
+#include "hostsim/dg/Registry.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DG {
+
+UserItemObserver::~UserItemObserver() = default;
+void UserItemObserver::UserItemUpdate(const UserItemUpdateEvent&) {}
+void UserItemObserver::UserItemMouseDown(const UserItemMouseDownEvent&, bool*) {}
+ButtonItemObserver::~ButtonItemObserver() = default;
+void ButtonItemObserver::ButtonClicked(const ButtonClickEvent&) {}
+CheckItemObserver::~CheckItemObserver() = default;
+void CheckItemObserver::CheckItemChanged(const CheckItemChangeEvent&) {}
+RadioItemObserver::~RadioItemObserver() = default;
+void RadioItemObserver::RadioItemChanged(const RadioItemChangeEvent&) {}
+PopUpObserver::~PopUpObserver() = default;
+void PopUpObserver::PopUpChanged(const PopUpChangeEvent&) {}
+ListBoxObserver::~ListBoxObserver() = default;
+void ListBoxObserver::ListBoxSelectionChanged(const ListBoxSelectionEvent&) {}
+void ListBoxObserver::ListBoxDoubleClicked(const ListBoxDoubleClickEvent&) {}
+void ListBoxObserver::ListBoxHeaderItemClicked(const ListBoxHeaderClickEvent&) {}
+TextEditObserver::~TextEditObserver() = default;
+void TextEditObserver::TextEditChanged(const TextEditChangeEvent&) {}
+IntEditObserver::~IntEditObserver() = default;
+void IntEditObserver::IntEditChanged(const IntEditChangeEvent&) {}
+RealEditObserver::~RealEditObserver() = default;
+void RealEditObserver::RealEditChanged(const RealEditChangeEvent&) {}
+SliderObserver::~SliderObserver() = default;
+void SliderObserver::SliderTracked(const SliderMoveEvent&) {}
+void SliderObserver::SliderChanged(const SliderMoveEvent&) {}
+
+UserItem::~UserItem() = default;
+PopUp::~PopUp() = default;
+ListBox::~ListBox() = default;
+TextEdit::~TextEdit() = default;
+IntEdit::~IntEdit() = default;
+RealEdit::~RealEdit() = default;
+Slider::~Slider() = default;
+
+void IconButton::SetIcon(const Icon& icon)
+{
+    if (State() != nullptr)
+        State()->icon = icon;
+}
+
+Icon IconButton::GetIcon() const
+{
+    return State() == nullptr ? Icon() : State()->icon;
+}
+
+void IconItem::SetIcon(const Icon& icon)
+{
+    if (State() != nullptr)
+        State()->icon = icon;
+}
+
+Icon IconItem::GetIcon() const
+{
+    return State() == nullptr ? Icon() : State()->icon;
+}
+
+void PushCheck::SetIcon(const Icon& icon)
+{
+    if (State() != nullptr)
+        State()->icon = icon;
+}
+
+void CheckItem::SetState(bool checked)
+{
+    if (State() != nullptr)
+        State()->checked = checked;
+}
+
+bool CheckItem::IsChecked() const
+{
+    return State() != nullptr && State()->checked;
+}
+
+void RadioItem::Select()
+{
+    DGHost::ItemState* s = State();
+    if (s == nullptr)
+        return;
+    for (const auto& other : s->panel->items)
+        if ((other->kind == ItemKind::RadioButton || other->kind == ItemKind::PushRadio) && other->group == s->group)
+            other->selected = false;
+    s->selected = true;
+}
+
+bool RadioItem::IsSelected() const
+{
+    return State() != nullptr && State()->selected;
+}
+
+std::int16_t RadioItem::GetGroup() const
+{
+    return State() == nullptr ? std::int16_t{0} : State()->group;
+}
+
+namespace {
+
+// Position `pos` (from 1) of a list of `count`; with `end` also count + 1.
+bool InRange(std::int16_t pos, std::size_t count, bool end = false)
+{
+    return pos >= 1 && static_cast<std::size_t>(pos) <= count + (end ? 1 : 0);
+}
+
+std::size_t At(std::int16_t pos)
+{
+    return static_cast<std::size_t>(pos) - 1;
+}
+
+} // namespace
+
+std::int16_t PopUp::GetItemCount() const
+{
+    return State() == nullptr ? std::int16_t{0} : static_cast<std::int16_t>(State()->entries.size());
+}
+
+void PopUp::AppendItem(const GS::UniString& text)
+{
+    InsertItem(static_cast<std::int16_t>(GetItemCount() + 1), text);
+}
+
+bool PopUp::InsertItem(std::int16_t position, const GS::UniString& text)
+{
+    DGHost::ItemState* s = State();
+    if (s == nullptr || !InRange(position, s->entries.size(), true))
+        return false;
+    s->entries.insert(s->entries.begin() + static_cast<std::ptrdiff_t>(At(position)), text);
+    if (s->selectedEntry >= position)
+        ++s->selectedEntry;
+    if (s->selectedEntry == 0)
+        s->selectedEntry = 1;
+    return true;
+}
+
+bool PopUp::DeleteItem(std::int16_t position)
+{
+    DGHost::ItemState* s = State();
+    if (s == nullptr || !InRange(position, s->entries.size()))
+        return false;
+    s->entries.erase(s->entries.begin() + static_cast<std::ptrdiff_t>(At(position)));
+    if (s->selectedEntry > position || s->selectedEntry > static_cast<std::int16_t>(s->entries.size()))
+        --s->selectedEntry;
+    return true;
+}
+
+void PopUp::DeleteAllItems()
+{
+    if (State() != nullptr) {
+        State()->entries.clear();
+        State()->selectedEntry = 0;
+    }
+}
+
+void PopUp::SetItemText(std::int16_t position, const GS::UniString& text)
+{
+    DGHost::ItemState* s = State();
+    if (s != nullptr && InRange(position, s->entries.size()))
+        s->entries[At(position)] = text;
+}
+
+GS::UniString PopUp::GetItemText(std::int16_t position) const
+{
+    DGHost::ItemState* s = State();
+    return s != nullptr && InRange(position, s->entries.size()) ? s->entries[At(position)] : GS::UniString();
+}
+
+void PopUp::SelectItem(std::int16_t position)
+{
+    DGHost::ItemState* s = State();
+    if (s != nullptr && InRange(position, s->entries.size()))
+        s->selectedEntry = position;
+}
+
+std::int16_t PopUp::GetSelectedItem() const
+{
+    return State() == nullptr ? std::int16_t{0} : State()->selectedEntry;
+}
+
+void ListBox::SetTabFieldCount(std::int16_t count)
+{
+    if (State() == nullptr)
+        return;
+    State()->fields.resize(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
+    for (DGHost::ListRow& row : State()->rows) {
+        row.texts.resize(State()->fields.size());
+        row.icons.resize(State()->fields.size());
+    }
+}
+
+std::int16_t ListBox::GetTabFieldCount() const
+{
+    return State() == nullptr ? std::int16_t{0} : static_cast<std::int16_t>(State()->fields.size());
+}
+
+void ListBox::SetTabFieldProperties(std::int16_t field, std::int16_t begin, std::int16_t end,
+                                    Justification justification)
+{
+    DGHost::ItemState* s = State();
+    if (s == nullptr || !InRange(field, s->fields.size()))
+        return;
+    DGHost::ListField& f = s->fields[At(field)];
+    f.begin = begin;
+    f.end = std::max(begin, end);
+    f.justification = justification;
+}
+
+std::int16_t ListBox::GetTabFieldWidth(std::int16_t field) const
+{
+    DGHost::ItemState* s = State();
+    if (s == nullptr || !InRange(field, s->fields.size()))
+        return 0;
+    return static_cast<std::int16_t>(s->fields[At(field)].end - s->fields[At(field)].begin);
+}
+
+void ListBox::SetHeaderVisible(bool visible)
+{
+    if (State() != nullptr)
+        State()->header = visible;
+}
+
+bool ListBox::IsHeaderVisible() const
+{
+    return State() != nullptr && State()->header;
+}
+
+void ListBox::SetHeaderItemText(std::int16_t field, const GS::UniString& text)
+{
+    DGHost::ItemState* s = State();
+    if (s != nullptr && InRange(field, s->fields.size()))
+        s->fields[At(field)].header = text;
+}
+
+GS::UniString ListBox::GetHeaderItemText(std::int16_t field) const
+{
+    DGHost::ItemState* s = State();
+    return s != nullptr && InRange(field, s->fields.size()) ? s->fields[At(field)].header : GS::UniString();
+}
+
+void ListBox::SetHeaderItemIcon(std::int16_t field, const Icon& icon)
+{
+    DGHost::ItemState* s = State();
+    if (s != nullptr && InRange(field, s->fields.size()))
+        s->fields[At(field)].headerIcon = icon;
+}
+
+void ListBox::SetHeaderItemArrow(std::int16_t field, SortArrow arrow)
+{
+    DGHost::ItemState* s = State();
+    if (s != nullptr && InRange(field, s->fields.size()))
+        s->fields[At(field)].arrow = arrow;
+}
+
+SortArrow ListBox::GetHeaderItemArrow(std::int16_t field) const
+{
+    DGHost::ItemState* s = State();
+    return s != nullptr && InRange(field, s->fields.size()) ? s->fields[At(field)].arrow : SortArrow::None;
+}
+
+std::int16_t ListBox::GetItemCount() const
+{
+    return State() == nullptr ? std::int16_t{0} : static_cast<std::int16_t>(State()->rows.size());
+}
+
+void ListBox::AppendItem()
+{
+    InsertItem(static_cast<std::int16_t>(GetItemCount() + 1));
+}
+
+bool ListBox::InsertItem(std::int16_t row)
+{
+    DGHost::ItemState* s = State();
+    if (s == nullptr || !InRange(row, s->rows.size(), true))
+        return false;
+    DGHost::ListRow fresh;
+    fresh.texts.resize(s->fields.size());
+    fresh.icons.resize(s->fields.size());
+    s->rows.insert(s->rows.begin() + static_cast<std::ptrdiff_t>(At(row)), std::move(fresh));
+    if (s->selectedRow >= row)
+        ++s->selectedRow;
+    return true;
+}
+
+bool ListBox::DeleteItem(std::int16_t row)
+{
+    DGHost::ItemState* s = State();
+    if (s == nullptr || !InRange(row, s->rows.size()))
+        return false;
+    s->rows.erase(s->rows.begin() + static_cast<std::ptrdiff_t>(At(row)));
+    if (s->selectedRow == row)
+        s->selectedRow = 0;
+    else if (s->selectedRow > row)
+        --s->selectedRow;
+    return true;
+}
+
+void ListBox::DeleteAllItems()
+{
+    if (State() != nullptr) {
+        State()->rows.clear();
+        State()->selectedRow = 0;
+    }
+}
+
+namespace {
+
+DGHost::ListRow* RowField(DGHost::ItemState* s, std::int16_t row, std::int16_t field)
+{
+    if (s == nullptr || !InRange(row, s->rows.size()) || !InRange(field, s->fields.size()))
+        return nullptr;
+    return &s->rows[At(row)];
+}
+
+} // namespace
+
+void ListBox::SetTabItemText(std::int16_t row, std::int16_t field, const GS::UniString& text)
+{
+    if (DGHost::ListRow* r = RowField(State(), row, field))
+        r->texts[At(field)] = text;
+}
+
+GS::UniString ListBox::GetTabItemText(std::int16_t row, std::int16_t field) const
+{
+    const DGHost::ListRow* r = RowField(State(), row, field);
+    return r == nullptr ? GS::UniString() : r->texts[At(field)];
+}
+
+void ListBox::SetTabItemIcon(std::int16_t row, std::int16_t field, const Icon& icon)
+{
+    if (DGHost::ListRow* r = RowField(State(), row, field))
+        r->icons[At(field)] = icon;
+}
+
+void ListBox::SetItemBackgroundColor(std::int16_t row, std::optional<Gfx::Color> color)
+{
+    DGHost::ItemState* s = State();
+    if (s != nullptr && InRange(row, s->rows.size()))
+        s->rows[At(row)].background = color;
+}
+
+std::optional<Gfx::Color> ListBox::GetItemBackgroundColor(std::int16_t row) const
+{
+    DGHost::ItemState* s = State();
+    if (s == nullptr || !InRange(row, s->rows.size()))
+        return std::nullopt;
+    return s->rows[At(row)].background;
+}
+
+void ListBox::SelectItem(std::int16_t row)
+{
+    DGHost::ItemState* s = State();
+    if (s != nullptr && (row == 0 || InRange(row, s->rows.size())))
+        s->selectedRow = row;
+}
+
+std::int16_t ListBox::GetSelectedItem() const
+{
+    return State() == nullptr ? std::int16_t{0} : State()->selectedRow;
+}
+
+namespace {
+
+void SetNumber(DGHost::ItemState* s, double value)
+{
+    if (s != nullptr)
+        s->value = std::clamp(value, s->min, std::max(s->min, s->max));
+}
+
+void SetLimits(DGHost::ItemState* s, std::optional<double> min, std::optional<double> max)
+{
+    if (s == nullptr)
+        return;
+    if (min)
+        s->min = *min;
+    if (max)
+        s->max = *max;
+    SetNumber(s, s->value);
+}
+
+std::int32_t Whole(double value)
+{
+    return static_cast<std::int32_t>(std::lround(value));
+}
+
+} // namespace
+
+void IntEdit::SetValue(std::int32_t value) { SetNumber(State(), value); }
+std::int32_t IntEdit::GetValue() const { return State() == nullptr ? 0 : Whole(State()->value); }
+void IntEdit::SetMin(std::int32_t min) { SetLimits(State(), min, std::nullopt); }
+void IntEdit::SetMax(std::int32_t max) { SetLimits(State(), std::nullopt, max); }
+std::int32_t IntEdit::GetMin() const { return State() == nullptr ? 0 : Whole(State()->min); }
+std::int32_t IntEdit::GetMax() const { return State() == nullptr ? 0 : Whole(State()->max); }
+
+void RealEdit::SetValue(double value) { SetNumber(State(), value); }
+double RealEdit::GetValue() const { return State() == nullptr ? 0.0 : State()->value; }
+void RealEdit::SetMin(double min) { SetLimits(State(), min, std::nullopt); }
+void RealEdit::SetMax(double max) { SetLimits(State(), std::nullopt, max); }
+double RealEdit::GetMin() const { return State() == nullptr ? 0.0 : State()->min; }
+double RealEdit::GetMax() const { return State() == nullptr ? 0.0 : State()->max; }
+
+void Slider::SetValue(std::int32_t value) { SetNumber(State(), value); }
+std::int32_t Slider::GetValue() const { return State() == nullptr ? 0 : Whole(State()->value); }
+void Slider::SetMin(std::int32_t min) { SetLimits(State(), min, std::nullopt); }
+void Slider::SetMax(std::int32_t max) { SetLimits(State(), std::nullopt, max); }
+std::int32_t Slider::GetMin() const { return State() == nullptr ? 0 : Whole(State()->min); }
+std::int32_t Slider::GetMax() const { return State() == nullptr ? 0 : Whole(State()->max); }
+
+} // namespace DG

@@ -1,0 +1,50 @@
+#pragma once
+// The dialog library's own state: the host's services, the panels that
+// exist, the appearance, and what alerts and file dialogs were shown.
+#include "hostsim/dg/DGHost.hpp"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace DGHost {
+
+struct Registry {
+    Services services;
+    std::vector<PanelState*> panels;
+    std::vector<DG::ModalDialog*> modals;
+    bool dark = false;
+    std::vector<AlertRecord> alerts;
+    std::vector<FileDialogRecord> fileDialogs;
+    std::map<std::string, int> failures;
+};
+
+Registry& Reg();
+
+// What the dispatcher tells the add-on's objects; the library's own classes
+// call these too.
+struct Dispatcher {
+    static void PanelOpened(PanelState& panel);
+    static void PanelClosed(PanelState& panel);
+    static void PanelResized(PanelState& panel, std::int16_t dx, std::int16_t dy);
+    // Cuts the objects of the panel's items loose (the panel is going away).
+    static void Unbind(PanelState& panel);
+
+    static void ButtonClicked(ItemState& item);
+    static void CheckChanged(ItemState& item);
+    static void RadioChanged(ItemState& item);
+    static void PopUpChanged(ItemState& item);
+    static void ListSelectionChanged(ItemState& item);
+    static void ListDoubleClicked(ItemState& item);
+    static void ListHeaderClicked(ItemState& item, std::int16_t field);
+    static void EditChanged(ItemState& item);
+    static void SliderMoved(ItemState& item, bool released);
+    static bool MouseDown(ItemState& item, DG::Point offset, std::int32_t modifiers);
+    static void Update(ItemState& item, NewDisplay::DrawTarget& target);
+    static void Idle(PanelState& panel);
+    static bool CloseRequested(PanelState& panel);
+    static bool HotKey(PanelState& panel, std::int32_t id);
+};
+
+
+} // namespace DGHost

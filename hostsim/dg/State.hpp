@@ -1,0 +1,125 @@
+#pragma once
+// What the host keeps of each panel and item; the DG objects the add-on holds
+// point at these.
+#include "host/dg/DG.hpp"
+#include "hostsim/dg/DialogResource.hpp"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace DGHost {
+
+struct PanelState;
+
+// The height of the tab headers of a tab control that shows them; its pages
+// begin below.
+inline constexpr std::int16_t kTabHeaderHeight = 24;
+
+struct TabEntry {
+    GS::UniString text;
+    DG::TabPage* page = nullptr;
+};
+
+struct ListField {
+    std::int16_t begin = 0;
+    std::int16_t end = 0;
+    DG::Justification justification = DG::Justification::Left;
+    GS::UniString header;
+    DG::Icon headerIcon;
+    DG::SortArrow arrow = DG::SortArrow::None;
+};
+
+struct ListRow {
+    std::vector<GS::UniString> texts; // by field, from field 1 at 0
+    std::vector<DG::Icon> icons;
+    std::optional<Gfx::Color> background;
+};
+
+struct ItemState {
+    PanelState* panel = nullptr;
+    std::int16_t index = 0;
+    DG::ItemKind kind = DG::ItemKind::StaticText;
+    DG::Rect rect;
+    GS::UniString text;
+    bool visible = true;
+    bool enabled = true;
+    bool removed = false; // an item made by the code whose object is gone
+    std::int32_t fontSize = DG::Font::Large;
+    std::int32_t fontStyle = DG::Font::Plain;
+    DG::Justification justification = DG::Justification::Left;
+    int redraws = 0;
+    std::vector<DG::Item*> objects; // the add-on's objects bound to this item
+
+    bool checked = false;    // check boxes, push-checks
+    std::int16_t group = 0;  // radio items
+    bool selected = false;   // radio items
+    DG::Icon icon;           // icons, icon buttons, push-checks
+    std::vector<GS::UniString> entries; // pop-ups
+    std::int16_t selectedEntry = 0;
+    double value = 0.0; // number edits, sliders
+    double min = 0.0;
+    double max = 100.0;
+
+    bool header = false; // list boxes
+    std::vector<ListField> fields;
+    std::vector<ListRow> rows;
+    std::int16_t selectedRow = 0;
+
+    std::vector<TabEntry> tabs; // tab controls
+    std::int16_t selectedTab = 0;
+    bool simpleTab = false;
+};
+
+struct HotKey {
+    std::int32_t key = 0;
+    std::int32_t modifiers = 0;
+};
+
+struct PanelState {
+    DG::Panel* self = nullptr;
+    PanelKind kind = PanelKind::Modal;
+    std::int16_t resId = 0;
+    GSResModule resModule = 0;
+    GSResModule iconModule = 0;
+    bool valid = false;
+    GS::UniString title;
+    std::int16_t width = 0; // client size
+    std::int16_t height = 0;
+    std::int16_t minWidth = 0;
+    std::int16_t minHeight = 0;
+    DG::GrowType grow = DG::NoGrow;
+    bool visible = false;
+    bool docked = false;
+    bool processing = false; // palettes: between Begin- and EndEventProcessing
+    bool idleEnabled = false;
+    int redraws = 0;
+    int broughtToFront = 0;
+    std::vector<std::unique_ptr<ItemState>> items; // item i + 1 at i
+    std::vector<DG::PanelObserver*> observers;
+    std::map<std::int32_t, HotKey> hotKeys;
+    std::int32_t nextHotKey = 1;
+
+    // Modal dialogs.
+    bool running = false;
+    bool closeRequested = false;
+    DG::ModalResponse result = DG::ModalResponse::Cancel;
+
+    // Tab pages.
+    ItemState* tabControl = nullptr;
+    DG::TabControl* tabControlObject = nullptr;
+    std::int16_t originalWidth = 0;
+    std::int16_t originalHeight = 0;
+    DG::FixPoint fixPoint = DG::CenterLeft;
+
+    ItemState* Item(std::int16_t index) const
+    {
+        if (index < 1 || static_cast<std::size_t>(index) > items.size())
+            return nullptr;
+        ItemState* item = items[static_cast<std::size_t>(index) - 1].get();
+        return item->removed ? nullptr : item;
+    }
+};
+
+} // namespace DGHost
