@@ -258,3 +258,24 @@ TEST(FormatRender, DigitHelpers)
 
 } // namespace
 } // namespace BRV
+
+namespace BRV {
+namespace {
+
+TEST(LocaleContext, FromTheUserLocale)
+{
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    const NumberFormatContext german = LocaleNumberFormatContext();
+    unsetenv("LC_ALL");
+    EXPECT_EQ(german.decimalSeparator, ",");
+    EXPECT_EQ(german.thousandsSeparator, ".");
+    EXPECT_EQ(german.shortDateCode, "d.m.yyyy");
+    EXPECT_EQ(german.monthNames.size(), 12u);
+    EXPECT_EQ(german.dayAbbreviations.size(), 7u);
+    EXPECT_EQ(FormatCellNumber(45000, german.shortDateCode, german, false), "15.3.2023");
+    EXPECT_EQ(FormatCellNumber(1234.5, "#,##0.00", german, false), "1.234,50");
+    EXPECT_EQ(FormatCellNumber(45000, "dddd", german, false), "Mittwoch");
+}
+
+} // namespace
+} // namespace BRV
