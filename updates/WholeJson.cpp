@@ -13,8 +13,10 @@ bool ParseWholeJson(std::string_view text, rapidjson::Document& document)
         text.remove_prefix(kByteOrderMark.size());
     // Stop after the root so that what follows it is checked here, over the whole
     // length: the parser itself would take a NUL byte for the end of the text.
+    // Iterative parsing: deep nesting costs heap, not stack.
     rapidjson::MemoryStream stream(text.data(), text.size());
-    document.ParseStream<rapidjson::kParseStopWhenDoneFlag, rapidjson::UTF8<>>(stream);
+    document.ParseStream<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag, rapidjson::UTF8<>>(
+        stream);
     if (document.HasParseError())
         return false;
     for (std::size_t i = stream.Tell(); i < text.size(); ++i) {

@@ -156,6 +156,13 @@ TEST_F(SignedManifestTest, KeyIdIsShownOnlyWhenShortPrintableAscii) {
               "key \"" + std::string(16, 'k') + "\" is not one of this build's keys");
 }
 
+TEST_F(SignedManifestTest, DeepNestingIsRefusedWithoutRecursion) {
+    EXPECT_EQ(Verify(std::string(49152, '[') + std::string(49152, ']')), "not JSON");
+    EXPECT_EQ(Verify("{\"keyId\": " + std::string(98000, '[')), "not JSON");
+    Manifest m;
+    EXPECT_TRUE(ParseManifest("{\"schema\": 1, \"x\": " + std::string(60000, '[') + std::string(60000, ']') + "}", m));
+}
+
 TEST_F(SignedManifestTest, EnvelopeSizeCapAtItsEdge) {
     std::string envelope = Envelope(ManifestText().Text());
     ASSERT_LT(envelope.size(), 98304u);
