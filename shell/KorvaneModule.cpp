@@ -1,21 +1,20 @@
 #include "shell/KorvaneModule.hpp"
 
 #include "core/ToolTable.hpp"
+#include "shell/KorvanePage.hpp"
 
 namespace Korvane {
 
 namespace {
 
 // No standalone add-on, never paused; Start, Stop and Open keep the defaults.
-// The page arrives with the palette.
 class ModuleImpl final : public Shell::Module {
 public:
     std::int16_t Id() const override { return Core::Korvane; }
     std::int16_t IconId() const override { return 28100; }
-    Shell::Page* CreatePage(Shell::PageHost& /*host*/, DG::TabControl& /*tabControl*/,
-                            std::int16_t /*tabItem*/) override
+    Shell::Page* CreatePage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) override
     {
-        return nullptr;
+        return new KorvanePage(host, tabControl, tabItem);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "shell/ThemeColors.hpp"
 
+#include "host/dg/Appearance.hpp"
+
 namespace Shell {
 
 namespace {
@@ -43,6 +45,11 @@ ThemeColors ThemeColorsFor(bool dark)
     for (std::size_t i = 0; i < kThemeColorCount; ++i)
         theme.colors[i] = Hex(kColumns[i][dark ? 0 : 1]);
     return theme;
+}
+
+ThemeColors ThemePalette()
+{
+    return ThemeColorsFor(DG::IsDarkMode());
 }
 
 } // namespace Shell

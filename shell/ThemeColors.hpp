@@ -2,19 +2,14 @@
 // The colour set every page, the rail, the About dialog and the previews draw
 // with: one column for the host's light appearance and one for its dark one.
 // Pages pick colours by index; the indices never move.
+#include "host/draw/Color.hpp"
+
 #include <array>
 #include <cstdint>
 
 namespace Shell {
 
-struct Rgba {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    std::uint8_t alpha = 255;
-
-    friend bool operator==(const Rgba&, const Rgba&) = default;
-};
+using Rgba = Gfx::Color;
 
 enum ThemeColor : std::size_t {
     background = 0,
@@ -49,5 +44,7 @@ struct ThemeColors {
 
 // The colours of one appearance.
 ThemeColors ThemeColorsFor(bool dark);
+// The colours of the appearance in force now; take a fresh one for every drawing.
+ThemeColors ThemePalette();
 
 } // namespace Shell

@@ -2,6 +2,7 @@
 // carries its mark.
 #include "messages/Messages.hpp"
 #include "shell/RailLayout.hpp"
+#include "tests/shell/PaletteFixture.hpp"
 #include "updates/LegacyScan.hpp"
 #include "updates/UpdateCheck.hpp"
 #include "updates/UpdateDownload.hpp"
@@ -40,15 +41,7 @@ TEST(RailLayoutTest, BandsRunFromFourAboveATileTo36BelowIt)
 
 class RailMarksTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        Core::UpdateCheck::SetUpdateAvailableForTesting(false);
-        Core::UpdateDownload::SetDownloadStatusForTesting({});
-        Core::SetLastSwapForTesting({});
-        Core::Messages::SetUnreadMessageCountForTesting(0);
-        for (int row = 0; row < 4; ++row)
-            Core::SetLegacyToolForTesting(row, {});
-    }
+    void TearDown() override { PaletteFixture::ResetStatuses(); }
 };
 
 TEST_F(RailMarksTest, HomeMarksAnOfferedUpdateOrAnUndoneSwap)

@@ -73,7 +73,12 @@ TEST_F(MenuToggleTest, BothMenusShowAndHideTheSamePalette)
     const std::vector<std::string> log = Log();
     EXPECT_THAT(std::vector<std::string>(log.end() - 2, log.end()),
                 ::testing::ElementsAre("Palette: Menu: shown", "Palette: Menu: hidden"));
-    EXPECT_EQ(Host().DebugText(), "TALVERO One: Menu: shown\nTALVERO One: Menu: hidden\n");
+    // the palette's build lines come first
+    EXPECT_THAT(Host().DebugText(), ::testing::EndsWith("TALVERO One: Menu: shown\nTALVERO One: Menu: hidden\n"));
+    EXPECT_EQ(Host().registrations.MenuItemText(32500, 1), "Show TALVERO One");
+    std::int32_t flags = -1;
+    EXPECT_EQ(Host().registrations.GetMenuItemFlags(32501, 1, &flags), NoError);
+    EXPECT_EQ(flags, 0);
 }
 
 } // namespace

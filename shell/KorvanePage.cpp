@@ -1,0 +1,63 @@
+#include "shell/KorvanePage.hpp"
+
+#include "core/ShellOpen.hpp"
+#include "shell/MakerLinks.hpp"
+#include "shell/ModalScope.hpp"
+#include "shell/Painters.hpp"
+
+#include <string>
+
+namespace Korvane {
+
+namespace {
+constexpr std::int16_t kPageResource = 28200;
+constexpr std::int16_t kIcon = 28100;
+} // namespace
+
+KorvanePage::KorvanePage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
+    : Shell::Page(host, tabControl, tabItem, kPageResource),
+      header_(*this, 1),
+      paletteButton_(*this, 3),
+      courseButton_(*this, 4)
+{
+    header_.Attach(*this);
+    paletteButton_.Attach(*this);
+    courseButton_.Attach(*this);
+}
+
+KorvanePage::~KorvanePage()
+{
+    courseButton_.Detach(*this);
+    paletteButton_.Detach(*this);
+    header_.Detach(*this);
+}
+
+void KorvanePage::OnAppearanceChanged()
+{
+    header_.Redraw();
+}
+
+void KorvanePage::UpdatePaletteButton()
+{
+    paletteButton_.Disable();
+}
+
+void KorvanePage::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
+{
+    if (ev.GetSource() != &header_)
+        return;
+    NewDisplay::UserItemUpdateNativeContext context(ev);
+    Shell::DrawPageHeader(context, header_.GetClientWidth(), header_.GetClientHeight(), Shell::ThemePalette(),
+                          "Korvane", kIcon);
+}
+
+void KorvanePage::ButtonClicked(const DG::ButtonClickEvent& ev)
+{
+    if (ev.GetSource() != &courseButton_)
+        return;
+    Shell::ModalScope scope;
+    Host().Log(GS::UniString::FromUtf8("Korvane: course opened"));
+    Core::OpenWithShell(GS::UniString::FromUtf8(std::string(Shell::kMakerWebsite) + "/courses/korvane/"));
+}
+
+} // namespace Korvane

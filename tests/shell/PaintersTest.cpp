@@ -1,0 +1,83 @@
+// The painters against a recording drawing target: how many segments each
+// shape has, where its gradient runs, and what the composite painters draw.
+#include "shell/Painters.hpp"
+#include "tests/shell/DrawRecorder.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::SizeIs;
+using TestSupport::DrawRecorder;
+
+const Shell::Rgba kRed{200, 10, 20, 255};
+
+class PaintersTest : public ::testing::Test {
+protected:
+    DrawRecorder recorder;
+    NewDisplay::NativeContext context{recorder};
+};
+
+TEST_F(PaintersTest, CirclesAndDotsAreOnePolygonOf20And24Segments)
+{
+    Shell::FillCircle(context, 10, 20, 5, kRed);
+    EXPECT_THAT(recorder.Starting("polygon"), ElementsAre("polygon 10,15 10,25 #C80A14 #C80A14"));
+    EXPECT_THAT(recorder.Starting("move"), ElementsAre("move 15,20"));
+    EXPECT_THAT(recorder.Starting("line"), SizeIs(20));
+    EXPECT_EQ(recorder.calls.back(), "end");
+    EXPECT_EQ(recorder.calls[recorder.calls.size() - 2], "line 15,20"); // the last point closes the circle
+
+    recorder.calls.clear();
+    Shell::FillDot(context, 37, 9, 4.5, kRed);
+    EXPECT_THAT(recorder.Starting("polygon"), ElementsAre("polygon 37,4.5 37,13.5 #C80A14 #C80A14"));
+    EXPECT_THAT(recorder.Starting("line"), SizeIs(24));
+    EXPECT_EQ(recorder.calls[2], "line 41.3467,10.1647"); // angle 2π/24, rounded by %g
+}
+
+TEST_F(PaintersTest, RoundedRectanglesAreFourArcsOfSixSegments)
+{
+    Shell::FillRoundRectShape(context, 3, 5, 41, 43, 7, kRed);
+    const std::vector<std::string> lines = recorder.Starting("line");
+    ASSERT_THAT(lines, SizeIs(4 * 7 + 1));
+    EXPECT_THAT(recorder.Starting("polygon"), ElementsAre("polygon 3,5 3,43 #C80A14 #C80A14"));
+    EXPECT_THAT(recorder.Starting("move"), ElementsAre("move 10,5"));
+    // each arc starts and ends on the straight sides
+    EXPECT_EQ(lines[0], "line 34,5");
+    EXPECT_EQ(lines[6], "line 41,12");
+    EXPECT_EQ(lines[7], "line 41,36");
+    EXPECT_EQ(lines[13], "line 34,43");
+    EXPECT_EQ(lines[14], "line 10,43");
+    EXPECT_EQ(lines[20], "line 3,36");
+    EXPECT_EQ(lines[21], "line 3,12");
+    EXPECT_EQ(lines[27], "line 10,5");
+    EXPECT_EQ(lines[28], "line 10,5");
+
+    recorder.calls.clear();
+    Shell::FillRoundRect(context, 3, 5, 41, 43, 7, kRed);
+    EXPECT_THAT(recorder.Starting("line"), SizeIs(29));
+}
+
+TEST_F(PaintersTest, PolygonsNeedThreePointsAndRunTheirGradientToOneBelowTheLowest)
+{
+    Shell::FillPolygon(context, {{0, 0}, {5, 5}}, kRed);
+    EXPECT_TRUE(recorder.calls.empty());
+
+    Shell::FillPolygon(context, {{37, 2.5}, {43.5, 14}, {30.5, 14}}, kRed);
+    EXPECT_THAT(recorder.calls, ElementsAre("polygon 37,2.5 37,15 #C80A14 #C80A14", "move 37,2.5", "line 43.5,14",
+                                            "line 30.5,14", "line 37,2.5", "end"));
+
+    recorder.calls.clear();
+    Shell::FillRectangle(context, 43, 0, 44, 294, kRed);
+    EXPECT_THAT(recorder.Starting("polygon"), ElementsAre("polygon 43,0 43,295 #C80A14 #C80A14"));
+    EXPECT_THAT(recorder.Starting("line"), SizeIs(4));
+}
+
+TEST_F(PaintersTest, StrokeLineSetsColourAndWidth)
+{
+    Shell::StrokeLine(context, 1, 2, 3, 4, kRed, 1.4);
+    EXPECT_THAT(recorder.calls, ElementsAre("colour #C80A14", "width 1.4", "move 1,2", "line 3,4"));
+}
+
+} // namespace
