@@ -26,6 +26,18 @@
 #include <vector>
 
 class PaletteFixture : public ::testing::Test {
+public:
+    // The statuses the rail reads, back at their defaults.
+    static void ResetStatuses()
+    {
+        Core::UpdateCheck::SetUpdateAvailableForTesting(false);
+        Core::UpdateDownload::SetDownloadStatusForTesting({});
+        Core::SetLastSwapForTesting({});
+        Core::Messages::SetUnreadMessageCountForTesting(0);
+        for (int row = 0; row < 4; ++row)
+            Core::SetLegacyToolForTesting(row, {});
+    }
+
 protected:
     void SetUp() override
     {
@@ -47,16 +59,6 @@ protected:
         DGHost::SetDarkMode(false);
         ResetStatuses();
         HostApi::SetHostTable(nullptr);
-    }
-
-    static void ResetStatuses()
-    {
-        Core::UpdateCheck::SetUpdateAvailableForTesting(false);
-        Core::UpdateDownload::SetDownloadStatusForTesting({});
-        Core::SetLastSwapForTesting({});
-        Core::Messages::SetUnreadMessageCountForTesting(0);
-        for (int row = 0; row < 4; ++row)
-            Core::SetLegacyToolForTesting(row, {});
     }
 
     std::vector<std::string> Log() const { return log_.Texts(); }
