@@ -74,6 +74,21 @@ TEST_F(WorkbookReaderTest, ProjectFieldsWithKindsDuplicatesAndCellTexts)
     EXPECT_TRUE(reader.ReadProjectFields(0).empty());
 }
 
+// LibreOffice writes its own "General" code under a custom id and escapes the
+// date code's separators.
+TEST_F(WorkbookReaderTest, WorkbookSavedByLibreOffice)
+{
+    WorkbookReader reader;
+    ASSERT_TRUE(reader.OpenWorkbook(kXlsx + "libreoffice.xlsx")) << reader.error;
+    EXPECT_EQ(reader.WorkbookProjectColumns(), (std::vector<std::string>{"P-1", "P-2"}));
+    const auto fields = reader.ReadProjectFields(1);
+    ASSERT_EQ(fields.size(), 5u);
+    EXPECT_EQ(fields[1].value, "-7");
+    EXPECT_EQ(fields[2].value, "2024-02-29");
+    EXPECT_EQ(fields[3].value, "FALSE");
+    EXPECT_EQ(reader.ReadProjectFields(0)[1].value, "1234.5");
+}
+
 TEST_F(WorkbookReaderTest, OpenFailures)
 {
     WorkbookReader reader;

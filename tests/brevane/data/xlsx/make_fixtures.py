@@ -1,7 +1,11 @@
 #!/usr/bin/python3
-"""Writes the workbook fixtures of the Brevane tests with two other programs'
+r"""Writes the workbook fixtures of the Brevane tests with two other programs'
 writers (xlsxwriter and openpyxl). Run from this folder; the .xlsx files are
-committed, so the tests never need the writers."""
+committed, so the tests never need the writers.
+
+libreoffice.xlsx is LibreOffice's own: soffice --headless --convert-to xlsx
+libreoffice.csv (custom codes such as yyyy\-mm\-dd and a "General" code of its
+own id)."""
 import datetime
 
 import openpyxl
