@@ -13,6 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -313,7 +316,7 @@ TEST_F(DialogTest, SnapshotDrawsUserItemsWithTheAddOnsCodeInTheAppearance)
     DG::UserItem rail(palette, 1);
     Events events;
     rail.Attach(events);
-    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "talvero-dg-snapshot.png";
+    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / ("talvero-dg-snapshot-" + std::to_string(getpid()) + ".png");
     auto pixel = [&](int x, int y) {
         cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
         EXPECT_EQ(cairo_image_surface_get_width(png), 600);

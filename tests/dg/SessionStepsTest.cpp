@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -106,7 +109,10 @@ protected:
         HostSim::ResetHost();
         std::string error;
         ASSERT_TRUE(HostSim::TheHost().resources.AddText(kResources, "test", &error)) << error;
-        out_ = std::filesystem::path(testing::TempDir()) / "talvero-session-steps";
+        // One folder per test: CTest runs the tests side by side.
+        out_ = std::filesystem::path(testing::TempDir()) /
+               ("talvero-session-steps-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                "-" + std::to_string(getpid()));
         std::filesystem::remove_all(out_);
         std::filesystem::create_directories(out_);
     }

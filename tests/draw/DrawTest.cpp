@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 using HostDraw::DrawOp;
@@ -161,7 +163,7 @@ TEST(CairoTarget, DashRunsOnAcrossSegmentsAndSolidComesBack)
 
 TEST(CairoImage, WritesAPngThatReadsBackWithItsSizeAndColours)
 {
-    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "talvero-draw-test.png";
+    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / ("talvero-draw-test-" + std::to_string(getpid()) + ".png");
     {
         HostDraw::CairoImage image(30, 20, 2.0);
         HostDraw::CairoTarget target(image.Context());
