@@ -4,11 +4,13 @@
 #include "tests/shell/DrawRecorder.hpp"
 
 #include <gmock/gmock.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using ::testing::SizeIs;
 using TestSupport::DrawRecorder;
 
@@ -78,6 +80,65 @@ TEST_F(PaintersTest, StrokeLineSetsColourAndWidth)
 {
     Shell::StrokeLine(context, 1, 2, 3, 4, kRed, 1.4);
     EXPECT_THAT(recorder.calls, ElementsAre("colour #C80A14", "width 1.4", "move 1,2", "line 3,4"));
+}
+
+TEST_F(PaintersTest, DashedCardResetsTheDashBeforeItsTexts)
+{
+    Shell::DrawDashedCard(context, 200, 60, Shell::ThemeColorsFor(false), "Title", "Detail");
+    const auto dash = std::find(recorder.calls.begin(), recorder.calls.end(), "dash 3 2");
+    ASSERT_NE(dash, recorder.calls.end());
+    const auto solid = std::find(dash, recorder.calls.end(), "dash");
+    ASSERT_NE(solid, recorder.calls.end());
+    EXPECT_EQ(std::count_if(dash, solid, [](const std::string& c) { return c.rfind("line", 0) == 0; }), 29);
+    EXPECT_EQ(*std::next(dash), "move 8.5,0.5");
+    // both texts come after the reset
+    const auto firstText = std::find_if(recorder.calls.begin(), recorder.calls.end(),
+                                        [](const std::string& c) { return c.rfind("text", 0) == 0; });
+    EXPECT_GT(firstText, solid);
+}
+
+TEST_F(PaintersTest, TextsAreShortenedAndWrappedInTheDialogFont)
+{
+    const TE::Font font = Shell::PageFont(false, false);
+    const double width = Shell::TextWidth("Overmont", font);
+    EXPECT_EQ(Shell::EllipsizeText("Overmont", font, width), "Overmont");
+    EXPECT_EQ(Shell::EllipsizeText("W", font, Shell::TextWidth("W", font) - 0.5), "\xE2\x80\xA6");
+    const std::string shortened = Shell::EllipsizeText("Overmont", font, width - 1);
+    EXPECT_EQ(shortened, "Overm\xE2\x80\xA6"); // DejaVu Sans: "…" is wider than "nt"
+    EXPECT_LE(Shell::TextWidth(shortened, font), width - 1);
+    EXPECT_EQ(Shell::EllipsizeTextStart("C:/Surveys/site.dxf", font, Shell::TextWidth("site.dxf", font) + 12),
+              "\xE2\x80\xA6" + std::string("site.dxf"));
+
+    EXPECT_THAT(Shell::WrapLines("alpha\n\nbeta", false, false, 500), ElementsAre("alpha", "", "beta"));
+    EXPECT_EQ(Shell::WrappedTextHeight("alpha\n\nbeta", false, true, 500), 3 * 14);
+    EXPECT_EQ(Shell::DrawWrappedText(context, "one two", 5, 10, false, false, kRed, 500), 16);
+    EXPECT_THAT(recorder.Starting("text"), ElementsAre("text 'one two' 5,22 " + DrawRecorder::Num(font.GetSize())));
+    EXPECT_THAT(Shell::WrapText("aaaa bbbb cccc dddd", font, Shell::TextWidth("aaaa bbbb", font) - 1, 2),
+                ElementsAre("aaaa", ::testing::EndsWith("\xE2\x80\xA6")));
+}
+
+TEST_F(PaintersTest, TextTilesShrinkAtMostSixTimesAndAreNeverShortened)
+{
+    const TE::Font small = Shell::PageFont(true, true);
+    Shell::DrawTextTile(context, 30, Shell::ThemeColorsFor(true), "XLSX-DOCX");
+    const std::vector<std::string> texts = recorder.Starting("text");
+    ASSERT_THAT(texts, SizeIs(1));
+    EXPECT_THAT(texts[0], ::testing::StartsWith("text 'XLSX-DOCX' "));
+    EXPECT_THAT(texts[0], ::testing::EndsWith(DrawRecorder::Num(small.GetSize() * 0.9 * 0.9 * 0.9 * 0.9 * 0.9 * 0.9) +
+                                              " bold"));
+}
+
+TEST_F(PaintersTest, ListRowsLeaveTheExtraOutWhenTheDetailTakesTheRoom)
+{
+    const Shell::ThemeColors theme = Shell::ThemeColorsFor(false);
+    Shell::DrawListRow(context, 200, 44, theme, 0, "Title", "ok", "extra", theme[Shell::green], false, true);
+    EXPECT_THAT(recorder.Starting("text '\xC2\xB7 "), IsEmpty());
+    EXPECT_THAT(recorder.Starting("text ' \xC2\xB7 extra'"), SizeIs(1));
+    recorder.calls.clear();
+    Shell::DrawListRow(context, 100, 44, theme, 0, "Title", "a long detail text", "extra", theme[Shell::green], false,
+                       false);
+    EXPECT_THAT(recorder.Starting("text ' \xC2\xB7"), IsEmpty());
+    EXPECT_THAT(recorder.Starting("polygon 38,43"), SizeIs(1)); // the separator of a row that is not the last
 }
 
 } // namespace
