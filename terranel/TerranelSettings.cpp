@@ -1,0 +1,283 @@
+#include "terranel/TerranelSettings.hpp"
+
+#include "core/DataFolders.hpp"
+#include "core/EventLog.hpp"
+#include "core/FileIO.hpp"
+#include "core/Json.hpp"
+#include "core/ToolTable.hpp"
+#include "platform/Files.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace TRN {
+namespace {
+
+constexpr const char* kFormat = "TALVERO One Terranel settings";
+// A real file is a few kilobytes; anything this large was not written by us and
+// is not read into memory.
+constexpr std::uint64_t kMaxFileBytes = 1024 * 1024;
+constexpr double kMaxTrimEdge = 1000000.0;
+constexpr double kTimeLimit = 1e13; // exclusive
+
+TerranelSettings gSettings;
+bool gLoaded = false;
+
+using Core::JsonKind;
+using Core::JsonValue;
+
+const JsonValue* MemberOfKind(const JsonValue& object, const char* key, JsonKind kind)
+{
+    const JsonValue* v = Core::FindMember(object, key);
+    return v != nullptr && v->kind == kind ? v : nullptr;
+}
+
+void ReadBool(const JsonValue& object, const char* key, bool& field)
+{
+    if (const JsonValue* v = MemberOfKind(object, key, JsonKind::Bool))
+        field = v->boolean;
+}
+
+void ReadString(const JsonValue& object, const char* key, std::string& field)
+{
+    if (const JsonValue* v = MemberOfKind(object, key, JsonKind::String))
+        field = v->text;
+}
+
+// An integral number in [low, high].
+bool IntegralIn(const JsonValue* v, double low, double high)
+{
+    return v != nullptr && v->kind == JsonKind::Number && std::floor(v->number) == v->number &&
+           v->number >= low && v->number <= high;
+}
+
+void ReadInt(const JsonValue& object, const char* key, std::int32_t low, std::int32_t high, std::int32_t& field)
+{
+    const JsonValue* v = Core::FindMember(object, key);
+    if (IntegralIn(v, low, high))
+        field = static_cast<std::int32_t>(v->number);
+}
+
+// Seconds since 1970: an integral number from 0 up to (not including) 1e13.
+std::int64_t TimeOrZero(const JsonValue& object, const char* key)
+{
+    const JsonValue* v = Core::FindMember(object, key);
+    if (IntegralIn(v, 0.0, kTimeLimit) && v->number < kTimeLimit)
+        return static_cast<std::int64_t>(v->number);
+    return 0;
+}
+
+void ReadOptions(const JsonValue& object, TerranelOptions& o)
+{
+    ReadBool(object, "showPoints", o.showPoints);
+    ReadBool(object, "showLines", o.showLines);
+    ReadBool(object, "showPolylines", o.showPolylines);
+    ReadBool(object, "showSymbols", o.showSymbols);
+    ReadBool(object, "swapXY", o.swapXY);
+    ReadBool(object, "ignoreZeroZ", o.ignoreZeroZ);
+    ReadBool(object, "ignoreFarZ", o.ignoreFarZ);
+    ReadInt(object, "placement", 0, 2, o.placement);
+    ReadString(object, "offsetX", o.offsetX);
+    ReadString(object, "offsetY", o.offsetY);
+    ReadString(object, "offsetZ", o.offsetZ);
+    ReadInt(object, "sort", 0, 5, o.sort);
+    ReadBool(object, "sortReversed", o.sortReversed);
+    if (o.sort == 0)
+        o.sortReversed = false;
+    ReadBool(object, "trimBays", o.trimBays);
+    const JsonValue* edge = MemberOfKind(object, "trimMaxEdge", JsonKind::Number);
+    if (edge != nullptr && edge->number >= 0.0) {
+        const double metres = std::min(edge->number, kMaxTrimEdge);
+        o.trimMaxEdge = std::round(metres * 1000.0) / 1000.0;
+    }
+    ReadInt(object, "trimMinAngle", 0, 30, o.trimMinAngle);
+    ReadString(object, "trimEdgeFile", o.trimEdgeFile);
+}
+
+void ReadRecent(const JsonValue& array, std::vector<RecentFile>& recent)
+{
+    for (const JsonValue& element : array.items) {
+        if (recent.size() >= kMaxRecentFiles)
+            break;
+        RecentFile entry;
+        ReadString(element, "path", entry.path); // FindMember of a non-object finds nothing
+        entry.opened = TimeOrZero(element, "opened");
+        const bool known = std::any_of(recent.begin(), recent.end(),
+                                       [&](const RecentFile& r) { return r.path == entry.path; });
+        if (!entry.path.empty() && !known)
+            recent.push_back(std::move(entry));
+    }
+}
+
+void ReadLastResult(const JsonValue& object, LastResult& r)
+{
+    r.made = TimeOrZero(object, "made");
+    ReadString(object, "file", r.file);
+    ReadString(object, "layer", r.layer);
+    ReadInt(object, "points", 0, 2000000000, r.points);
+    ReadInt(object, "placement", 0, 2, r.placement);
+    ReadBool(object, "surveyPointSet", r.surveyPointSet);
+    if (r.file.empty())
+        r = LastResult{};
+}
+
+// One member line: indent, key, value and the separator that follows.
+void Member(std::string& out, int indent, const char* key, const std::string& value, bool comma)
+{
+    out.append(static_cast<std::size_t>(indent), ' ');
+    out += Core::JsonQuote(key);
+    out += ": ";
+    out += value;
+    out += comma ? ",\n" : "\n";
+}
+
+std::string Bool(bool b)
+{
+    return b ? "true" : "false";
+}
+
+std::string Number(double x)
+{
+    return Core::JsonNumber(x, 3);
+}
+
+void LoadFromFile()
+{
+    const std::string path = SettingsPath();
+    if (path.empty())
+        return;
+    const Platform::FileStatus status = Platform::GetFileStatus(Core::Utf8ToPath(path));
+    if (status.IsRegular() && status.size > kMaxFileBytes) {
+        Core::LogEvent("TRN: settings.json is not readable; Terranel starts from its defaults");
+        return;
+    }
+    std::string text;
+    if (!Core::ReadWholeFile(path, text))
+        return;
+    if (!ReadSettingsJson(text, gSettings))
+        Core::LogEvent("TRN: settings.json is not readable; Terranel starts from its defaults");
+}
+
+} // namespace
+
+TerranelSettings& Settings()
+{
+    if (!gLoaded) {
+        gLoaded = true; // set first: a failed load is not tried again
+        LoadFromFile();
+    }
+    return gSettings;
+}
+
+void SaveSettings()
+{
+    const std::string path = SettingsPath();
+    if (path.empty()) {
+        Core::LogEvent("TRN: couldn't write settings.json");
+        return;
+    }
+    if (!Core::WriteFileAtomic(path, WriteSettingsJson(Settings())))
+        Core::LogEvent("TRN: couldn't write settings.json (" + path + ")");
+}
+
+std::string SettingsPath()
+{
+    const std::string folder = Core::ToolFolder(Core::Terranel);
+    if (folder.empty())
+        return {};
+    return folder + "/settings.json";
+}
+
+bool ReadSettingsJson(const std::string& text, TerranelSettings& settings)
+{
+    settings = TerranelSettings{};
+    JsonValue root;
+    if (!Core::ParseJson(text, root) || root.kind != JsonKind::Object)
+        return false;
+    const JsonValue* format = MemberOfKind(root, "format", JsonKind::String);
+    if (format == nullptr || format->text != kFormat)
+        return false;
+    if (const JsonValue* options = MemberOfKind(root, "options", JsonKind::Object))
+        ReadOptions(*options, settings.options);
+    if (const JsonValue* recent = MemberOfKind(root, "recent", JsonKind::Array))
+        ReadRecent(*recent, settings.recent);
+    if (const JsonValue* last = MemberOfKind(root, "lastResult", JsonKind::Object))
+        ReadLastResult(*last, settings.lastResult);
+    return true;
+}
+
+std::string WriteSettingsJson(const TerranelSettings& settings)
+{
+    const TerranelOptions& o = settings.options;
+    std::string out = "{\n";
+    Member(out, 2, "format", Core::JsonQuote(kFormat), true);
+    Member(out, 2, "version", "1", true);
+    out += "  \"options\": {\n";
+    Member(out, 4, "showPoints", Bool(o.showPoints), true);
+    Member(out, 4, "showLines", Bool(o.showLines), true);
+    Member(out, 4, "showPolylines", Bool(o.showPolylines), true);
+    Member(out, 4, "showSymbols", Bool(o.showSymbols), true);
+    Member(out, 4, "swapXY", Bool(o.swapXY), true);
+    Member(out, 4, "ignoreZeroZ", Bool(o.ignoreZeroZ), true);
+    Member(out, 4, "ignoreFarZ", Bool(o.ignoreFarZ), true);
+    Member(out, 4, "placement", Number(o.placement), true);
+    Member(out, 4, "offsetX", Core::JsonQuote(o.offsetX), true);
+    Member(out, 4, "offsetY", Core::JsonQuote(o.offsetY), true);
+    Member(out, 4, "offsetZ", Core::JsonQuote(o.offsetZ), true);
+    Member(out, 4, "sort", Number(o.sort), true);
+    Member(out, 4, "sortReversed", Bool(o.sortReversed), true);
+    Member(out, 4, "trimBays", Bool(o.trimBays), true);
+    Member(out, 4, "trimMaxEdge", Number(std::clamp(o.trimMaxEdge, 0.0, kMaxTrimEdge)), true);
+    Member(out, 4, "trimMinAngle", Number(std::clamp(o.trimMinAngle, 0, 30)), true);
+    Member(out, 4, "trimEdgeFile", Core::JsonQuote(o.trimEdgeFile), false);
+    out += "  },\n";
+
+    out += "  \"recent\": [";
+    const std::size_t count = std::min(settings.recent.size(), kMaxRecentFiles);
+    for (std::size_t i = 0; i < count; ++i) {
+        const RecentFile& r = settings.recent[i];
+        out += i == 0 ? "\n" : ",\n";
+        out += "    { \"path\": " + Core::JsonQuote(r.path) + ", \"opened\": " + Number(static_cast<double>(r.opened)) +
+               " }";
+    }
+    out += count == 0 ? "],\n" : "\n  ],\n";
+
+    const LastResult& r = settings.lastResult;
+    if (r.made > 0 && !r.file.empty()) {
+        out += "  \"lastResult\": {\n";
+        Member(out, 4, "made", Number(static_cast<double>(r.made)), true);
+        Member(out, 4, "file", Core::JsonQuote(r.file), true);
+        Member(out, 4, "layer", Core::JsonQuote(r.layer), true);
+        Member(out, 4, "points", Number(r.points), true);
+        Member(out, 4, "placement", Number(r.placement), true);
+        Member(out, 4, "surveyPointSet", Bool(r.surveyPointSet), false);
+        out += "  }\n";
+    } else {
+        out += "  \"lastResult\": null\n";
+    }
+    out += "}\n";
+    return out;
+}
+
+void AddRecentFile(TerranelSettings& settings, const std::string& path, std::int64_t opened)
+{
+    if (path.empty())
+        return;
+    RemoveRecentFile(settings, path);
+    settings.recent.insert(settings.recent.begin(), RecentFile{path, opened});
+    if (settings.recent.size() > kMaxRecentFiles)
+        settings.recent.resize(kMaxRecentFiles);
+}
+
+void RemoveRecentFile(TerranelSettings& settings, const std::string& path)
+{
+    std::erase_if(settings.recent, [&](const RecentFile& r) { return r.path == path; });
+}
+
+void ResetSettingsForTesting()
+{
+    gSettings = TerranelSettings{};
+    gLoaded = false;
+}
+
+} // namespace TRN
