@@ -2,6 +2,7 @@
 // choice, project columns, rows, duplicates, Custom kinds and the open
 // failures. Fixtures: data/xlsx (make_fixtures.py).
 #include "brevane/WorkbookReader.hpp"
+#include "core/FileIO.hpp"
 #include "xl/Book.hpp"
 
 #include <gtest/gtest.h>
@@ -104,8 +105,8 @@ TEST_F(WorkbookReaderTest, OpenFailures)
     const auto folder = std::filesystem::temp_directory_path() / ("brv-reader-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string source = kXlsx + "project.xlsx";
-    std::ifstream in(source, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    ASSERT_TRUE(Core::ReadWholeFile(source, bytes));
     std::ofstream(folder / "truncated.xlsx", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     std::ofstream(folder / "text.xlsx", std::ios::binary) << "Field Name,P-1\nSite,Dock\n";
     for (const char* name : {"truncated.xlsx", "text.xlsx"}) {
