@@ -1,0 +1,155 @@
+#include "terranel/DialogCards.hpp"
+
+#include "shell/Painters.hpp"
+#include "terranel/UiFont.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace TRN {
+
+namespace {
+
+const Rgba kWhite{255, 255, 255, 255};
+
+void DrawText(NewDisplay::NativeContext& context, const std::string& text, const TE::Font& font, double x,
+              double baseline, const Rgba& colour)
+{
+    context.SetForeColor(colour);
+    context.DrawPlainText(GS::UniString::FromUtf8(text), font, x, baseline);
+}
+
+double CapHeight(const TE::Font& font)
+{
+    return font.GetFontFamily().GetCapISize(font.GetSize());
+}
+
+void StrokeRoundRect(NewDisplay::NativeContext& context, double left, double top, double right, double bottom,
+                     double radius, const Rgba& colour, double lineWidth)
+{
+    context.SetForeColor(colour);
+    context.SetLineWidth(lineWidth);
+    Shell::RoundRectPath(context, left, top, right, bottom, radius);
+}
+
+void Line(NewDisplay::NativeContext& context, double x0, double y0, double x1, double y1)
+{
+    context.MoveTo(x0, y0);
+    context.LineTo(x1, y1);
+}
+
+} // namespace
+
+void DrawSectionCard(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme,
+                     const GS::UniString& title, const GS::UniString& detail)
+{
+    Shell::FillRoundRect(context, 0, 0, width, height, 6, theme.sectionFill);
+    const TE::Font titleFont = UiFont(kLargeFont, kBoldStyle);
+    const TE::Font detailFont = UiFont(kLargeFont, kPlainStyle);
+    const double baseline = (CapHeight(titleFont) + height) / 2;
+    double titleWidth = width - 20;
+    if (!detail.IsEmpty()) {
+        const std::string shown = Shell::EllipsizeText(detail.ToUtf8(), detailFont, (width - 20) * 0.65);
+        const double w = Shell::TextWidth(shown, detailFont);
+        DrawText(context, shown, detailFont, width - 10 - w, baseline, theme.sectionDetail);
+        titleWidth -= w + 12;
+    }
+    DrawText(context, Shell::EllipsizeText(title.ToUtf8(), titleFont, titleWidth), titleFont, 10, baseline,
+             theme.sectionTitle);
+}
+
+void DrawFileCard(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme,
+                  const FileCardInfo& info)
+{
+    const double c = std::floor((height - 40) / 2);
+    Rgba titleColour = kWhite;
+    Rgba textColour = kWhite;
+    if (info.filled) {
+        Shell::FillRoundRect(context, 0, 0, width, height, 8, theme.fileCardFill);
+        StrokeRoundRect(context, 12.75, c + 0.75, 51.25, c + 39.25, 8, Rgba{255, 255, 255, 184}, 1.5);
+        Shell::DrawResourceIcon(context, 12, c, 52, c + 40, kFileCardIconLoaded);
+    } else {
+        Shell::FillRoundRect(context, 0.5, 0.5, width - 0.5, height - 0.5, 8, theme.emptyCardFill);
+        context.SetLineDash({3, 2});
+        StrokeRoundRect(context, 0.5, 0.5, width - 0.5, height - 0.5, 8, theme.emptyCardDash, 1);
+        context.SetLineDash({});
+        StrokeRoundRect(context, 12.75, c + 0.75, 51.25, c + 39.25, 8, theme.emptyCardText, 1.5);
+        Shell::DrawResourceIcon(context, 12, c, 52, c + 40, kFileCardIconEmpty);
+        titleColour = theme.emptyCardTitle;
+        textColour = theme.emptyCardText;
+    }
+    const double available = width - 78;
+    const TE::Font titleFont = UiFont(kLargeFont, kBoldStyle, 14);
+    const TE::Font detailFont = UiFont(kLargeFont, kPlainStyle, 12);
+    const TE::Font footnoteFont = UiFont(kSmallFont, kPlainStyle, 11);
+    DrawText(context, Shell::EllipsizeText(info.title.ToUtf8(), titleFont, available), titleFont, 64,
+             height / 2 - 9, titleColour);
+    DrawText(context, Shell::EllipsizeText(info.detail.ToUtf8(), detailFont, available), detailFont, 64,
+             height / 2 + 7, textColour);
+    const std::string footnote = info.footnoteIsPath
+                                     ? Shell::EllipsizeTextStart(info.footnote.ToUtf8(), footnoteFont, available)
+                                     : Shell::EllipsizeText(info.footnote.ToUtf8(), footnoteFont, available);
+    DrawText(context, footnote, footnoteFont, 64, height / 2 + 21, textColour);
+}
+
+void DrawMessageCard(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme,
+                     MessageKind kind, const GS::UniString& text)
+{
+    const Rgba fill = kind == MessageKind::Warning ? theme.warningFill
+                      : kind == MessageKind::Error ? theme.errorFill
+                                                   : theme.messageFill;
+    Shell::FillRoundRect(context, 0, 0, width, height, 6, fill);
+    DrawStatusIcon(context, 21, height / 2, kind, theme);
+    const TE::Font font = UiFont(kLargeFont, kPlainStyle, 12);
+    const std::vector<std::string> lines = Shell::WrapText(text.ToUtf8(), font, width - 52, 2);
+    if (lines.size() == 1) {
+        DrawText(context, lines[0], font, 40, (CapHeight(font) + height) / 2, theme.messageText);
+    } else if (lines.size() >= 2) {
+        DrawText(context, lines[0], font, 40, height / 2 - 2, theme.messageText);
+        DrawText(context, lines[1], font, 40, height / 2 + 13, theme.messageText);
+    }
+}
+
+void DrawStatusIcon(NewDisplay::NativeContext& context, double x, double y, MessageKind kind,
+                    const PreviewTheme& theme)
+{
+    switch (kind) {
+    case MessageKind::Info:
+        context.SetForeColor(theme.infoIcon);
+        context.SetLineWidth(1.5);
+        Shell::DrawCirclePolygon(context, x, y, 7.25, 24);
+        Line(context, x, y - 0.75, x, y + 4);
+        Shell::FillCircle(context, x, y - 3.6, 0.95, theme.infoIcon);
+        break;
+    case MessageKind::Done:
+        context.SetForeColor(theme.doneIcon);
+        context.SetLineWidth(1.5);
+        Shell::DrawCirclePolygon(context, x, y, 7.25, 24);
+        context.SetLineWidth(1.75);
+        context.MoveTo(x - 3.25, y + 0.25);
+        context.LineTo(x - 1, y + 2.5);
+        context.LineTo(x + 3.25, y - 2.25);
+        break;
+    case MessageKind::Warning:
+        context.SetForeColor(theme.warningIcon);
+        context.SetLineWidth(1.5);
+        context.MoveTo(x, y - 6.75);
+        context.LineTo(x + 7.25, y + 6);
+        context.LineTo(x - 7.25, y + 6);
+        context.LineTo(x, y - 6.75);
+        context.SetLineWidth(1.75);
+        Line(context, x, y - 2, x, y + 2);
+        Shell::FillCircle(context, x, y + 4, 1, theme.warningIcon);
+        break;
+    case MessageKind::Error:
+        Shell::FillCircle(context, x, y, 7.25, theme.errorIcon);
+        context.SetForeColor(kWhite);
+        context.SetLineWidth(1.75);
+        Line(context, x - 2.5, y - 2.5, x + 2.5, y + 2.5);
+        Line(context, x + 2.5, y - 2.5, x - 2.5, y + 2.5);
+        break;
+    }
+}
+
+} // namespace TRN
