@@ -185,7 +185,7 @@ TEST(HeightBandsTest, SevenBandsDarkenWithHeightOnLightAndBrightenOnDark)
     }
 }
 
-TEST(RelativeLuminanceTest, BlackWhiteAndTheLinearPart)
+TEST(RelativeLuminanceTest, BlackWhiteAndTheLinearRange)
 {
     EXPECT_DOUBLE_EQ(TRN::RelativeLuminance({0, 0, 0}), 0.0);
     EXPECT_NEAR(TRN::RelativeLuminance({255, 255, 255}), 1.0, 1e-12);
