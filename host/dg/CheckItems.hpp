@@ -12,13 +12,13 @@ class RadioItem;
 using CheckItemChangeEvent = ItemEventOf<CheckItem>;
 using RadioItemChangeEvent = ItemEventOf<RadioItem>;
 
-class CheckItemObserver : public ItemObserver {
+class CheckItemObserver {
 public:
     virtual ~CheckItemObserver();
     virtual void CheckItemChanged(const CheckItemChangeEvent& ev);
 };
 
-class RadioItemObserver : public ItemObserver {
+class RadioItemObserver {
 public:
     virtual ~RadioItemObserver();
     // Told to the newly selected radio item only.
@@ -52,8 +52,6 @@ class PushCheck : public CheckItem {
 public:
     PushCheck(Panel& panel, std::int16_t index) : CheckItem(panel, index, ItemKind::PushCheck) {}
     void SetIcon(const Icon& icon);
-    Icon GetIcon() const;
-    void SetAlignment(std::int16_t alignment);
 };
 
 class RadioItem : public Item {
@@ -81,8 +79,6 @@ public:
 class PushRadio : public RadioItem {
 public:
     PushRadio(Panel& panel, std::int16_t index) : RadioItem(panel, index, ItemKind::PushRadio) {}
-    void SetIcon(const Icon& icon);
-    Icon GetIcon() const;
 };
 
 } // namespace DG

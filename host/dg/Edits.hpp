@@ -12,19 +12,19 @@ using TextEditChangeEvent = ItemEventOf<TextEdit>;
 using IntEditChangeEvent = ItemEventOf<IntEdit>;
 using RealEditChangeEvent = ItemEventOf<RealEdit>;
 
-class TextEditObserver : public ItemObserver {
+class TextEditObserver {
 public:
     virtual ~TextEditObserver();
     virtual void TextEditChanged(const TextEditChangeEvent& ev);
 };
 
-class IntEditObserver : public ItemObserver {
+class IntEditObserver {
 public:
     virtual ~IntEditObserver();
     virtual void IntEditChanged(const IntEditChangeEvent& ev);
 };
 
-class RealEditObserver : public ItemObserver {
+class RealEditObserver {
 public:
     virtual ~RealEditObserver();
     virtual void RealEditChanged(const RealEditChangeEvent& ev);

@@ -23,36 +23,7 @@ private:
     std::int16_t field_;
 };
 
-// A click on a row: the row (1 to the count), the tab field under the mouse
-// (0 when none) and the mouse's x inside the list.
-class ListBoxClickEvent : public ItemEventOf<ListBox> {
-public:
-    ListBoxClickEvent(ListBox* source, std::int16_t row, std::int16_t field, std::int16_t x)
-        : ItemEventOf(source), row_(row), field_(field), x_(x)
-    {
-    }
-    std::int16_t GetListItem() const { return row_; }
-    std::int16_t GetTabFieldUnderMouse() const { return field_; }
-    std::int16_t GetMouseX() const { return x_; }
-
-private:
-    std::int16_t row_;
-    std::int16_t field_;
-    std::int16_t x_;
-};
-
-// The mouse moves over the list (only while its mouse-move events are on):
-// the row under it, 0 when none.
-class ListBoxMouseMoveEvent : public ItemEventOf<ListBox> {
-public:
-    ListBoxMouseMoveEvent(ListBox* source, std::int16_t row) : ItemEventOf(source), row_(row) {}
-    std::int16_t GetListItem() const { return row_; }
-
-private:
-    std::int16_t row_;
-};
-
-class ListBoxObserver : public ItemObserver {
+class ListBoxObserver {
 public:
     virtual ~ListBoxObserver();
     virtual void ListBoxSelectionChanged(const ListBoxSelectionEvent& ev);
@@ -61,8 +32,6 @@ public:
 };
 
 enum class SortArrow : std::int16_t { None, Up, Down };
-    virtual void ListBoxClicked(const ListBoxClickEvent& ev);
-    virtual void ListBoxMouseMoved(const ListBoxMouseMoveEvent& ev);
 
 class ListBox : public Item {
 public:
@@ -108,11 +77,3 @@ private:
 };
 
 } // namespace DG
-    // The row's text colour; nullopt restores the list's own.
-    void SetItemColor(std::int16_t row, std::optional<Gfx::Color> color);
-    std::optional<Gfx::Color> GetItemColor(std::int16_t row) const;
-    // The first row shown (from 1).
-    std::int16_t GetScrollPosition() const;
-    void SetScrollPosition(std::int16_t row);
-    // ListBoxMouseMoved while the mouse is over the list.
-    void EnableMouseMoveEvent();

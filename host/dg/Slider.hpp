@@ -9,7 +9,7 @@ class Slider;
 
 using SliderMoveEvent = ItemEventOf<Slider>;
 
-class SliderObserver : public ItemObserver {
+class SliderObserver {
 public:
     virtual ~SliderObserver();
     virtual void SliderTracked(const SliderMoveEvent& ev);

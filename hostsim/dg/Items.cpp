@@ -8,14 +8,9 @@
 
 namespace DG {
 
-ItemObserver::~ItemObserver() = default;
-void ItemObserver::ItemMouseExited(const ItemMouseExitEvent&) {}
-void ItemObserver::ItemToolTipRequested(const ItemHelpEvent&, GS::UniString*) {}
 UserItemObserver::~UserItemObserver() = default;
 void UserItemObserver::UserItemUpdate(const UserItemUpdateEvent&) {}
 void UserItemObserver::UserItemMouseDown(const UserItemMouseDownEvent&, bool*) {}
-void UserItemObserver::UserItemMouseMoved(const UserItemMouseMoveEvent&, bool*) {}
-void UserItemObserver::UserItemMouseExited(const UserItemMouseExitEvent&) {}
 ButtonItemObserver::~ButtonItemObserver() = default;
 void ButtonItemObserver::ButtonClicked(const ButtonClickEvent&) {}
 CheckItemObserver::~CheckItemObserver() = default;
@@ -28,8 +23,6 @@ ListBoxObserver::~ListBoxObserver() = default;
 void ListBoxObserver::ListBoxSelectionChanged(const ListBoxSelectionEvent&) {}
 void ListBoxObserver::ListBoxDoubleClicked(const ListBoxDoubleClickEvent&) {}
 void ListBoxObserver::ListBoxHeaderItemClicked(const ListBoxHeaderClickEvent&) {}
-void ListBoxObserver::ListBoxClicked(const ListBoxClickEvent&) {}
-void ListBoxObserver::ListBoxMouseMoved(const ListBoxMouseMoveEvent&) {}
 TextEditObserver::~TextEditObserver() = default;
 void TextEditObserver::TextEditChanged(const TextEditChangeEvent&) {}
 IntEditObserver::~IntEditObserver() = default;
@@ -74,56 +67,6 @@ void PushCheck::SetIcon(const Icon& icon)
 {
     if (State() != nullptr)
         State()->icon = icon;
-}
-
-Icon PushCheck::GetIcon() const
-{
-    return State() == nullptr ? Icon() : State()->icon;
-}
-
-void PushCheck::SetAlignment(std::int16_t alignment)
-{
-    if (State() != nullptr)
-        State()->alignment = alignment;
-}
-
-void PushRadio::SetIcon(const Icon& icon)
-{
-    if (State() != nullptr)
-        State()->icon = icon;
-}
-
-Icon PushRadio::GetIcon() const
-{
-    return State() == nullptr ? Icon() : State()->icon;
-}
-
-void Button::SetIcon(const Icon& icon)
-{
-    if (State() != nullptr)
-        State()->icon = icon;
-}
-
-Icon Button::GetIcon() const
-{
-    return State() == nullptr ? Icon() : State()->icon;
-}
-
-void Button::SetAlignment(std::int16_t alignment)
-{
-    if (State() != nullptr)
-        State()->alignment = alignment;
-}
-
-void UserItem::EnableMouseMoveEvent()
-{
-    if (State() != nullptr)
-        State()->mouseMoves = true;
-}
-
-bool UserItem::MouseMoveEventEnabled() const
-{
-    return State() != nullptr && State()->mouseMoves;
 }
 
 void CheckItem::SetState(bool checked)
@@ -188,9 +131,7 @@ bool PopUp::InsertItem(std::int16_t position, const GS::UniString& text)
     DGHost::ItemState* s = State();
     if (s == nullptr || !InRange(position, s->entries.size(), true))
         return false;
-    s->entryIcons.resize(s->entries.size());
     s->entries.insert(s->entries.begin() + static_cast<std::ptrdiff_t>(At(position)), text);
-    s->entryIcons.insert(s->entryIcons.begin() + static_cast<std::ptrdiff_t>(At(position)), Icon());
     if (s->selectedEntry >= position)
         ++s->selectedEntry;
     if (s->selectedEntry == 0)
@@ -203,9 +144,7 @@ bool PopUp::DeleteItem(std::int16_t position)
     DGHost::ItemState* s = State();
     if (s == nullptr || !InRange(position, s->entries.size()))
         return false;
-    s->entryIcons.resize(s->entries.size());
     s->entries.erase(s->entries.begin() + static_cast<std::ptrdiff_t>(At(position)));
-    s->entryIcons.erase(s->entryIcons.begin() + static_cast<std::ptrdiff_t>(At(position)));
     if (s->selectedEntry > position || s->selectedEntry > static_cast<std::int16_t>(s->entries.size()))
         --s->selectedEntry;
     return true;
@@ -215,7 +154,6 @@ void PopUp::DeleteAllItems()
 {
     if (State() != nullptr) {
         State()->entries.clear();
-        State()->entryIcons.clear();
         State()->selectedEntry = 0;
     }
 }
@@ -231,21 +169,6 @@ GS::UniString PopUp::GetItemText(std::int16_t position) const
 {
     DGHost::ItemState* s = State();
     return s != nullptr && InRange(position, s->entries.size()) ? s->entries[At(position)] : GS::UniString();
-}
-
-void PopUp::SetItemIcon(std::int16_t position, const Icon& icon)
-{
-    DGHost::ItemState* s = State();
-    if (s == nullptr || !InRange(position, s->entries.size()))
-        return;
-    s->entryIcons.resize(s->entries.size());
-    s->entryIcons[At(position)] = icon;
-}
-
-Icon PopUp::GetItemIcon(std::int16_t position) const
-{
-    DGHost::ItemState* s = State();
-    return s != nullptr && InRange(position, s->entryIcons.size()) ? s->entryIcons[At(position)] : Icon();
 }
 
 void PopUp::SelectItem(std::int16_t position)
@@ -489,33 +412,3 @@ std::int32_t Slider::GetMin() const { return State() == nullptr ? 0 : Whole(Stat
 std::int32_t Slider::GetMax() const { return State() == nullptr ? 0 : Whole(State()->max); }
 
 } // namespace DG
-void ListBox::SetItemColor(std::int16_t row, std::optional<Gfx::Color> color)
-{
-    DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(row, s->rows.size()))
-        s->rows[At(row)].textColor = color;
-}
-
-std::optional<Gfx::Color> ListBox::GetItemColor(std::int16_t row) const
-{
-    DGHost::ItemState* s = State();
-    return s != nullptr && InRange(row, s->rows.size()) ? s->rows[At(row)].textColor : std::nullopt;
-}
-
-std::int16_t ListBox::GetScrollPosition() const
-{
-    return State() == nullptr ? std::int16_t{1} : State()->scrollRow;
-}
-
-void ListBox::SetScrollPosition(std::int16_t row)
-{
-    if (State() != nullptr)
-        State()->scrollRow = std::max<std::int16_t>(row, 1);
-}
-
-void ListBox::EnableMouseMoveEvent()
-{
-    if (State() != nullptr)
-        State()->mouseMoves = true;
-}
-

@@ -39,7 +39,6 @@ struct ListRow {
 
 struct ItemState {
     PanelState* panel = nullptr;
-    std::optional<Gfx::Color> textColor;
     std::int16_t index = 0;
     DG::ItemKind kind = DG::ItemKind::StaticText;
     DG::Rect rect;
@@ -55,16 +54,13 @@ struct ItemState {
 
     bool checked = false;    // check boxes, push-checks
     std::int16_t group = 0;  // radio items
-    bool mouseMoves = false; // user items: mouse-move events are on
     bool selected = false;   // radio items
-    DG::Icon icon;           // icons, icon buttons, buttons, push-checks, push radios
-    std::int16_t alignment = 0; // buttons and push-checks: how icon and text sit
+    DG::Icon icon;           // icons, icon buttons, push-checks
     std::vector<GS::UniString> entries; // pop-ups
     std::int16_t selectedEntry = 0;
     double value = 0.0; // number edits, sliders
     double min = 0.0;
     double max = 100.0;
-    std::vector<DG::Icon> entryIcons;   // pop-ups: by entry, as long as entries
 
     bool header = false; // list boxes
     std::vector<ListField> fields;
@@ -79,7 +75,6 @@ struct ItemState {
 struct HotKey {
     std::int32_t key = 0;
     std::int32_t modifiers = 0;
-    std::int16_t scrollRow = 1; // the first row shown
 };
 
 struct PanelState {
@@ -120,9 +115,6 @@ struct PanelState {
 
     ItemState* Item(std::int16_t index) const
     {
-    int moveBatchDepth = 0; // inside Begin- and EndMoveResizeItems
-    int moveBatches = 0;    // batches ended so far
-    int itemMoves = 0;      // items moved or grown so far
         if (index < 1 || static_cast<std::size_t>(index) > items.size())
             return nullptr;
         ItemState* item = items[static_cast<std::size_t>(index) - 1].get();
