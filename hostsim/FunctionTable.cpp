@@ -1,8 +1,12 @@
 #include "hostsim/FunctionTable.hpp"
 
+#include "hostsim/CallScope.hpp"
 #include "hostsim/Host.hpp"
+#include "hostsim/MemoryHandles.hpp"
+#include "hostsim/ProjectElements.hpp"
 #include "hostsim/ProjectGeolocation.hpp"
 #include "hostsim/ProjectIdentity.hpp"
+#include "hostsim/UndoSteps.hpp"
 
 #include <cstdio>
 #include <utility>
@@ -27,30 +31,7 @@ std::string Flag(bool value)
     return value ? "true" : "false";
 }
 
-// One host call: recorded when it begins, finished with its result.
-class Call {
-public:
-    Call(const char* name, std::vector<std::string> args)
-        : injected_(TheHost().record.InjectedFailure(name, args)),
-          index_(TheHost().record.Begin(name, std::move(args), PhaseName(TheHost().phase)))
-    {
-    }
-    bool Injected() const { return injected_ != NoError; }
-    GSErrCode Fail()
-    {
-        TheHost().record.Finish(index_, injected_, true);
-        return injected_;
-    }
-    GSErrCode Done(GSErrCode result)
-    {
-        TheHost().record.Finish(index_, result);
-        return result;
-    }
-
-private:
-    GSErrCode injected_;
-    std::size_t index_;
-};
+using Call = CallScope;
 
 GSErrCode GetOwnLocation(IO::Location* ownFile)
 {
@@ -338,6 +319,18 @@ HostFunctionTable MakeTable()
     table.SetMenuItemText = &SetMenuItemText;
     table.GetMenuItemFlags = &GetMenuItemFlags;
     table.SetMenuItemFlags = &SetMenuItemFlags;
+    table.AllocateHandle = &HostSim::AllocateHandle;
+    table.KillHandle = &HostSim::KillHandle;
+    table.GetHandleSize = &HostSim::GetHandleSize;
+    table.GetElementDefaults = &HostSim::GetElementDefaults;
+    table.CreateElement = &HostSim::CreateElement;
+    table.DisposeElemMemoHdls = &HostSim::DisposeElemMemoHdls;
+    table.GetAttribute = &HostSim::GetAttribute;
+    table.GetStorySettings = &HostSim::GetStorySettings;
+    table.CallUndoableCommand = &HostSim::CallUndoableCommand;
+    table.SetGeoLocation = &HostSim::SetGeoLocation;
+    table.IsSurveyPointLocked = &HostSim::IsSurveyPointLocked;
+    table.SetSurveyPointLocked = &HostSim::SetSurveyPointLocked;
     return table;
 }
 

@@ -6,6 +6,7 @@
 #include "host/api/ErrorCodes.hpp"
 #include "hostsim/CallRecord.hpp"
 #include "hostsim/EventLoop.hpp"
+#include "hostsim/MemoryHandles.hpp"
 #include "hostsim/Notifications.hpp"
 #include "hostsim/ProjectModel.hpp"
 #include "hostsim/Registrations.hpp"
@@ -51,6 +52,7 @@ public:
     Notifications notifications;
     EventLoop loop;
     ProjectModel project;
+    MemoryHandles memory; // the memory manager's live blocks
 
     std::filesystem::path addOnFile; // what GetOwnLocation answers
     std::atomic<AddOnPhase> phase = AddOnPhase::None; // read by calls from any thread

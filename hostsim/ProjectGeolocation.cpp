@@ -1,27 +1,23 @@
 #include "hostsim/ProjectGeolocation.hpp"
 
 #include "host/api/ErrorCodes.hpp"
+#include "hostsim/CallScope.hpp"
 #include "hostsim/Host.hpp"
+#include "hostsim/UndoSteps.hpp"
 
 #include <cmath>
 
 namespace HostSim {
 namespace {
 
-// One recorded host call without arguments: the failure asked for, or `work`.
+// One recorded host call: the failure asked for, or `work`.
 template <typename Work>
-GSErrCode RecordedCall(const char* name, Work&& work)
+GSErrCode RecordedCall(const char* name, std::vector<std::string> args, Work&& work)
 {
-    CallRecord& record = TheHost().record;
-    const GSErrCode injected = record.InjectedFailure(name, {});
-    const std::size_t index = record.Begin(name, {}, PhaseName(TheHost().phase));
-    if (injected != NoError) {
-        record.Finish(index, injected, true);
-        return injected;
-    }
-    const GSErrCode result = work();
-    record.Finish(index, result);
-    return result;
+    CallScope call(name, std::move(args));
+    if (call.Injected())
+        return call.Fail();
+    return call.Done(work());
 }
 
 } // namespace
@@ -50,7 +46,7 @@ API_Tranmat SurveyPointTransformationOf(const ProjectGeolocation& geolocation)
 
 GSErrCode GetGeoLocation(API_GeoLocation* out)
 {
-    return RecordedCall("GetGeoLocation", [out] {
+    return RecordedCall("GetGeoLocation", {}, [out] {
         if (out == nullptr)
             return APIERR_BADPARS;
         const ProjectGeolocation& geolocation = TheHost().project.geolocation;
@@ -62,11 +58,55 @@ GSErrCode GetGeoLocation(API_GeoLocation* out)
 
 GSErrCode GetSurveyPointTransformation(API_Tranmat* out)
 {
-    return RecordedCall("GetSurveyPointTransformation", [out] {
+    return RecordedCall("GetSurveyPointTransformation", {}, [out] {
         if (out == nullptr)
             return APIERR_BADPARS;
         const ProjectGeolocation& geolocation = TheHost().project.geolocation;
         *out = geolocation.transformation ? *geolocation.transformation : SurveyPointTransformationOf(geolocation);
+        return NoError;
+    });
+}
+
+GSErrCode SetGeoLocation(const API_GeoLocation* geoLocation)
+{
+    std::vector<std::string> args = {"null"};
+    if (geoLocation != nullptr) {
+        const API_SurveyPointPosition& p = geoLocation->surveyPointPosition;
+        args = {JsonNumber(geoLocation->projectNorth), JsonNumber(p.eastings), JsonNumber(p.northings),
+                JsonNumber(p.elevation)};
+    }
+    return RecordedCall("SetGeoLocation", std::move(args), [geoLocation] {
+        if (geoLocation == nullptr)
+            return APIERR_BADPARS;
+        if (!InUndoableCommand())
+            return APIERR_NEEDSUNDOSCOPE;
+        ProjectGeolocation& geolocation = TheHost().project.geolocation;
+        if (geolocation.surveyPointLocked)
+            return APIERR_NOTEDITABLE;
+        geolocation.projectNorth = geoLocation->projectNorth;
+        geolocation.surveyPoint = geoLocation->surveyPointPosition;
+        NoteUndoableChange("set the geolocation");
+        return NoError;
+    });
+}
+
+GSErrCode IsSurveyPointLocked(bool* locked)
+{
+    return RecordedCall("IsSurveyPointLocked", {}, [locked] {
+        if (locked == nullptr)
+            return APIERR_BADPARS;
+        *locked = TheHost().project.geolocation.surveyPointLocked;
+        return NoError;
+    });
+}
+
+GSErrCode SetSurveyPointLocked(bool locked)
+{
+    return RecordedCall("SetSurveyPointLocked", {locked ? "true" : "false"}, [locked] {
+        if (!InUndoableCommand())
+            return APIERR_NEEDSUNDOSCOPE;
+        TheHost().project.geolocation.surveyPointLocked = locked;
+        NoteUndoableChange(locked ? "locked the Survey Point" : "unlocked the Survey Point");
         return NoError;
     });
 }

@@ -14,6 +14,7 @@ struct ProjectGeolocation {
     double projectNorth = std::numbers::pi / 2.0; // radians from the X axis; pi/2 is north up
     API_SurveyPointPosition surveyPoint;          // the shift from survey to project coordinates
     std::optional<API_Tranmat> transformation;    // none: the one of Project North and the Survey Point
+    bool surveyPointLocked = false;               // a locked Survey Point refuses the geolocation write
 };
 
 // The transformation of Project North and the Survey Point: the turn from north
@@ -24,5 +25,12 @@ API_Tranmat SurveyPointTransformationOf(const ProjectGeolocation& geolocation);
 // "GetSurveyPointTransformation()"; either can be made to fail).
 GSErrCode GetGeoLocation(API_GeoLocation* out);
 GSErrCode GetSurveyPointTransformation(API_Tranmat* out);
+
+// The writes, only inside an undoable command: "SetGeoLocation(<north>, <E>, <N>,
+// <elevation>)" answers APIERR_NOTEDITABLE while the Survey Point is locked;
+// "IsSurveyPointLocked()"; "SetSurveyPointLocked(true|false)".
+GSErrCode SetGeoLocation(const API_GeoLocation* geoLocation);
+GSErrCode IsSurveyPointLocked(bool* locked);
+GSErrCode SetSurveyPointLocked(bool locked);
 
 } // namespace HostSim

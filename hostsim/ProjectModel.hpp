@@ -2,16 +2,34 @@
 // The project open in the host, as far as the add-on can see and change it.
 // Grows with what the tools read and write; every change goes through the host
 // calls, so that notifications fire as they do in the host.
+#include "host/api/ElementTypes.hpp"
+#include "hostsim/ProjectElements.hpp"
 #include "hostsim/ProjectGeolocation.hpp"
+#include "hostsim/UndoSteps.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace HostSim {
+
+// The Mesh tool's settings of a new project.
+API_MeshType DefaultMeshSettings();
 
 struct ProjectModel {
     std::string name = "Untitled";
     bool open = true;
-    ProjectGeolocation geolocation; // Project North and the Survey Point
+    ProjectGeolocation geolocation; // Project North, the Survey Point and its lock
+
+    std::vector<ProjectLayer> layers = {{1, "Site"}};
+    std::vector<ProjectStory> stories = {{0, 0.0, "Ground Floor"}}; // consecutive indices, lowest first
+    std::int16_t currentStory = 0;
+    API_MeshType meshDefaults = DefaultMeshSettings(); // what the Mesh tool's defaults answer
+    std::vector<ProjectMesh> meshes;                    // created Meshes, oldest first
+    std::vector<UndoStep> undoSteps;                    // oldest first
+    int undoDepth = 0;                                  // undoable commands running
+    std::size_t elementSerial = 0;                      // numbers the guids of new elements
 
     // The model as a JSON document (an object), ending in a line feed.
     std::string ToJson() const;
@@ -19,5 +37,7 @@ struct ProjectModel {
 
 // `text` as a JSON string literal, quotes included.
 std::string JsonQuote(const std::string& text);
+// `value` in the shortest text that reads back to it; null when not finite.
+std::string JsonNumber(double value);
 
 } // namespace HostSim

@@ -48,23 +48,36 @@ GSErrCode RSGetModuleId(API_ModulID* out, std::int16_t resID, GSResModule module
     return HOST_CALL(GetModuleId, out, resID, module);
 }
 
+namespace {
+
+// The text of a printf format and its values; false when the format is bad.
+bool FormatText(std::string& text, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n < 0)
+        return false;
+    text.assign(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<std::size_t>(n));
+    return true;
+}
+
+} // namespace
+
 void DBPrintf(const char* format, ...)
 {
     if (gTable == nullptr || gTable->DebugPrint == nullptr || format == nullptr)
         return;
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n >= 0) {
-        std::string text(static_cast<std::size_t>(n) + 1, '\0');
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<std::size_t>(n));
-        gTable->DebugPrint(text.c_str());
-    }
+    std::string text;
+    const bool formatted = FormatText(text, format, args);
     va_end(args);
+    if (formatted)
+        gTable->DebugPrint(text.c_str());
 }
 
 GSErrCode ACAPI_WriteReport(const GS::UniString& text, bool withDialog)
@@ -172,4 +185,102 @@ GSErrCode ACAPI_AutoText_GetAutoTexts(std::vector<std::vector<GS::UniString>>* a
     if (autoTexts == nullptr)
         return APIERR_BADPARS;
     return HOST_CALL(GetAutoTexts, autoTexts, kind);
+}
+
+GSErrCode ACAPI_WriteReportFormat(bool withDialog, const char* format, ...)
+{
+    if (format == nullptr)
+        return APIERR_BADPARS;
+    va_list args;
+    va_start(args, format);
+    std::string text;
+    const bool formatted = FormatText(text, format, args);
+    va_end(args);
+    if (!formatted)
+        return APIERR_BADPARS;
+    return HOST_CALL(WriteReport, GS::UniString::FromUtf8(text), withDialog);
+}
+
+GSMemHandle BMAllocateHandle(std::int64_t size, bool clear)
+{
+    if (gTable == nullptr || gTable->AllocateHandle == nullptr || size < 0)
+        return nullptr;
+    return gTable->AllocateHandle(size, clear);
+}
+
+void BMKillHandle(GSMemHandle* handle)
+{
+    if (handle == nullptr || *handle == nullptr)
+        return;
+    if (gTable != nullptr && gTable->KillHandle != nullptr)
+        gTable->KillHandle(*handle);
+    *handle = nullptr;
+}
+
+std::int64_t BMGetHandleSize(GSMemHandle handle)
+{
+    if (handle == nullptr || gTable == nullptr || gTable->GetHandleSize == nullptr)
+        return 0;
+    return gTable->GetHandleSize(handle);
+}
+
+GSErrCode ACAPI_Element_GetDefaults(API_Element* element, API_ElementMemo* memo)
+{
+    if (element == nullptr)
+        return APIERR_BADPARS;
+    return HOST_CALL(GetElementDefaults, element, memo);
+}
+
+GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
+{
+    if (element == nullptr)
+        return APIERR_BADPARS;
+    return HOST_CALL(CreateElement, element, memo);
+}
+
+GSErrCode ACAPI_DisposeElemMemoHdls(API_ElementMemo* memo)
+{
+    if (memo == nullptr)
+        return APIERR_BADPARS;
+    return HOST_CALL(DisposeElemMemoHdls, memo);
+}
+
+GSErrCode ACAPI_Attribute_Get(API_Attribute* attribute)
+{
+    if (attribute == nullptr)
+        return APIERR_BADPARS;
+    return HOST_CALL(GetAttribute, attribute);
+}
+
+GSErrCode ACAPI_ProjectSetting_GetStorySettings(API_StoryInfo* info)
+{
+    if (info == nullptr)
+        return APIERR_BADPARS;
+    return HOST_CALL(GetStorySettings, info);
+}
+
+GSErrCode ACAPI_CallUndoableCommand(const GS::UniString& undoName, const std::function<GSErrCode()>& command)
+{
+    if (!command)
+        return APIERR_BADPARS;
+    return HOST_CALL(CallUndoableCommand, undoName, command);
+}
+
+GSErrCode ACAPI_GeoLocation_SetGeoLocation(const API_GeoLocation* geoLocation)
+{
+    if (geoLocation == nullptr)
+        return APIERR_BADPARS;
+    return HOST_CALL(SetGeoLocation, geoLocation);
+}
+
+GSErrCode ACAPI_SurveyPoint_IsSurveyPointLocked(bool* locked)
+{
+    if (locked == nullptr)
+        return APIERR_BADPARS;
+    return HOST_CALL(IsSurveyPointLocked, locked);
+}
+
+GSErrCode ACAPI_SurveyPoint_SetSurveyPointLocked(bool locked)
+{
+    return HOST_CALL(SetSurveyPointLocked, locked);
 }

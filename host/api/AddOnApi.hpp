@@ -3,10 +3,13 @@
 // the table installed by SetImportedFuncAddrs; a call whose entry is missing
 // answers APIERR_NOTSUPPORTED.
 #include "host/api/ApiTypes.hpp"
+#include "host/api/ElementTypes.hpp"
 #include "host/api/ErrorCodes.hpp"
 #include "host/api/GeoLocation.hpp"
 #include "host/api/HostFunctionTable.hpp"
 #include "host/gs/Location.hpp"
+
+#include <functional>
 
 namespace HostApi {
 // Installs the host's table (null removes it). Called by SetImportedFuncAddrs;
@@ -23,6 +26,8 @@ GSErrCode RSGetModuleId(API_ModulID* out, std::int16_t resID, GSResModule module
 
 void DBPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 GSErrCode ACAPI_WriteReport(const GS::UniString& text, bool withDialog);
+// A report line from a printf format and its values (UTF-8).
+GSErrCode ACAPI_WriteReportFormat(bool withDialog, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 GSErrCode ACAPI_MenuItem_RegisterMenu(std::int16_t menuStrResID, std::int16_t promptStrResID,
                                       std::int32_t menuPosCode, std::int32_t menuFlags);
@@ -56,3 +61,32 @@ GSErrCode ACAPI_SurveyPoint_GetSurveyPointTransformation(API_Tranmat* transforma
 
 // The project's autotexts of `kind` ("GATS"): entries of (label, key, value).
 GSErrCode ACAPI_AutoText_GetAutoTexts(std::vector<std::vector<GS::UniString>>* autoTexts, std::int32_t kind);
+
+// The host's memory manager. BMAllocateHandle answers null when the block can't
+// be had; BMKillHandle takes null and clears the caller's handle.
+GSMemHandle BMAllocateHandle(std::int64_t size, bool clear);
+void BMKillHandle(GSMemHandle* handle);
+std::int64_t BMGetHandleSize(GSMemHandle handle);
+
+// The default record of the tool of element->header.type, with its memo when
+// `memo` is given.
+GSErrCode ACAPI_Element_GetDefaults(API_Element* element, API_ElementMemo* memo);
+// Creates the element of the record and the memo; the new element's guid is put
+// into element->header.guid. Only inside an undoable command.
+GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo);
+// Releases every block of the memo and clears its handles.
+GSErrCode ACAPI_DisposeElemMemoHdls(API_ElementMemo* memo);
+// The attribute of attribute->typeID and attribute->index, with its name.
+GSErrCode ACAPI_Attribute_Get(API_Attribute* attribute);
+// The story settings ("GSTO"); the caller releases info->data with BMKillHandle.
+GSErrCode ACAPI_ProjectSetting_GetStorySettings(API_StoryInfo* info);
+// Runs `command` synchronously as one undo step named `undoName`; answers the
+// command's result.
+GSErrCode ACAPI_CallUndoableCommand(const GS::UniString& undoName, const std::function<GSErrCode()>& command);
+
+// The geolocation write ("SGEO"), refused with APIERR_NOTEDITABLE while the Survey
+// Point is locked; the Survey Point lock ("ISPL", "SSPL"). Writes only inside an
+// undoable command.
+GSErrCode ACAPI_GeoLocation_SetGeoLocation(const API_GeoLocation* geoLocation);
+GSErrCode ACAPI_SurveyPoint_IsSurveyPointLocked(bool* locked);
+GSErrCode ACAPI_SurveyPoint_SetSurveyPointLocked(bool locked);

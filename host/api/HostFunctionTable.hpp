@@ -3,10 +3,12 @@
 // SetImportedFuncAddrs. Both sides compile this header; a missing entry (null)
 // makes the add-on's call answer APIERR_NOTSUPPORTED. New entries go at the end.
 #include "host/api/ApiTypes.hpp"
+#include "host/api/ElementTypes.hpp"
 #include "host/api/GeoLocation.hpp"
 #include "host/gs/Location.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct HostFunctionTable {
@@ -58,4 +60,27 @@ struct HostFunctionTable {
 
     // The project's autotexts of one kind: each entry its texts (label, key, value).
     GSErrCode (*GetAutoTexts)(std::vector<std::vector<GS::UniString>>* out, std::int32_t kind) = nullptr;
+
+    // The host's memory manager: relocatable blocks, zero-filled on request; a
+    // failed allocation answers null.
+    GSMemHandle (*AllocateHandle)(std::int64_t size, bool clear) = nullptr;
+    void (*KillHandle)(GSMemHandle handle) = nullptr;
+    std::int64_t (*GetHandleSize)(GSMemHandle handle) = nullptr;
+
+    // Elements: the tool's default record, creation with a memo, and the
+    // release of a memo's blocks.
+    GSErrCode (*GetElementDefaults)(API_Element* element, API_ElementMemo* memo) = nullptr;
+    GSErrCode (*CreateElement)(API_Element* element, API_ElementMemo* memo) = nullptr;
+    GSErrCode (*DisposeElemMemoHdls)(API_ElementMemo* memo) = nullptr;
+    // An attribute by type and index; its name is filled in.
+    GSErrCode (*GetAttribute)(API_Attribute* attribute) = nullptr;
+    // The stories and the current story; the caller releases the story block.
+    GSErrCode (*GetStorySettings)(API_StoryInfo* info) = nullptr;
+    // Runs `command` at once as one undo step named `undoName`; its result.
+    GSErrCode (*CallUndoableCommand)(const GS::UniString& undoName, const std::function<GSErrCode()>& command) = nullptr;
+
+    // Writing the geolocation, and the Survey Point's lock.
+    GSErrCode (*SetGeoLocation)(const API_GeoLocation* geoLocation) = nullptr;
+    GSErrCode (*IsSurveyPointLocked)(bool* locked) = nullptr;
+    GSErrCode (*SetSurveyPointLocked)(bool locked) = nullptr;
 };
