@@ -61,27 +61,47 @@ ConstraintInserter::ConstraintInserter(const std::vector<std::int64_t>& x,
                                        std::vector<std::int32_t>& triangles,
                                        std::vector<std::int32_t>& halfedges,
                                        std::int32_t vertexCount)
-    : x_(x), y_(y), triangles_(triangles), halfedges_(halfedges),
+    : pts_(ownPoints_), triangles_(triangles), halfedges_(halfedges),
       vertexEdge_(Ix(vertexCount < 0 ? 0 : vertexCount), -1) {
+    ownPoints_.reserve(x.size());
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+        ownPoints_.push_back({static_cast<std::int32_t>(x[i]), static_cast<std::int32_t>(y[i])});
+    }
+    for (std::size_t e = 0; e < triangles_.size(); ++e) {
+        vertexEdge_[Ix(triangles_[e])] = static_cast<std::int32_t>(e);
+    }
+}
+
+ConstraintInserter::ConstraintInserter(const std::vector<GridPoint>& points, std::vector<std::int32_t>& triangles,
+                                       std::vector<std::int32_t>& halfedges)
+    : pts_(points), triangles_(triangles), halfedges_(halfedges), vertexEdge_(points.size(), -1) {
     for (std::size_t e = 0; e < triangles_.size(); ++e) {
         vertexEdge_[Ix(triangles_[e])] = static_cast<std::int32_t>(e);
     }
 }
 
 std::int64_t ConstraintInserter::Orient(std::int32_t a, std::int32_t b, std::int32_t c) const {
-    return TRN::Orient(x_, y_, a, b, c);
+    const GridPoint& p = pts_[Ix(a)];
+    const GridPoint& q = pts_[Ix(b)];
+    const GridPoint& r = pts_[Ix(c)];
+    return TRN::Orient(p.x, p.y, q.x, q.y, r.x, r.y);
 }
 
 int ConstraintInserter::InCircleAt(std::int32_t a, std::int32_t b, std::int32_t c,
                                    std::int32_t d) const {
-    return InCircle(x_, y_, a, b, c, d);
+    const GridPoint& p = pts_[Ix(a)];
+    const GridPoint& q = pts_[Ix(b)];
+    const GridPoint& r = pts_[Ix(c)];
+    const GridPoint& s = pts_[Ix(d)];
+    return InCircle(p.x, p.y, q.x, q.y, r.x, r.y, s.x, s.y);
 }
 
 bool ConstraintInserter::PointInsideSegment(std::int32_t a, std::int32_t b, std::int32_t p) const {
-    const std::int64_t bx = x_[Ix(b)] - x_[Ix(a)];
-    const std::int64_t by = y_[Ix(b)] - y_[Ix(a)];
-    const std::int64_t px = x_[Ix(p)] - x_[Ix(a)];
-    const std::int64_t py = y_[Ix(p)] - y_[Ix(a)];
+    const GridPoint& pa = pts_[Ix(a)];
+    const std::int64_t bx = std::int64_t{pts_[Ix(b)].x} - pa.x;
+    const std::int64_t by = std::int64_t{pts_[Ix(b)].y} - pa.y;
+    const std::int64_t px = std::int64_t{pts_[Ix(p)].x} - pa.x;
+    const std::int64_t py = std::int64_t{pts_[Ix(p)].y} - pa.y;
     return bx * py == px * by && bx * px + by * py > 0 && px * px + py * py < bx * bx + by * by;
 }
 

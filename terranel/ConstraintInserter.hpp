@@ -6,16 +6,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "terranel/DelaunaySweepHull.hpp"
 #include "terranel/FlatHash.hpp"
 
 namespace TRN {
 
 class ConstraintInserter {
 public:
-    // `vertexCount` vertices with the millimetre coordinates x and y.
+    // `vertexCount` vertices with the millimetre coordinates x and y (copied).
     ConstraintInserter(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
                        std::vector<std::int32_t>& triangles, std::vector<std::int32_t>& halfedges,
                        std::int32_t vertexCount);
+    // The vertices `points`, read in place for the inserter's life.
+    ConstraintInserter(const std::vector<GridPoint>& points, std::vector<std::int32_t>& triangles,
+                       std::vector<std::int32_t>& halfedges);
+    ConstraintInserter(const ConstraintInserter&) = delete;
+    ConstraintInserter& operator=(const ConstraintInserter&) = delete;
 
     // Forces the segment a-b; true when every piece of it ended as a constrained edge.
     bool InsertConstraint(std::int32_t a, std::int32_t b);
@@ -52,8 +58,8 @@ private:
     int InCircleAt(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const;
     std::int32_t FindEitherWay(std::int32_t a, std::int32_t b) const;
 
-    const std::vector<std::int64_t>& x_;
-    const std::vector<std::int64_t>& y_;
+    std::vector<GridPoint> ownPoints_; // the copy of the first constructor
+    const std::vector<GridPoint>& pts_;
     std::vector<std::int32_t>& triangles_;
     std::vector<std::int32_t>& halfedges_;
     std::vector<std::int32_t> vertexEdge_;

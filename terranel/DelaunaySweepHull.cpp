@@ -4,9 +4,11 @@
 // are exact on integers; only the seed choice, the order and the hull hash use
 // doubles.
 //
-// Internally the points are renumbered in insertion order and kept as compact
-// 32-bit pairs, so the sweep reads its coordinates and hull links from nearby
-// memory; the result is renumbered back at the end.
+// The sweep works on points renumbered in insertion order and kept as compact
+// 32-bit pairs, so it reads its coordinates and hull links from nearby memory;
+// DelaunaySweepHull numbers the result back at the end.
+#include "terranel/DelaunaySweepHull.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -16,33 +18,11 @@
 #include <memory>
 #include <vector>
 
-#include "terranel/RadixSort.hpp"
-#include "terranel/Triangulation.hpp"
-
 namespace TRN {
 
 namespace {
 
 std::size_t Ix(std::int32_t i) { return static_cast<std::size_t>(i); }
-
-// Half-edge numbers (6 per point) stay within 32 bits.
-constexpr std::size_t kMaxSweepPoints = 357913941;
-
-// Point indices sorted by (distance, index). Distances are non-negative doubles,
-// whose bit patterns order like the values, so a stable sort of the bit patterns
-// of the indices in ascending order gives the order.
-std::vector<std::int32_t> SortByDistance(const std::vector<double>& dist) {
-    std::vector<KeyIndex> items(dist.size());
-    for (std::size_t i = 0; i < dist.size(); ++i) {
-        items[i] = {std::bit_cast<std::uint64_t>(dist[i]), static_cast<std::int32_t>(i)};
-    }
-    RadixSortByKey(items);
-    std::vector<std::int32_t> order(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        order[i] = items[i].index;
-    }
-    return order;
-}
 
 // Circumcentre offset of (0, b, e) and its squared length, in doubles.
 struct Circle {
@@ -60,33 +40,26 @@ Circle CircleOf(double bx, double by, double ex, double ey) {
     return {ox, oy, ox * ox + oy * oy};
 }
 
+
 class Sweep {
 public:
-    Sweep(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y) : x_(x), y_(y) {}
+    Sweep(const std::vector<GridPoint>& points, double cx, double cy) : pts_(points), cx_(cx), cy_(cy) {}
 
-    // With `order`, the result keeps the insertion numbering and `order` maps it to the caller's.
-    bool Run(SweepHull& out, std::vector<std::int32_t>* order);
+    void Run(SweepHull& out);
 
 private:
-    struct Pt {
-        std::int32_t x;
-        std::int32_t y;
-    };
-
-    bool ChooseSeeds(std::int32_t& i0, std::int32_t& i1, std::int32_t& i2) const;
-
     std::int64_t Orient(std::int32_t a, std::int32_t b, std::int32_t c) const {
-        const Pt& p = pts_[Ix(a)];
-        const Pt& q = pts_[Ix(b)];
-        const Pt& r = pts_[Ix(c)];
+        const GridPoint& p = pts_[Ix(a)];
+        const GridPoint& q = pts_[Ix(b)];
+        const GridPoint& r = pts_[Ix(c)];
         return TRN::Orient(p.x, p.y, q.x, q.y, r.x, r.y);
     }
 
     int InCircleOf(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const {
-        const Pt& p = pts_[Ix(a)];
-        const Pt& q = pts_[Ix(b)];
-        const Pt& r = pts_[Ix(c)];
-        const Pt& s = pts_[Ix(d)];
+        const GridPoint& p = pts_[Ix(a)];
+        const GridPoint& q = pts_[Ix(b)];
+        const GridPoint& r = pts_[Ix(c)];
+        const GridPoint& s = pts_[Ix(d)];
         return InCircle(p.x, p.y, q.x, q.y, r.x, r.y, s.x, s.y);
     }
 
@@ -136,10 +109,7 @@ private:
 
     std::int32_t Legalize(std::int32_t a);
 
-    const std::vector<std::int64_t>& x_;
-    const std::vector<std::int64_t>& y_;
-    std::vector<Pt> pts_;             // in insertion order
-    std::vector<std::int32_t> ids_;   // insertion order -> caller's index
+    const std::vector<GridPoint>& pts_; // in insertion order
     std::vector<std::int32_t> tri_;
     std::vector<std::int32_t> he_;
     // Per point, written before it is read, so left uninitialised.
@@ -154,86 +124,6 @@ private:
     std::int32_t used_ = 0;
     std::vector<std::int32_t> stack_;
 };
-
-bool Sweep::ChooseSeeds(std::int32_t& i0, std::int32_t& i1, std::int32_t& i2) const {
-    const std::size_t n = x_.size();
-    double minX = std::numeric_limits<double>::infinity();
-    double minY = minX;
-    double maxX = -minX;
-    double maxY = -minX;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (x_[i] < -kGridLimit || x_[i] > kGridLimit || y_[i] < -kGridLimit || y_[i] > kGridLimit) {
-            return false; // off the grid: the exact tests would overflow
-        }
-        const auto px = static_cast<double>(x_[i]);
-        const auto py = static_cast<double>(y_[i]);
-        minX = std::min(minX, px);
-        minY = std::min(minY, py);
-        maxX = std::max(maxX, px);
-        maxY = std::max(maxY, py);
-    }
-    const double cx = (minX + maxX) / 2.0;
-    const double cy = (minY + maxY) / 2.0;
-    const auto dx = [this](std::size_t i, double ox) { return static_cast<double>(x_[i]) - ox; };
-    const auto dy = [this](std::size_t i, double oy) { return static_cast<double>(y_[i]) - oy; };
-
-    double best = std::numeric_limits<double>::infinity();
-    i0 = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double d = dx(i, cx) * dx(i, cx) + dy(i, cy) * dy(i, cy);
-        if (d < best) {
-            best = d;
-            i0 = static_cast<std::int32_t>(i);
-        }
-    }
-    const auto x0 = static_cast<double>(x_[Ix(i0)]);
-    const auto y0 = static_cast<double>(y_[Ix(i0)]);
-
-    best = std::numeric_limits<double>::infinity();
-    i1 = -1;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (static_cast<std::int32_t>(i) == i0) {
-            continue;
-        }
-        const double d = dx(i, x0) * dx(i, x0) + dy(i, y0) * dy(i, y0);
-        if (d > 0.0 && d < best) {
-            best = d;
-            i1 = static_cast<std::int32_t>(i);
-        }
-    }
-    if (i1 < 0) {
-        return false;
-    }
-
-    const std::int64_t ux = x_[Ix(i1)] - x_[Ix(i0)];
-    const std::int64_t uy = y_[Ix(i1)] - y_[Ix(i0)];
-    best = std::numeric_limits<double>::infinity();
-    i2 = -1;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto k = static_cast<std::int32_t>(i);
-        if (k == i0 || k == i1) {
-            continue;
-        }
-        const std::int64_t wx = x_[i] - x_[Ix(i0)];
-        const std::int64_t wy = y_[i] - y_[Ix(i0)];
-        if (ux * wy == uy * wx) {
-            continue;
-        }
-        const Circle c = CircleOf(static_cast<double>(ux), static_cast<double>(uy),
-                                  static_cast<double>(wx), static_cast<double>(wy));
-        if (c.r2 < best) {
-            best = c.r2;
-            i2 = k;
-        }
-    }
-    if (i2 < 0) {
-        return false;
-    }
-    if (TRN::Orient(x_[Ix(i0)], y_[Ix(i0)], x_[Ix(i1)], y_[Ix(i1)], x_[Ix(i2)], y_[Ix(i2)]) < 0) {
-        std::swap(i1, i2);
-    }
-    return true;
-}
 
 std::int32_t Sweep::Legalize(std::int32_t a) {
     stack_.clear();
@@ -281,55 +171,11 @@ std::int32_t Sweep::Legalize(std::int32_t a) {
     return ar;
 }
 
-bool Sweep::Run(SweepHull& out, std::vector<std::int32_t>* order) {
+void Sweep::Run(SweepHull& out) {
     out = SweepHull{};
-    const std::size_t n = x_.size();
-    if (n < 3 || n > kMaxSweepPoints) {
-        return false;
-    }
-    std::int32_t i0 = 0;
-    std::int32_t i1 = 0;
-    std::int32_t i2 = 0;
-    if (!ChooseSeeds(i0, i1, i2)) {
-        return false;
-    }
-    {
-        const double bx = static_cast<double>(x_[Ix(i1)] - x_[Ix(i0)]);
-        const double by = static_cast<double>(y_[Ix(i1)] - y_[Ix(i0)]);
-        const double ex = static_cast<double>(x_[Ix(i2)] - x_[Ix(i0)]);
-        const double ey = static_cast<double>(y_[Ix(i2)] - y_[Ix(i0)]);
-        const Circle c = CircleOf(bx, by, ex, ey);
-        cx_ = static_cast<double>(x_[Ix(i0)]) + c.ox;
-        cy_ = static_cast<double>(y_[Ix(i0)]) + c.oy;
-    }
-
-    // Insertion order: the seeds, then the rest by distance from the centre.
-    {
-        std::vector<double> dist(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double dx = static_cast<double>(x_[i]) - cx_;
-            const double dy = static_cast<double>(y_[i]) - cy_;
-            dist[i] = dx * dx + dy * dy;
-        }
-        const std::vector<std::int32_t> sorted = SortByDistance(dist);
-        ids_.reserve(n);
-        ids_.push_back(i0);
-        ids_.push_back(i1);
-        ids_.push_back(i2);
-        for (std::int32_t i : sorted) {
-            if (i != i0 && i != i1 && i != i2) {
-                ids_.push_back(i);
-            }
-        }
-    }
-    pts_.reserve(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t i = Ix(ids_[k]);
-        pts_.push_back({static_cast<std::int32_t>(x_[i]), static_cast<std::int32_t>(y_[i])});
-    }
-
-    const std::size_t maxTriangles = n >= 3 ? 2 * n - 5 : 0;
-    tri_.reserve(3 * std::max<std::size_t>(maxTriangles, 1));
+    const std::size_t n = pts_.size();
+    const std::size_t maxTriangles = 2 * n - 5;
+    tri_.reserve(3 * maxTriangles);
     he_.reserve(tri_.capacity());
     hullPrev_.reset(new std::int32_t[n]);
     hullNext_.reset(new std::int32_t[n]);
@@ -428,31 +274,149 @@ bool Sweep::Run(SweepHull& out, std::vector<std::int32_t>* order) {
     }
     tri_.resize(Ix(used_));
     he_.resize(Ix(used_));
-    if (order == nullptr) {
-        RenumberVertices(tri_, ids_);
-        RenumberVertices(out.hull, ids_);
-    } else {
-        *order = std::move(ids_);
-    }
     out.triangles = std::move(tri_);
     out.halfedges = std::move(he_);
     out.skipped = skipped;
-    return true;
 }
 
 } // namespace
 
-bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
-                       SweepHull& out) {
-    Sweep sweep(x, y);
-    return sweep.Run(out, nullptr);
+bool ChooseSweepSeeds(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y, SweepSeeds& seeds) {
+    seeds = SweepSeeds{};
+    const std::size_t n = x.size();
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = minX;
+    double maxX = -minX;
+    double maxY = -minX;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (x[i] < -kGridLimit || x[i] > kGridLimit || y[i] < -kGridLimit || y[i] > kGridLimit) {
+            return false; // off the grid: the exact tests would overflow
+        }
+        const auto px = static_cast<double>(x[i]);
+        const auto py = static_cast<double>(y[i]);
+        minX = std::min(minX, px);
+        minY = std::min(minY, py);
+        maxX = std::max(maxX, px);
+        maxY = std::max(maxY, py);
+    }
+    const double cx = (minX + maxX) / 2.0;
+    const double cy = (minY + maxY) / 2.0;
+    const auto dx = [&x](std::size_t i, double ox) { return static_cast<double>(x[i]) - ox; };
+    const auto dy = [&y](std::size_t i, double oy) { return static_cast<double>(y[i]) - oy; };
+
+    double best = std::numeric_limits<double>::infinity();
+    std::int32_t i0 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double d = dx(i, cx) * dx(i, cx) + dy(i, cy) * dy(i, cy);
+        if (d < best) {
+            best = d;
+            i0 = static_cast<std::int32_t>(i);
+        }
+    }
+    const auto x0 = static_cast<double>(x[Ix(i0)]);
+    const auto y0 = static_cast<double>(y[Ix(i0)]);
+
+    best = std::numeric_limits<double>::infinity();
+    std::int32_t i1 = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (static_cast<std::int32_t>(i) == i0) {
+            continue;
+        }
+        const double d = dx(i, x0) * dx(i, x0) + dy(i, y0) * dy(i, y0);
+        if (d > 0.0 && d < best) {
+            best = d;
+            i1 = static_cast<std::int32_t>(i);
+        }
+    }
+    if (i1 < 0) {
+        return false;
+    }
+
+    const std::int64_t ux = x[Ix(i1)] - x[Ix(i0)];
+    const std::int64_t uy = y[Ix(i1)] - y[Ix(i0)];
+    best = std::numeric_limits<double>::infinity();
+    std::int32_t i2 = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto k = static_cast<std::int32_t>(i);
+        if (k == i0 || k == i1) {
+            continue;
+        }
+        const std::int64_t wx = x[i] - x[Ix(i0)];
+        const std::int64_t wy = y[i] - y[Ix(i0)];
+        if (ux * wy == uy * wx) {
+            continue;
+        }
+        const Circle c = CircleOf(static_cast<double>(ux), static_cast<double>(uy), static_cast<double>(wx),
+                                  static_cast<double>(wy));
+        if (c.r2 < best) {
+            best = c.r2;
+            i2 = k;
+        }
+    }
+    if (i2 < 0) {
+        return false;
+    }
+    if (TRN::Orient(x[Ix(i0)], y[Ix(i0)], x[Ix(i1)], y[Ix(i1)], x[Ix(i2)], y[Ix(i2)]) < 0) {
+        std::swap(i1, i2);
+    }
+    const Circle c = CircleOf(static_cast<double>(x[Ix(i1)] - x[Ix(i0)]), static_cast<double>(y[Ix(i1)] - y[Ix(i0)]),
+                              static_cast<double>(x[Ix(i2)] - x[Ix(i0)]), static_cast<double>(y[Ix(i2)] - y[Ix(i0)]));
+    seeds = {i0, i1, i2, static_cast<double>(x[Ix(i0)]) + c.ox, static_cast<double>(y[Ix(i0)]) + c.oy};
+    return true;
 }
 
-bool DelaunaySweepHullInOrder(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
-                              SweepHull& out, std::vector<std::int32_t>& order) {
-    order.clear();
-    Sweep sweep(x, y);
-    return sweep.Run(out, &order);
+std::uint64_t SweepDistanceKey(std::int64_t x, std::int64_t y, const SweepSeeds& seeds) {
+    const double dx = static_cast<double>(x) - seeds.cx;
+    const double dy = static_cast<double>(y) - seeds.cy;
+    return std::bit_cast<std::uint64_t>(dx * dx + dy * dy);
+}
+
+std::vector<KeyIndex> SortBySweepDistance(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+                                          const SweepSeeds& seeds) {
+    std::vector<KeyIndex> items(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        items[i] = {SweepDistanceKey(x[i], y[i], seeds), static_cast<std::int32_t>(i)};
+    }
+    RadixSortByKey(items);
+    return items;
+}
+
+void SweepInOrder(const std::vector<GridPoint>& points, const SweepSeeds& seeds, SweepHull& out) {
+    Sweep sweep(points, seeds.cx, seeds.cy);
+    sweep.Run(out);
+}
+
+bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+                       SweepHull& out) {
+    out = SweepHull{};
+    const std::size_t n = x.size();
+    SweepSeeds seeds;
+    if (n < 3 || n > kMaxSweepPoints || !ChooseSweepSeeds(x, y, seeds)) {
+        return false;
+    }
+    // Insertion order: the seeds, then the rest by distance from the centre.
+    std::vector<std::int32_t> order;
+    order.reserve(n);
+    order.push_back(seeds.i0);
+    order.push_back(seeds.i1);
+    order.push_back(seeds.i2);
+    {
+        const std::vector<KeyIndex> sorted = SortBySweepDistance(x, y, seeds);
+        for (const KeyIndex& k : sorted) {
+            if (k.index != seeds.i0 && k.index != seeds.i1 && k.index != seeds.i2) {
+                order.push_back(k.index);
+            }
+        }
+    }
+    std::vector<GridPoint> points(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = Ix(order[k]);
+        points[k] = {static_cast<std::int32_t>(x[i]), static_cast<std::int32_t>(y[i])};
+    }
+    SweepInOrder(points, seeds, out);
+    RenumberVertices(out.triangles, order);
+    RenumberVertices(out.hull, order);
+    return true;
 }
 
 void RenumberVertices(std::vector<std::int32_t>& vertices, const std::vector<std::int32_t>& order) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "terranel/ConstraintInserter.hpp"
+#include "terranel/DelaunaySweepHull.hpp"
 #include "terranel/FlatHash.hpp"
 #include "terranel/RadixSort.hpp"
 
@@ -31,14 +32,12 @@ bool ToGrid(double value, double origin, std::int64_t& mm) {
     if (!(std::fabs(d) < static_cast<double>(kGridLimit) + 0.5)) {
         return false;
     }
-    mm = std::llround(d);
+    // Rounded half away from zero, as llround does: the truncated value t is
+    // exact, and so is d - t (|d| < 2^29).
+    const auto t = static_cast<std::int64_t>(d);
+    const double r = d - static_cast<double>(t);
+    mm = t + (r >= 0.5 ? 1 : 0) - (r <= -0.5 ? 1 : 0);
     return mm >= -kGridLimit && mm <= kGridLimit;
-}
-
-constexpr std::int64_t kKeyBias = std::int64_t{1} << 29;
-
-std::uint64_t VertexKey(std::int64_t x, std::int64_t y) {
-    return (static_cast<std::uint64_t>(x + kKeyBias) << 32) | static_cast<std::uint64_t>(y + kKeyBias);
 }
 
 std::uint64_t PositionHash(double x, double y) {
@@ -119,25 +118,124 @@ private:
     std::vector<std::uint32_t> histogram_;
 };
 
-// The distinct positions of `inputs`, first seen first, by exact comparison
-// (-0 and +0 are one position).
-void CollectDistinct(const std::vector<const MeshPoint*>& inputs, std::vector<MeshPoint>& points) {
-    IndexTable seen(inputs.size());
-    for (const MeshPoint* p : inputs) {
+// The distinct positions of the survey's points (level lines, then single
+// points), first seen first, by exact comparison (-0 and +0 are one position).
+void CollectDistinct(const PreparedSurvey& prepared, std::size_t count, std::vector<MeshPoint>& points) {
+    points.clear();
+    points.reserve(count);
+    IndexTable seen(count);
+    const auto offer = [&](const MeshPoint& p) {
         const auto index = static_cast<std::int32_t>(points.size());
-        const std::int32_t found = seen.FindOrInsert(PositionHash(p->x, p->y), index, [&](std::int32_t s) {
-            return points[Ix(s)].x == p->x && points[Ix(s)].y == p->y;
+        const std::int32_t found = seen.FindOrInsert(PositionHash(p.x, p.y), index, [&](std::int32_t s) {
+            return points[Ix(s)].x == p.x && points[Ix(s)].y == p.y;
         });
         if (found < 0) {
-            points.push_back(*p);
+            points.push_back(p);
+        }
+    };
+    for (const auto& line : prepared.levelLines) {
+        for (const MeshPoint& p : line) {
+            offer(p);
         }
     }
+    for (const MeshPoint& p : prepared.singlePoints) {
+        offer(p);
+    }
+}
+
+// Points at one grid position lie at one distance from the sweep's centre, so
+// they are neighbours in the distance order. Finds them there: a position
+// offered again with the same coordinates is merged into its first occurrence
+// (the points, x and y are compacted, `vertexOf` maps every offered point to
+// its vertex, and `byDistance` keeps the first occurrences, by vertex); two
+// different positions on one millimetre give false. With nothing repeated,
+// every list stays as it is and `vertexOf` stays empty.
+bool MergeRepeats(Triangulation& t, std::vector<KeyIndex>& byDistance, SweepSeeds& seeds,
+                  std::vector<std::int32_t>& vertexOf) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> repeats; // (offered point, its first occurrence)
+    std::vector<std::int32_t> group;
+    const std::size_t m = byDistance.size();
+    for (std::size_t a = 0; a < m;) {
+        std::size_t b = a + 1;
+        while (b < m && byDistance[b].key == byDistance[a].key) {
+            ++b;
+        }
+        if (b - a > 1) {
+            // Indices ascend within a run of equal keys; order them by position.
+            group.clear();
+            for (std::size_t k = a; k < b; ++k) {
+                group.push_back(byDistance[k].index);
+            }
+            std::stable_sort(group.begin(), group.end(), [&t](std::int32_t u, std::int32_t v) {
+                return t.x[Ix(u)] != t.x[Ix(v)] ? t.x[Ix(u)] < t.x[Ix(v)] : t.y[Ix(u)] < t.y[Ix(v)];
+            });
+            for (std::size_t k = 0; k < group.size();) {
+                const std::int32_t first = group[k];
+                std::size_t l = k + 1;
+                for (; l < group.size() && t.x[Ix(group[l])] == t.x[Ix(first)] && t.y[Ix(group[l])] == t.y[Ix(first)]; ++l) {
+                    const MeshPoint& p = t.points[Ix(first)];
+                    const MeshPoint& q = t.points[Ix(group[l])];
+                    if (p.x != q.x || p.y != q.y) {
+                        return false;
+                    }
+                    repeats.emplace_back(group[l], first);
+                }
+                k = l;
+            }
+        }
+        a = b;
+    }
+    if (repeats.empty()) {
+        return true;
+    }
+    std::vector<std::uint8_t> repeated(m, 0);
+    vertexOf.assign(m, -1);
+    for (const auto& [other, first] : repeats) {
+        repeated[Ix(other)] = 1;
+        vertexOf[Ix(other)] = first;
+    }
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        if (repeated[i] != 0) {
+            vertexOf[i] = vertexOf[Ix(vertexOf[i])]; // the first occurrence came earlier
+            continue;
+        }
+        vertexOf[i] = static_cast<std::int32_t>(n);
+        t.points[n] = t.points[i];
+        t.x[n] = t.x[i];
+        t.y[n] = t.y[i];
+        ++n;
+    }
+    t.points.resize(n);
+    t.x.resize(n);
+    t.y.resize(n);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < m; ++k) {
+        const std::int32_t i = byDistance[k].index;
+        if (repeated[Ix(i)] == 0) {
+            byDistance[kept++] = {byDistance[k].key, vertexOf[Ix(i)]};
+        }
+    }
+    byDistance.resize(kept);
+    // A seed is never a repeat: it would tie with its first occurrence, and ties keep the lower index.
+    seeds.i0 = vertexOf[Ix(seeds.i0)];
+    seeds.i1 = vertexOf[Ix(seeds.i1)];
+    seeds.i2 = vertexOf[Ix(seeds.i2)];
+    return true;
 }
 
 // The marks of step "crossing": triangles a failed ridge segment passes through,
 // and edges lying along one.
-void MarkFailedSegments(Triangulation& t, const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+void MarkFailedSegments(Triangulation& t, const std::vector<GridPoint>& pts,
                         const std::vector<std::pair<std::int32_t, std::int32_t>>& failed) {
+    const auto x = [&pts](std::size_t v) { return std::int64_t{pts[v].x}; };
+    const auto y = [&pts](std::size_t v) { return std::int64_t{pts[v].y}; };
+    const auto orient = [&pts](std::int32_t a, std::int32_t b, std::int32_t c) {
+        const GridPoint& p = pts[Ix(a)];
+        const GridPoint& q = pts[Ix(b)];
+        const GridPoint& r = pts[Ix(c)];
+        return Orient(p.x, p.y, q.x, q.y, r.x, r.y);
+    };
     const std::size_t triangleCount = t.triangles.size() / 3;
     t.crossesConstraint.assign(triangleCount, 0);
     if (failed.empty()) {
@@ -155,13 +253,13 @@ void MarkFailedSegments(Triangulation& t, const std::vector<std::int64_t>& x, co
     std::vector<Box> boxes;
     boxes.reserve(failed.size());
     for (const auto& [a, b] : failed) {
-        boxes.push_back({std::min(x[Ix(a)], x[Ix(b)]), std::max(x[Ix(a)], x[Ix(b)]), std::min(y[Ix(a)], y[Ix(b)]),
-                         std::max(y[Ix(a)], y[Ix(b)])});
+        boxes.push_back({std::min(x(Ix(a)), x(Ix(b))), std::max(x(Ix(a)), x(Ix(b))), std::min(y(Ix(a)), y(Ix(b))),
+                         std::max(y(Ix(a)), y(Ix(b)))});
     }
     for (std::size_t tri = 0; tri < triangleCount; ++tri) {
         const std::int32_t v[3] = {t.triangles[3 * tri], t.triangles[3 * tri + 1], t.triangles[3 * tri + 2]};
-        const Box tb = {std::min({x[Ix(v[0])], x[Ix(v[1])], x[Ix(v[2])]}), std::max({x[Ix(v[0])], x[Ix(v[1])], x[Ix(v[2])]}),
-                        std::min({y[Ix(v[0])], y[Ix(v[1])], y[Ix(v[2])]}), std::max({y[Ix(v[0])], y[Ix(v[1])], y[Ix(v[2])]})};
+        const Box tb = {std::min({x(Ix(v[0])), x(Ix(v[1])), x(Ix(v[2]))}), std::max({x(Ix(v[0])), x(Ix(v[1])), x(Ix(v[2]))}),
+                        std::min({y(Ix(v[0])), y(Ix(v[1])), y(Ix(v[2]))}), std::max({y(Ix(v[0])), y(Ix(v[1])), y(Ix(v[2]))})};
         for (std::size_t f = 0; f < failed.size(); ++f) {
             const Box& sb = boxes[f];
             if (tb.maxX < sb.minX || tb.minX > sb.maxX || tb.maxY < sb.minY || tb.minY > sb.maxY) {
@@ -170,19 +268,19 @@ void MarkFailedSegments(Triangulation& t, const std::vector<std::int64_t>& x, co
             const std::int32_t a = failed[f].first;
             const std::int32_t b = failed[f].second;
             const auto inBox = [&](std::int32_t w) {
-                return x[Ix(w)] >= sb.minX && x[Ix(w)] <= sb.maxX && y[Ix(w)] >= sb.minY && y[Ix(w)] <= sb.maxY;
+                return x(Ix(w)) >= sb.minX && x(Ix(w)) <= sb.maxX && y(Ix(w)) >= sb.minY && y(Ix(w)) <= sb.maxY;
             };
             bool separated = false;
             for (int k = 0; k < 3 && !separated; ++k) {
                 const std::int32_t p = v[k];
                 const std::int32_t q = v[(k + 1) % 3];
-                separated = Orient(x, y, p, q, a) <= 0 && Orient(x, y, p, q, b) <= 0;
+                separated = orient(p, q, a) <= 0 && orient(p, q, b) <= 0;
             }
             if (!separated) {
                 bool negative = false;
                 bool positive = false;
                 for (std::int32_t w : v) {
-                    const std::int64_t o = Orient(x, y, a, b, w);
+                    const std::int64_t o = orient(a, b, w);
                     negative = negative || o < 0;
                     positive = positive || o > 0;
                 }
@@ -193,7 +291,7 @@ void MarkFailedSegments(Triangulation& t, const std::vector<std::int64_t>& x, co
             for (int k = 0; k < 3; ++k) {
                 const std::int32_t p = v[k];
                 const std::int32_t q = v[(k + 1) % 3];
-                if (Orient(x, y, a, b, p) == 0 && Orient(x, y, a, b, q) == 0 && inBox(p) && inBox(q)) {
+                if (orient(a, b, p) == 0 && orient(a, b, q) == 0 && inBox(p) && inBox(q)) {
                     const std::size_t w = 3 * tri + static_cast<std::size_t>(k);
                     t.onLine[w] = 1;
                     const std::int32_t twin = t.halfedges[w];
@@ -211,155 +309,159 @@ void MarkFailedSegments(Triangulation& t, const std::vector<std::int64_t>& x, co
 Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
     Triangulation t;
 
-    // The offered points: the level lines' in order, then the single points.
-    std::vector<const MeshPoint*> inputs;
+    // The offered points, the level lines' in order, then the single points,
+    // with their grid positions. Repeated positions are merged further down.
     std::size_t levelPoints = 0;
+    const MeshPoint* first = nullptr;
     for (const auto& line : prepared.levelLines) {
         levelPoints += line.size();
+        first = first == nullptr && !line.empty() ? &line.front() : first;
     }
-    inputs.reserve(levelPoints + prepared.singlePoints.size());
-    for (const auto& line : prepared.levelLines) {
-        for (const MeshPoint& p : line) {
-            inputs.push_back(&p);
-        }
-    }
-    for (const MeshPoint& p : prepared.singlePoints) {
-        inputs.push_back(&p);
-    }
-    if (inputs.empty()) {
+    const std::size_t m = levelPoints + prepared.singlePoints.size();
+    if (m == 0) {
         return t;
     }
-    const std::size_t m = inputs.size();
-    const double x0 = inputs[0]->x;
-    const double y0 = inputs[0]->y;
-
-    // Grid keys of the offered points, sorted. Equal keys with equal positions
-    // are one vertex (the first offered); equal keys with different positions
-    // (two positions on one millimetre) end the build, as does a position off
-    // the grid.
-    std::vector<KeyIndex> byKey(m);
-    bool buildable = true;
-    for (std::size_t i = 0; i < m && buildable; ++i) {
-        std::int64_t gx = 0;
-        std::int64_t gy = 0;
-        buildable = ToGrid(inputs[i]->x, x0, gx) && ToGrid(inputs[i]->y, y0, gy);
-        byKey[i] = {VertexKey(gx, gy), static_cast<std::int32_t>(i)};
-    }
-    std::vector<std::int32_t> vertexOfInput(buildable ? m : 0);
-    if (buildable) {
-        RadixSortByKey(byKey);
-        // vertexOfInput holds, for now, the first offered point at the same position.
-        for (std::size_t a = 0; a < m && buildable; ++a) {
-            const std::int32_t first = byKey[a].index;
-            vertexOfInput[Ix(first)] = first;
-            for (; a + 1 < m && byKey[a + 1].key == byKey[a].key; ++a) {
-                const std::int32_t other = byKey[a + 1].index;
-                const MeshPoint& p = *inputs[Ix(first)];
-                const MeshPoint& q = *inputs[Ix(other)];
-                buildable = buildable && p.x == q.x && p.y == q.y;
-                vertexOfInput[Ix(other)] = first;
-            }
-        }
-    }
-    if (!buildable) {
-        CollectDistinct(inputs, t.points);
-        return t;
-    }
+    first = first != nullptr ? first : &prepared.singlePoints.front();
+    const double x0 = first->x;
+    const double y0 = first->y;
     t.points.reserve(m);
     t.x.reserve(m);
     t.y.reserve(m);
-    for (std::size_t i = 0; i < m; ++i) {
-        const auto first = Ix(vertexOfInput[i]);
-        if (first != i) {
-            vertexOfInput[i] = vertexOfInput[first]; // already numbered: it came earlier
-            continue;
-        }
-        vertexOfInput[i] = static_cast<std::int32_t>(t.points.size());
-        t.points.push_back(*inputs[i]);
+    bool onGrid = true;
+    const auto offer = [&t, &onGrid, x0, y0](const MeshPoint& p) {
         std::int64_t gx = 0;
         std::int64_t gy = 0;
-        ToGrid(inputs[i]->x, x0, gx);
-        ToGrid(inputs[i]->y, y0, gy);
+        onGrid = ToGrid(p.x, x0, gx) && ToGrid(p.y, y0, gy) && onGrid;
+        t.points.push_back(p);
         t.x.push_back(gx);
         t.y.push_back(gy);
+    };
+    for (const auto& line : prepared.levelLines) {
+        for (const MeshPoint& p : line) {
+            offer(p);
+        }
     }
-    Release(inputs);
-    const std::size_t n = t.points.size();
-    if (n < 3) {
-        return t;
+    for (const MeshPoint& p : prepared.singlePoints) {
+        offer(p);
     }
 
+    // The sweep's seeds and order over every offered point; a repeated position
+    // never changes them. Anything that ends the build (a position off the
+    // grid, fewer than 3 positions, all on one line, two positions on one
+    // millimetre) leaves only the distinct positions.
+    SweepSeeds seeds;
+    std::vector<KeyIndex> byDistance;
+    std::vector<std::int32_t> vertexOf; // offered point -> vertex, when some position repeats
+    bool buildable = onGrid && m >= 3 && ChooseSweepSeeds(t.x, t.y, seeds);
+    if (buildable) {
+        byDistance = SortBySweepDistance(t.x, t.y, seeds);
+        buildable = MergeRepeats(t, byDistance, seeds, vertexOf) && t.points.size() <= kMaxSweepPoints;
+    }
+    if (!buildable) {
+        Release(byDistance);
+        Release(t.x);
+        Release(t.y);
+        CollectDistinct(prepared, m, t.points);
+        return t;
+    }
+    const std::size_t n = t.points.size();
+
     // Ridge segments (forced) and DXF line segments (only marked), as vertex
-    // pairs. Level-line points are offered points; line-run points are found
-    // by their grid key.
-    const auto lookUp = [&byKey, &vertexOfInput, x0, y0](const MeshPoint& p) -> std::int32_t {
+    // pairs. Line-run points are found by their grid position, through their
+    // distance from the centre.
+    const auto lookUp = [&t, &byDistance, &seeds, x0, y0](const MeshPoint& p) -> std::int32_t {
         std::int64_t gx = 0;
         std::int64_t gy = 0;
         if (!ToGrid(p.x, x0, gx) || !ToGrid(p.y, y0, gy)) {
             return -1;
         }
-        const std::uint64_t key = VertexKey(gx, gy);
-        const auto it = std::lower_bound(byKey.begin(), byKey.end(), key,
-                                         [](const KeyIndex& k, std::uint64_t v) { return k.key < v; });
-        return it != byKey.end() && it->key == key ? vertexOfInput[Ix(it->index)] : -1;
-    };
-    KeySet segmentKeys;
-    std::vector<std::pair<std::int32_t, std::int32_t>> ridges;
-    std::vector<std::pair<std::int32_t, std::int32_t>> lineSegments;
-    const auto offer = [&segmentKeys](std::int32_t p, std::int32_t q, auto& into) {
-        if (p >= 0 && q >= 0 && p != q && segmentKeys.Insert(EdgeKey(p, q))) {
-            into.emplace_back(p, q);
+        const std::uint64_t key = SweepDistanceKey(gx, gy, seeds);
+        auto it = std::lower_bound(byDistance.begin(), byDistance.end(), key,
+                                   [](const KeyIndex& k, std::uint64_t v) { return k.key < v; });
+        for (; it != byDistance.end() && it->key == key; ++it) {
+            if (t.x[Ix(it->index)] == gx && t.y[Ix(it->index)] == gy) {
+                return it->index;
+            }
         }
+        return -1;
     };
+    std::vector<std::pair<std::int32_t, std::int32_t>> ridgePairs;
+    std::vector<std::pair<std::int32_t, std::int32_t>> linePairs;
     std::size_t offered = 0;
     for (const auto& line : prepared.levelLines) {
         for (std::size_t k = 1; k < line.size(); ++k) {
-            offer(vertexOfInput[offered + k - 1], vertexOfInput[offered + k], ridges);
+            const std::size_t p = offered + k - 1;
+            const std::size_t q = offered + k;
+            ridgePairs.emplace_back(vertexOf.empty() ? static_cast<std::int32_t>(p) : vertexOf[p],
+                                    vertexOf.empty() ? static_cast<std::int32_t>(q) : vertexOf[q]);
         }
         offered += line.size();
     }
     for (const auto& line : prepared.lineRuns) {
         for (std::size_t k = 1; k < line.size(); ++k) {
-            offer(lookUp(line[k - 1]), lookUp(line[k]), lineSegments);
+            linePairs.emplace_back(lookUp(line[k - 1]), lookUp(line[k]));
         }
     }
-    Release(byKey);
-    Release(vertexOfInput);
+    Release(vertexOf);
 
-    // The rest works in the sweep's own vertex numbering, whose neighbours lie
-    // close together in memory, and numbers the result back at the end.
-    SweepHull sweep;
-    std::vector<std::int32_t> order;
-    if (!DelaunaySweepHullInOrder(t.x, t.y, sweep, order)) {
-        return t;
+    // The sweep, in its own vertex numbering (insertion order), whose
+    // neighbours lie close together in memory. Everything up to the crossing
+    // marks works in it; the result is numbered back at the end.
+    std::vector<std::int32_t> order; // insertion order -> vertex
+    order.reserve(n);
+    order.push_back(seeds.i0);
+    order.push_back(seeds.i1);
+    order.push_back(seeds.i2);
+    for (const KeyIndex& k : byDistance) {
+        if (k.index != seeds.i0 && k.index != seeds.i1 && k.index != seeds.i2) {
+            order.push_back(k.index);
+        }
     }
-    std::vector<std::int32_t> localOf(n);
-    std::vector<std::int64_t> lx(n);
-    std::vector<std::int64_t> ly(n);
+    Release(byDistance);
+    std::vector<GridPoint> pts(n);
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = Ix(order[k]);
-        localOf[i] = static_cast<std::int32_t>(k);
-        lx[k] = t.x[i];
-        ly[k] = t.y[i];
+        pts[k] = {static_cast<std::int32_t>(t.x[i]), static_cast<std::int32_t>(t.y[i])};
     }
+    SweepHull sweep;
+    SweepInOrder(pts, seeds, sweep);
     t.triangles = std::move(sweep.triangles);
     t.halfedges = std::move(sweep.halfedges);
     t.hull = std::move(sweep.hull);
-    KeySet localSegmentKeys;
-    for (auto* list : {&ridges, &lineSegments}) {
-        for (auto& [p, q] : *list) {
-            p = localOf[Ix(p)];
-            q = localOf[Ix(q)];
-            localSegmentKeys.Insert(EdgeKey(p, q));
+
+    // The segments in the sweep's numbering, each offered once.
+    KeySet segmentKeys;
+    std::vector<std::pair<std::int32_t, std::int32_t>> ridges;
+    if (!ridgePairs.empty() || !linePairs.empty()) {
+        std::vector<std::int32_t> localOf(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            localOf[Ix(order[k])] = static_cast<std::int32_t>(k);
+        }
+        const auto offerSegment = [&segmentKeys, &localOf](std::int32_t p, std::int32_t q) {
+            if (p < 0 || q < 0 || p == q) {
+                return false;
+            }
+            return segmentKeys.Insert(EdgeKey(localOf[Ix(p)], localOf[Ix(q)]));
+        };
+        for (const auto& [p, q] : ridgePairs) {
+            if (offerSegment(p, q)) {
+                ridges.emplace_back(localOf[Ix(p)], localOf[Ix(q)]);
+            }
+        }
+        for (const auto& [p, q] : linePairs) {
+            offerSegment(p, q);
         }
     }
-    Release(localOf);
+    Release(ridgePairs);
+    Release(linePairs);
 
+    // Ridges forced in. The sweep's triangulation is Delaunay, so without a
+    // ridge there is nothing to restore.
     t.ridgeSegments = static_cast<std::int32_t>(ridges.size());
     std::vector<std::pair<std::int32_t, std::int32_t>> failed;
     KeySet forcedKeys;
-    {
-        ConstraintInserter inserter(lx, ly, t.triangles, t.halfedges, static_cast<std::int32_t>(n));
+    if (!ridges.empty()) {
+        ConstraintInserter inserter(pts, t.triangles, t.halfedges);
         for (const auto& [p, q] : ridges) {
             if (!inserter.InsertConstraint(p, q)) {
                 ++t.failedSegments;
@@ -375,55 +477,46 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
     const std::size_t halfedgeCount = t.triangles.size();
     t.constrained.assign(halfedgeCount, 0);
     t.onLine.assign(halfedgeCount, 0);
-    std::vector<std::uint8_t> used(n, 0);
     const bool anyForced = forcedKeys.Size() != 0;
-    const bool anySegment = localSegmentKeys.Size() != 0;
-    const auto squaredLength = [&lx, &ly](std::int32_t u, std::int32_t v) {
-        const std::int64_t dx = lx[Ix(v)] - lx[Ix(u)];
-        const std::int64_t dy = ly[Ix(v)] - ly[Ix(u)];
+    const auto squaredLength = [&pts](std::int32_t u, std::int32_t v) {
+        const std::int64_t dx = std::int64_t{pts[Ix(v)].x} - pts[Ix(u)].x;
+        const std::int64_t dy = std::int64_t{pts[Ix(v)].y} - pts[Ix(u)].y;
         return dx * dx + dy * dy;
     };
-    const std::size_t edgeCount = (halfedgeCount + t.hull.size()) / 2;
-    UpperMedian median(edgeCount);
-    for (std::size_t e = 0; e < halfedgeCount; ++e) {
-        const auto ei = static_cast<std::int32_t>(e);
-        const std::int32_t u = t.triangles[e];
-        const std::int32_t v = t.triangles[Ix(NextHalfedge(ei))];
-        used[Ix(u)] = 1;
-        if (anySegment) {
-            const std::uint64_t key = EdgeKey(u, v);
+    if (segmentKeys.Size() != 0) {
+        for (std::size_t e = 0; e < halfedgeCount; ++e) {
+            const std::uint64_t key = EdgeKey(t.triangles[e], t.triangles[Ix(NextHalfedge(static_cast<std::int32_t>(e)))]);
             const bool forced = anyForced && forcedKeys.Contains(key);
             t.constrained[e] = forced ? 1 : 0;
-            t.onLine[e] = forced || localSegmentKeys.Contains(key) ? 1 : 0;
-        }
-        if (t.halfedges[e] < ei) {
-            median.Add(squaredLength(u, v));
+            t.onLine[e] = forced || segmentKeys.Contains(key) ? 1 : 0;
         }
     }
-    if (edgeCount != 0) {
-        t.spacing = LengthMetres(median.Result([&t, &squaredLength, halfedgeCount](auto&& visit) {
-            for (std::size_t e = 0; e < halfedgeCount; ++e) {
-                const auto ei = static_cast<std::int32_t>(e);
-                if (t.halfedges[e] < ei) {
-                    visit(squaredLength(t.triangles[e], t.triangles[Ix(NextHalfedge(ei))]));
-                }
+    const std::size_t edgeCount = (halfedgeCount + t.hull.size()) / 2;
+    const auto forEachEdge = [&t, &squaredLength, halfedgeCount](auto&& visit) {
+        for (std::size_t e = 0; e < halfedgeCount; ++e) {
+            const auto ei = static_cast<std::int32_t>(e);
+            if (t.halfedges[e] < ei) {
+                visit(squaredLength(t.triangles[e], t.triangles[Ix(NextHalfedge(ei))]));
             }
-        }));
+        }
+    };
+    if (edgeCount != 0) {
+        UpperMedian median(edgeCount);
+        forEachEdge([&median](std::int64_t v) { median.Add(v); });
+        t.spacing = LengthMetres(median.Result(forEachEdge));
     }
     const std::size_t h = t.hull.size();
     for (std::size_t j = 0; j < h; ++j) {
-        const std::int32_t u = t.hull[j];
-        const std::int32_t v = t.hull[(j + 1) % h];
-        const std::int64_t dx = lx[Ix(v)] - lx[Ix(u)];
-        const std::int64_t dy = ly[Ix(v)] - ly[Ix(u)];
-        t.longestOutlineEdge = std::max(t.longestOutlineEdge, LengthMetres(dx * dx + dy * dy));
+        t.longestOutlineEdge =
+            std::max(t.longestOutlineEdge, LengthMetres(squaredLength(t.hull[j], t.hull[(j + 1) % h])));
     }
 
-    MarkFailedSegments(t, lx, ly, failed);
+    MarkFailedSegments(t, pts, failed);
 
     RenumberVertices(t.triangles, order);
     RenumberVertices(t.hull, order);
-    t.ok = sweep.skipped == 0 && std::all_of(used.begin(), used.end(), [](std::uint8_t u) { return u != 0; });
+    // Every point that was not skipped has a triangle (a flip never takes a vertex's last one).
+    t.ok = sweep.skipped == 0;
     return t;
 }
 

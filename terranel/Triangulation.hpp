@@ -105,12 +105,6 @@ inline int InCircle(const std::vector<std::int64_t>& x, const std::vector<std::i
 bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
                        SweepHull& out);
 
-// The same triangulation with the vertices numbered in the sweep's insertion
-// order, which keeps neighbours close in memory: vertex k of `out` is the
-// caller's point order[k].
-bool DelaunaySweepHullInOrder(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
-                              SweepHull& out, std::vector<std::int32_t>& order);
-
 // Replaces every vertex v by order[v].
 void RenumberVertices(std::vector<std::int32_t>& vertices, const std::vector<std::int32_t>& order);
 
