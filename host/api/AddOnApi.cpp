@@ -51,7 +51,7 @@ GSErrCode RSGetModuleId(API_ModulID* out, std::int16_t resID, GSResModule module
 namespace {
 
 // The text of a printf format and its values; false when the format is bad.
-bool FormatText(std::string& text, const char* format, va_list args)
+__attribute__((format(printf, 2, 0))) bool FormatText(std::string& text, const char* format, va_list args)
 {
     va_list copy;
     va_copy(copy, args);

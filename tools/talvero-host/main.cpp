@@ -3,6 +3,7 @@
 #include "hostsim/AddOnLibrary.hpp"
 #include "hostsim/DialogSteps.hpp"
 #include "hostsim/Host.hpp"
+#include "hostsim/MeshObj.hpp"
 #include "hostsim/SessionScript.hpp"
 
 #include <cstdlib>
@@ -38,6 +39,8 @@ Outputs in the output folder:
   debug.txt        the add-on's debug output (DBPrintf)
   report.txt       the report window's text
   project.json     the project model at the end
+  project.obj      the project's Meshes as triangulated surfaces (Wavefront OBJ), when
+                   the project holds one
   event-log.txt    the path of the add-on's event log
   <name>-palette.png, <name>-dialog.png
                    the snapshots the script asked for (snapshot <name>)
@@ -148,12 +151,14 @@ int main(int argc, char** argv)
     written = WriteText(outDir / "debug.txt", host.DebugText()) && written;
     written = WriteText(outDir / "report.txt", host.ReportText()) && written;
     written = WriteText(outDir / "project.json", host.project.ToJson()) && written;
+    if (!host.project.meshes.empty())
+        written = WriteText(outDir / "project.obj", HostSim::MeshesObj(host.project)) && written;
     written = WriteText(outDir / "event-log.txt", eventLog.string() + "\n") && written;
     library.reset();
 
     std::cout << "talvero-host: played " << scriptFile.string() << " with " << addOnFile.string() << "\n"
               << "  outputs:   " << outDir.string() << " (transcript.txt, host-calls.txt, debug.txt, report.txt, "
-              << "project.json)\n"
+              << "project.json" << (host.project.meshes.empty() ? "" : ", project.obj") << ")\n"
               << "  event log: " << (eventLog.empty() ? "(APPDATA is not set)" : eventLog.string()) << "\n";
     for (const std::string& failure : player.Failures())
         std::cout << "  FAILED " << failure << "\n";
