@@ -9,7 +9,7 @@ class ButtonItem;
 
 using ButtonClickEvent = ItemEventOf<ButtonItem>;
 
-class ButtonItemObserver {
+class ButtonItemObserver : public ItemObserver {
 public:
     virtual ~ButtonItemObserver();
     virtual void ButtonClicked(const ButtonClickEvent& ev);
@@ -31,6 +31,10 @@ private:
 class Button : public ButtonItem {
 public:
     Button(Panel& panel, std::int16_t index) : ButtonItem(panel, index, ItemKind::Button) {}
+    // An icon beside the text; `alignment` is the host's code of how the two sit.
+    void SetIcon(const Icon& icon);
+    Icon GetIcon() const;
+    void SetAlignment(std::int16_t alignment);
 };
 
 class IconButton : public ButtonItem {

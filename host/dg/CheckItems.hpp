@@ -12,13 +12,13 @@ class RadioItem;
 using CheckItemChangeEvent = ItemEventOf<CheckItem>;
 using RadioItemChangeEvent = ItemEventOf<RadioItem>;
 
-class CheckItemObserver {
+class CheckItemObserver : public ItemObserver {
 public:
     virtual ~CheckItemObserver();
     virtual void CheckItemChanged(const CheckItemChangeEvent& ev);
 };
 
-class RadioItemObserver {
+class RadioItemObserver : public ItemObserver {
 public:
     virtual ~RadioItemObserver();
     // Told to the newly selected radio item only.
@@ -52,6 +52,8 @@ class PushCheck : public CheckItem {
 public:
     PushCheck(Panel& panel, std::int16_t index) : CheckItem(panel, index, ItemKind::PushCheck) {}
     void SetIcon(const Icon& icon);
+    Icon GetIcon() const;
+    void SetAlignment(std::int16_t alignment);
 };
 
 class RadioItem : public Item {
@@ -79,6 +81,8 @@ public:
 class PushRadio : public RadioItem {
 public:
     PushRadio(Panel& panel, std::int16_t index) : RadioItem(panel, index, ItemKind::PushRadio) {}
+    void SetIcon(const Icon& icon);
+    Icon GetIcon() const;
 };
 
 } // namespace DG

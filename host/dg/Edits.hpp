@@ -12,19 +12,19 @@ using TextEditChangeEvent = ItemEventOf<TextEdit>;
 using IntEditChangeEvent = ItemEventOf<IntEdit>;
 using RealEditChangeEvent = ItemEventOf<RealEdit>;
 
-class TextEditObserver {
+class TextEditObserver : public ItemObserver {
 public:
     virtual ~TextEditObserver();
     virtual void TextEditChanged(const TextEditChangeEvent& ev);
 };
 
-class IntEditObserver {
+class IntEditObserver : public ItemObserver {
 public:
     virtual ~IntEditObserver();
     virtual void IntEditChanged(const IntEditChangeEvent& ev);
 };
 
-class RealEditObserver {
+class RealEditObserver : public ItemObserver {
 public:
     virtual ~RealEditObserver();
     virtual void RealEditChanged(const RealEditChangeEvent& ev);

@@ -47,6 +47,24 @@ private:
     Source* source_;
 };
 
+class Item;
+
+using ItemMouseExitEvent = ItemEventOf<Item>;
+
+class ItemHelpEvent : public ItemEventOf<Item> {
+public:
+    explicit ItemHelpEvent(Item* source) : ItemEventOf(source) {}
+};
+
+// What every item observer is also told: the mouse left the item, and the
+// host asks for the item's tooltip (left empty: none).
+class ItemObserver {
+public:
+    virtual ~ItemObserver();
+    virtual void ItemMouseExited(const ItemMouseExitEvent& ev);
+    virtual void ItemToolTipRequested(const ItemHelpEvent& ev, GS::UniString* toolTipText);
+};
+
 class Item {
 public:
     virtual ~Item();
@@ -71,6 +89,9 @@ public:
 
     Rect GetRect() const;
     void SetRect(const Rect& rect);
+    // Moves the item by (dx, dy) and grows it by (dw, dh); inside a panel's
+    // move-and-grow batch the host lays out once at its end.
+    void MoveAndResize(std::int16_t dx, std::int16_t dy, std::int16_t dw, std::int16_t dh);
     Point GetPosition() const;
     void SetPosition(const Point& position);
     void SetPosition(std::int16_t x, std::int16_t y) { SetPosition(Point{x, y}); }

@@ -111,6 +111,17 @@ public:
 
     void Redraw();
 
+    // Items by their index, without an item object.
+    Rect GetItemRect(std::int16_t index) const;
+    void SetItemStatus(std::int16_t index, bool enabled);
+    void SetItemVisibility(std::int16_t index, bool visible);
+    void InvalidateItem(std::int16_t index);
+    // Moves and grows item `index` to `rect`.
+    void MoveAndResizeItem(std::int16_t index, const Rect& rect);
+    // Item moves between these two are laid out once, at the end.
+    void BeginMoveResizeItems();
+    void EndMoveResizeItems();
+
     // A hot key of this panel: the id that PanelHotkeyPressed reports.
     std::int32_t RegisterHotKey(std::int32_t key, std::int32_t modifiers = Key::NoModifier);
     void UnregisterHotKey(std::int32_t id);

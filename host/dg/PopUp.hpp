@@ -1,5 +1,6 @@
 #pragma once
 // DG::PopUp: a pop-up menu of texts; entries counted from 1, 0 = none.
+#include "host/dg/Drawing.hpp"
 #include "host/dg/Item.hpp"
 
 namespace DG {
@@ -8,7 +9,7 @@ class PopUp;
 
 using PopUpChangeEvent = ItemEventOf<PopUp>;
 
-class PopUpObserver {
+class PopUpObserver : public ItemObserver {
 public:
     virtual ~PopUpObserver();
     virtual void PopUpChanged(const PopUpChangeEvent& ev);
@@ -29,6 +30,9 @@ public:
     void DeleteAllItems();
     void SetItemText(std::int16_t position, const GS::UniString& text);
     GS::UniString GetItemText(std::int16_t position) const;
+    // An icon shown before the entry's text.
+    void SetItemIcon(std::int16_t position, const Icon& icon);
+    Icon GetItemIcon(std::int16_t position) const;
     // Selecting from the code tells no observer.
     void SelectItem(std::int16_t position);
     std::int16_t GetSelectedItem() const;

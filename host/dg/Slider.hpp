@@ -9,7 +9,7 @@ class Slider;
 
 using SliderMoveEvent = ItemEventOf<Slider>;
 
-class SliderObserver {
+class SliderObserver : public ItemObserver {
 public:
     virtual ~SliderObserver();
     virtual void SliderTracked(const SliderMoveEvent& ev);

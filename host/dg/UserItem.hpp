@@ -35,12 +35,27 @@ private:
     std::int32_t modifiers_;
 };
 
-class UserItemObserver {
+class UserItemMouseMoveEvent : public ItemEventOf<UserItem> {
+public:
+    UserItemMouseMoveEvent(UserItem* source, Point offset) : ItemEventOf(source), offset_(offset) {}
+    // The mouse relative to the item's top left corner, in points.
+    Point GetMouseOffset() const { return offset_; }
+
+private:
+    Point offset_;
+};
+
+using UserItemMouseExitEvent = ItemEventOf<UserItem>;
+
+class UserItemObserver : public ItemObserver {
 public:
     virtual ~UserItemObserver();
     virtual void UserItemUpdate(const UserItemUpdateEvent& ev);
     // Set `processed` when the click was handled.
     virtual void UserItemMouseDown(const UserItemMouseDownEvent& ev, bool* processed);
+    // Only while the item's mouse-move events are on.
+    virtual void UserItemMouseMoved(const UserItemMouseMoveEvent& ev, bool* processed);
+    virtual void UserItemMouseExited(const UserItemMouseExitEvent& ev);
 };
 
 class UserItem : public Item {
@@ -50,6 +65,9 @@ public:
 
     void Attach(UserItemObserver& observer) { observers_.Attach(observer); }
     void Detach(UserItemObserver& observer) { observers_.Detach(observer); }
+
+    void EnableMouseMoveEvent();
+    bool MouseMoveEventEnabled() const;
 
     // The drawing area: the item's size.
     std::int16_t GetClientWidth() const { return GetWidth(); }

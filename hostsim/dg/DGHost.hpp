@@ -67,8 +67,18 @@ bool PressKey(DG::Panel& panel, std::int32_t key, std::int32_t modifiers = DG::K
 std::string Click(DG::Panel& panel, std::int16_t index);                    // button, check, radio
 std::string MouseDown(DG::Panel& panel, std::int16_t index, DG::Point offset, bool* processed = nullptr,
                       std::int32_t modifiers = DG::Key::NoModifier);      // user item
+// The mouse moves over a user item (told only while its mouse-move events
+// are on), and leaves an item of any kind.
+std::string MouseMove(DG::Panel& panel, std::int16_t index, DG::Point offset);
+std::string MouseExit(DG::Panel& panel, std::int16_t index);
+// The mouse rests on an item: its tooltip goes into `text` (empty: none).
+std::string ToolTip(DG::Panel& panel, std::int16_t index, std::string& text);
 std::string ChooseEntry(DG::Panel& panel, std::int16_t index, std::int16_t entry); // pop-up, list row
 std::string DoubleClickRow(DG::Panel& panel, std::int16_t index, std::int16_t row);
+// A click on list row `row` in tab field `field` (the mouse at the field's
+// left edge), and the mouse over a row (0: over no row).
+std::string ClickRowField(DG::Panel& panel, std::int16_t index, std::int16_t row, std::int16_t field);
+std::string HoverRow(DG::Panel& panel, std::int16_t index, std::int16_t row);
 std::string ClickHeader(DG::Panel& panel, std::int16_t index, std::int16_t field);
 std::string TypeText(DG::Panel& panel, std::int16_t index, const std::string& text); // text and number edits
 std::string DragSlider(DG::Panel& panel, std::int16_t index, std::int32_t value);

@@ -159,6 +159,26 @@ void Dispatcher::ListHeaderClicked(ItemState& item, std::int16_t field)
     });
 }
 
+void Dispatcher::ListClicked(ItemState& item, std::int16_t row, std::int16_t field, std::int16_t x)
+{
+    ForEach<DG::ListBox>(item, [&](DG::ListBox& l) {
+        const DG::ListBoxClickEvent ev(&l, row, field, x);
+        for (DG::ListBoxObserver* o : l.observers_.Copy())
+            o->ListBoxClicked(ev);
+    });
+}
+
+void Dispatcher::ListMouseMoved(ItemState& item, std::int16_t row)
+{
+    if (!item.mouseMoves)
+        return;
+    ForEach<DG::ListBox>(item, [&](DG::ListBox& l) {
+        const DG::ListBoxMouseMoveEvent ev(&l, row);
+        for (DG::ListBoxObserver* o : l.observers_.Copy())
+            o->ListBoxMouseMoved(ev);
+    });
+}
+
 void Dispatcher::EditChanged(ItemState& item)
 {
     ForEach<DG::TextEdit>(item, [](DG::TextEdit& e) {
@@ -200,6 +220,63 @@ bool Dispatcher::MouseDown(ItemState& item, DG::Point offset, std::int32_t modif
             o->UserItemMouseDown(ev, &processed);
     });
     return processed;
+}
+
+bool Dispatcher::MouseMoved(ItemState& item, DG::Point offset)
+{
+    bool processed = false;
+    if (!item.mouseMoves)
+        return false;
+    ForEach<DG::UserItem>(item, [&](DG::UserItem& u) {
+        const DG::UserItemMouseMoveEvent ev(&u, offset);
+        for (DG::UserItemObserver* o : u.observers_.Copy())
+            o->UserItemMouseMoved(ev, &processed);
+    });
+    return processed;
+}
+
+template <typename Fn>
+void Dispatcher::EachItemObserver(ItemState& item, Fn fn)
+{
+    const auto tell = [&](auto& object, auto& observers) {
+        for (auto* o : observers.Copy())
+            fn(static_cast<DG::Item&>(object), static_cast<DG::ItemObserver&>(*o));
+    };
+    ForEach<DG::ButtonItem>(item, [&](DG::ButtonItem& x) { tell(x, x.observers_); });
+    ForEach<DG::CheckItem>(item, [&](DG::CheckItem& x) { tell(x, x.observers_); });
+    ForEach<DG::RadioItem>(item, [&](DG::RadioItem& x) { tell(x, x.observers_); });
+    ForEach<DG::PopUp>(item, [&](DG::PopUp& x) { tell(x, x.observers_); });
+    ForEach<DG::ListBox>(item, [&](DG::ListBox& x) { tell(x, x.observers_); });
+    ForEach<DG::UserItem>(item, [&](DG::UserItem& x) { tell(x, x.observers_); });
+    ForEach<DG::TextEdit>(item, [&](DG::TextEdit& x) { tell(x, x.observers_); });
+    ForEach<DG::IntEdit>(item, [&](DG::IntEdit& x) { tell(x, x.observers_); });
+    ForEach<DG::RealEdit>(item, [&](DG::RealEdit& x) { tell(x, x.observers_); });
+    ForEach<DG::Slider>(item, [&](DG::Slider& x) { tell(x, x.observers_); });
+}
+
+void Dispatcher::MouseExited(ItemState& item)
+{
+    ForEach<DG::UserItem>(item, [&](DG::UserItem& u) {
+        const DG::UserItemMouseExitEvent ev(&u);
+        for (DG::UserItemObserver* o : u.observers_.Copy())
+            o->UserItemMouseExited(ev);
+    });
+    EachItemObserver(item, [](DG::Item& object, DG::ItemObserver& o) {
+        const DG::ItemMouseExitEvent ev(&object);
+        o.ItemMouseExited(ev);
+    });
+}
+
+GS::UniString Dispatcher::ToolTip(ItemState& item)
+{
+    GS::UniString text;
+    EachItemObserver(item, [&](DG::Item& object, DG::ItemObserver& o) {
+        if (!text.IsEmpty())
+            return;
+        const DG::ItemHelpEvent ev(&object);
+        o.ItemToolTipRequested(ev, &text);
+    });
+    return text;
 }
 
 void Dispatcher::Update(ItemState& item, NewDisplay::DrawTarget& target)
@@ -361,6 +438,43 @@ std::string MouseDown(DG::Panel& panel, std::int16_t index, DG::Point offset, bo
     return {};
 }
 
+std::string MouseMove(DG::Panel& panel, std::int16_t index, DG::Point offset)
+{
+    ItemState* item = nullptr;
+    std::string why = Reachable(panel, index, item);
+    if (!why.empty())
+        return why;
+    if (item->kind != DG::ItemKind::UserItem)
+        return WrongKind(panel, *item, "moved over");
+    if (offset.x < 0 || offset.y < 0 || offset.x >= item->rect.GetWidth() || offset.y >= item->rect.GetHeight())
+        return Describe(panel.State()) + " item " + std::to_string(index) + ": the point " + std::to_string(offset.x) +
+               "," + std::to_string(offset.y) + " is outside its " + std::to_string(item->rect.GetWidth()) + "x" +
+               std::to_string(item->rect.GetHeight());
+    Dispatcher::MouseMoved(*item, offset);
+    return {};
+}
+
+std::string MouseExit(DG::Panel& panel, std::int16_t index)
+{
+    ItemState* item = FindItem(panel, index);
+    if (item == nullptr)
+        return Describe(panel.State()) + " has no item " + std::to_string(index);
+    Dispatcher::MouseExited(*item);
+    return {};
+}
+
+std::string ToolTip(DG::Panel& panel, std::int16_t index, std::string& text)
+{
+    text.clear();
+    ItemState* item = FindItem(panel, index);
+    if (item == nullptr)
+        return Describe(panel.State()) + " has no item " + std::to_string(index);
+    if (!item->visible)
+        return Describe(panel.State()) + " item " + std::to_string(index) + " is hidden";
+    text = Dispatcher::ToolTip(*item).ToUtf8();
+    return {};
+}
+
 std::string ChooseEntry(DG::Panel& panel, std::int16_t index, std::int16_t entry)
 {
     ItemState* item = nullptr;
@@ -404,6 +518,42 @@ std::string DoubleClickRow(DG::Panel& panel, std::int16_t index, std::int16_t ro
     return {};
 }
 
+std::string ClickRowField(DG::Panel& panel, std::int16_t index, std::int16_t row, std::int16_t field)
+{
+    ItemState* item = nullptr;
+    std::string why = Reachable(panel, index, item);
+    if (!why.empty())
+        return why;
+    if (item->kind != DG::ItemKind::ListBox)
+        return WrongKind(panel, *item, "clicked in a row");
+    const std::string name = Describe(panel.State()) + " item " + std::to_string(index);
+    if (row < 1 || static_cast<std::size_t>(row) > item->rows.size())
+        return name + " has no row " + std::to_string(row);
+    if (field < 1 || static_cast<std::size_t>(field) > item->fields.size())
+        return name + " has no tab field " + std::to_string(field);
+    const std::int16_t x = item->fields[static_cast<std::size_t>(field) - 1].begin;
+    if (item->selectedRow != row) {
+        item->selectedRow = row;
+        Dispatcher::ListSelectionChanged(*item);
+    }
+    Dispatcher::ListClicked(*item, row, field, x);
+    return {};
+}
+
+std::string HoverRow(DG::Panel& panel, std::int16_t index, std::int16_t row)
+{
+    ItemState* item = nullptr;
+    std::string why = Reachable(panel, index, item);
+    if (!why.empty())
+        return why;
+    if (item->kind != DG::ItemKind::ListBox)
+        return WrongKind(panel, *item, "moved over");
+    if (row < 0 || static_cast<std::size_t>(row) > item->rows.size())
+        return Describe(panel.State()) + " item " + std::to_string(index) + " has no row " + std::to_string(row);
+    Dispatcher::ListMouseMoved(*item, row);
+    return {};
+}
+
 std::string ClickHeader(DG::Panel& panel, std::int16_t index, std::int16_t field)
 {
     ItemState* item = nullptr;
@@ -412,7 +562,7 @@ std::string ClickHeader(DG::Panel& panel, std::int16_t index, std::int16_t field
         return why;
     if (item->kind != DG::ItemKind::ListBox)
         return WrongKind(panel, *item, "clicked in its header");
-    if (!item->header || field < 1 || static_cast<std::size_t>(field) > HeaderItems(*item).size())
+    if (!item->header || field < 1 || static_cast<std::size_t>(field) > item->fields.size())
         return Describe(panel.State()) + " item " + std::to_string(index) + " has no header field " +
                std::to_string(field);
     Dispatcher::ListHeaderClicked(*item, field);

@@ -112,6 +112,18 @@ void Item::SetRect(const Rect& rect)
         state_->rect = Rect(rect.left, rect.top, std::max(rect.left, rect.right), std::max(rect.top, rect.bottom));
 }
 
+void Item::MoveAndResize(std::int16_t dx, std::int16_t dy, std::int16_t dw, std::int16_t dh)
+{
+    if (state_ == nullptr)
+        return;
+    const Rect r = state_->rect;
+    const auto left = static_cast<std::int16_t>(r.left + dx);
+    const auto top = static_cast<std::int16_t>(r.top + dy);
+    SetRect(Rect(left, top, static_cast<std::int16_t>(left + std::max(0, r.GetWidth() + dw)),
+                 static_cast<std::int16_t>(top + std::max(0, r.GetHeight() + dh))));
+    ++state_->panel->itemMoves;
+}
+
 Point Item::GetPosition() const
 {
     const Rect r = GetRect();

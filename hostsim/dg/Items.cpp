@@ -8,9 +8,14 @@
 
 namespace DG {
 
+ItemObserver::~ItemObserver() = default;
+void ItemObserver::ItemMouseExited(const ItemMouseExitEvent&) {}
+void ItemObserver::ItemToolTipRequested(const ItemHelpEvent&, GS::UniString*) {}
 UserItemObserver::~UserItemObserver() = default;
 void UserItemObserver::UserItemUpdate(const UserItemUpdateEvent&) {}
 void UserItemObserver::UserItemMouseDown(const UserItemMouseDownEvent&, bool*) {}
+void UserItemObserver::UserItemMouseMoved(const UserItemMouseMoveEvent&, bool*) {}
+void UserItemObserver::UserItemMouseExited(const UserItemMouseExitEvent&) {}
 ButtonItemObserver::~ButtonItemObserver() = default;
 void ButtonItemObserver::ButtonClicked(const ButtonClickEvent&) {}
 CheckItemObserver::~CheckItemObserver() = default;
@@ -23,6 +28,8 @@ ListBoxObserver::~ListBoxObserver() = default;
 void ListBoxObserver::ListBoxSelectionChanged(const ListBoxSelectionEvent&) {}
 void ListBoxObserver::ListBoxDoubleClicked(const ListBoxDoubleClickEvent&) {}
 void ListBoxObserver::ListBoxHeaderItemClicked(const ListBoxHeaderClickEvent&) {}
+void ListBoxObserver::ListBoxClicked(const ListBoxClickEvent&) {}
+void ListBoxObserver::ListBoxMouseMoved(const ListBoxMouseMoveEvent&) {}
 TextEditObserver::~TextEditObserver() = default;
 void TextEditObserver::TextEditChanged(const TextEditChangeEvent&) {}
 IntEditObserver::~IntEditObserver() = default;
@@ -67,6 +74,56 @@ void PushCheck::SetIcon(const Icon& icon)
 {
     if (State() != nullptr)
         State()->icon = icon;
+}
+
+Icon PushCheck::GetIcon() const
+{
+    return State() == nullptr ? Icon() : State()->icon;
+}
+
+void PushCheck::SetAlignment(std::int16_t alignment)
+{
+    if (State() != nullptr)
+        State()->alignment = alignment;
+}
+
+void PushRadio::SetIcon(const Icon& icon)
+{
+    if (State() != nullptr)
+        State()->icon = icon;
+}
+
+Icon PushRadio::GetIcon() const
+{
+    return State() == nullptr ? Icon() : State()->icon;
+}
+
+void Button::SetIcon(const Icon& icon)
+{
+    if (State() != nullptr)
+        State()->icon = icon;
+}
+
+Icon Button::GetIcon() const
+{
+    return State() == nullptr ? Icon() : State()->icon;
+}
+
+void Button::SetAlignment(std::int16_t alignment)
+{
+    if (State() != nullptr)
+        State()->alignment = alignment;
+}
+
+void UserItem::EnableMouseMoveEvent()
+{
+    if (State() != nullptr)
+        State()->mouseMoves = true;
+}
+
+bool UserItem::MouseMoveEventEnabled() const
+{
+    return State() != nullptr && State()->mouseMoves;
 }
 
 void CheckItem::SetState(bool checked)
@@ -131,7 +188,9 @@ bool PopUp::InsertItem(std::int16_t position, const GS::UniString& text)
     DGHost::ItemState* s = State();
     if (s == nullptr || !InRange(position, s->entries.size(), true))
         return false;
+    s->entryIcons.resize(s->entries.size());
     s->entries.insert(s->entries.begin() + static_cast<std::ptrdiff_t>(At(position)), text);
+    s->entryIcons.insert(s->entryIcons.begin() + static_cast<std::ptrdiff_t>(At(position)), Icon());
     if (s->selectedEntry >= position)
         ++s->selectedEntry;
     if (s->selectedEntry == 0)
@@ -144,7 +203,9 @@ bool PopUp::DeleteItem(std::int16_t position)
     DGHost::ItemState* s = State();
     if (s == nullptr || !InRange(position, s->entries.size()))
         return false;
+    s->entryIcons.resize(s->entries.size());
     s->entries.erase(s->entries.begin() + static_cast<std::ptrdiff_t>(At(position)));
+    s->entryIcons.erase(s->entryIcons.begin() + static_cast<std::ptrdiff_t>(At(position)));
     if (s->selectedEntry > position || s->selectedEntry > static_cast<std::int16_t>(s->entries.size()))
         --s->selectedEntry;
     return true;
@@ -154,6 +215,7 @@ void PopUp::DeleteAllItems()
 {
     if (State() != nullptr) {
         State()->entries.clear();
+        State()->entryIcons.clear();
         State()->selectedEntry = 0;
     }
 }
@@ -169,6 +231,21 @@ GS::UniString PopUp::GetItemText(std::int16_t position) const
 {
     DGHost::ItemState* s = State();
     return s != nullptr && InRange(position, s->entries.size()) ? s->entries[At(position)] : GS::UniString();
+}
+
+void PopUp::SetItemIcon(std::int16_t position, const Icon& icon)
+{
+    DGHost::ItemState* s = State();
+    if (s == nullptr || !InRange(position, s->entries.size()))
+        return;
+    s->entryIcons.resize(s->entries.size());
+    s->entryIcons[At(position)] = icon;
+}
+
+Icon PopUp::GetItemIcon(std::int16_t position) const
+{
+    DGHost::ItemState* s = State();
+    return s != nullptr && InRange(position, s->entryIcons.size()) ? s->entryIcons[At(position)] : Icon();
 }
 
 void PopUp::SelectItem(std::int16_t position)
@@ -200,7 +277,7 @@ std::int16_t ListBox::GetTabFieldCount() const
 }
 
 void ListBox::SetTabFieldProperties(std::int16_t field, std::int16_t begin, std::int16_t end,
-                                    Justification justification, Truncation truncation, bool separator)
+                                    Justification justification)
 {
     DGHost::ItemState* s = State();
     if (s == nullptr || !InRange(field, s->fields.size()))
@@ -209,8 +286,6 @@ void ListBox::SetTabFieldProperties(std::int16_t field, std::int16_t begin, std:
     f.begin = begin;
     f.end = std::max(begin, end);
     f.justification = justification;
-    f.truncation = truncation;
-    f.separator = separator;
 }
 
 std::int16_t ListBox::GetTabFieldWidth(std::int16_t field) const
@@ -219,29 +294,6 @@ std::int16_t ListBox::GetTabFieldWidth(std::int16_t field) const
     if (s == nullptr || !InRange(field, s->fields.size()))
         return 0;
     return static_cast<std::int16_t>(s->fields[At(field)].end - s->fields[At(field)].begin);
-}
-
-std::int16_t ListBox::GetTabFieldBegin(std::int16_t field) const
-{
-    DGHost::ItemState* s = State();
-    return s != nullptr && InRange(field, s->fields.size()) ? s->fields[At(field)].begin : std::int16_t{0};
-}
-
-std::int16_t ListBox::GetTabFieldEnd(std::int16_t field) const
-{
-    DGHost::ItemState* s = State();
-    return s != nullptr && InRange(field, s->fields.size()) ? s->fields[At(field)].end : std::int16_t{0};
-}
-
-void ListBox::SetItemHeight(std::int16_t height)
-{
-    if (State() != nullptr && height > 0)
-        State()->itemHeight = height;
-}
-
-std::int16_t ListBox::GetItemHeight() const
-{
-    return State() == nullptr ? std::int16_t{0} : State()->itemHeight;
 }
 
 void ListBox::SetHeaderVisible(bool visible)
@@ -258,102 +310,34 @@ bool ListBox::IsHeaderVisible() const
 void ListBox::SetHeaderItemText(std::int16_t field, const GS::UniString& text)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()))
-        DGHost::HeaderItems(*s)[At(field)].header = text;
+    if (s != nullptr && InRange(field, s->fields.size()))
+        s->fields[At(field)].header = text;
 }
 
 GS::UniString ListBox::GetHeaderItemText(std::int16_t field) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()) ? DGHost::HeaderItems(*s)[At(field)].header : GS::UniString();
+    return s != nullptr && InRange(field, s->fields.size()) ? s->fields[At(field)].header : GS::UniString();
 }
 
 void ListBox::SetHeaderItemIcon(std::int16_t field, const Icon& icon)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()))
-        DGHost::HeaderItems(*s)[At(field)].headerIcon = icon;
+    if (s != nullptr && InRange(field, s->fields.size()))
+        s->fields[At(field)].headerIcon = icon;
 }
 
 void ListBox::SetHeaderItemArrow(std::int16_t field, SortArrow arrow)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()))
-        DGHost::HeaderItems(*s)[At(field)].arrow = arrow;
-}
-
-Icon ListBox::GetHeaderItemIcon(std::int16_t field) const
-{
-    DGHost::ItemState* s = State();
-    return s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()) ? DGHost::HeaderItems(*s)[At(field)].headerIcon
-                                                                          : Icon();
+    if (s != nullptr && InRange(field, s->fields.size()))
+        s->fields[At(field)].arrow = arrow;
 }
 
 SortArrow ListBox::GetHeaderItemArrow(std::int16_t field) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()) ? DGHost::HeaderItems(*s)[At(field)].arrow : SortArrow::None;
-}
-
-void ListBox::SetHeaderSynchron(bool synchron)
-{
-    if (State() != nullptr)
-        State()->headerSynchron = synchron;
-}
-
-void ListBox::SetHeaderItemCount(std::int16_t count)
-{
-    if (State() != nullptr)
-        State()->headerItems.resize(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
-}
-
-std::int16_t ListBox::GetHeaderItemCount() const
-{
-    return State() == nullptr ? std::int16_t{0} : static_cast<std::int16_t>(DGHost::HeaderItems(*State()).size());
-}
-
-// The header's own items sit side by side from the left, each as wide as set.
-void ListBox::SetHeaderItemSize(std::int16_t item, std::int16_t width)
-{
-    DGHost::ItemState* s = State();
-    if (s == nullptr || s->headerSynchron || !InRange(item, s->headerItems.size()))
-        return;
-    s->headerItems[At(item)].end = static_cast<std::int16_t>(s->headerItems[At(item)].begin + std::max<std::int16_t>(width, 0));
-    for (std::size_t i = At(item) + 1; i < s->headerItems.size(); ++i) {
-        DGHost::ListField& h = s->headerItems[i];
-        const std::int16_t w = static_cast<std::int16_t>(h.end - h.begin);
-        h.begin = s->headerItems[i - 1].end;
-        h.end = static_cast<std::int16_t>(h.begin + w);
-    }
-}
-
-std::int16_t ListBox::GetHeaderItemSize(std::int16_t item) const
-{
-    DGHost::ItemState* s = State();
-    if (s == nullptr || !InRange(item, DGHost::HeaderItems(*s).size()))
-        return 0;
-    const DGHost::ListField& h = DGHost::HeaderItems(*s)[At(item)];
-    return static_cast<std::int16_t>(h.end - h.begin);
-}
-
-void ListBox::SetHeaderItemStyle(std::int16_t item, Justification justification, Truncation truncation)
-{
-    DGHost::ItemState* s = State();
-    if (s == nullptr || s->headerSynchron || !InRange(item, s->headerItems.size()))
-        return;
-    s->headerItems[At(item)].justification = justification;
-    s->headerItems[At(item)].truncation = truncation;
-}
-
-void ListBox::SetHeaderPushableButtons(bool pushable)
-{
-    if (State() != nullptr)
-        State()->headerPushable = pushable;
-}
-
-bool ListBox::HasHeaderPushableButtons() const
-{
-    return State() != nullptr && State()->headerPushable;
+    return s != nullptr && InRange(field, s->fields.size()) ? s->fields[At(field)].arrow : SortArrow::None;
 }
 
 std::int16_t ListBox::GetItemCount() const
@@ -430,29 +414,6 @@ void ListBox::SetTabItemIcon(std::int16_t row, std::int16_t field, const Icon& i
         r->icons[At(field)] = icon;
 }
 
-Icon ListBox::GetTabItemIcon(std::int16_t row, std::int16_t field) const
-{
-    const DGHost::ListRow* r = RowField(State(), row, field);
-    return r == nullptr ? Icon() : r->icons[At(field)];
-}
-
-void ListBox::SetTabItemColor(std::int16_t row, std::int16_t field, const Gfx::Color& color)
-{
-    DGHost::ListRow* r = RowField(State(), row, field);
-    if (r == nullptr)
-        return;
-    r->fieldColors.resize(State()->fields.size());
-    r->fieldColors[At(field)] = color;
-}
-
-std::optional<Gfx::Color> ListBox::GetTabItemColor(std::int16_t row, std::int16_t field) const
-{
-    const DGHost::ListRow* r = RowField(State(), row, field);
-    if (r == nullptr || At(field) >= r->fieldColors.size())
-        return std::nullopt;
-    return r->fieldColors[At(field)];
-}
-
 void ListBox::SetItemBackgroundColor(std::int16_t row, std::optional<Gfx::Color> color)
 {
     DGHost::ItemState* s = State();
@@ -468,6 +429,36 @@ std::optional<Gfx::Color> ListBox::GetItemBackgroundColor(std::int16_t row) cons
     return s->rows[At(row)].background;
 }
 
+void ListBox::SetItemColor(std::int16_t row, std::optional<Gfx::Color> color)
+{
+    DGHost::ItemState* s = State();
+    if (s != nullptr && InRange(row, s->rows.size()))
+        s->rows[At(row)].textColor = color;
+}
+
+std::optional<Gfx::Color> ListBox::GetItemColor(std::int16_t row) const
+{
+    DGHost::ItemState* s = State();
+    return s != nullptr && InRange(row, s->rows.size()) ? s->rows[At(row)].textColor : std::nullopt;
+}
+
+std::int16_t ListBox::GetScrollPosition() const
+{
+    return State() == nullptr ? std::int16_t{1} : State()->scrollRow;
+}
+
+void ListBox::SetScrollPosition(std::int16_t row)
+{
+    if (State() != nullptr)
+        State()->scrollRow = std::max<std::int16_t>(row, 1);
+}
+
+void ListBox::EnableMouseMoveEvent()
+{
+    if (State() != nullptr)
+        State()->mouseMoves = true;
+}
+
 void ListBox::SelectItem(std::int16_t row)
 {
     DGHost::ItemState* s = State();
@@ -478,18 +469,6 @@ void ListBox::SelectItem(std::int16_t row)
 std::int16_t ListBox::GetSelectedItem() const
 {
     return State() == nullptr ? std::int16_t{0} : State()->selectedRow;
-}
-
-void ListBox::DisableDraw()
-{
-    if (State() != nullptr)
-        ++State()->drawLocks;
-}
-
-void ListBox::EnableDraw()
-{
-    if (State() != nullptr && State()->drawLocks > 0)
-        --State()->drawLocks;
 }
 
 namespace {

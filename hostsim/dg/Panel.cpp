@@ -266,6 +266,52 @@ void Panel::DisableItems()
     SetAllItems(*state_, false);
 }
 
+Rect Panel::GetItemRect(std::int16_t index) const
+{
+    const DGHost::ItemState* item = state_->Item(index);
+    return item == nullptr ? Rect() : item->rect;
+}
+
+void Panel::SetItemStatus(std::int16_t index, bool enabled)
+{
+    if (DGHost::ItemState* item = state_->Item(index))
+        item->enabled = enabled;
+}
+
+void Panel::SetItemVisibility(std::int16_t index, bool visible)
+{
+    if (DGHost::ItemState* item = state_->Item(index))
+        item->visible = visible;
+}
+
+void Panel::InvalidateItem(std::int16_t index)
+{
+    if (DGHost::ItemState* item = state_->Item(index))
+        ++item->redraws;
+}
+
+void Panel::MoveAndResizeItem(std::int16_t index, const Rect& rect)
+{
+    DGHost::ItemState* item = state_->Item(index);
+    if (item == nullptr)
+        return;
+    item->rect = Rect(rect.left, rect.top, std::max(rect.left, rect.right), std::max(rect.top, rect.bottom));
+    ++state_->itemMoves;
+}
+
+void Panel::BeginMoveResizeItems()
+{
+    ++state_->moveBatchDepth;
+}
+
+void Panel::EndMoveResizeItems()
+{
+    if (state_->moveBatchDepth == 0)
+        return;
+    if (--state_->moveBatchDepth == 0)
+        ++state_->moveBatches;
+}
+
 void Panel::Redraw()
 {
     ++state_->redraws;

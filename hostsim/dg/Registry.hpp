@@ -37,9 +37,18 @@ struct Dispatcher {
     static void ListSelectionChanged(ItemState& item);
     static void ListDoubleClicked(ItemState& item);
     static void ListHeaderClicked(ItemState& item, std::int16_t field);
+    static void ListClicked(ItemState& item, std::int16_t row, std::int16_t field, std::int16_t x);
+    static void ListMouseMoved(ItemState& item, std::int16_t row);
     static void EditChanged(ItemState& item);
     static void SliderMoved(ItemState& item, bool released);
     static bool MouseDown(ItemState& item, DG::Point offset, std::int32_t modifiers);
+    static bool MouseMoved(ItemState& item, DG::Point offset);
+    static void MouseExited(ItemState& item);
+    static GS::UniString ToolTip(ItemState& item);
+    // Calls `fn` with the item-observer part of every observer of every
+    // object of `item`, whatever the item's kind.
+    template <typename Fn>
+    static void EachItemObserver(ItemState& item, Fn fn);
     static void Update(ItemState& item, NewDisplay::DrawTarget& target);
     static void Idle(PanelState& panel);
     static bool CloseRequested(PanelState& panel);

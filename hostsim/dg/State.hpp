@@ -22,13 +22,10 @@ struct TabEntry {
     DG::TabPage* page = nullptr;
 };
 
-// A tab field of a list box, or an item of its header.
 struct ListField {
     std::int16_t begin = 0;
     std::int16_t end = 0;
     DG::Justification justification = DG::Justification::Left;
-    DG::Truncation truncation = DG::Truncation::End;
-    bool separator = false;
     GS::UniString header;
     DG::Icon headerIcon;
     DG::SortArrow arrow = DG::SortArrow::None;
@@ -37,8 +34,8 @@ struct ListField {
 struct ListRow {
     std::vector<GS::UniString> texts; // by field, from field 1 at 0
     std::vector<DG::Icon> icons;
-    std::vector<std::optional<Gfx::Color>> fieldColors; // by field; empty until one is set
     std::optional<Gfx::Color> background;
+    std::optional<Gfx::Color> textColor;
 };
 
 struct ItemState {
@@ -54,13 +51,16 @@ struct ItemState {
     std::int32_t fontStyle = DG::Font::Plain;
     DG::Justification justification = DG::Justification::Left;
     int redraws = 0;
+    bool mouseMoves = false; // user items: mouse-move events are on
     std::vector<DG::Item*> objects; // the add-on's objects bound to this item
 
     bool checked = false;    // check boxes, push-checks
     std::int16_t group = 0;  // radio items
     bool selected = false;   // radio items
-    DG::Icon icon;           // icons, icon buttons, push-checks
+    DG::Icon icon;           // icons, icon buttons, buttons, push-checks, push radios
+    std::int16_t alignment = 0; // buttons and push-checks: how icon and text sit
     std::vector<GS::UniString> entries; // pop-ups
+    std::vector<DG::Icon> entryIcons;   // pop-ups: by entry, as long as entries
     std::int16_t selectedEntry = 0;
     double value = 0.0; // number edits, sliders
     double min = 0.0;
@@ -68,28 +68,14 @@ struct ItemState {
 
     bool header = false; // list boxes
     std::vector<ListField> fields;
-    bool headerSynchron = true;          // the header's items are the tab fields
-    std::vector<ListField> headerItems;  // the header's own items otherwise
-    bool headerPushable = false;
-    std::int16_t itemHeight = 18;
-    int drawLocks = 0; // DisableDraw calls not yet ended
     std::vector<ListRow> rows;
     std::int16_t selectedRow = 0;
+    std::int16_t scrollRow = 1; // the first row shown
 
     std::vector<TabEntry> tabs; // tab controls
     std::int16_t selectedTab = 0;
     bool simpleTab = false;
 };
-
-// The items of a list box's header: its tab fields or its own.
-inline std::vector<ListField>& HeaderItems(ItemState& item)
-{
-    return item.headerSynchron ? item.fields : item.headerItems;
-}
-inline const std::vector<ListField>& HeaderItems(const ItemState& item)
-{
-    return item.headerSynchron ? item.fields : item.headerItems;
-}
 
 struct HotKey {
     std::int32_t key = 0;
@@ -115,6 +101,9 @@ struct PanelState {
     bool idleEnabled = false;
     int redraws = 0;
     int broughtToFront = 0;
+    int moveBatchDepth = 0; // inside Begin- and EndMoveResizeItems
+    int moveBatches = 0;    // batches ended so far
+    int itemMoves = 0;      // items moved or grown so far
     std::vector<std::unique_ptr<ItemState>> items; // item i + 1 at i
     std::vector<DG::PanelObserver*> observers;
     std::map<std::int32_t, HotKey> hotKeys;

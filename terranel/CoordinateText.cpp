@@ -1,0 +1,87 @@
+#include "terranel/CoordinateText.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace TRN {
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+bool ParseCoordinate(std::string_view text, double& value)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    if (begin == end) {
+        value = 0.0;
+        return true;
+    }
+    std::string cleaned;
+    cleaned.reserve(end - begin);
+    static constexpr std::string_view kMinusSign = "\xE2\x88\x92";
+    for (std::size_t i = begin; i < end; ++i) {
+        if (text.substr(i, kMinusSign.size()) == kMinusSign) {
+            cleaned.push_back('-');
+            i += kMinusSign.size() - 1;
+        } else {
+            cleaned.push_back(text[i] == ',' ? '.' : text[i]);
+        }
+    }
+    // from_chars reads the classic notation but takes no leading "+".
+    const char* first = cleaned.data();
+    const char* last = first + cleaned.size();
+    if (last - first > 1 && *first == '+' && (first[1] == '.' || (first[1] >= '0' && first[1] <= '9')))
+        ++first;
+    double read = 0.0;
+    const auto [ptr, ec] = std::from_chars(first, last, read);
+    // An infinite or undefined offset would place the survey nowhere.
+    if (ec != std::errc{} || ptr == first || !std::isfinite(read))
+        return false;
+    for (const char* c = ptr; c != last; ++c)
+        if (!IsBlank(*c) && *c != '\n' && *c != '\r' && *c != '\v' && *c != '\f')
+            return false;
+    value = read;
+    return true;
+}
+
+std::string FormatFixed(double x, int decimals)
+{
+    // Wide enough for the largest double in fixed notation.
+    char buffer[400];
+    const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed,
+                                         decimals < 0 ? 0 : (decimals > 20 ? 20 : decimals));
+    return ec == std::errc{} ? std::string(buffer, ptr) : std::string();
+}
+
+std::string FormatMeters3(double x)
+{
+    std::string text = FormatFixed(x, 3);
+    return text == "-0.000" ? std::string("0.000") : text;
+}
+
+std::string FolderOfPath(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
+}
+
+std::string ToUtf8String(const GS::UniString& text)
+{
+    std::string utf8 = text.ToUtf8();
+    const std::size_t nul = utf8.find('\0');
+    if (nul != std::string::npos)
+        utf8.resize(nul);
+    return utf8;
+}
+
+} // namespace TRN

@@ -1,0 +1,26 @@
+#pragma once
+// The Terranel dialog's number and path texts: offsets as the user types them,
+// lengths written with "." as the decimal point whatever the locale, the
+// folder of a path, and host strings as UTF-8.
+#include "host/gs/UniString.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace TRN {
+
+// Reads one offset field. An empty text, or one of spaces and tabs only, is 0.
+// A decimal comma reads as a point and a minus sign (U+2212) as "-"; anything
+// but white space after the number fails. On failure `value` is untouched.
+bool ParseCoordinate(std::string_view text, double& value);
+
+// x with three decimals; never "-0.000".
+std::string FormatMeters3(double x);
+// x with `decimals` decimals.
+std::string FormatFixed(double x, int decimals);
+// The part of `path` before its last "/" or "\"; empty when there is none.
+std::string FolderOfPath(std::string_view path);
+// The host string as UTF-8, ending at its first NUL.
+std::string ToUtf8String(const GS::UniString& text);
+
+} // namespace TRN
