@@ -291,35 +291,66 @@ void DrawItem(cairo_t* cr, const DGHost::ItemState& item, const Look& look)
         break;
     case DG::ItemKind::ListBox: {
         Box(cr, w, h, 0.0, look.field, look.border);
+        if (item.drawLocks > 0)
+            break;
         double y = 1.0;
+        const double rowHeight = item.itemHeight;
         const TE::Font small = DG::GetFont(DG::Font::Small, DG::Font::Plain);
-        auto fieldX = [&](const DGHost::ListField& f) { return static_cast<double>(f.begin); };
+        // One cell: an icon (centred when the cell has no text and is centred)
+        // and a line of text, cut at the end or clipped.
+        auto cell = [&](const DGHost::ListField& f, const DG::Icon* icon, const GS::UniString& shown, double cy,
+                        double ch, const Gfx::Color& color, double pad) {
+            const double fw = f.end - f.begin;
+            cairo_save(cr);
+            cairo_rectangle(cr, f.begin, cy, fw, ch);
+            cairo_clip(cr);
+            cairo_translate(cr, f.begin, cy);
+            double left = pad;
+            if (icon != nullptr && !icon->IsEmpty()) {
+                const double side = std::min(ch - 2.0, 18.0);
+                const bool centred = shown.IsEmpty() && f.justification == DG::Justification::Center;
+                const double ix = centred ? (fw - side) / 2.0 : 2.0;
+                DrawIconIn(cr, *icon, ix, (ch - side) / 2.0, side, side, false);
+                left = ix + side + 4.0;
+            }
+            if (!shown.IsEmpty()) {
+                const double width = fw - left - pad;
+                const GS::UniString line =
+                    f.truncation == DG::Truncation::None ? shown : Fit(shown, small, std::max(0.0, width));
+                CentredLine(cr, line, small, left, width, ch, f.justification, color);
+            }
+            cairo_restore(cr);
+            if (f.separator) {
+                Source(cr, look.rule);
+                cairo_rectangle(cr, f.end - 1.0, cy + 3.0, 1.0, ch - 6.0);
+                cairo_fill(cr);
+            }
+        };
         if (item.header) {
             Source(cr, look.rule);
             cairo_rectangle(cr, 1.0, 1.0, w - 2.0, kListRowHeight);
             cairo_fill(cr);
-            for (const DGHost::ListField& f : item.fields) {
-                cairo_save(cr);
-                cairo_translate(cr, fieldX(f), y);
-                double left = 4.0;
-                if (!f.headerIcon.IsEmpty()) {
-                    DrawIconIn(cr, f.headerIcon, 2.0, 2.0, kListRowHeight - 4.0, kListRowHeight - 4.0, false);
-                    left = kListRowHeight;
+            for (const DGHost::ListField& f : DGHost::HeaderItems(item)) {
+                const double fw = f.end - f.begin;
+                if (item.headerPushable) {
+                    Source(cr, look.border);
+                    cairo_rectangle(cr, f.end - 1.0, 1.0, 1.0, kListRowHeight);
+                    cairo_fill(cr);
                 }
-                CentredLine(cr, f.header, small, left, f.end - f.begin - left - 12.0, kListRowHeight,
-                            DG::Justification::Left, look.text);
+                DGHost::ListField plain = f;
+                plain.separator = false;
+                cell(plain, &f.headerIcon, f.header, y, kListRowHeight, look.text, 4.0);
                 if (f.arrow != DG::SortArrow::None) {
-                    const double ax = f.end - f.begin - 9.0;
+                    const double ax = f.begin + fw - 9.0;
                     const double dir = f.arrow == DG::SortArrow::Up ? -1.0 : 1.0;
                     cairo_new_path(cr);
-                    cairo_move_to(cr, ax - 3.5, kListRowHeight / 2.0 - 2.0 * dir);
-                    cairo_line_to(cr, ax + 3.5, kListRowHeight / 2.0 - 2.0 * dir);
-                    cairo_line_to(cr, ax, kListRowHeight / 2.0 + 2.5 * dir);
+                    cairo_move_to(cr, ax - 3.5, y + kListRowHeight / 2.0 - 2.0 * dir);
+                    cairo_line_to(cr, ax + 3.5, y + kListRowHeight / 2.0 - 2.0 * dir);
+                    cairo_line_to(cr, ax, y + kListRowHeight / 2.0 + 2.5 * dir);
                     cairo_close_path(cr);
                     Source(cr, look.text);
                     cairo_fill(cr);
                 }
-                cairo_restore(cr);
             }
             y += kListRowHeight;
         }
@@ -328,23 +359,15 @@ void DrawItem(cairo_t* cr, const DGHost::ItemState& item, const Look& look)
             const bool selected = item.selectedRow == static_cast<std::int16_t>(r + 1);
             if (selected || row.background) {
                 Source(cr, selected ? look.selection : *row.background);
-                cairo_rectangle(cr, 1.0, y, w - 2.0, kListRowHeight);
+                cairo_rectangle(cr, 1.0, y, w - 2.0, rowHeight);
                 cairo_fill(cr);
             }
             for (std::size_t f = 0; f < item.fields.size() && f < row.texts.size(); ++f) {
-                const DGHost::ListField& field = item.fields[f];
-                cairo_save(cr);
-                cairo_translate(cr, fieldX(field), y);
-                double left = 4.0;
-                if (f < row.icons.size() && !row.icons[f].IsEmpty()) {
-                    DrawIconIn(cr, row.icons[f], 2.0, 1.0, kListRowHeight - 2.0, kListRowHeight - 2.0, false);
-                    left = kListRowHeight + 2.0;
-                }
-                CentredLine(cr, row.texts[f], small, left, field.end - field.begin - left - 4.0, kListRowHeight,
-                            field.justification, text);
-                cairo_restore(cr);
+                const DG::Icon* icon = f < row.icons.size() ? &row.icons[f] : nullptr;
+                const Gfx::Color color = f < row.fieldColors.size() && row.fieldColors[f] ? *row.fieldColors[f] : text;
+                cell(item.fields[f], icon, row.texts[f], y, rowHeight, color, 4.0);
             }
-            y += kListRowHeight;
+            y += rowHeight;
         }
         break;
     }

@@ -1,6 +1,9 @@
 #pragma once
 // DG::ListBox: a single-selection list with tab fields and an optional header
-// (texts, icons, sort arrows), rows counted from 1 (0 = no selection).
+// (texts, icons, sort arrows), rows counted from 1 (0 = no selection). The
+// header's items follow the tab fields unless the header is made
+// independent of them (SetHeaderSynchron(false)); then each has a width of its
+// own and they sit side by side from the left.
 #include "host/dg/Drawing.hpp"
 #include "host/dg/Item.hpp"
 #include "host/draw/Color.hpp"
@@ -64,6 +67,9 @@ public:
 
 enum class SortArrow : std::int16_t { None, Up, Down };
 
+// How a tab field or header item shortens a text too long for it.
+enum class Truncation : std::int16_t { None = 0, End = 4096 };
+
 class ListBox : public Item {
 public:
     ListBox(Panel& panel, std::int16_t index) : Item(panel, index, ItemKind::ListBox) {}
@@ -74,17 +80,35 @@ public:
     // Tab fields, counted from 1: their horizontal extent inside the list.
     void SetTabFieldCount(std::int16_t count);
     std::int16_t GetTabFieldCount() const;
+    // A separator is a thin rule at the field's right edge.
     void SetTabFieldProperties(std::int16_t field, std::int16_t begin, std::int16_t end,
-                               Justification justification = Justification::Left);
+                               Justification justification = Justification::Left,
+                               Truncation truncation = Truncation::End, bool separator = false);
     std::int16_t GetTabFieldWidth(std::int16_t field) const;
+    std::int16_t GetTabFieldBegin(std::int16_t field) const;
+    std::int16_t GetTabFieldEnd(std::int16_t field) const;
+    // Rows are 18 points high unless set.
+    void SetItemHeight(std::int16_t height);
+    std::int16_t GetItemHeight() const;
 
     void SetHeaderVisible(bool visible);
     bool IsHeaderVisible() const;
     void SetHeaderItemText(std::int16_t field, const GS::UniString& text);
     GS::UniString GetHeaderItemText(std::int16_t field) const;
     void SetHeaderItemIcon(std::int16_t field, const Icon& icon);
+    DG::Icon GetHeaderItemIcon(std::int16_t field) const;
     void SetHeaderItemArrow(std::int16_t field, SortArrow arrow);
     SortArrow GetHeaderItemArrow(std::int16_t field) const;
+    // An independent header: its own number of items, each with a width and a style.
+    void SetHeaderSynchron(bool synchron);
+    void SetHeaderItemCount(std::int16_t count);
+    std::int16_t GetHeaderItemCount() const;
+    void SetHeaderItemSize(std::int16_t item, std::int16_t width);
+    std::int16_t GetHeaderItemSize(std::int16_t item) const;
+    void SetHeaderItemStyle(std::int16_t item, Justification justification, Truncation truncation);
+    // Pushable header items look like buttons and report clicks.
+    void SetHeaderPushableButtons(bool pushable);
+    bool HasHeaderPushableButtons() const;
 
     std::int16_t GetItemCount() const;
     void AppendItem();
@@ -95,6 +119,11 @@ public:
     void SetTabItemText(std::int16_t row, std::int16_t field, const GS::UniString& text);
     GS::UniString GetTabItemText(std::int16_t row, std::int16_t field) const;
     void SetTabItemIcon(std::int16_t row, std::int16_t field, const Icon& icon);
+    Icon GetTabItemIcon(std::int16_t row, std::int16_t field) const;
+    // The text colour of one field, which wins over the row's.
+    void SetTabItemColor(std::int16_t row, std::int16_t field, const Gfx::Color& color);
+    // The field's own text colour; nullopt when it has none.
+    std::optional<Gfx::Color> GetTabItemColor(std::int16_t row, std::int16_t field) const;
     // The row's background; nullopt restores the list's own.
     void SetItemBackgroundColor(std::int16_t row, std::optional<Gfx::Color> color);
     std::optional<Gfx::Color> GetItemBackgroundColor(std::int16_t row) const;
@@ -109,6 +138,9 @@ public:
     // Selecting from the code tells no observer.
     void SelectItem(std::int16_t row);
     std::int16_t GetSelectedItem() const;
+    // Between DisableDraw and EnableDraw the list is not drawn; the calls nest.
+    void DisableDraw();
+    void EnableDraw();
 
 private:
     friend struct DGHost::Dispatcher;

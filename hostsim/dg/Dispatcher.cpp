@@ -562,7 +562,7 @@ std::string ClickHeader(DG::Panel& panel, std::int16_t index, std::int16_t field
         return why;
     if (item->kind != DG::ItemKind::ListBox)
         return WrongKind(panel, *item, "clicked in its header");
-    if (!item->header || field < 1 || static_cast<std::size_t>(field) > item->fields.size())
+    if (!item->header || field < 1 || static_cast<std::size_t>(field) > HeaderItems(*item).size())
         return Describe(panel.State()) + " item " + std::to_string(index) + " has no header field " +
                std::to_string(field);
     Dispatcher::ListHeaderClicked(*item, field);

@@ -277,7 +277,7 @@ std::int16_t ListBox::GetTabFieldCount() const
 }
 
 void ListBox::SetTabFieldProperties(std::int16_t field, std::int16_t begin, std::int16_t end,
-                                    Justification justification)
+                                    Justification justification, Truncation truncation, bool separator)
 {
     DGHost::ItemState* s = State();
     if (s == nullptr || !InRange(field, s->fields.size()))
@@ -286,6 +286,8 @@ void ListBox::SetTabFieldProperties(std::int16_t field, std::int16_t begin, std:
     f.begin = begin;
     f.end = std::max(begin, end);
     f.justification = justification;
+    f.truncation = truncation;
+    f.separator = separator;
 }
 
 std::int16_t ListBox::GetTabFieldWidth(std::int16_t field) const
@@ -294,6 +296,29 @@ std::int16_t ListBox::GetTabFieldWidth(std::int16_t field) const
     if (s == nullptr || !InRange(field, s->fields.size()))
         return 0;
     return static_cast<std::int16_t>(s->fields[At(field)].end - s->fields[At(field)].begin);
+}
+
+std::int16_t ListBox::GetTabFieldBegin(std::int16_t field) const
+{
+    DGHost::ItemState* s = State();
+    return s != nullptr && InRange(field, s->fields.size()) ? s->fields[At(field)].begin : std::int16_t{0};
+}
+
+std::int16_t ListBox::GetTabFieldEnd(std::int16_t field) const
+{
+    DGHost::ItemState* s = State();
+    return s != nullptr && InRange(field, s->fields.size()) ? s->fields[At(field)].end : std::int16_t{0};
+}
+
+void ListBox::SetItemHeight(std::int16_t height)
+{
+    if (State() != nullptr && height > 0)
+        State()->itemHeight = height;
+}
+
+std::int16_t ListBox::GetItemHeight() const
+{
+    return State() == nullptr ? std::int16_t{0} : State()->itemHeight;
 }
 
 void ListBox::SetHeaderVisible(bool visible)
@@ -310,34 +335,102 @@ bool ListBox::IsHeaderVisible() const
 void ListBox::SetHeaderItemText(std::int16_t field, const GS::UniString& text)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(field, s->fields.size()))
-        s->fields[At(field)].header = text;
+    if (s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()))
+        DGHost::HeaderItems(*s)[At(field)].header = text;
 }
 
 GS::UniString ListBox::GetHeaderItemText(std::int16_t field) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(field, s->fields.size()) ? s->fields[At(field)].header : GS::UniString();
+    return s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()) ? DGHost::HeaderItems(*s)[At(field)].header : GS::UniString();
 }
 
 void ListBox::SetHeaderItemIcon(std::int16_t field, const Icon& icon)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(field, s->fields.size()))
-        s->fields[At(field)].headerIcon = icon;
+    if (s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()))
+        DGHost::HeaderItems(*s)[At(field)].headerIcon = icon;
 }
 
 void ListBox::SetHeaderItemArrow(std::int16_t field, SortArrow arrow)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(field, s->fields.size()))
-        s->fields[At(field)].arrow = arrow;
+    if (s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()))
+        DGHost::HeaderItems(*s)[At(field)].arrow = arrow;
+}
+
+Icon ListBox::GetHeaderItemIcon(std::int16_t field) const
+{
+    DGHost::ItemState* s = State();
+    return s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()) ? DGHost::HeaderItems(*s)[At(field)].headerIcon
+                                                                          : Icon();
 }
 
 SortArrow ListBox::GetHeaderItemArrow(std::int16_t field) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(field, s->fields.size()) ? s->fields[At(field)].arrow : SortArrow::None;
+    return s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()) ? DGHost::HeaderItems(*s)[At(field)].arrow : SortArrow::None;
+}
+
+void ListBox::SetHeaderSynchron(bool synchron)
+{
+    if (State() != nullptr)
+        State()->headerSynchron = synchron;
+}
+
+void ListBox::SetHeaderItemCount(std::int16_t count)
+{
+    if (State() != nullptr)
+        State()->headerItems.resize(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
+}
+
+std::int16_t ListBox::GetHeaderItemCount() const
+{
+    return State() == nullptr ? std::int16_t{0} : static_cast<std::int16_t>(DGHost::HeaderItems(*State()).size());
+}
+
+// The header's own items sit side by side from the left, each as wide as set.
+void ListBox::SetHeaderItemSize(std::int16_t item, std::int16_t width)
+{
+    DGHost::ItemState* s = State();
+    if (s == nullptr || s->headerSynchron || !InRange(item, s->headerItems.size()))
+        return;
+    s->headerItems[At(item)].end = static_cast<std::int16_t>(s->headerItems[At(item)].begin + std::max<std::int16_t>(width, 0));
+    for (std::size_t i = At(item) + 1; i < s->headerItems.size(); ++i) {
+        DGHost::ListField& h = s->headerItems[i];
+        const std::int16_t w = static_cast<std::int16_t>(h.end - h.begin);
+        h.begin = s->headerItems[i - 1].end;
+        h.end = static_cast<std::int16_t>(h.begin + w);
+    }
+}
+
+std::int16_t ListBox::GetHeaderItemSize(std::int16_t item) const
+{
+    DGHost::ItemState* s = State();
+    if (s == nullptr || !InRange(item, DGHost::HeaderItems(*s).size()))
+        return 0;
+    const DGHost::ListField& h = DGHost::HeaderItems(*s)[At(item)];
+    return static_cast<std::int16_t>(h.end - h.begin);
+}
+
+void ListBox::SetHeaderItemStyle(std::int16_t item, Justification justification, Truncation truncation)
+{
+    DGHost::ItemState* s = State();
+    if (s == nullptr || s->headerSynchron || !InRange(item, s->headerItems.size()))
+        return;
+    s->headerItems[At(item)].justification = justification;
+    s->headerItems[At(item)].truncation = truncation;
+}
+
+void ListBox::SetHeaderPushableButtons(bool pushable)
+{
+    if (State() != nullptr)
+        State()->headerPushable = pushable;
+}
+
+bool ListBox::HasHeaderPushableButtons() const
+{
+    return State() != nullptr && State()->headerPushable;
 }
 
 std::int16_t ListBox::GetItemCount() const
@@ -414,6 +507,29 @@ void ListBox::SetTabItemIcon(std::int16_t row, std::int16_t field, const Icon& i
         r->icons[At(field)] = icon;
 }
 
+Icon ListBox::GetTabItemIcon(std::int16_t row, std::int16_t field) const
+{
+    const DGHost::ListRow* r = RowField(State(), row, field);
+    return r == nullptr ? Icon() : r->icons[At(field)];
+}
+
+void ListBox::SetTabItemColor(std::int16_t row, std::int16_t field, const Gfx::Color& color)
+{
+    DGHost::ListRow* r = RowField(State(), row, field);
+    if (r == nullptr)
+        return;
+    r->fieldColors.resize(State()->fields.size());
+    r->fieldColors[At(field)] = color;
+}
+
+std::optional<Gfx::Color> ListBox::GetTabItemColor(std::int16_t row, std::int16_t field) const
+{
+    const DGHost::ListRow* r = RowField(State(), row, field);
+    if (r == nullptr || At(field) >= r->fieldColors.size())
+        return std::nullopt;
+    return r->fieldColors[At(field)];
+}
+
 void ListBox::SetItemBackgroundColor(std::int16_t row, std::optional<Gfx::Color> color)
 {
     DGHost::ItemState* s = State();
@@ -469,6 +585,18 @@ void ListBox::SelectItem(std::int16_t row)
 std::int16_t ListBox::GetSelectedItem() const
 {
     return State() == nullptr ? std::int16_t{0} : State()->selectedRow;
+}
+
+void ListBox::DisableDraw()
+{
+    if (State() != nullptr)
+        ++State()->drawLocks;
+}
+
+void ListBox::EnableDraw()
+{
+    if (State() != nullptr && State()->drawLocks > 0)
+        --State()->drawLocks;
 }
 
 namespace {

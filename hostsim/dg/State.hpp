@@ -22,10 +22,13 @@ struct TabEntry {
     DG::TabPage* page = nullptr;
 };
 
+// A tab field of a list box, or an item of its header.
 struct ListField {
     std::int16_t begin = 0;
     std::int16_t end = 0;
     DG::Justification justification = DG::Justification::Left;
+    DG::Truncation truncation = DG::Truncation::End;
+    bool separator = false;
     GS::UniString header;
     DG::Icon headerIcon;
     DG::SortArrow arrow = DG::SortArrow::None;
@@ -34,6 +37,7 @@ struct ListField {
 struct ListRow {
     std::vector<GS::UniString> texts; // by field, from field 1 at 0
     std::vector<DG::Icon> icons;
+    std::vector<std::optional<Gfx::Color>> fieldColors; // by field; empty until one is set
     std::optional<Gfx::Color> background;
     std::optional<Gfx::Color> textColor;
 };
@@ -68,6 +72,11 @@ struct ItemState {
 
     bool header = false; // list boxes
     std::vector<ListField> fields;
+    bool headerSynchron = true;          // the header's items are the tab fields
+    std::vector<ListField> headerItems;  // the header's own items otherwise
+    bool headerPushable = false;
+    std::int16_t itemHeight = 18;
+    int drawLocks = 0; // DisableDraw calls not yet ended
     std::vector<ListRow> rows;
     std::int16_t selectedRow = 0;
     std::int16_t scrollRow = 1; // the first row shown
@@ -76,6 +85,16 @@ struct ItemState {
     std::int16_t selectedTab = 0;
     bool simpleTab = false;
 };
+
+// The items of a list box's header: its tab fields or its own.
+inline std::vector<ListField>& HeaderItems(ItemState& item)
+{
+    return item.headerSynchron ? item.fields : item.headerItems;
+}
+inline const std::vector<ListField>& HeaderItems(const ItemState& item)
+{
+    return item.headerSynchron ? item.fields : item.headerItems;
+}
 
 struct HotKey {
     std::int32_t key = 0;
