@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 #include "terranel/ConstraintInserter.hpp"
@@ -52,51 +53,67 @@ double LengthMetres(std::int64_t squaredMm) {
 }
 
 // The element at position count / 2 (the upper middle one) of `count` values
-// offered one by one. Large sets are narrowed by a histogram over the values'
-// leading bits as doubles (exponent and a few mantissa bits, which order like
-// the values) and a second visit that keeps only the bucket holding the median,
-// so the values are never all stored at once.
+// offered one by one, without storing them all: a sample of the values gives a
+// window that almost surely holds the middle one; the values below it are only
+// counted, those inside are kept and selected from. When the middle one falls
+// outside after all, a histogram over the values' leading bits as doubles
+// (exponent and a few mantissa bits, which order like the values) and a second
+// visit that keeps only the bucket holding it find it.
 class UpperMedian {
 public:
-    explicit UpperMedian(std::size_t count) : rank_(count / 2) {
-        if (count <= kStoreAll) {
-            values_.reserve(count);
+    UpperMedian(std::size_t count, std::vector<std::int64_t> sample) : count_(count), rank_(count / 2) {
+        if (count <= kStoreAll || sample.empty()) {
+            window_.reserve(count);
             return;
         }
-        // About sqrt(count) buckets per octave's worth of resolution, at most 1024.
-        while (mantissaBits_ < 10 && (std::size_t{1} << (2 * mantissaBits_ + 2)) < count) {
-            ++mantissaBits_;
-        }
-        histogram_.assign((std::size_t{62} << mantissaBits_) + 1, 0);
+        std::sort(sample.begin(), sample.end());
+        // The sample's middle is within two square roots of its size of the
+        // whole set's middle, but for a chance of about one in 10,000.
+        const std::size_t s = sample.size();
+        const auto margin = static_cast<std::size_t>(2.0 * std::sqrt(static_cast<double>(s))) + 8;
+        lo_ = sample[s / 2 > margin ? s / 2 - margin : 0];
+        hi_ = sample[std::min(s - 1, s / 2 + margin)];
+        window_.reserve(count / s * (2 * margin + 1) * 2);
     }
 
     void Add(std::int64_t v) {
-        if (histogram_.empty()) {
-            values_.push_back(v);
-        } else {
-            ++histogram_[BucketOf(v)];
+        if (v < lo_) {
+            ++below_;
+        } else if (v <= hi_) {
+            window_.push_back(v);
         }
     }
 
     // `again` offers the same values once more (to its callback) when needed.
     template <class ForEach>
     std::int64_t Result(const ForEach& again) {
-        std::size_t rank = rank_;
-        if (!histogram_.empty()) {
-            std::size_t bucket = 0;
-            while (rank >= histogram_[bucket]) {
-                rank -= histogram_[bucket];
-                ++bucket;
-            }
-            values_.reserve(histogram_[bucket]);
-            again([this, bucket](std::int64_t v) {
-                if (BucketOf(v) == bucket) {
-                    values_.push_back(v);
-                }
-            });
+        if (rank_ >= below_ && rank_ - below_ < window_.size()) {
+            const auto middle = window_.begin() + static_cast<std::ptrdiff_t>(rank_ - below_);
+            std::nth_element(window_.begin(), middle, window_.end());
+            return *middle;
         }
-        const auto middle = values_.begin() + static_cast<std::ptrdiff_t>(rank);
-        std::nth_element(values_.begin(), middle, values_.end());
+        Release(window_);
+        int mantissaBits = 0; // about sqrt(count) buckets, at most 62 << 10
+        while (mantissaBits < 10 && (std::size_t{1} << (2 * mantissaBits + 2)) < count_) {
+            ++mantissaBits;
+        }
+        std::vector<std::size_t> histogram((std::size_t{62} << mantissaBits) + 1, 0);
+        again([&histogram, mantissaBits](std::int64_t v) { ++histogram[BucketOf(v, mantissaBits)]; });
+        std::size_t rank = rank_;
+        std::size_t bucket = 0;
+        while (rank >= histogram[bucket]) {
+            rank -= histogram[bucket];
+            ++bucket;
+        }
+        std::vector<std::int64_t> values;
+        values.reserve(histogram[bucket]);
+        again([&values, bucket, mantissaBits](std::int64_t v) {
+            if (BucketOf(v, mantissaBits) == bucket) {
+                values.push_back(v);
+            }
+        });
+        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(rank);
+        std::nth_element(values.begin(), middle, values.end());
         return *middle;
     }
 
@@ -104,18 +121,20 @@ private:
     static constexpr std::size_t kStoreAll = 4096;
 
     // Squared millimetre lengths: 1 to below 2^61, exponents 0 to 60.
-    std::size_t BucketOf(std::int64_t v) const {
+    static std::size_t BucketOf(std::int64_t v, int mantissaBits) {
         if (v <= 0) {
             return 0;
         }
-        const std::uint64_t bits = std::bit_cast<std::uint64_t>(static_cast<double>(v)) >> (52 - mantissaBits_);
-        return static_cast<std::size_t>(bits - (std::uint64_t{1023} << mantissaBits_)) + 1;
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(static_cast<double>(v)) >> (52 - mantissaBits);
+        return static_cast<std::size_t>(bits - (std::uint64_t{1023} << mantissaBits)) + 1;
     }
 
+    std::size_t count_;
     std::size_t rank_;
-    int mantissaBits_ = 0;
-    std::vector<std::int64_t> values_;
-    std::vector<std::uint32_t> histogram_;
+    std::int64_t lo_ = std::numeric_limits<std::int64_t>::min();
+    std::int64_t hi_ = std::numeric_limits<std::int64_t>::max();
+    std::size_t below_ = 0;
+    std::vector<std::int64_t> window_;
 };
 
 // The distinct positions of the survey's points (level lines, then single
@@ -226,16 +245,8 @@ bool MergeRepeats(Triangulation& t, std::vector<KeyIndex>& byDistance, SweepSeed
 
 // The marks of step "crossing": triangles a failed ridge segment passes through,
 // and edges lying along one.
-void MarkFailedSegments(Triangulation& t, const std::vector<GridPoint>& pts,
+void MarkFailedSegments(Triangulation& t, const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
                         const std::vector<std::pair<std::int32_t, std::int32_t>>& failed) {
-    const auto x = [&pts](std::size_t v) { return std::int64_t{pts[v].x}; };
-    const auto y = [&pts](std::size_t v) { return std::int64_t{pts[v].y}; };
-    const auto orient = [&pts](std::int32_t a, std::int32_t b, std::int32_t c) {
-        const GridPoint& p = pts[Ix(a)];
-        const GridPoint& q = pts[Ix(b)];
-        const GridPoint& r = pts[Ix(c)];
-        return Orient(p.x, p.y, q.x, q.y, r.x, r.y);
-    };
     const std::size_t triangleCount = t.triangles.size() / 3;
     t.crossesConstraint.assign(triangleCount, 0);
     if (failed.empty()) {
@@ -253,13 +264,13 @@ void MarkFailedSegments(Triangulation& t, const std::vector<GridPoint>& pts,
     std::vector<Box> boxes;
     boxes.reserve(failed.size());
     for (const auto& [a, b] : failed) {
-        boxes.push_back({std::min(x(Ix(a)), x(Ix(b))), std::max(x(Ix(a)), x(Ix(b))), std::min(y(Ix(a)), y(Ix(b))),
-                         std::max(y(Ix(a)), y(Ix(b)))});
+        boxes.push_back({std::min(x[Ix(a)], x[Ix(b)]), std::max(x[Ix(a)], x[Ix(b)]), std::min(y[Ix(a)], y[Ix(b)]),
+                         std::max(y[Ix(a)], y[Ix(b)])});
     }
     for (std::size_t tri = 0; tri < triangleCount; ++tri) {
         const std::int32_t v[3] = {t.triangles[3 * tri], t.triangles[3 * tri + 1], t.triangles[3 * tri + 2]};
-        const Box tb = {std::min({x(Ix(v[0])), x(Ix(v[1])), x(Ix(v[2]))}), std::max({x(Ix(v[0])), x(Ix(v[1])), x(Ix(v[2]))}),
-                        std::min({y(Ix(v[0])), y(Ix(v[1])), y(Ix(v[2]))}), std::max({y(Ix(v[0])), y(Ix(v[1])), y(Ix(v[2]))})};
+        const Box tb = {std::min({x[Ix(v[0])], x[Ix(v[1])], x[Ix(v[2])]}), std::max({x[Ix(v[0])], x[Ix(v[1])], x[Ix(v[2])]}),
+                        std::min({y[Ix(v[0])], y[Ix(v[1])], y[Ix(v[2])]}), std::max({y[Ix(v[0])], y[Ix(v[1])], y[Ix(v[2])]})};
         for (std::size_t f = 0; f < failed.size(); ++f) {
             const Box& sb = boxes[f];
             if (tb.maxX < sb.minX || tb.minX > sb.maxX || tb.maxY < sb.minY || tb.minY > sb.maxY) {
@@ -268,19 +279,19 @@ void MarkFailedSegments(Triangulation& t, const std::vector<GridPoint>& pts,
             const std::int32_t a = failed[f].first;
             const std::int32_t b = failed[f].second;
             const auto inBox = [&](std::int32_t w) {
-                return x(Ix(w)) >= sb.minX && x(Ix(w)) <= sb.maxX && y(Ix(w)) >= sb.minY && y(Ix(w)) <= sb.maxY;
+                return x[Ix(w)] >= sb.minX && x[Ix(w)] <= sb.maxX && y[Ix(w)] >= sb.minY && y[Ix(w)] <= sb.maxY;
             };
             bool separated = false;
             for (int k = 0; k < 3 && !separated; ++k) {
                 const std::int32_t p = v[k];
                 const std::int32_t q = v[(k + 1) % 3];
-                separated = orient(p, q, a) <= 0 && orient(p, q, b) <= 0;
+                separated = Orient(x, y, p, q, a) <= 0 && Orient(x, y, p, q, b) <= 0;
             }
             if (!separated) {
                 bool negative = false;
                 bool positive = false;
                 for (std::int32_t w : v) {
-                    const std::int64_t o = orient(a, b, w);
+                    const std::int64_t o = Orient(x, y, a, b, w);
                     negative = negative || o < 0;
                     positive = positive || o > 0;
                 }
@@ -291,7 +302,7 @@ void MarkFailedSegments(Triangulation& t, const std::vector<GridPoint>& pts,
             for (int k = 0; k < 3; ++k) {
                 const std::int32_t p = v[k];
                 const std::int32_t q = v[(k + 1) % 3];
-                if (orient(a, b, p) == 0 && orient(a, b, q) == 0 && inBox(p) && inBox(q)) {
+                if (Orient(x, y, a, b, p) == 0 && Orient(x, y, a, b, q) == 0 && inBox(p) && inBox(q)) {
                     const std::size_t w = 3 * tri + static_cast<std::size_t>(k);
                     t.onLine[w] = 1;
                     const std::int32_t twin = t.halfedges[w];
@@ -472,49 +483,79 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
         forcedKeys = inserter.ConstrainedEdges();
     }
 
-    // Edge marks, and the edges' squared lengths for the median. Every inner
-    // edge is counted once (from its higher half-edge), every outline edge once.
+    // Edge marks, the edges' squared lengths for the median, and the vertices
+    // numbered back, in one pass over the triangles. Every inner edge is
+    // counted once (from its higher half-edge), every outline edge once.
     const std::size_t halfedgeCount = t.triangles.size();
     t.constrained.assign(halfedgeCount, 0);
     t.onLine.assign(halfedgeCount, 0);
     const bool anyForced = forcedKeys.Size() != 0;
+    const bool anySegment = segmentKeys.Size() != 0;
     const auto squaredLength = [&pts](std::int32_t u, std::int32_t v) {
         const std::int64_t dx = std::int64_t{pts[Ix(v)].x} - pts[Ix(u)].x;
         const std::int64_t dy = std::int64_t{pts[Ix(v)].y} - pts[Ix(u)].y;
         return dx * dx + dy * dy;
     };
-    if (segmentKeys.Size() != 0) {
-        for (std::size_t e = 0; e < halfedgeCount; ++e) {
-            const std::uint64_t key = EdgeKey(t.triangles[e], t.triangles[Ix(NextHalfedge(static_cast<std::int32_t>(e)))]);
-            const bool forced = anyForced && forcedKeys.Contains(key);
-            t.constrained[e] = forced ? 1 : 0;
-            t.onLine[e] = forced || segmentKeys.Contains(key) ? 1 : 0;
-        }
-    }
     const std::size_t edgeCount = (halfedgeCount + t.hull.size()) / 2;
-    const auto forEachEdge = [&t, &squaredLength, halfedgeCount](auto&& visit) {
-        for (std::size_t e = 0; e < halfedgeCount; ++e) {
+    std::vector<std::int64_t> sample;
+    {
+        constexpr std::size_t kSample = 4096;
+        const std::size_t step = std::max<std::size_t>(1, halfedgeCount / (2 * kSample));
+        for (std::size_t e = 0; e < halfedgeCount; e += step) {
             const auto ei = static_cast<std::int32_t>(e);
             if (t.halfedges[e] < ei) {
-                visit(squaredLength(t.triangles[e], t.triangles[Ix(NextHalfedge(ei))]));
+                sample.push_back(squaredLength(t.triangles[e], t.triangles[Ix(NextHalfedge(ei))]));
             }
         }
-    };
-    if (edgeCount != 0) {
-        UpperMedian median(edgeCount);
-        forEachEdge([&median](std::int64_t v) { median.Add(v); });
-        t.spacing = LengthMetres(median.Result(forEachEdge));
+    }
+    UpperMedian median(edgeCount, std::move(sample));
+    for (std::size_t tri = 0; tri < halfedgeCount; tri += 3) {
+        const std::int32_t v[3] = {t.triangles[tri], t.triangles[tri + 1], t.triangles[tri + 2]};
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t e = tri + k;
+            const std::int32_t u = v[k];
+            const std::int32_t w = v[k == 2 ? 0 : k + 1];
+            if (anySegment) {
+                const std::uint64_t key = EdgeKey(u, w);
+                const bool forced = anyForced && forcedKeys.Contains(key);
+                t.constrained[e] = forced ? 1 : 0;
+                t.onLine[e] = forced || segmentKeys.Contains(key) ? 1 : 0;
+            }
+            if (t.halfedges[e] < static_cast<std::int32_t>(e)) {
+                median.Add(squaredLength(u, w));
+            }
+            t.triangles[e] = order[Ix(u)];
+        }
     }
     const std::size_t h = t.hull.size();
     for (std::size_t j = 0; j < h; ++j) {
         t.longestOutlineEdge =
             std::max(t.longestOutlineEdge, LengthMetres(squaredLength(t.hull[j], t.hull[(j + 1) % h])));
     }
-
-    MarkFailedSegments(t, pts, failed);
-
-    RenumberVertices(t.triangles, order);
     RenumberVertices(t.hull, order);
+    for (auto& [p, q] : failed) {
+        p = order[Ix(p)];
+        q = order[Ix(q)];
+    }
+    if (edgeCount != 0) {
+        // Should the middle length fall outside the sampled window, it is found
+        // again over the triangles as they are now numbered.
+        t.spacing = LengthMetres(median.Result([&t, halfedgeCount](auto&& visit) {
+            for (std::size_t e = 0; e < halfedgeCount; ++e) {
+                const auto ei = static_cast<std::int32_t>(e);
+                if (t.halfedges[e] < ei) {
+                    const std::size_t u = Ix(t.triangles[e]);
+                    const std::size_t v = Ix(t.triangles[Ix(NextHalfedge(ei))]);
+                    const std::int64_t dx = t.x[v] - t.x[u];
+                    const std::int64_t dy = t.y[v] - t.y[u];
+                    visit(dx * dx + dy * dy);
+                }
+            }
+        }));
+    }
+
+    MarkFailedSegments(t, t.x, t.y, failed);
+
     // Every point that was not skipped has a triangle (a flip never takes a vertex's last one).
     t.ok = sweep.skipped == 0;
     return t;
