@@ -57,6 +57,7 @@ ObjSummary ReadSummary(const std::string& text)
 
 TEST(MeshObj, SurveyMeshReadsBackAsItsTriangulatedSurface)
 {
+    TALVERO_REQUIRE_PROGRAM("python3");
     HostSim::ResetHost();
     HostApi::SetHostTable(&HostSim::FunctionTable());
     TRN::DxfData dxf;
