@@ -418,6 +418,23 @@ TEST_F(MeshBuilderTest, OffsetPlacementSetsTheSurveyPointToTheOffset)
     }
 }
 
+TEST_F(MeshBuilderTest, AutomaticPlacementFarAwaySetsTheSurveyPointToMinusTheMean)
+{
+    const MeshResult r =
+        TRN::BuildMesh(Points({{672000, 241000, 500}, {672010, 241000, 501}, {672000, 241010, 502}}), MeshOptions{});
+    ASSERT_EQ(r.error, 0) << r.message;
+    EXPECT_EQ(r.message, "Mesh created on the layer \u201CTerrain\u201D.\n"
+                         "3 survey points \u2192 3 on the boundary, 0 ridge lines, 0 single points.\n"
+                         "Survey Point set to X \u2212672003.333, Y \u2212241003.333, Z \u2212501.000.");
+    const API_SurveyPointPosition& sp = Project().geolocation.surveyPoint;
+    EXPECT_NEAR(sp.eastings, -672003.3333333, 1e-6);
+    EXPECT_NEAR(sp.northings, -241003.3333333, 1e-6);
+    EXPECT_NEAR(sp.elevation, -501, 1e-9);
+    // The mesh sits around the origin; the Survey Point maps it back.
+    EXPECT_NEAR(Project().meshes[0].coords[0].x, -3.3333333, 1e-6);
+    EXPECT_EQ(Report(), "");
+}
+
 TEST_F(MeshBuilderTest, TurnedProjectNorthNamesTheTurnedSurveyPoint)
 {
     Project().geolocation.projectNorth = std::numbers::pi / 2 + 0.4;
