@@ -55,14 +55,6 @@ private:
         return TRN::Orient(p.x, p.y, q.x, q.y, r.x, r.y);
     }
 
-    int InCircleOf(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const {
-        const GridPoint& p = pts_[Ix(a)];
-        const GridPoint& q = pts_[Ix(b)];
-        const GridPoint& r = pts_[Ix(c)];
-        const GridPoint& s = pts_[Ix(d)];
-        return InCircle(p.x, p.y, q.x, q.y, r.x, r.y, s.x, s.y);
-    }
-
     std::int32_t HullHashKey(std::int32_t i) const {
         const double dx = pts_[Ix(i)].x - cx_;
         const double dy = pts_[Ix(i)].y - cy_;
@@ -72,8 +64,39 @@ private:
         }
         const double p = dx / s;
         const double a = dy > 0.0 ? 3.0 - p : 1.0 + p; // pseudo-angle in [0, 4]
-        const auto k = static_cast<std::int64_t>(std::floor(a * 0.25 * static_cast<double>(hashSize_)));
+        const double scaled = a * 0.25 * static_cast<double>(hashSize_);
+        // Truncation is the floor of a value that is not negative.
+        const auto k = static_cast<std::int64_t>(scaled >= 0.0 ? scaled : std::floor(scaled));
+        if (k >= 0 && k < hashSize_) {
+            return static_cast<std::int32_t>(k); // the usual case, without the divisions
+        }
         return static_cast<std::int32_t>((hashSize_ + k % hashSize_) % hashSize_);
+    }
+
+    // InCircle(a, b, c; d) with the terms that d does not enter worked out from
+    // a, b and c alone, so the wait for d's coordinates is short. The same
+    // determinant, expanded about a instead of d (which flips its sign), and
+    // exact in the same way: the cofactors stay below 2^90, the terms below 2^119.
+    int InCircleLast(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const {
+        __extension__ typedef __int128 Wide;
+        const GridPoint& pa = pts_[Ix(a)];
+        const GridPoint& pb = pts_[Ix(b)];
+        const GridPoint& pc = pts_[Ix(c)];
+        const std::int64_t bx = std::int64_t{pb.x} - pa.x;
+        const std::int64_t by = std::int64_t{pb.y} - pa.y;
+        const std::int64_t cx = std::int64_t{pc.x} - pa.x;
+        const std::int64_t cy = std::int64_t{pc.y} - pa.y;
+        const std::int64_t lb = bx * bx + by * by;
+        const std::int64_t lc = cx * cx + cy * cy;
+        const Wide mx = Wide{by} * lc - Wide{cy} * lb;
+        const Wide my = Wide{bx} * lc - Wide{cx} * lb;
+        const std::int64_t ml = bx * cy - cx * by;
+        const GridPoint& pd = pts_[Ix(d)];
+        const std::int64_t dx = std::int64_t{pd.x} - pa.x;
+        const std::int64_t dy = std::int64_t{pd.y} - pa.y;
+        const std::int64_t ld = dx * dx + dy * dy;
+        const Wide det = mx * dx - my * dy + Wide{ld} * ml;
+        return (det < 0) - (det > 0);
     }
 
     void Link(std::int32_t a, std::int32_t b) {
@@ -125,22 +148,28 @@ private:
     std::vector<std::int32_t> stack_;
 };
 
+// The position of half-edge e >= 0 in its triangle, by an unsigned division
+// (which the compiler turns into a multiplication).
+inline std::int32_t Corner(std::int32_t e) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(e) % 3u); }
+inline std::int32_t Next(std::int32_t e, std::int32_t corner) { return corner == 2 ? e - 2 : e + 1; }
+inline std::int32_t Prev(std::int32_t e, std::int32_t corner) { return corner == 0 ? e + 2 : e - 1; }
+
 std::int32_t Sweep::Legalize(std::int32_t a) {
     stack_.clear();
     std::int32_t ar = 0;
     for (;;) {
         const std::int32_t b = he_[Ix(a)];
-        const std::int32_t a0 = a - a % 3;
-        ar = a0 + (a + 2) % 3;
+        const std::int32_t ca = Corner(a);
+        ar = Prev(a, ca);
         if (b != -1) {
-            const std::int32_t b0 = b - b % 3;
-            const std::int32_t al = a0 + (a + 1) % 3;
-            const std::int32_t bl = b0 + (b + 2) % 3;
+            const std::int32_t cb = Corner(b);
+            const std::int32_t al = Next(a, ca);
+            const std::int32_t bl = Prev(b, cb);
             const std::int32_t p0 = tri_[Ix(ar)];
             const std::int32_t pr = tri_[Ix(a)];
             const std::int32_t pl = tri_[Ix(al)];
             const std::int32_t p1 = tri_[Ix(bl)];
-            if (InCircleOf(pr, pl, p0, p1) > 0) {
+            if (InCircleLast(pr, pl, p0, p1) > 0) {
                 tri_[Ix(a)] = p1;
                 tri_[Ix(b)] = p0;
                 const std::int32_t hbl = he_[Ix(bl)];
@@ -158,7 +187,7 @@ std::int32_t Sweep::Legalize(std::int32_t a) {
                 Link(a, hbl);
                 Link(b, he_[Ix(ar)]);
                 Link(ar, bl);
-                stack_.push_back(b0 + (b + 1) % 3);
+                stack_.push_back(Next(b, cb));
                 continue;
             }
         }
@@ -205,8 +234,9 @@ void Sweep::Run(SweepHull& out) {
     for (std::int32_t i = 3; i < count; ++i) {
         const std::int32_t key = HullHashKey(i);
         std::int32_t start = -1;
-        for (std::int64_t j = 0; j < hashSize_; ++j) {
-            const std::int32_t s = hullHash_[Ix(static_cast<std::int32_t>((key + j) % hashSize_))];
+        for (std::int64_t j = 0, bucket = key; j < hashSize_; ++j, ++bucket) {
+            bucket = bucket == hashSize_ ? 0 : bucket; // (key + j) mod hashSize
+            const std::int32_t s = hullHash_[static_cast<std::size_t>(bucket)];
             if (s != -1 && s != hullNext_[Ix(s)]) {
                 start = s;
                 break;
