@@ -54,6 +54,51 @@ bool VisitEdgesAround(const std::vector<std::int32_t>& halfedges, std::int32_t e
     return false;
 }
 
+// The half-edges leaving a vertex one at a time, in the order VisitEdgesAround
+// gives them; -1 once all are given (or more than there are half-edges).
+class FanWalk {
+public:
+    FanWalk(const std::vector<std::int32_t>& halfedges, std::int32_t e0)
+        : halfedges_(halfedges), e0_(e0), next_(e0), limit_(halfedges.size()) {}
+
+    std::int32_t Step() {
+        if (next_ < 0 || seen_ > limit_) {
+            return -1;
+        }
+        const std::int32_t e = next_;
+        ++seen_;
+        if (!back_) {
+            // Turning from e0 until it comes round, or the other way from e0
+            // when the outline stops the turn.
+            const std::int32_t turned = halfedges_[Ix(PrevHalfedge(e))];
+            if (turned == e0_) {
+                next_ = -1;
+            } else if (turned >= 0) {
+                next_ = turned;
+            } else {
+                back_ = true;
+                next_ = BackFrom(e0_);
+            }
+        } else {
+            next_ = BackFrom(e);
+        }
+        return e;
+    }
+
+private:
+    std::int32_t BackFrom(std::int32_t e) const {
+        const std::int32_t c = halfedges_[Ix(e)];
+        return c < 0 ? -1 : NextHalfedge(c);
+    }
+
+    const std::vector<std::int32_t>& halfedges_;
+    std::int32_t e0_;
+    std::int32_t next_;
+    std::size_t limit_;
+    std::size_t seen_ = 0;
+    bool back_ = false;
+};
+
 } // namespace
 
 ConstraintInserter::ConstraintInserter(const std::vector<std::int64_t>& x,
@@ -114,15 +159,30 @@ void ConstraintInserter::EdgesAroundVertex(std::int32_t v, std::vector<std::int3
 }
 
 std::int32_t ConstraintInserter::FindEdge(std::int32_t a, std::int32_t b) const {
-    std::int32_t found = -1;
-    VisitEdgesAround(halfedges_, vertexEdge_[Ix(a)], halfedges_.size(), [&](std::int32_t e) {
-        if (triangles_[Ix(NextHalfedge(e))] == b) {
-            found = e;
-            return true;
+    // In a triangulation the half-edge from a to b is unique, and both the
+    // half-edges leaving a and those leaving b reach it: it leaves a, and the
+    // half-edge after it leaves b. The two fans are walked in turns, so the
+    // cost is set by the vertex with fewer edges; either fan seen whole
+    // without it means there is none.
+    FanWalk around(halfedges_, vertexEdge_[Ix(a)]);
+    FanWalk far(halfedges_, vertexEdge_[Ix(b)]);
+    for (;;) {
+        const std::int32_t e = around.Step();
+        if (e < 0) {
+            return -1;
         }
-        return false;
-    });
-    return found;
+        if (triangles_[Ix(NextHalfedge(e))] == b) {
+            return e;
+        }
+        const std::int32_t f = far.Step();
+        if (f < 0) {
+            return -1;
+        }
+        const std::int32_t g = PrevHalfedge(f);
+        if (triangles_[Ix(g)] == a) {
+            return g;
+        }
+    }
 }
 
 std::int32_t ConstraintInserter::FindEitherWay(std::int32_t a, std::int32_t b) const {
