@@ -364,7 +364,8 @@ void DrawItem(cairo_t* cr, const DGHost::ItemState& item, const Look& look)
             }
             for (std::size_t f = 0; f < item.fields.size() && f < row.texts.size(); ++f) {
                 const DG::Icon* icon = f < row.icons.size() ? &row.icons[f] : nullptr;
-                const Gfx::Color color = f < row.fieldColors.size() && row.fieldColors[f] ? *row.fieldColors[f] : text;
+                const Gfx::Color color =
+                    f < row.fieldColors.size() && row.fieldColors[f] ? *row.fieldColors[f] : row.textColor.value_or(text);
                 cell(item.fields[f], icon, row.texts[f], y, rowHeight, color, 4.0);
             }
             y += rowHeight;

@@ -95,11 +95,13 @@ void LayerList::SetupHeader(DG::ListBox& list)
         textField(static_cast<std::int16_t>(field + 1), split, end);
     }
     list.SetItemHeight(kRowHeight);
+    list.EnableMouseMoveEvent();
 }
 
 void LayerList::Refresh(DG::ListBox& list, const LayerTable& table, const LayerListInput& input,
                         const PreviewTheme& theme)
 {
+    const std::int16_t scroll = list.GetScrollPosition();
     list.DisableDraw();
     list.DeleteAllItems();
     displayedRows.clear();
@@ -130,6 +132,8 @@ void LayerList::Refresh(DG::ListBox& list, const LayerTable& table, const LayerL
     SyncSelection(list, input.selectedRow);
     list.EnableDraw();
     list.Redraw();
+    if (scroll > 1 && list.GetItemCount() >= scroll)
+        list.SetScrollPosition(scroll);
 
     int candidates = 0;
     int ticked = 0;
@@ -157,8 +161,7 @@ void LayerList::SetLayerRow(DG::ListBox& list, const LayerTable& table, const Dx
     const std::int16_t i = Item16(item);
     list.SetTabItemIcon(i, kTickField, ListIcon(table.RowHasUsableTick(row) ? kIconTicked : kIconUnticked));
     if (table.RowEmptyForShownKinds(row))
-        for (std::int16_t field = 1; field <= kTabFields; ++field)
-            list.SetTabItemColor(i, field, theme.listDimText);
+        list.SetItemColor(i, theme.listDimText);
 
     const std::string name =
         static_cast<std::size_t>(row) < dxf.layerNames.size() ? dxf.layerNames[static_cast<std::size_t>(row)] : "";

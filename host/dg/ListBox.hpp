@@ -122,7 +122,8 @@ public:
     Icon GetTabItemIcon(std::int16_t row, std::int16_t field) const;
     // The text colour of one field, which wins over the row's.
     void SetTabItemColor(std::int16_t row, std::int16_t field, const Gfx::Color& color);
-    // The field's own text colour; nullopt when it has none.
+    // The colour the field's text is drawn in (its own, else the row's);
+    // nullopt for the list's own.
     std::optional<Gfx::Color> GetTabItemColor(std::int16_t row, std::int16_t field) const;
     // The row's background; nullopt restores the list's own.
     void SetItemBackgroundColor(std::int16_t row, std::optional<Gfx::Color> color);

@@ -525,9 +525,11 @@ void ListBox::SetTabItemColor(std::int16_t row, std::int16_t field, const Gfx::C
 std::optional<Gfx::Color> ListBox::GetTabItemColor(std::int16_t row, std::int16_t field) const
 {
     const DGHost::ListRow* r = RowField(State(), row, field);
-    if (r == nullptr || At(field) >= r->fieldColors.size())
+    if (r == nullptr)
         return std::nullopt;
-    return r->fieldColors[At(field)];
+    if (At(field) < r->fieldColors.size() && r->fieldColors[At(field)])
+        return r->fieldColors[At(field)];
+    return r->textColor;
 }
 
 void ListBox::SetItemBackgroundColor(std::int16_t row, std::optional<Gfx::Color> color)

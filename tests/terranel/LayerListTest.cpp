@@ -257,7 +257,7 @@ TEST_F(LayerListTest, EmptyStatesAndTheHeaderTick)
     EXPECT_EQ(list->GetHeaderItemIcon(1).GetId(), 31151);
 }
 
-TEST_F(LayerListTest, SelectionAndHighlightSurviveARefill)
+TEST_F(LayerListTest, SelectionHighlightAndScrollSurviveARefill)
 {
     Load();
     input.selectedRow = 2;
@@ -271,7 +271,9 @@ TEST_F(LayerListTest, SelectionAndHighlightSurviveARefill)
     EXPECT_EQ(layers.FocusedItem(-1, 0), 3); // the previews' hover when the list has none
     EXPECT_EQ(layers.FocusedItem(-1, -1), 0);
 
+    list->SetScrollPosition(3);
     Refresh(true);
+    EXPECT_EQ(list->GetScrollPosition(), 3);
     EXPECT_EQ(list->GetItemBackgroundColor(1), TRN::PreviewTheme(true).listHover);
     input.selectedRow = -1;
     Refresh();
