@@ -2,7 +2,9 @@
 // the bare sweep, the whole MeshTriangulation without and with ridge lines, and
 // triangulation + ridges + trimming, next to CGAL's Delaunay and constrained
 // Delaunay triangulations. Three kinds of survey (uniform in 10 km, a 1 m grid
-// with millimetre jitter, survey lines) at 1e4, 1e5 and 1e6 points.
+// with millimetre jitter, survey lines) at 1e4, 1e5 and 1e6 points. Also the
+// dialog's recompute of a 1e5-point survey given as DXF entities: preparation,
+// triangulation with ridges, trimming.
 //
 // Every run also reports the peak heap bytes per point allocated during one
 // triangulation (a counting operator new), and at the end a table of times and
@@ -31,7 +33,9 @@
 #include <utility>
 #include <vector>
 
+#include "terranel/DxfData.hpp"
 #include "terranel/PreparedSurvey.hpp"
+#include "terranel/SurveyPreparation.hpp"
 #include "terranel/Triangulation.hpp"
 #include "terranel/Trimming.hpp"
 
@@ -264,6 +268,68 @@ void BM_TerranelMesh(benchmark::State& state) { RunMesh(state, "mesh", false, fa
 void BM_TerranelMeshRidges(benchmark::State& state) { RunMesh(state, "mesh+ridges", true, false); }
 void BM_TerranelPipeline(benchmark::State& state) { RunMesh(state, "mesh+ridges+trim", true, true); }
 
+// ---- The dialog's recompute ------------------------------------------------
+
+// The survey as a DXF file gives it: every data point a POINT with a height, the
+// ridge lines as polylines on the ridge layer, and every 200th pair of data
+// points a LINE on a layer of its own (so the line runs are looked up too).
+std::vector<TRN::DxfEntity> EntitiesOf(const Survey& s) {
+    const auto vertex = [&s](std::size_t i, const std::string& layer) {
+        const double x = static_cast<double>(s.xmm[i]) / 1000.0;
+        const double y = static_cast<double>(s.ymm[i]) / 1000.0;
+        return TRN::DxfVertex{x, y, 100.0 + 0.01 * x - 0.02 * y, layer};
+    };
+    const std::string points = "Points";
+    const std::string ridge = "Ridge";
+    const std::string lines = "Lines";
+    std::vector<TRN::DxfEntity> entities;
+    entities.reserve(s.ridgeStart + s.ridgeSegments.size());
+    for (std::size_t i = 0; i < s.ridgeStart; ++i) {
+        entities.push_back({TRN::kDxfPoint, points, {vertex(i, points)}, 0});
+    }
+    for (std::size_t i = 0; i + 1 < s.ridgeStart; i += 200) {
+        entities.push_back({TRN::kDxfLine, lines, {vertex(i, lines), vertex(i + 1, lines)}, 2});
+    }
+    TRN::DxfEntity line{TRN::kDxfPolyline, ridge, {}, 1};
+    for (std::size_t k = 0; k < s.ridgeSegments.size(); ++k) {
+        const auto [a, b] = s.ridgeSegments[k];
+        if (line.vertices.empty()) {
+            line.vertices.push_back(vertex(a, ridge));
+        } else if (k > 0 && s.ridgeSegments[k - 1].second != a) {
+            entities.push_back(line);
+            line.vertices = {vertex(a, ridge)};
+        }
+        line.vertices.push_back(vertex(b, ridge));
+    }
+    if (line.vertices.size() >= 2) {
+        entities.push_back(line);
+    }
+    return entities;
+}
+
+void BM_TerranelRecompute(benchmark::State& state) {
+    const std::vector<TRN::DxfEntity> entities = EntitiesOf(SurveyFor(KindOf(state), SizeOf(state)));
+    TRN::MeshOptions options;
+    options.ridgeLayers = {"Ridge"};
+    options.trimBays = true;
+    options.trimMinAngle = 10.0;
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        PeakScope scope;
+        const TRN::PreparedSurvey prepared = TRN::PreparePoints(entities, options);
+        const TRN::Triangulation t = TRN::MeshTriangulation(prepared);
+        if (!t.ok) {
+            state.SkipWithError("triangulation not ok");
+            return;
+        }
+        const TRN::TrimResult r =
+            TRN::TrimEmptyBays(t, {options.trimBays, options.trimMaxEdge, options.trimMinAngle});
+        benchmark::DoNotOptimize(r.ring.data());
+        peak = scope.Growth();
+    }
+    Finish(state, "recompute", KindOf(state), SizeOf(state), peak);
+}
+
 // ---- CGAL -------------------------------------------------------------------
 
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
@@ -321,6 +387,12 @@ BENCHMARK(BM_CgalDelaunay)->Apply(Sizes);
 BENCHMARK(BM_TerranelMeshRidges)->Apply(Sizes);
 BENCHMARK(BM_TerranelPipeline)->Apply(Sizes);
 BENCHMARK(BM_CgalConstrained)->Apply(Sizes);
+BENCHMARK(BM_TerranelRecompute)
+    ->Args({kUniform, 100000})
+    ->Args({kJitteredGrid, 100000})
+    ->Args({kSurveyLines, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 // Keeps each run's time per iteration for the table.
 class TableReporter : public benchmark::ConsoleReporter {
@@ -331,6 +403,7 @@ public:
                 {"BM_TerranelSweep", "sweep"},           {"BM_TerranelMesh", "mesh"},
                 {"BM_TerranelMeshRidges", "mesh+ridges"}, {"BM_TerranelPipeline", "mesh+ridges+trim"},
                 {"BM_CgalDelaunay", "cgal delaunay"},    {"BM_CgalConstrained", "cgal constrained"},
+                {"BM_TerranelRecompute", "recompute"},
             };
             const std::string full = run.benchmark_name();
             const std::string family = full.substr(0, full.find('/'));
@@ -364,6 +437,7 @@ void PrintTable() {
         {"mesh+ridges", "cgal constrained"},
         {"mesh+ridges+trim", "cgal constrained"},
         {"cgal constrained", "cgal constrained"},
+        {"recompute", "cgal constrained"}, // from DXF entities, target 100 ms at 1e5
     };
     for (int kind = 0; kind < 3; ++kind) {
         for (std::size_t n : {std::size_t{10000}, std::size_t{100000}, std::size_t{1000000}}) {
