@@ -2,6 +2,7 @@
 
 #include "hostsim/Renderer.hpp"
 #include "hostsim/dg/DGHost.hpp"
+#include "hostsim/draw/Recorder.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -45,14 +46,28 @@ fails, when the script ends with it still open.
   expect-panel <target> <property> [...]
                               the panel is so: open, closed, visible, hidden, docked, floating,
                               title <text>, size <width> <height>, min-size <width> <height>
-  expect-alert <text...>      an alert was shown whose texts contain the text)";
+  expect-alert <text...>      an alert was shown whose texts contain the text
+  row <target> <index> <row> <field>
+                              click tab field <field> of list box row <row> (a layer's tick
+                              cells, its name, its ridge cell)
+  hover <target> <index> <x> <y>
+                              the mouse moves over a user item to the point, or over list row y
+  leave <target> <index>      the mouse leaves the item
+  expect-tooltip <target> <index> [text...]
+                              the item's tooltip is the text (none without a text)
+  expect-drawn <target> <index> <text...>
+                              the texts a user item draws, joined by spaces, contain the text
+  expect-item ... rows <n>    a list box has n rows
+  expect-item ... cell <row> <field> <text...>
+                              a list box cell holds the text)";
 
 namespace {
 
 constexpr const char* kVerbsHere[] = {"dock",   "float", "resize", "theme",        "click",        "mouse",
                                       "choose", "double-click",  "header",       "type",         "slide",
                                       "key",    "close-box",     "snapshot",     "expect-item",  "expect-panel",
-                                      "expect-alert"};
+                                      "expect-alert", "row",   "hover",  "leave",        "expect-tooltip",
+                                      "expect-drawn"};
 
 std::optional<std::int64_t> Whole(std::string_view text, std::int64_t lo, std::int64_t hi)
 {
@@ -217,6 +232,21 @@ StepOutcome ExpectItem(const SessionStep& step, DG::Panel& panel)
     } else if (property == "checked" || property == "unchecked") {
         holds = item->checked == (property == "checked");
         seen = item->checked ? "it is checked" : "it is not checked";
+    } else if (property == "rows") {
+        holds = Whole(text, 0, INT16_MAX) == static_cast<std::int64_t>(item->rows.size());
+        seen = "it has " + std::to_string(item->rows.size()) + " rows";
+    } else if (property == "cell") {
+        const std::int64_t row = a.size() > 4 ? Whole(a[3], 1, INT16_MAX).value_or(0) : 0;
+        const std::int64_t field = a.size() > 4 ? Whole(a[4], 1, INT16_MAX).value_or(0) : 0;
+        const std::string want = RestFrom(step, 5);
+        std::string cell;
+        if (row > 0 && field > 0 && static_cast<std::size_t>(row) <= item->rows.size()) {
+            const auto& texts = item->rows[static_cast<std::size_t>(row) - 1].texts;
+            if (static_cast<std::size_t>(field) <= texts.size())
+                cell = texts[static_cast<std::size_t>(field) - 1].ToUtf8();
+        }
+        holds = cell == want;
+        seen = "the cell holds \"" + cell + "\"";
     } else if (property == "selected") {
         holds = item->selected;
         seen = "it is not selected";
@@ -321,11 +351,14 @@ std::string CheckDialogStep(const SessionStep& step)
             return "mouse needs a point: x and y";
         if ((v == "choose" || v == "double-click" || v == "header") && !Coord(a[2], 0))
             return v + " needs a number";
+        if ((v == "row" || v == "hover") && (!Coord(a[2], 0) || !Coord(a[3], 0)))
+            return v + " needs two numbers";
         if (v == "slide" && !Whole(a[2], INT32_MIN, INT32_MAX))
             return "slide needs a whole number";
         if (v == "expect-item") {
             static const char* const properties[] = {"text",    "contains", "enabled",   "disabled", "visible",
-                                                     "hidden",  "checked",  "unchecked", "selected", "value"};
+                                                     "hidden",  "checked",  "unchecked", "selected", "value",
+                                                     "rows",    "cell"};
             if (std::find(std::begin(properties), std::end(properties), a[2]) == std::end(properties))
                 return "expect-item: unknown property " + a[2];
         }
@@ -379,6 +412,43 @@ StepOutcome RunDialogStep(const SessionStep& step, const std::filesystem::path& 
     if (v == "expect-item")
         return ExpectItem(step, *panel);
     const std::int16_t index = *Coord(a[1], 1);
+    if (v == "expect-tooltip") {
+        std::string tip;
+        why = DGHost::ToolTip(*panel, index, tip);
+        if (!why.empty())
+            return NotDone(why);
+        const std::string want = RestFrom(step, 2);
+        return tip == want ? Done(" -> yes") : NotDone("the tooltip is \"" + tip + "\"");
+    }
+    if (v == "expect-drawn") {
+        DGHost::ItemState* item = DGHost::FindItem(*panel, index);
+        if (item == nullptr || item->kind != DG::ItemKind::UserItem)
+            return NotDone(DGHost::Describe(panel->State()) + " item " + std::to_string(index) + " is no user item");
+        HostDraw::Recorder recorder;
+        DGHost::DrawUserItem(*item, recorder);
+        std::string drawn;
+        for (const HostDraw::DrawOp& op : recorder.OpsOf(HostDraw::DrawOp::Kind::Text))
+            drawn += (drawn.empty() ? "" : " ") + op.text;
+        const std::string want = RestFrom(step, 2);
+        return drawn.find(want) != std::string::npos ? Done(" -> yes")
+                                                     : NotDone("it draws \"" + drawn + "\"");
+    }
+    if (v == "leave") {
+        why = DGHost::MouseExit(*panel, index);
+        return why.empty() ? Done() : NotDone(why);
+    }
+    if (v == "hover") {
+        const DGHost::ItemState* item = DGHost::FindItem(*panel, index);
+        if (item != nullptr && item->kind == DG::ItemKind::ListBox)
+            why = DGHost::HoverRow(*panel, index, *Coord(a[3], 0));
+        else
+            why = DGHost::MouseMove(*panel, index, DG::Point{*Coord(a[2], 0), *Coord(a[3], 0)});
+        return why.empty() ? Done() : NotDone(why);
+    }
+    if (v == "row") {
+        why = DGHost::ClickRowField(*panel, index, *Coord(a[2], 0), *Coord(a[3], 0));
+        return why.empty() ? Done() : NotDone(why);
+    }
     if (v == "mouse") {
         bool processed = false;
         why = DGHost::MouseDown(*panel, index, DG::Point{*Coord(a[2]), *Coord(a[3])}, &processed);

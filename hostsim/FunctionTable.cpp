@@ -6,6 +6,7 @@
 #include "hostsim/ProjectElements.hpp"
 #include "hostsim/ProjectGeolocation.hpp"
 #include "hostsim/ProjectIdentity.hpp"
+#include "hostsim/ProjectPreferences.hpp"
 #include "hostsim/UndoSteps.hpp"
 
 #include <cstdio>
@@ -326,6 +327,7 @@ HostFunctionTable MakeTable()
     table.CreateElement = &HostSim::CreateElement;
     table.DisposeElemMemoHdls = &HostSim::DisposeElemMemoHdls;
     table.GetAttribute = &HostSim::GetAttribute;
+    table.GetPreferences = &HostSim::GetPreferences;
     table.GetStorySettings = &HostSim::GetStorySettings;
     table.CallUndoableCommand = &HostSim::CallUndoableCommand;
     table.SetGeoLocation = &HostSim::SetGeoLocation;

@@ -3,6 +3,7 @@
 // Grows with what the tools read and write; every change goes through the host
 // calls, so that notifications fire as they do in the host.
 #include "host/api/ElementTypes.hpp"
+#include "host/api/Preferences.hpp"
 #include "hostsim/ProjectElements.hpp"
 #include "hostsim/ProjectGeolocation.hpp"
 #include "hostsim/UndoSteps.hpp"
@@ -25,6 +26,7 @@ struct ProjectModel {
     std::vector<ProjectLayer> layers = {{1, "Site"}};
     std::vector<ProjectStory> stories = {{0, 0.0, "Ground Floor"}}; // consecutive indices, lowest first
     std::int16_t currentStory = 0;
+    API_WorkingUnitPrefs workingUnits;                  // meter with 2 decimals unless set
     API_MeshType meshDefaults = DefaultMeshSettings(); // what the Mesh tool's defaults answer
     std::vector<ProjectMesh> meshes;                    // created Meshes, oldest first
     std::vector<UndoStep> undoSteps;                    // oldest first

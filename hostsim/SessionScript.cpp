@@ -47,7 +47,7 @@ const char* const kSessionScriptFormat = R"(Session script: one command a line; 
 Numbers are decimal or 0x hexadecimal; codes may be negative.
 
 Answers of the scripted user: "answer alert <button number or text>" for the next alert,
-"answer file <path>" or "answer file cancel" for the next file dialog. An alert or file dialog
+"answer file <path>" (relative to the script's folder) or "answer file cancel" for the next file dialog. An alert or file dialog
 without an answer takes its last button or cancels, and the run fails.)";
 
 namespace {
@@ -72,6 +72,8 @@ constexpr Verb kVerbs[] = {
     {"type", 3, -1, true},          {"slide", 3, 3, true},          {"key", 2, 3, true},
     {"close-box", 1, 1, true},      {"snapshot", 1, 2, true},       {"expect-item", 3, -1, false},
     {"expect-panel", 2, 4, false},  {"expect-alert", 1, -1, false},
+    {"row", 4, 4, true},            {"hover", 4, 4, true},          {"leave", 2, 2, true},
+    {"expect-tooltip", 2, -1, false}, {"expect-drawn", 3, -1, false},
 };
 
 const Verb* FindVerb(std::string_view name)
@@ -459,7 +461,9 @@ void SessionPlayer::Run(const SessionStep& step)
             host.SetHandback(HandbackMode::Refuse, a.size() > 1 ? *Code(a[1]) : APIERR_REFUSEDCMD);
         Say(echo);
     } else if (v == "answer") {
-        const std::string value = step.rest.substr(step.rest.find_first_not_of(" \t", a[0].size()));
+        std::string value = step.rest.substr(step.rest.find_first_not_of(" \t", a[0].size()));
+        if (a[0] == "file" && value != "cancel" && !scriptFolder_.empty() && std::filesystem::path(value).is_relative())
+            value = (scriptFolder_ / value).lexically_normal().string();
         host.QueueAnswer(a[0], value);
         Say(echo);
     } else if (v == "project-name") {

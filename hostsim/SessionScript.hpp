@@ -39,6 +39,9 @@ public:
 
     // Where snapshots go; without one, snapshot steps fail.
     void SetOutputFolder(std::filesystem::path folder) { outputFolder_ = std::move(folder); }
+    // Relative paths in "answer file" lines are taken from this folder (the
+    // script's own); without one, from the current folder.
+    void SetScriptFolder(std::filesystem::path folder) { scriptFolder_ = std::move(folder); }
 
     // One line per step and per thing the host did on its own.
     const std::vector<std::string>& Transcript() const { return transcript_; }
@@ -67,6 +70,7 @@ private:
     const SessionScript* script_ = nullptr;
     std::size_t next_ = 0;
     std::filesystem::path outputFolder_;
+    std::filesystem::path scriptFolder_;
     std::vector<std::string> transcript_;
     std::vector<std::string> failures_;
 };

@@ -115,11 +115,9 @@ private:
 
     // The layer list.
     void SetupLayerListHeader();
-    static std::int16_t HeaderFieldOfColumn(std::int16_t column);
     void ApplyShowToggles();
     void UpdateLayerCounts();
     void RefreshLayerList();
-    void SetLayerRow(std::int32_t item);
     void SetRowBackground(std::int32_t item);
     void SetSortArrows();
     void SyncListSelection();

@@ -1,15 +1,13 @@
 #include "terranel/TerranelModule.hpp"
 
 #include "core/ToolTable.hpp"
-#include "terranel/DialogRun.hpp"
-#include "terranel/TerranelPage.hpp"
 
 namespace TRN {
 
 namespace {
 
-// Start, Stop, the pause for the standalone add-on and the extra text keep
-// the defaults.
+// Start, Stop and Open keep the defaults until the tool's page and commands
+// arrive; the tool's page is not made yet.
 class ModuleImpl final : public Shell::Module {
 public:
     std::int16_t Id() const override { return Core::Terranel; }
@@ -19,18 +17,10 @@ public:
         index = 1;
         return true;
     }
-    Shell::Page* CreatePage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) override
+    Shell::Page* CreatePage(Shell::PageHost& /*host*/, DG::TabControl& /*tabControl*/,
+                            std::int16_t /*tabItem*/) override
     {
-        return new TRNPage(host, tabControl, tabItem);
-    }
-    // While the former standalone add-on is active the palette shows the
-    // tool's tab; otherwise the dialog opens without a file.
-    void Open() override
-    {
-        if (IsPausedForStandalone())
-            Shell::Module::Open();
-        else
-            OpenDialog({});
+        return nullptr;
     }
 };
 

@@ -252,6 +252,13 @@ GSErrCode ACAPI_Attribute_Get(API_Attribute* attribute)
     return HOST_CALL(GetAttribute, attribute);
 }
 
+GSErrCode ACAPI_ProjectSetting_GetPreferences(void* prefs, std::int32_t kind)
+{
+    if (prefs == nullptr)
+        return APIERR_BADPARS;
+    return HOST_CALL(GetPreferences, prefs, kind);
+}
+
 GSErrCode ACAPI_ProjectSetting_GetStorySettings(API_StoryInfo* info)
 {
     if (info == nullptr)

@@ -78,6 +78,9 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo);
 GSErrCode ACAPI_DisposeElemMemoHdls(API_ElementMemo* memo);
 // The attribute of attribute->typeID and attribute->index, with its name.
 GSErrCode ACAPI_Attribute_Get(API_Attribute* attribute);
+// The project's preferences ("GPRF") of `kind` into `prefs`: the working units
+// into an API_WorkingUnitPrefs for APIPrefs_WorkingUnitsID.
+GSErrCode ACAPI_ProjectSetting_GetPreferences(void* prefs, std::int32_t kind);
 // The story settings ("GSTO"); the caller releases info->data with BMKillHandle.
 GSErrCode ACAPI_ProjectSetting_GetStorySettings(API_StoryInfo* info);
 // Runs `command` synchronously as one undo step named `undoName`; answers the

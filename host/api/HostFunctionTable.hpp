@@ -74,6 +74,8 @@ struct HostFunctionTable {
     GSErrCode (*DisposeElemMemoHdls)(API_ElementMemo* memo) = nullptr;
     // An attribute by type and index; its name is filled in.
     GSErrCode (*GetAttribute)(API_Attribute* attribute) = nullptr;
+    // The project's preferences of `kind` (APIPrefs_WorkingUnitsID: an API_WorkingUnitPrefs).
+    GSErrCode (*GetPreferences)(void* prefs, std::int32_t kind) = nullptr;
     // The stories and the current story; the caller releases the story block.
     GSErrCode (*GetStorySettings)(API_StoryInfo* info) = nullptr;
     // Runs `command` at once as one undo step named `undoName`; its result.

@@ -141,6 +141,7 @@ int main(int argc, char** argv)
 
     HostSim::SessionPlayer player(library->Entries(), eventLog);
     player.SetOutputFolder(outDir);
+    player.SetScriptFolder(fs::absolute(scriptFile).parent_path());
     const bool played = player.Play(*script);
 
     std::vector<std::string> calls;

@@ -1,0 +1,13 @@
+#pragma once
+// The project's preferences the add-on reads: the working units.
+#include "host/api/ApiTypes.hpp"
+
+#include <cstdint>
+
+namespace HostSim {
+
+// "GetPreferences(<kind>)": the working units of the project for
+// APIPrefs_WorkingUnitsID; any other kind answers APIERR_BADPARS.
+GSErrCode GetPreferences(void* prefs, std::int32_t kind);
+
+} // namespace HostSim

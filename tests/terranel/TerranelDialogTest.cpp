@@ -1,0 +1,464 @@
+// The Terranel dialog in the stand-in host, driven as a user would: files
+// opened through the file dialog and the Recent pop-up, layers ticked and
+// unticked, filters, offsets typed with commas and minus signs, placement,
+// the warnings before Generate, the mesh in the project and the last result
+// in settings.json; the layout as the dialog grows; the tooltips and texts.
+#include "host/api/AddOnApi.hpp"
+#include "hostsim/FunctionTable.hpp"
+#include "hostsim/Host.hpp"
+#include "hostsim/dg/DGHost.hpp"
+#include "terranel/CoordinateText.hpp"
+#include "terranel/TerranelDialog.hpp"
+#include "terranel/TerranelSettings.hpp"
+#include "tests/support/EventLogLines.hpp"
+#include "tests/support/ScratchFolder.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <sstream>
+
+namespace TRN {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr const char* kMinus = "\xE2\x88\x92";
+
+// A DXF file of points, lines and polylines, written as a surveyor's program
+// would: ENTITIES only, one layer per group of entities.
+class DxfText {
+public:
+    DxfText& Point(const std::string& layer, double x, double y, double z)
+    {
+        body_ << "0\nPOINT\n8\n" << layer << "\n10\n" << x << "\n20\n" << y << "\n30\n" << z << "\n";
+        return *this;
+    }
+    DxfText& Line(const std::string& layer, double x0, double y0, double z0, double x1, double y1, double z1)
+    {
+        body_ << "0\nLINE\n8\n" << layer << "\n10\n" << x0 << "\n20\n" << y0 << "\n30\n" << z0 << "\n11\n" << x1
+              << "\n21\n" << y1 << "\n31\n" << z1 << "\n";
+        return *this;
+    }
+    std::string Text() const { return "0\nSECTION\n2\nENTITIES\n" + body_.str() + "0\nENDSEC\n0\nEOF\n"; }
+
+private:
+    std::ostringstream body_;
+};
+
+// Five points on layer GROUND round (1000, 2000) and a ridge line on BREAK.
+std::string SmallSurvey()
+{
+    DxfText dxf;
+    dxf.Point("GROUND", 1000, 2000, 10).Point("GROUND", 1010, 2000, 11).Point("GROUND", 1010, 2010, 12);
+    dxf.Point("GROUND", 1000, 2010, 11.5).Point("GROUND", 1005, 2005, 13);
+    dxf.Line("BREAK", 1002, 2002, 12, 1008, 2008, 12.5);
+    return dxf.Text();
+}
+
+enum Item : std::int16_t {
+    kGenerate = 1,
+    kClose = 2,
+    kFileCard = 4,
+    kOpen = 5,
+    kRecent = 6,
+    kShowPoints = 9,
+    kShowLines = 10,
+    kSelectAll = 12,
+    kDeselectAll = 13,
+    kLayers = 14,
+    kIgnoreZeroZ = 17,
+    kAutomatic = 20,
+    kOffset = 21,
+    kSurveyPoint = 22,
+    kOffsetX = 24,
+    kOffsetY = 27,
+    kOffsetZ = 30,
+    kFieldError = 32,
+    kPlacementHint = 33,
+    kPreviewTop = 37,
+    kPreview3D = 38,
+    kMessage = 40,
+    kTopZoomOut = 44,
+    kTopZoomIn = 45,
+    kTrimEdgeValue = 57,
+    kPickOrigin = 61,
+};
+
+class TerranelDialogTest : public ::testing::Test {
+protected:
+    TestSupport::ScratchEventLog log;
+    TestSupport::ScratchFolder surveys;
+
+    void SetUp() override
+    {
+        HostSim::ResetHost();
+        std::string error;
+        ASSERT_TRUE(HostSim::TheHost().resources.AddFolder(TALVERO_SOURCE_DIR "/resources", &error)) << error;
+        HostApi::SetHostTable(&HostSim::FunctionTable());
+        ResetSettingsForTesting();
+    }
+    void TearDown() override
+    {
+        HostSim::TheHost().modalUser = {};
+        HostApi::SetHostTable(nullptr);
+        ResetSettingsForTesting();
+    }
+
+    std::string Survey(const std::string& name, const std::string& text) const
+    {
+        const std::filesystem::path path = surveys / name;
+        TestSupport::WriteAll(path, text);
+        return path.string();
+    }
+
+    using Step = std::function<void(TerranelDialog&)>;
+    // Opens the dialog on `path` and lets `steps` act on it one after the
+    // other; a dialog still open after the last is cancelled. True when it
+    // closed with Accept.
+    static bool Run(const std::string& path, std::vector<Step> steps, std::string* resultText = nullptr)
+    {
+        TerranelDialog dialog(Settings(), path);
+        std::size_t next = 0;
+        HostSim::TheHost().modalUser = [&] {
+            if (next >= steps.size())
+                return false;
+            steps[next++](dialog);
+            return true;
+        };
+        const bool accepted = dialog.Invoke();
+        HostSim::TheHost().modalUser = {};
+        EXPECT_EQ(next, steps.size()) << "the dialog closed before its last step";
+        if (resultText != nullptr)
+            *resultText = dialog.ResultText();
+        return accepted;
+    }
+    // Ends a run without a failure for an open dialog.
+    static Step CloseIt()
+    {
+        return [](TerranelDialog& d) { EXPECT_EQ(DGHost::Click(d, kClose), ""); };
+    }
+
+    static DGHost::ItemState& At(TerranelDialog& d, std::int16_t item) { return *DGHost::FindItem(d, item); }
+    static std::string Text(TerranelDialog& d, std::int16_t item) { return At(d, item).text.ToUtf8(); }
+    static void Type(TerranelDialog& d, std::int16_t item, const std::string& text)
+    {
+        EXPECT_EQ(DGHost::TypeText(d, item, text), "");
+    }
+};
+
+TEST_F(TerranelDialogTest, WithoutAFileTheDialogSaysWhatToDoAndGenerateIsOff)
+{
+    Run("", {[](TerranelDialog& d) {
+             EXPECT_EQ(d.MessageKindCode(), 0);
+             EXPECT_EQ(d.MessageTextUtf8(), "Open a DXF survey file to begin. Your last five files are in the "
+                                            "Recent Files menu.");
+             EXPECT_FALSE(At(d, kGenerate).enabled);
+             EXPECT_FALSE(At(d, kSelectAll).enabled);
+             EXPECT_FALSE(At(d, kPickOrigin).enabled);
+             EXPECT_FALSE(At(d, kRecent).enabled);
+             EXPECT_EQ(At(d, kRecent).entries.at(0).ToUtf8(), "No Recent Files");
+             EXPECT_EQ(Text(d, kOffsetX), "");
+             EXPECT_FALSE(At(d, kOffsetX).enabled);
+             EXPECT_EQ(Text(d, kPlacementHint),
+                       "Moves the survey next to the origin when it is more than 100 km away.");
+             EXPECT_EQ(Text(d, kTrimEdgeValue), "\xE2\x80\x94");
+             EXPECT_EQ(At(d, kLayers).rows.size(), 1u);
+             EXPECT_EQ(At(d, kLayers).rows[0].texts.at(2).ToUtf8(), "Open a DXF file to list its layers here.");
+             EXPECT_EQ(At(d, kOpen).text.ToUtf8(), "Open\xE2\x80\xA6");
+         },
+         CloseIt()});
+}
+
+TEST_F(TerranelDialogTest, OpenLoadsTheFileListsItsLayersAndRemembersIt)
+{
+    const std::string path = Survey("site.dxf", SmallSurvey());
+    HostSim::TheHost().QueueAnswer("file", path);
+    Run("", {[&](TerranelDialog& d) { EXPECT_EQ(DGHost::Click(d, kOpen), ""); },
+             [&](TerranelDialog& d) {
+                 ASSERT_EQ(DGHost::FileDialogs().size(), 1u);
+                 EXPECT_EQ(DGHost::FileDialogs()[0].title, "Select DXF Survey File");
+                 EXPECT_EQ(DGHost::FileDialogs()[0].filters, std::vector<std::string>{"DXF Files (*.dxf) (*.dxf)"});
+                 EXPECT_EQ(d.MessageKindCode(), 1) << d.MessageTextUtf8();
+                 EXPECT_THAT(d.MessageTextUtf8(), StartsWith("Ready: 7 points from 2 layers. Mark break lines"));
+                 EXPECT_TRUE(At(d, kGenerate).enabled);
+                 EXPECT_TRUE(At(d, kPickOrigin).enabled);
+                 const auto& rows = At(d, kLayers).rows;
+                 ASSERT_EQ(rows.size(), 2u);
+                 EXPECT_EQ(rows[0].texts.at(2).ToUtf8(), "GROUND");
+                 EXPECT_EQ(rows[0].texts.at(4).ToUtf8(), "5");
+                 EXPECT_EQ(rows[1].texts.at(2).ToUtf8(), "BREAK");
+                 EXPECT_EQ(rows[1].texts.at(12).ToUtf8(), "Use as ridge");
+                 EXPECT_EQ(At(d, kRecent).entries.at(1).ToUtf8(), "site.dxf");
+                 EXPECT_TRUE(At(d, kRecent).enabled);
+                 // Automatic placement near the origin uses the survey as it is.
+                 EXPECT_EQ(Text(d, kOffsetX), "0");
+                 EXPECT_EQ(Text(d, kPlacementHint), "The survey is within 100 km of the origin and is used as it is.");
+             },
+             CloseIt()});
+    ASSERT_EQ(Settings().recent.size(), 1u);
+    EXPECT_EQ(Settings().recent[0].path, path);
+    EXPECT_THAT(TestSupport::ReadAll(SettingsPath()), HasSubstr("site.dxf"));
+}
+
+TEST_F(TerranelDialogTest, FilesThatDoNotOpenOrHoldNothingAreStatesNotErrors)
+{
+    const std::string missing = (surveys / "gone.dxf").string();
+    const std::string empty = Survey("empty.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+    Run(missing, {[&](TerranelDialog& d) {
+                      EXPECT_EQ(d.MessageKindCode(), 3);
+                      EXPECT_EQ(d.MessageTextUtf8(), "Couldn\xE2\x80\x99t open \xE2\x80\x9Cgone.dxf\xE2\x80\x9D. Check "
+                                                     "that the file still exists and that you can read it.");
+                      EXPECT_FALSE(At(d, kGenerate).enabled);
+                      EXPECT_TRUE(At(d, kLayers).rows.empty());
+                      // The card opens the chooser again.
+                      HostSim::TheHost().QueueAnswer("file", empty);
+                      EXPECT_EQ(DGHost::MouseDown(d, kFileCard, {10, 10}), "");
+                  },
+                  [&](TerranelDialog& d) {
+                      EXPECT_EQ(d.MessageKindCode(), 2);
+                      EXPECT_THAT(d.MessageTextUtf8(), StartsWith("\xE2\x80\x9C" "empty.dxf\xE2\x80\x9D has no points"));
+                  },
+                  CloseIt()});
+    EXPECT_TRUE(Settings().recent.empty());
+}
+
+TEST_F(TerranelDialogTest, LayerTicksAndShowTogglesChangeWhatIsSelected)
+{
+    const std::string path = Survey("site.dxf", SmallSurvey());
+    Run(path, {[](TerranelDialog& d) {
+                   // The BREAK layer's Lines cell (tab field 7) unticked.
+                   EXPECT_EQ(DGHost::ClickRowField(d, kLayers, 2, 7), "");
+                   EXPECT_THAT(d.MessageTextUtf8(), StartsWith("Ready: 5 points from 1 layer."));
+                   // Ridge on for BREAK: its lines come back as a ridge line.
+                   EXPECT_EQ(DGHost::ClickRowField(d, kLayers, 2, 7), "");
+                   EXPECT_EQ(DGHost::ClickRowField(d, kLayers, 2, 13), "");
+                   EXPECT_EQ(At(d, kLayers).rows[1].texts.at(12).ToUtf8(), "Ridge lines");
+                   EXPECT_THAT(d.MessageTextUtf8(), StartsWith("Ready: 7 points from 2 layers, with 1 ridge line."));
+               },
+               [](TerranelDialog& d) {
+                   EXPECT_EQ(DGHost::Click(d, kDeselectAll), "");
+                   EXPECT_EQ(d.MessageKindCode(), 2);
+                   EXPECT_EQ(d.MessageTextUtf8(), "No points are selected. Turn on at least one layer, or Points, "
+                                                  "Lines, Polylines or Symbols under Show.");
+                   EXPECT_FALSE(At(d, kGenerate).enabled);
+                   EXPECT_EQ(DGHost::Click(d, kSelectAll), "");
+                   // Show Lines off leaves the five points.
+                   EXPECT_EQ(DGHost::Click(d, kShowLines), "");
+                   EXPECT_THAT(d.MessageTextUtf8(), StartsWith("Ready: 5 points from 1 layer."));
+               },
+               [](TerranelDialog& d) {
+                   // The row tick of GROUND off: two points of BREAK are not enough.
+                   EXPECT_EQ(DGHost::Click(d, kShowLines), "");
+                   EXPECT_EQ(DGHost::ClickRowField(d, kLayers, 1, 1), "");
+                   EXPECT_EQ(d.MessageTextUtf8(), "Only 2 points are left after the filters; a mesh needs at least 3.");
+               },
+               CloseIt()});
+    EXPECT_TRUE(Settings().options.showLines);
+}
+
+TEST_F(TerranelDialogTest, OffsetsAreReadAsTypedWithCommasAndMinusSigns)
+{
+    const std::string path = Survey("site.dxf", SmallSurvey());
+    Run(path, {[](TerranelDialog& d) {
+                   EXPECT_EQ(DGHost::Click(d, kOffset), "");
+                   EXPECT_TRUE(At(d, kOffsetX).enabled);
+                   Type(d, kOffsetX, "1,5");
+                   Type(d, kOffsetY, std::string(kMinus) + "2");
+                   Type(d, kOffsetZ, "");
+                   EXPECT_EQ(d.MessageKindCode(), 1) << d.MessageTextUtf8();
+                   EXPECT_FALSE(At(d, kFieldError).visible);
+                   EXPECT_TRUE(At(d, kGenerate).enabled);
+                   EXPECT_EQ(Text(d, kPlacementHint), "Meters, whatever the working unit. Enter the real-world "
+                                                      "reference point with a minus sign.");
+               },
+               [](TerranelDialog& d) {
+                   Type(d, kOffsetY, "2 m");
+                   EXPECT_EQ(d.MessageKindCode(), 3);
+                   EXPECT_EQ(d.MessageTextUtf8(), "Offset Y \xE2\x80\x9C" "2 m\xE2\x80\x9D isn\xE2\x80\x99t a number. "
+                                                  "Use digits with one decimal point or comma, for example "
+                                                  "\xE2\x88\x92" "556610.2.");
+                   EXPECT_FALSE(At(d, kGenerate).enabled);
+                   EXPECT_TRUE(At(d, kFieldError).visible);
+                   EXPECT_EQ(At(d, kFieldError).rect.left, At(d, kOffsetY).rect.left + 162);
+                   // Automatic shows its own values and keeps the typed ones.
+                   EXPECT_EQ(DGHost::Click(d, kAutomatic), "");
+                   EXPECT_EQ(Text(d, kOffsetY), "0");
+                   EXPECT_FALSE(At(d, kFieldError).visible);
+                   EXPECT_EQ(DGHost::Click(d, kOffset), "");
+                   EXPECT_EQ(Text(d, kOffsetY), "2 m");
+               },
+               CloseIt()});
+    EXPECT_EQ(Settings().options.placement, 1);
+    EXPECT_EQ(Settings().options.offsetX, "1,5");
+    EXPECT_EQ(Settings().options.offsetY, "2 m");
+}
+
+TEST_F(TerranelDialogTest, GenerateMakesTheMeshRecordsTheResultAndCloses)
+{
+    const std::string path = Survey("site.dxf", SmallSurvey());
+    std::string result;
+    const bool accepted = Run(path,
+                              {[](TerranelDialog& d) {
+                                  EXPECT_EQ(DGHost::Click(d, kOffset), "");
+                                  Type(d, kOffsetX, std::string(kMinus) + "1000");
+                                  Type(d, kOffsetY, "-2000");
+                                  EXPECT_EQ(DGHost::Click(d, kGenerate), "");
+                              }},
+                              &result);
+    EXPECT_TRUE(accepted);
+    EXPECT_FALSE(result.empty());
+    EXPECT_TRUE(DGHost::Alerts().empty()); // north up, Survey Point at zero: nothing to warn of
+    EXPECT_EQ(HostSim::TheHost().project.meshes.size(), 1u);
+    EXPECT_THAT(HostSim::TheHost().ReportText(), HasSubstr("Terranel: " + result));
+    const LastResult& last = Settings().lastResult;
+    EXPECT_GT(last.made, 0);
+    EXPECT_EQ(last.file, "site.dxf");
+    EXPECT_EQ(last.placement, 1);
+    const std::string json = TestSupport::ReadAll(SettingsPath());
+    EXPECT_THAT(json, HasSubstr("\"file\": \"site.dxf\""));
+}
+
+TEST_F(TerranelDialogTest, ATurnedProjectNorthWarnsAndCancelBuildsNothing)
+{
+    HostSim::TheHost().project.geolocation.projectNorth = 80.0 * std::numbers::pi / 180.0;
+    const std::string path = Survey("site.dxf", SmallSurvey());
+    HostSim::TheHost().QueueAnswer("alert", "2");
+    Run(path, {[](TerranelDialog& d) {
+                   EXPECT_EQ(DGHost::Click(d, kGenerate), "");
+                   // Again at once: the alert does not come back within half a second.
+                   EXPECT_EQ(DGHost::Click(d, kGenerate), "");
+               },
+               CloseIt()});
+    ASSERT_EQ(DGHost::Alerts().size(), 1u);
+    EXPECT_EQ(DGHost::Alerts()[0].largeText, "This project\xE2\x80\x99s Project North is 80\xC2\xB0.");
+    EXPECT_THAT(DGHost::Alerts()[0].smallText, StartsWith("Automatic placement assumes 90\xC2\xB0 (north up)."));
+    EXPECT_EQ(DGHost::Alerts()[0].buttons, (std::vector<std::string>{"Continue", "Cancel"}));
+    EXPECT_TRUE(HostSim::TheHost().project.meshes.empty());
+    EXPECT_EQ(Settings().lastResult.made, 0);
+}
+
+TEST_F(TerranelDialogTest, EscStopsPickingFirstAndEnterGenerates)
+{
+    const std::string path = Survey("site.dxf", SmallSurvey());
+    std::string result;
+    EXPECT_TRUE(Run(path,
+                    {[](TerranelDialog& d) {
+                         EXPECT_EQ(DGHost::Click(d, kPickOrigin), "");
+                         EXPECT_TRUE(At(d, kPickOrigin).checked);
+                         DGHost::PressKey(d, DG::Key::Esc);
+                         EXPECT_FALSE(At(d, kPickOrigin).checked);
+                     },
+                     [](TerranelDialog& d) {
+                         EXPECT_TRUE(d.IsRunning());
+                         DGHost::PressKey(d, DG::Key::Enter);
+                     }},
+                    &result));
+    EXPECT_FALSE(result.empty());
+}
+
+TEST_F(TerranelDialogTest, TheLayoutFollowsTheClientSize)
+{
+    Run("", {[](TerranelDialog& d) {
+                 EXPECT_EQ(d.GetMinClientWidth(), 1080);
+                 EXPECT_EQ(d.GetMinClientHeight(), 680);
+                 EXPECT_TRUE(DGHost::ResizeByUser(d, 1081, 681));
+                 EXPECT_EQ(At(d, kPreviewTop).rect, DG::Rect(628, 44, 1069, 312));
+                 EXPECT_EQ(At(d, kPreview3D).rect, DG::Rect(628, 344, 1069, 613));
+                 EXPECT_EQ(At(d, kGenerate).rect, DG::Rect(921, 638, 1069, 666));
+                 EXPECT_EQ(At(d, kLayers).rect, DG::Rect(12, 184, 612, 379));
+                 // Not below the minimum.
+                 EXPECT_TRUE(DGHost::ResizeByUser(d, 900, 500));
+                 EXPECT_EQ(d.GetClientWidth(), 1080);
+                 EXPECT_EQ(At(d, kPreviewTop).rect, DG::Rect(628, 44, 1068, 312));
+                 EXPECT_TRUE(DGHost::ResizeByUser(d, 1280, 880));
+                 EXPECT_EQ(At(d, kMessage).rect, DG::Rect(12, 834, 1014, 868));
+                 EXPECT_EQ(At(d, kPreviewTop).rect.GetHeight(), 368);
+                 EXPECT_EQ(At(d, kPreview3D).rect.GetHeight(), 368);
+                 EXPECT_EQ(At(d, kOffsetX).rect.GetWidth(), 140); // the left column keeps its width
+             },
+             CloseIt()});
+}
+
+TEST_F(TerranelDialogTest, ZoomButtonsDoubleAndHalveWithinTheirLimits)
+{
+    const std::string path = Survey("site.dxf", SmallSurvey());
+    Run(path, {[](TerranelDialog& d) {
+                   EXPECT_FALSE(At(d, kTopZoomOut).enabled);
+                   for (int i = 0; i < 5; ++i)
+                       EXPECT_EQ(DGHost::Click(d, kTopZoomIn), "");
+                   EXPECT_FALSE(At(d, kTopZoomIn).enabled); // 32
+                   EXPECT_TRUE(At(d, kTopZoomOut).enabled);
+                   for (int i = 0; i < 5; ++i)
+                       EXPECT_EQ(DGHost::Click(d, kTopZoomOut), "");
+                   EXPECT_FALSE(At(d, kTopZoomOut).enabled);
+               },
+               CloseIt()});
+}
+
+TEST_F(TerranelDialogTest, ControlsExplainThemselves)
+{
+    Run("", {[](TerranelDialog& d) {
+                 std::string tip;
+                 EXPECT_EQ(DGHost::ToolTip(d, kRecent, tip), "");
+                 EXPECT_EQ(tip, "The last five DXF files you opened here.");
+                 EXPECT_EQ(DGHost::ToolTip(d, 56, tip), "");
+                 EXPECT_EQ(tip, "The longest outline edge to keep.");
+                 EXPECT_EQ(DGHost::ToolTip(d, kTopZoomIn, tip), "");
+                 EXPECT_EQ(tip, "Zoom in. Click empty space in the zoomed view to centre it there.");
+                 EXPECT_EQ(DGHost::ToolTip(d, kGenerate, tip), "");
+                 EXPECT_EQ(tip, "");
+             },
+             CloseIt()});
+}
+
+struct CoordinateCase {
+    const char* text;
+    bool ok;
+    double value;
+};
+
+TEST(ParseCoordinate, ReadsCommasMinusSignsAndRefusesTheRest)
+{
+    const CoordinateCase cases[] = {
+        {"", true, 0.0},
+        {" \t ", true, 0.0},
+        {"1,5", true, 1.5},
+        {"\xE2\x88\x92" "2", true, -2.0},
+        {" -556610.25\t", true, -556610.25},
+        {"+3", true, 3.0},
+        {"1e3", true, 1000.0},
+        {"1.5.2", false, 7.0},
+        {"2 m", false, 7.0},
+        {"1,5,0", false, 7.0},
+        {"abc", false, 7.0},
+        {"inf", false, 7.0},
+        {"nan", false, 7.0},
+        {"--1", false, 7.0},
+    };
+    for (const CoordinateCase& c : cases) {
+        double value = 7.0;
+        EXPECT_EQ(ParseCoordinate(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST(CoordinateText, MetresFixedAndFolders)
+{
+    EXPECT_EQ(FormatMeters3(-0.0004), "0.000");
+    EXPECT_EQ(FormatMeters3(-0.0006), "-0.001");
+    EXPECT_EQ(FormatMeters3(1234.5), "1234.500");
+    EXPECT_EQ(FormatFixed(2.25, 1), "2.2");
+    EXPECT_EQ(FormatFixed(1e20, 0), "100000000000000000000");
+    EXPECT_EQ(FolderOfPath("C:\\Surveys\\site.dxf"), "C:\\Surveys");
+    EXPECT_EQ(FolderOfPath("/data/site.dxf"), "/data");
+    EXPECT_EQ(FolderOfPath("site.dxf"), "");
+    EXPECT_EQ(ToUtf8String(GS::UniString::FromUtf8(std::string("ab\0cd", 5))), "ab");
+}
+
+} // namespace
+} // namespace TRN
