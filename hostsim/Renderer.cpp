@@ -89,6 +89,22 @@ GS::UniString Fit(const GS::UniString& text, const TE::Font& font, double width)
     return GS::UniString(u"\u2026");
 }
 
+// The text shortened in its middle with "…" to `width`: as much of its end
+// as of its beginning is kept.
+GS::UniString FitMiddle(const GS::UniString& text, const TE::Font& font, double width)
+{
+    if (TE::textEngine.GetTextWidth(text, font) <= width)
+        return text;
+    const std::u16string units = text.Units();
+    for (std::size_t keep = units.size(); keep-- > 0;) {
+        const std::size_t head = (keep + 1) / 2;
+        const GS::UniString shorter(units.substr(0, head) + u"\u2026" + units.substr(units.size() - (keep - head)));
+        if (TE::textEngine.GetTextWidth(shorter, font) <= width)
+            return shorter;
+    }
+    return GS::UniString(u"\u2026");
+}
+
 // One line of text placed in a box of `w` × `h`, vertically centred.
 void CentredLine(cairo_t* cr, const GS::UniString& text, const TE::Font& font, double x, double w, double h,
                  DG::Justification justification, const Gfx::Color& color)
@@ -184,10 +200,22 @@ void DrawItem(cairo_t* cr, const DGHost::ItemState& item, const Look& look)
     const Gfx::Color text = item.enabled ? look.text : look.disabledText;
     switch (item.kind) {
     case DG::ItemKind::StaticText: WrappedText(cr, item, text); break;
-    case DG::ItemKind::Button:
+    case DG::ItemKind::Button: {
         Box(cr, w, h, 4.0, look.face, look.border);
-        CentredLine(cr, item.text, font, 6.0, w - 12.0, h, DG::Justification::Center, text);
+        if (item.icon.IsEmpty()) {
+            CentredLine(cr, item.text, font, 6.0, w - 12.0, h, DG::Justification::Center, text);
+            break;
+        }
+        // The icon before the text, the two centred together.
+        const double side = std::min(16.0, h - 8.0);
+        const double gap = item.text.IsEmpty() ? 0.0 : 6.0;
+        const double room = std::max(0.0, w - 12.0 - side - gap);
+        const double textWidth = std::min(TE::textEngine.GetTextWidth(item.text, font), room);
+        const double left = std::max(6.0, std::floor((w - side - gap - textWidth) / 2.0));
+        DrawIconIn(cr, item.icon, left, std::floor((h - side) / 2.0), side, side, !item.enabled);
+        CentredLine(cr, item.text, font, left + side + gap, room, h, DG::Justification::Left, text);
         break;
+    }
     case DG::ItemKind::IconButton:
         Box(cr, w, h, 4.0, look.face, look.border);
         DrawIconIn(cr, item.icon, 3.0, 3.0, w - 6.0, h - 6.0, !item.enabled);
@@ -315,8 +343,10 @@ void DrawItem(cairo_t* cr, const DGHost::ItemState& item, const Look& look)
             }
             if (!shown.IsEmpty()) {
                 const double width = fw - left - pad;
-                const GS::UniString line =
-                    f.truncation == DG::Truncation::None ? shown : Fit(shown, small, std::max(0.0, width));
+                const double room = std::max(0.0, width);
+                const GS::UniString line = f.truncation == DG::Truncation::None     ? shown
+                                           : f.truncation == DG::Truncation::Middle ? FitMiddle(shown, small, room)
+                                                                                    : Fit(shown, small, room);
                 CentredLine(cr, line, small, left, width, ch, f.justification, color);
             }
             cairo_restore(cr);

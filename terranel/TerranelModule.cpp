@@ -1,13 +1,15 @@
 #include "terranel/TerranelModule.hpp"
 
 #include "core/ToolTable.hpp"
+#include "terranel/DialogRun.hpp"
+#include "terranel/TerranelPage.hpp"
 
 namespace TRN {
 
 namespace {
 
-// Start, Stop and Open keep the defaults until the tool's page and commands
-// arrive; the tool's page is not made yet.
+// Start, Stop, the pause for the standalone add-on and the extra text keep
+// the defaults.
 class ModuleImpl final : public Shell::Module {
 public:
     std::int16_t Id() const override { return Core::Terranel; }
@@ -17,10 +19,18 @@ public:
         index = 1;
         return true;
     }
-    Shell::Page* CreatePage(Shell::PageHost& /*host*/, DG::TabControl& /*tabControl*/,
-                            std::int16_t /*tabItem*/) override
+    Shell::Page* CreatePage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) override
     {
-        return nullptr;
+        return new TRNPage(host, tabControl, tabItem);
+    }
+    // While the former standalone add-on is active the palette shows the
+    // tool's tab; otherwise the dialog opens without a file.
+    void Open() override
+    {
+        if (IsPausedForStandalone())
+            Shell::Module::Open();
+        else
+            OpenDialog({});
     }
 };
 

@@ -68,7 +68,7 @@ public:
 enum class SortArrow : std::int16_t { None, Up, Down };
 
 // How a tab field or header item shortens a text too long for it.
-enum class Truncation : std::int16_t { None = 0, End = 4096 };
+enum class Truncation : std::int16_t { None = 0, End = 4096, Middle = 8192 };
 
 class ListBox : public Item {
 public:
@@ -138,6 +138,8 @@ public:
     void EnableMouseMoveEvent();
     // Selecting from the code tells no observer.
     void SelectItem(std::int16_t row);
+    // Takes the selection off `row` when it is the selected row; tells no observer.
+    void DeselectItem(std::int16_t row);
     std::int16_t GetSelectedItem() const;
     // Between DisableDraw and EnableDraw the list is not drawn; the calls nest.
     void DisableDraw();

@@ -584,6 +584,13 @@ void ListBox::SelectItem(std::int16_t row)
         s->selectedRow = row;
 }
 
+void ListBox::DeselectItem(std::int16_t row)
+{
+    DGHost::ItemState* s = State();
+    if (s != nullptr && row != 0 && s->selectedRow == row)
+        s->selectedRow = 0;
+}
+
 std::int16_t ListBox::GetSelectedItem() const
 {
     return State() == nullptr ? std::int16_t{0} : State()->selectedRow;

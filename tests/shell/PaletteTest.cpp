@@ -128,7 +128,7 @@ TEST_F(PaletteTest, RailClicksFindTheirBandsAtTheEdges)
         else
             EXPECT_EQ(palette.CurrentTab(), c.tab);
     }
-    EXPECT_THAT(Log(), Contains("Palette: Page: Terranel (0 pt)"));
+    EXPECT_THAT(Log(), Contains("Palette: Page: Terranel (326 pt)"));
     EXPECT_THAT(Log(), Contains("Palette: Page: Korvane (246 pt)"));
     EXPECT_EQ(palette.GetTitle().ToUtf8(), "TALVERO One \xC2\xB7 Notifications");
 
@@ -177,7 +177,7 @@ TEST_F(PaletteTest, PausedToolsShowATriangleAndTheLegacyPageAfterTheModalScopeCl
     EXPECT_EQ(palette.KindAt(2), Shell::kLegacyKind);
     EXPECT_THAT(Log(), Contains("Palette: Overmont: now shows the still-installed page"));
     // the tool pages that could not be made are tried again and come back empty
-    EXPECT_THAT(Log(), Contains("Palette: Terranel: now shows its own page"));
+    EXPECT_THAT(Log(), Contains("Palette: Brevane: now shows its own page"));
     ASSERT_NE(palette.PageAt(2), nullptr);
     EXPECT_EQ(palette.TabControl().GetTabPage(3), palette.PageAt(2));
     EXPECT_EQ(palette.TabControl().GetItemCount(), 6);
@@ -189,13 +189,13 @@ TEST_F(PaletteTest, ARefusedTabItemLeavesTheTabEmptyAndIsTriedAgain)
     Shell::OnePalette& palette = Palette();
     Shell::Page* korvane = palette.PageAt(4);
     Core::SetLegacyToolForTesting(3, {true, false}); // Brevane's standalone add-on
-    // The tool tabs without a page of their own yet (Terranel first) are
-    // rebuilt by every re-check: Terranel's new item is refused.
+    // The tool tabs without a page of their own yet (Overmont first) are
+    // rebuilt by every re-check: Overmont's new item is refused.
     DGHost::FailNext("InsertItem", 1);
     palette.AskRecheck();
     DGHost::SendIdle();
     EXPECT_EQ(Log().back(), "Palette: Tab items: 5, pages in place: NO");
-    EXPECT_THAT(Log(), Contains("Palette: Terranel: now shows its own page (InsertItem FAILED)"));
+    EXPECT_THAT(Log(), Contains("Palette: Overmont: now shows its own page (InsertItem FAILED)"));
     EXPECT_THAT(Log(), Not(Contains("Palette: Brevane: now shows the still-installed page")));
     EXPECT_EQ(palette.KindAt(3), Shell::kToolKind); // not built on a shifted item
     EXPECT_EQ(palette.PageAt(4), korvane);
@@ -214,7 +214,7 @@ TEST_F(PaletteTest, ARefusedTabItemLeavesTheTabEmptyAndIsTriedAgain)
     DGHost::FailNext("DeleteItem", 1);
     palette.AskRecheck();
     DGHost::SendIdle();
-    EXPECT_THAT(Log(), Contains("Palette: Terranel: now shows its own page (DeleteItem FAILED)"));
+    EXPECT_THAT(Log(), Contains("Palette: Overmont: now shows its own page (DeleteItem FAILED)"));
     EXPECT_EQ(palette.TabControl().GetItemCount(), 6);
     EXPECT_EQ(palette.TabControl().GetTabPage(5), korvane);
     EXPECT_EQ(palette.KindAt(3), Shell::kLegacyKind);

@@ -42,9 +42,10 @@ TEST_P(MenuCommandTest, ItemDoesWhatTheMenuTableSays)
 
 INSTANTIATE_TEST_SUITE_P(
     Items, MenuCommandTest,
+    // Item 4 runs the Terranel dialog instead of showing its tab.
     ::testing::Values(MenuCase{32500, 1, 1, 0, {0, 0, 0, 0}}, MenuCase{32501, 1, 1, 0, {0, 0, 0, 0}},
                       MenuCase{32500, 2, 0, 1, {0, 0, 0, 0}}, MenuCase{32500, 3, 0, 0, {0, 0, 0, 0}},
-                      MenuCase{32500, 4, 0, 0, {1, 0, 0, 0}}, MenuCase{32500, 5, 0, 0, {0, 1, 0, 0}},
+                      MenuCase{32500, 4, 0, 0, {0, 0, 0, 0}}, MenuCase{32500, 5, 0, 0, {0, 1, 0, 0}},
                       MenuCase{32500, 6, 0, 0, {0, 0, 1, 0}}, MenuCase{32500, 7, 0, 0, {0, 0, 0, 0}},
                       MenuCase{32500, 0, 0, 0, {0, 0, 0, 0}}, MenuCase{32500, -1, 0, 0, {0, 0, 0, 0}},
                       MenuCase{32501, 2, 0, 0, {0, 0, 0, 0}}, MenuCase{32501, 4, 0, 0, {0, 0, 0, 0}},
