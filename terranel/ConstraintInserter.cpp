@@ -1,7 +1,9 @@
 #include "terranel/ConstraintInserter.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <utility>
 
 #include "terranel/Triangulation.hpp"
@@ -15,6 +17,12 @@ std::size_t Ix(std::int32_t i) { return static_cast<std::size_t>(i); }
 constexpr int kMaxPieces = 100000;
 constexpr int kRepairPasses = 64;
 constexpr int kRestorePasses = 100;
+
+// Gives a list's memory back (clear() keeps it).
+template <class T>
+void Release(std::vector<T>& list) {
+    std::vector<T>().swap(list);
+}
 
 // Calls visit(e) for the half-edges leaving v, first turning one way from
 // vertexEdge[v] and, when the outline stops that turn, the other way; stops early
@@ -118,8 +126,9 @@ ConstraintInserter::ConstraintInserter(const std::vector<std::int64_t>& x,
 }
 
 ConstraintInserter::ConstraintInserter(const std::vector<GridPoint>& points, std::vector<std::int32_t>& triangles,
-                                       std::vector<std::int32_t>& halfedges)
-    : pts_(points), triangles_(triangles), halfedges_(halfedges), vertexEdge_(points.size(), -1) {
+                                       std::vector<std::int32_t>& halfedges, bool delaunay)
+    : pts_(points), triangles_(triangles), halfedges_(halfedges), vertexEdge_(points.size(), -1),
+      trackChanges_(delaunay) {
     for (std::size_t e = 0; e < triangles_.size(); ++e) {
         vertexEdge_[Ix(triangles_[e])] = static_cast<std::int32_t>(e);
     }
@@ -231,6 +240,10 @@ void ConstraintInserter::FlipEdge(std::int32_t e) {
     vertexEdge_[Ix(q)] = fp;
     vertexEdge_[Ix(r)] = en;
     vertexEdge_[Ix(s)] = fn;
+    if (trackChanges_) {
+        changed_.push_back(e / 3);
+        changed_.push_back(f / 3);
+    }
 }
 
 bool ConstraintInserter::InsertConstraint(std::int32_t a, std::int32_t b) {
@@ -398,20 +411,84 @@ int ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int3
 
 void ConstraintInserter::RestoreDelaunay() {
     const auto count = static_cast<std::int32_t>(halfedges_.size());
-    for (int pass = 0; pass < kRestorePasses; ++pass) {
+    // One edge of a pass: flips it when it is an unconstrained inner edge
+    // (seen from its lower half-edge) that fails the in-circle test.
+    const auto visit = [this](std::int32_t e) {
+        const std::int32_t twin = halfedges_[Ix(e)];
+        if (twin < e) {
+            return false;
+        }
+        const std::int32_t u = triangles_[Ix(e)];
+        const std::int32_t v = triangles_[Ix(NextHalfedge(e))];
+        if (InCircleAt(u, v, triangles_[Ix(PrevHalfedge(e))], triangles_[Ix(PrevHalfedge(twin))]) > 0 &&
+            !IsConstrainedEdge(u, v)) {
+            FlipEdge(e);
+            return true;
+        }
+        return false;
+    };
+    if (!trackChanges_) {
+        for (int pass = 0; pass < kRestorePasses; ++pass) {
+            bool flipped = false;
+            for (std::int32_t e = 0; e < count; ++e) {
+                flipped = visit(e) || flipped;
+            }
+            if (!flipped) {
+                break;
+            }
+        }
+        return;
+    }
+
+    // An edge's test reads only its two triangles, and every edge of a
+    // triangle no flip has changed passes it (the triangulation was Delaunay).
+    // So a pass needs only the edges of the triangles changed since their last
+    // test: changed before this pass's position, they wait for the next pass;
+    // changed behind it, they come up later in this one.
+    trackChanges_ = false;
+    std::vector<std::int32_t> now;  // a min-heap of the edges this pass still visits
+    std::vector<std::int32_t> next; // the edges the next pass visits
+    const auto edgesOf = [this](std::int32_t tri, auto&& add) {
+        for (std::int32_t h = 3 * tri; h < 3 * tri + 3; ++h) {
+            const std::int32_t twin = halfedges_[Ix(h)];
+            if (twin >= 0) {
+                add(h < twin ? h : twin);
+            }
+        }
+    };
+    for (const std::int32_t tri : changed_) {
+        edgesOf(tri, [&next](std::int32_t e) { next.push_back(e); });
+    }
+    Release(changed_);
+    const auto later = std::greater<std::int32_t>();
+    for (int pass = 0; pass < kRestorePasses && !next.empty(); ++pass) {
+        now.swap(next);
+        next.clear();
+        std::make_heap(now.begin(), now.end(), later);
         bool flipped = false;
-        for (std::int32_t e = 0; e < count; ++e) {
-            const std::int32_t twin = halfedges_[Ix(e)];
-            if (twin < e) {
+        std::int32_t last = -1;
+        while (!now.empty()) {
+            std::pop_heap(now.begin(), now.end(), later);
+            const std::int32_t e = now.back();
+            now.pop_back();
+            if (e == last) {
                 continue;
             }
-            const std::int32_t u = triangles_[Ix(e)];
-            const std::int32_t v = triangles_[Ix(NextHalfedge(e))];
-            if (InCircleAt(u, v, triangles_[Ix(PrevHalfedge(e))], triangles_[Ix(PrevHalfedge(twin))]) > 0 &&
-                !IsConstrainedEdge(u, v)) {
-                FlipEdge(e);
-                flipped = true;
+            last = e;
+            if (!visit(e)) {
+                continue;
             }
+            flipped = true;
+            const auto add = [&now, &next, e, &later](std::int32_t c) {
+                if (c > e) {
+                    now.push_back(c);
+                    std::push_heap(now.begin(), now.end(), later);
+                } else {
+                    next.push_back(c);
+                }
+            };
+            edgesOf(e / 3, add);
+            edgesOf(halfedges_[Ix(e)] / 3, add);
         }
         if (!flipped) {
             break;

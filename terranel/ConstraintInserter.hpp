@@ -17,9 +17,11 @@ public:
     ConstraintInserter(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
                        std::vector<std::int32_t>& triangles, std::vector<std::int32_t>& halfedges,
                        std::int32_t vertexCount);
-    // The vertices `points`, read in place for the inserter's life.
+    // The vertices `points`, read in place for the inserter's life. When the
+    // triangulation is `delaunay` as given, RestoreDelaunay needs to look only
+    // at the edges of the triangles the inserter has changed.
     ConstraintInserter(const std::vector<GridPoint>& points, std::vector<std::int32_t>& triangles,
-                       std::vector<std::int32_t>& halfedges);
+                       std::vector<std::int32_t>& halfedges, bool delaunay);
     ConstraintInserter(const ConstraintInserter&) = delete;
     ConstraintInserter& operator=(const ConstraintInserter&) = delete;
 
@@ -33,7 +35,9 @@ public:
 
     int ConstraintStep(std::int32_t a, std::int32_t b, std::int32_t& split);
 
-    // Flip passes over all unconstrained inner edges until none flips (at most 100 flipping passes).
+    // Flip passes over all unconstrained inner edges until none flips (at most
+    // 100 flipping passes). With tracked changes the passes visit, in the same
+    // order, only the edges whose test can have changed; the flips are the same.
     void RestoreDelaunay();
 
     // The half-edges leaving v.
@@ -65,6 +69,8 @@ private:
     std::vector<std::int32_t> vertexEdge_;
     KeySet constrainedEdges_;
     std::vector<std::int32_t> scratch_;
+    bool trackChanges_ = false;        // the triangulation was Delaunay at the start
+    std::vector<std::int32_t> changed_; // triangles flips have changed since, when tracked
 };
 
 } // namespace TRN

@@ -472,7 +472,7 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
     std::vector<std::pair<std::int32_t, std::int32_t>> failed;
     KeySet forcedKeys;
     if (!ridges.empty()) {
-        ConstraintInserter inserter(pts, t.triangles, t.halfedges);
+        ConstraintInserter inserter(pts, t.triangles, t.halfedges, true);
         for (const auto& [p, q] : ridges) {
             if (!inserter.InsertConstraint(p, q)) {
                 ++t.failedSegments;
