@@ -7,6 +7,7 @@
 #include <string>
 
 #include "terranel/ConstraintInserter.hpp"
+#include "terranel/DelaunaySweepHull.hpp"
 #include "terranel/Triangulation.hpp"
 
 namespace {
@@ -277,6 +278,59 @@ TEST(RidgeConstraints, CrossingMarksSwitchToEverythingAboveTheLimit) {
             EXPECT_LT(marked, 5000);
         }
     }
+}
+
+// The restoring passes that look only at changed triangles (on a triangulation
+// that was Delaunay) flip exactly as the passes over every edge: the same
+// flips and constraints made through both inserters leave the same result.
+TEST(RidgeConstraints, RestoringChangedTrianglesOnlyFlipsAsPassesOverAllEdges) {
+    std::mt19937_64 rng(17);
+    int restoredDifferently = 0;
+    for (int round = 0; round < 40; ++round) {
+        const std::vector<MeshPoint> pts = RandomPoints(static_cast<unsigned>(round), 50 + 60 * round, 30.0);
+        const TRN::Triangulation t = MeshTriangulation(SurveyOf(pts));
+        ASSERT_TRUE(t.ok);
+        std::vector<TRN::GridPoint> grid;
+        for (std::size_t i = 0; i < t.x.size(); ++i) {
+            grid.push_back({static_cast<std::int32_t>(t.x[i]), static_cast<std::int32_t>(t.y[i])});
+        }
+        std::vector<std::int32_t> trackedTriangles = t.triangles;
+        std::vector<std::int32_t> trackedTwins = t.halfedges;
+        std::vector<std::int32_t> triangles = t.triangles;
+        std::vector<std::int32_t> twins = t.halfedges;
+        const auto n = static_cast<std::int32_t>(t.points.size());
+        TRN::ConstraintInserter tracked(grid, trackedTriangles, trackedTwins, true);
+        TRN::ConstraintInserter everyEdge(t.x, t.y, triangles, twins, n);
+        // Flips of convex quadrilaterals spoil the Delaunay condition here and
+        // there; some of the new diagonals are then forced.
+        for (int k = 0; k < 3 * round + 5; ++k) {
+            const auto e = static_cast<std::int32_t>(rng() % triangles.size());
+            const std::int32_t f = twins[Ix(e)];
+            if (f < 0) {
+                continue;
+            }
+            const std::int32_t p = triangles[Ix(e)];
+            const std::int32_t q = triangles[Ix(TRN::NextHalfedge(e))];
+            const std::int32_t r = triangles[Ix(TRN::PrevHalfedge(e))];
+            const std::int32_t s = triangles[Ix(TRN::PrevHalfedge(f))];
+            if (TRN::Orient(t.x, t.y, r, p, s) <= 0 || TRN::Orient(t.x, t.y, s, q, r) <= 0) {
+                continue;
+            }
+            tracked.FlipEdge(e);
+            everyEdge.FlipEdge(e);
+            if (k % 4 == 0) {
+                EXPECT_EQ(tracked.InsertConstraint(r, s), everyEdge.InsertConstraint(r, s));
+            }
+        }
+        ASSERT_EQ(trackedTriangles, triangles);
+        const std::vector<std::int32_t> before = triangles;
+        tracked.RestoreDelaunay();
+        everyEdge.RestoreDelaunay();
+        EXPECT_EQ(trackedTriangles, triangles) << "round " << round;
+        EXPECT_EQ(trackedTwins, twins) << "round " << round;
+        restoredDifferently += triangles != before ? 1 : 0;
+    }
+    EXPECT_GT(restoredDifferently, 0); // the passes had flips to make
 }
 
 } // namespace
