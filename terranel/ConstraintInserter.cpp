@@ -1,9 +1,9 @@
 #include "terranel/ConstraintInserter.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <utility>
 
 #include "terranel/Triangulation.hpp"
@@ -444,10 +444,15 @@ void ConstraintInserter::RestoreDelaunay() {
     // triangle no flip has changed passes it (the triangulation was Delaunay).
     // So a pass needs only the edges of the triangles changed since their last
     // test: changed before this pass's position, they wait for the next pass;
-    // changed behind it, they come up later in this one.
+    // changed behind it, they come up later in this one. The edges due are
+    // bits, by lower half-edge, read in ascending order.
     trackChanges_ = false;
-    std::vector<std::int32_t> now;  // a min-heap of the edges this pass still visits
-    std::vector<std::int32_t> next; // the edges the next pass visits
+    const std::size_t words = (Ix(count) + 63) / 64;
+    std::vector<std::uint64_t> now(words, 0);
+    std::vector<std::uint64_t> next(words, 0);
+    const auto mark = [](std::vector<std::uint64_t>& bits, std::int32_t e) {
+        bits[Ix(e) / 64] |= std::uint64_t{1} << (Ix(e) % 64);
+    };
     const auto edgesOf = [this](std::int32_t tri, auto&& add) {
         for (std::int32_t h = 3 * tri; h < 3 * tri + 3; ++h) {
             const std::int32_t twin = halfedges_[Ix(h)];
@@ -456,43 +461,30 @@ void ConstraintInserter::RestoreDelaunay() {
             }
         }
     };
+    bool due = false;
     for (const std::int32_t tri : changed_) {
-        edgesOf(tri, [&next](std::int32_t e) { next.push_back(e); });
+        edgesOf(tri, [&](std::int32_t e) { mark(next, e); });
+        due = true;
     }
     Release(changed_);
-    const auto later = std::greater<std::int32_t>();
-    for (int pass = 0; pass < kRestorePasses && !next.empty(); ++pass) {
+    for (int pass = 0; pass < kRestorePasses && due; ++pass) {
         now.swap(next);
-        next.clear();
-        std::make_heap(now.begin(), now.end(), later);
+        std::fill(next.begin(), next.end(), std::uint64_t{0});
         bool flipped = false;
-        std::int32_t last = -1;
-        while (!now.empty()) {
-            std::pop_heap(now.begin(), now.end(), later);
-            const std::int32_t e = now.back();
-            now.pop_back();
-            if (e == last) {
-                continue;
-            }
-            last = e;
-            if (!visit(e)) {
-                continue;
-            }
-            flipped = true;
-            const auto add = [&now, &next, e, &later](std::int32_t c) {
-                if (c > e) {
-                    now.push_back(c);
-                    std::push_heap(now.begin(), now.end(), later);
-                } else {
-                    next.push_back(c);
+        for (std::size_t w = 0; w < words; ++w) {
+            while (now[w] != 0) {
+                const auto e = static_cast<std::int32_t>(64 * w + static_cast<std::size_t>(std::countr_zero(now[w])));
+                now[w] &= now[w] - 1;
+                if (!visit(e)) {
+                    continue;
                 }
-            };
-            edgesOf(e / 3, add);
-            edgesOf(halfedges_[Ix(e)] / 3, add);
+                flipped = true;
+                const auto add = [&](std::int32_t c) { mark(c > e ? now : next, c); };
+                edgesOf(e / 3, add);
+                edgesOf(halfedges_[Ix(e)] / 3, add);
+            }
         }
-        if (!flipped) {
-            break;
-        }
+        due = flipped;
     }
 }
 
