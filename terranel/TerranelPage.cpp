@@ -121,10 +121,8 @@ void TRNPage::RefreshRecentList()
         recent_.SetTabItemIcon(n, 1, icon);
         recent_.SetTabItemText(n, 2, Uni(row.name));
         recent_.SetTabItemText(n, 3, Uni(row.dateText));
-        if (row.missing) {
-            recent_.SetTabItemColor(n, 2, theme[Shell::secondaryText]);
-            recent_.SetTabItemColor(n, 3, theme[Shell::secondaryText]);
-        }
+        if (row.missing)
+            recent_.SetItemColor(n, theme[Shell::secondaryText]);
     }
     recent_.EnableDraw();
     recent_.Redraw();

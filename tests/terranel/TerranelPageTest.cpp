@@ -109,15 +109,16 @@ protected:
         }
         return rows;
     }
-    // The text colours of each row's name and date ("-": the list's own).
+    // The text colours each row's name and date are drawn in ("-": the list's own).
     static std::vector<std::string> RowColours(TRNPage& page)
     {
         std::vector<std::string> rows;
         for (const DGHost::ListRow& row : State(page, kRecentList).rows) {
             std::string line;
             for (std::size_t f = 1; f <= 2; ++f) {
-                const bool own = f < row.fieldColors.size() && row.fieldColors[f].has_value();
-                line += (line.empty() ? "" : " ") + (own ? DrawRecorder::Hex(*row.fieldColors[f]) : std::string("-"));
+                const std::optional<Gfx::Color> own =
+                    f < row.fieldColors.size() && row.fieldColors[f] ? row.fieldColors[f] : row.textColor;
+                line += (line.empty() ? "" : " ") + (own ? DrawRecorder::Hex(*own) : std::string("-"));
             }
             rows.push_back(line);
         }
