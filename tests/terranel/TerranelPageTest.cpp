@@ -158,6 +158,7 @@ TEST_F(TerranelPageTest, ListsTheRecentFilesWithTheirDatesAndMarksAMissingOne)
 
     EXPECT_TRUE(State(page, kRecentList).visible);
     EXPECT_FALSE(State(page, kRecentEmpty).visible);
+    EXPECT_EQ(State(page, kRecentList).drawLocks, 0) << "drawing is on again after the refill";
     EXPECT_THAT(Rows(page), ElementsAre("31141 | Site A.dxf | today", "31141 | Gone.dxf | missing",
                                         "31141 | Slope.dxf | 28 Dec 2024"));
     EXPECT_THAT(RowColours(page), ElementsAre("- -", Hex(Shell::secondaryText) + " " + Hex(Shell::secondaryText),
