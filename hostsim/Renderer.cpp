@@ -192,6 +192,20 @@ void CheckMark(cairo_t* cr, double x, double y, double size, const Gfx::Color& c
 
 void DrawPanel(cairo_t* cr, const DGHost::PanelState& panel, double width, double height, const Look& look);
 
+// A button's icon before its text, the two centred together.
+void IconAndText(cairo_t* cr, const DGHost::ItemState& item, const TE::Font& font, const Gfx::Color& text)
+{
+    const double w = item.rect.GetWidth();
+    const double h = item.rect.GetHeight();
+    const double side = std::min(16.0, h - 8.0);
+    const double gap = item.text.IsEmpty() ? 0.0 : 6.0;
+    const double room = std::max(0.0, w - 12.0 - side - gap);
+    const double textWidth = std::min(TE::textEngine.GetTextWidth(item.text, font), room);
+    const double left = std::max(6.0, std::floor((w - side - gap - textWidth) / 2.0));
+    DrawIconIn(cr, item.icon, left, std::floor((h - side) / 2.0), side, side, !item.enabled);
+    CentredLine(cr, item.text, font, left + side + gap, room, h, DG::Justification::Left, text);
+}
+
 void DrawItem(cairo_t* cr, const DGHost::ItemState& item, const Look& look)
 {
     const double w = item.rect.GetWidth();
@@ -200,22 +214,13 @@ void DrawItem(cairo_t* cr, const DGHost::ItemState& item, const Look& look)
     const Gfx::Color text = item.enabled ? look.text : look.disabledText;
     switch (item.kind) {
     case DG::ItemKind::StaticText: WrappedText(cr, item, text); break;
-    case DG::ItemKind::Button: {
+    case DG::ItemKind::Button:
         Box(cr, w, h, 4.0, look.face, look.border);
-        if (item.icon.IsEmpty()) {
+        if (item.icon.IsEmpty())
             CentredLine(cr, item.text, font, 6.0, w - 12.0, h, DG::Justification::Center, text);
-            break;
-        }
-        // The icon before the text, the two centred together.
-        const double side = std::min(16.0, h - 8.0);
-        const double gap = item.text.IsEmpty() ? 0.0 : 6.0;
-        const double room = std::max(0.0, w - 12.0 - side - gap);
-        const double textWidth = std::min(TE::textEngine.GetTextWidth(item.text, font), room);
-        const double left = std::max(6.0, std::floor((w - side - gap - textWidth) / 2.0));
-        DrawIconIn(cr, item.icon, left, std::floor((h - side) / 2.0), side, side, !item.enabled);
-        CentredLine(cr, item.text, font, left + side + gap, room, h, DG::Justification::Left, text);
+        else
+            IconAndText(cr, item, font, text);
         break;
-    }
     case DG::ItemKind::IconButton:
         Box(cr, w, h, 4.0, look.face, look.border);
         DrawIconIn(cr, item.icon, 3.0, 3.0, w - 6.0, h - 6.0, !item.enabled);
@@ -224,7 +229,9 @@ void DrawItem(cairo_t* cr, const DGHost::ItemState& item, const Look& look)
     case DG::ItemKind::PushRadio: {
         const bool on = item.kind == DG::ItemKind::PushCheck ? item.checked : item.selected;
         Box(cr, w, h, 4.0, on ? look.selection : look.face, on ? look.accent : look.border);
-        if (!item.icon.IsEmpty())
+        if (!item.icon.IsEmpty() && !item.text.IsEmpty())
+            IconAndText(cr, item, font, text);
+        else if (!item.icon.IsEmpty())
             DrawIconIn(cr, item.icon, 3.0, 3.0, w - 6.0, h - 6.0, !item.enabled);
         else
             CentredLine(cr, item.text, font, 4.0, w - 8.0, h, DG::Justification::Center, text);

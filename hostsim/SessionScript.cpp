@@ -47,7 +47,7 @@ const char* const kSessionScriptFormat = R"(Session script: one command a line; 
 Numbers are decimal or 0x hexadecimal; codes may be negative.
 
 Answers of the scripted user: "answer alert <button number or text>" for the next alert,
-"answer file <path>" (relative to the script's folder) or "answer file cancel" for the next file dialog. An alert or file dialog
+"answer file <path>" (relative to the script's folder, or to the current one when the file is only there) or "answer file cancel" for the next file dialog. An alert or file dialog
 without an answer takes its last button or cancels, and the run fails.)";
 
 namespace {
@@ -462,8 +462,12 @@ void SessionPlayer::Run(const SessionStep& step)
         Say(echo);
     } else if (v == "answer") {
         std::string value = step.rest.substr(step.rest.find_first_not_of(" \t", a[0].size()));
-        if (a[0] == "file" && value != "cancel" && !scriptFolder_.empty() && std::filesystem::path(value).is_relative())
-            value = (scriptFolder_ / value).lexically_normal().string();
+        if (a[0] == "file" && value != "cancel" && !scriptFolder_.empty() && std::filesystem::path(value).is_relative()) {
+            const std::filesystem::path beside = (scriptFolder_ / value).lexically_normal();
+            std::error_code ec;
+            if (std::filesystem::exists(beside, ec) || !std::filesystem::exists(value, ec))
+                value = beside.string();
+        }
         host.QueueAnswer(a[0], value);
         Say(echo);
     } else if (v == "project-name") {

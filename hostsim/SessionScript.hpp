@@ -40,7 +40,7 @@ public:
     // Where snapshots go; without one, snapshot steps fail.
     void SetOutputFolder(std::filesystem::path folder) { outputFolder_ = std::move(folder); }
     // Relative paths in "answer file" lines are taken from this folder (the
-    // script's own); without one, from the current folder.
+    // script's own), unless the file is only found from the current folder.
     void SetScriptFolder(std::filesystem::path folder) { scriptFolder_ = std::move(folder); }
 
     // One line per step and per thing the host did on its own.

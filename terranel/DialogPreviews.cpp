@@ -7,6 +7,8 @@
 #include "terranel/PreviewTheme.hpp"
 #include "terranel/TopView.hpp"
 #include "terranel/TopViewFit.hpp"
+#include "terranel/View3D.hpp"
+#include "terranel/View3DCamera.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -18,18 +20,18 @@ PreviewHit TerranelDialog::HitAt(const DG::UserItem& view, float x, float y, boo
     const DialogParts& p = *p_;
     const double w = view.GetClientWidth();
     const double h = view.GetClientHeight();
-    PickResult hit;
-    if (&view == &p.previewTop)
-        hit = PickTopViewAt(p.preview, p.view, w, h, x, y, forPickOrigin);
+    const PickResult hit = &view == &p.previewTop ? PickTopViewAt(p.preview, p.view, w, h, x, y, forPickOrigin)
+                                                  : PickView3DAt(p.preview, p.view, w, h, x, y);
     return PreviewHit{static_cast<std::int32_t>(hit.kind), hit.layer, hit.index};
 }
 
 bool TerranelDialog::ViewPlaneAt(const DG::UserItem& view, float x, float y, double& u, double& v) const
 {
     const DialogParts& p = *p_;
-    std::optional<PlanePosition> at;
-    if (&view == &p.previewTop)
-        at = TopViewToSurvey(p.preview, p.view, view.GetClientWidth(), view.GetClientHeight(), x, y);
+    const double w = view.GetClientWidth();
+    const double h = view.GetClientHeight();
+    const std::optional<PlanePosition> at = &view == &p.previewTop ? TopViewToSurvey(p.preview, p.view, w, h, x, y)
+                                                                   : View3DToPlane(p.preview, p.view, w, h, x, y);
     if (!at)
         return false;
     u = at->x;
@@ -37,14 +39,14 @@ bool TerranelDialog::ViewPlaneAt(const DG::UserItem& view, float x, float y, dou
     return true;
 }
 
-bool TerranelDialog::InZScaleCorner(double, double, double, double)
+bool TerranelDialog::InZScaleCorner(double width, double height, double x, double y)
 {
-    return false;
+    return InZScaleLabel(width, height, x, y);
 }
 
 double TerranelDialog::NextZScaleStep(double current)
 {
-    return current;
+    return NextZScale(current);
 }
 
 void TerranelDialog::DrawPreview(NewDisplay::NativeContext& context, const DG::UserItem& view) const
@@ -53,6 +55,8 @@ void TerranelDialog::DrawPreview(NewDisplay::NativeContext& context, const DG::U
     const PreviewTheme theme;
     if (&view == &p.previewTop)
         DrawTopView(context, view.GetClientWidth(), view.GetClientHeight(), theme, p.preview, p.view);
+    else
+        DrawView3D(context, view.GetClientWidth(), view.GetClientHeight(), theme, p.preview, p.view);
 }
 
 void TerranelDialog::PreviewMouseDown(const DG::UserItem& item, DG::Point at, bool* processed)

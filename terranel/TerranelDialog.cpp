@@ -114,6 +114,12 @@ TerranelDialog::TerranelDialog(TerranelSettings& settings, const std::string& pa
     p.recent.Attach(*this);
     p.display.Attach(*this);
     p.layers.Attach(*this);
+    // The list's row colours come from the theme: a change of appearance
+    // fills it again.
+    DG::AppearanceManager::onAppearanceChanged.Subscribe(this, [this] {
+        if (p_->ready)
+            RefreshLayerList();
+    });
     p.escKey = RegisterHotKey(DG::Key::Esc);
     p.enterKey = RegisterHotKey(DG::Key::Enter);
     p.returnKey = RegisterHotKey(DG::Key::Return);
@@ -125,6 +131,7 @@ TerranelDialog::~TerranelDialog()
     UnregisterHotKey(p.returnKey);
     UnregisterHotKey(p.enterKey);
     UnregisterHotKey(p.escKey);
+    DG::AppearanceManager::onAppearanceChanged.Unsubscribe(this);
     p.layers.Detach(*this);
     p.display.Detach(*this);
     p.recent.Detach(*this);

@@ -10,6 +10,7 @@
 #include "terranel/CoordinateText.hpp"
 #include "terranel/TerranelDialog.hpp"
 #include "terranel/TerranelSettings.hpp"
+#include "terranel/ViewTransform.hpp"
 #include "tests/support/EventLogLines.hpp"
 #include "tests/support/ScratchFolder.hpp"
 
@@ -359,6 +360,35 @@ TEST_F(TerranelDialogTest, EscStopsPickingFirstAndEnterGenerates)
                      }},
                     &result));
     EXPECT_FALSE(result.empty());
+}
+
+TEST_F(TerranelDialogTest, PickOriginMakesAPointTheOriginThroughOffsetPlacement)
+{
+    const std::string path = Survey("site.dxf", SmallSurvey());
+    // The Top view fits the survey's box (1000..1010, 2000..2010) into its pane.
+    const ViewTransform fit = FitTransform(1000, 1010, 2000, 2010, 16, 30, 440 - 16, 268 - 28);
+    const PanePoint corner = ToPane(fit, 1010, 2000);
+    const DG::Point at{static_cast<std::int16_t>(std::lround(corner.x)), static_cast<std::int16_t>(std::lround(corner.y))};
+    Run(path, {[&](TerranelDialog& d) {
+                   // A click on empty space with no layer selected and zoom 1 does nothing.
+                   bool processed = true;
+                   EXPECT_EQ(DGHost::MouseDown(d, kPreviewTop, {2, 2}, &processed), "");
+                   EXPECT_FALSE(processed);
+                   EXPECT_EQ(DGHost::Click(d, kPickOrigin), "");
+                   EXPECT_EQ(DGHost::MouseDown(d, kPreviewTop, at, &processed), "");
+                   EXPECT_TRUE(processed);
+                   EXPECT_FALSE(At(d, kPickOrigin).checked);
+                   EXPECT_TRUE(At(d, kOffset).selected);
+                   EXPECT_EQ(Text(d, kOffsetX), "-1010.000");
+                   EXPECT_EQ(Text(d, kOffsetY), "-2000.000");
+                   EXPECT_EQ(Text(d, kOffsetZ), "-11.000");
+                   EXPECT_EQ(Text(d, kPlacementHint), "Origin at a point of \xE2\x80\x9CGROUND\xE2\x80\x9D (X 1010.000, "
+                                                      "Y 2000.000, Z 11.000).");
+                   // Typing in a field brings back the ordinary hint.
+                   Type(d, kOffsetZ, "0");
+                   EXPECT_THAT(Text(d, kPlacementHint), StartsWith("Meters, whatever the working unit."));
+               },
+               CloseIt()});
 }
 
 TEST_F(TerranelDialogTest, TheLayoutFollowsTheClientSize)
