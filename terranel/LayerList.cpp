@@ -276,7 +276,8 @@ LayerListClick LayerList::Click(LayerTable& table, int item, int tabField, int m
     return click;
 }
 
-LayerHeaderAction LayerList::HeaderClick(LayerTable& table, int fileState, int headerItem, int& sort, bool& sortReversed) const
+LayerHeaderAction LayerList::HeaderClick(LayerTable& table, int fileState, int headerItem, int& sort,
+                                         bool& sortReversed) const
 {
     if (fileState != 1)
         return LayerHeaderAction::Nothing;

@@ -5,6 +5,7 @@
 #include "terranel/PreviewModel.hpp"
 #include "terranel/UiFont.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace TRN {
@@ -199,6 +200,30 @@ bool InsidePane(const PanePoint& p, double width, double height)
 std::size_t DrawStride(std::size_t count, std::size_t cap)
 {
     return count <= cap ? 1 : (count + cap - 1) / cap;
+}
+
+void DrawLitLayerPoints(NewDisplay::NativeContext& context, const std::vector<MeshPoint>& points, std::int32_t lit,
+                        const Rgba& colour, const Rgba& halo, bool selected, double width, double height,
+                        const std::function<PanePoint(const MeshPoint&)>& project)
+{
+    if (lit < 0)
+        return;
+    const std::size_t count = static_cast<std::size_t>(
+        std::count_if(points.begin(), points.end(), [lit](const MeshPoint& p) { return p.tag == lit; }));
+    const std::size_t stride = DrawStride(count, 5000);
+    std::vector<PaneMarker> collected;
+    std::size_t seen = 0;
+    for (const MeshPoint& point : points) {
+        if (point.tag != lit || seen++ % stride != 0)
+            continue;
+        const PanePoint p = project(point);
+        if (InsidePane(p, width, height))
+            collected.push_back({p.x, p.y, colour});
+    }
+    if (selected)
+        DrawPointDots(context, collected, halo);
+    else
+        DrawPointMarkers(context, collected, halo, true);
 }
 
 } // namespace TRN

@@ -9,6 +9,7 @@
 #include "terranel/ViewTransform.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ void DrawPointMarkers(NewDisplay::NativeContext& context, const std::vector<Pane
                       bool large);
 // Filled dots of radius 2.75, each on a halo disc of radius 4.
 void DrawPointDots(NewDisplay::NativeContext& context, const std::vector<PaneMarker>& dots, const Rgba& halo);
+// The lit layer's points: every s-th of them so that about 5,000 are drawn,
+// those inside the pane, in `colour`; as dots on `halo` once the layer is
+// selected, else as large markers. `project` gives a point's pane position.
+void DrawLitLayerPoints(NewDisplay::NativeContext& context, const std::vector<MeshPoint>& points, std::int32_t lit,
+                        const Rgba& colour, const Rgba& halo, bool selected, double width, double height,
+                        const std::function<PanePoint(const MeshPoint&)>& project);
 // A cross with a small circle: the survey's origin.
 void DrawOriginMarker(NewDisplay::NativeContext& context, const PreviewTheme& theme, double x, double y);
 // The closed outline through `positions` in the order of `ring`, in the

@@ -20,7 +20,6 @@ namespace {
 constexpr std::size_t kMarkerLimit = 5000;
 constexpr std::size_t kPointCap = 20000;
 constexpr std::size_t kRemovedCap = 5000;
-constexpr std::size_t kLitCap = 5000;
 
 // Everything one drawing pass shares.
 struct TopPane {
@@ -132,28 +131,9 @@ void DrawOtherPoints(const TopPane& pane)
 void DrawLitPoints(const TopPane& pane)
 {
     const std::int32_t lit = pane.view.litLayer;
-    if (lit < 0)
-        return;
-    const std::vector<MeshPoint>& points = pane.model.points;
-    const std::size_t count = static_cast<std::size_t>(
-        std::count_if(points.begin(), points.end(), [lit](const MeshPoint& p) { return p.tag == lit; }));
-    const std::size_t stride = DrawStride(count, kLitCap);
-    const Rgba colour = LayerColourFor(pane.colours, lit);
-    std::vector<PaneMarker> collected;
-    std::size_t seen = 0;
-    for (const MeshPoint& point : points) {
-        if (point.tag != lit)
-            continue;
-        if (seen++ % stride != 0)
-            continue;
-        const PanePoint p = pane.At(point);
-        if (InsidePane(p, pane.width, pane.height))
-            collected.push_back({p.x, p.y, colour});
-    }
-    if (pane.view.layerSelected)
-        DrawPointDots(pane.context, collected, pane.theme.paneBackground);
-    else
-        DrawPointMarkers(pane.context, collected, pane.theme.paneBackground, true);
+    DrawLitLayerPoints(pane.context, pane.model.points, lit, LayerColourFor(pane.colours, lit),
+                       pane.theme.paneBackground, pane.view.layerSelected, pane.width, pane.height,
+                       [&pane](const MeshPoint& p) { return pane.At(p); });
 }
 
 // The origin marker when (0, 0) lies within the fit's margins.

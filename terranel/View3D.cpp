@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::size_t kMarkerLimit = 5000;
 constexpr std::size_t kPointCap = 20000;
-constexpr std::size_t kLitCap = 5000;
 constexpr std::size_t kEdgeStrokeLimit = 20000;
 constexpr double kDimming = 0.78;
 
@@ -207,29 +206,10 @@ void DrawPoints(const Pane3D& pane)
 
 void DrawLitPoints(const Pane3D& pane)
 {
-    const std::int32_t lit = pane.view.litLayer;
-    if (lit < 0)
-        return;
-    const std::vector<MeshPoint>& points = pane.model.points;
-    const std::size_t n = static_cast<std::size_t>(
-        std::count_if(points.begin(), points.end(), [lit](const MeshPoint& p) { return p.tag == lit; }));
-    const std::size_t stride = DrawStride(n, kLitCap);
-    std::vector<PaneMarker> collected;
-    std::size_t seen = 0;
-    for (const MeshPoint& p : points) {
-        if (p.tag != lit)
-            continue;
-        if (seen++ % stride != 0)
-            continue;
-        const PanePoint at = pane.At(p);
-        if (InsidePane(at, pane.width, pane.height))
-            collected.push_back({at.x, at.y, pane.LayerColour(lit)});
-    }
     const Rgba halo = pane.surface ? pane.edge : pane.theme.paneBackground;
-    if (pane.view.layerSelected)
-        DrawPointDots(pane.context, collected, halo);
-    else
-        DrawPointMarkers(pane.context, collected, halo, true);
+    const std::int32_t lit = pane.view.litLayer;
+    DrawLitLayerPoints(pane.context, pane.model.points, lit, pane.LayerColour(lit), halo, pane.view.layerSelected,
+                       pane.width, pane.height, [&pane](const MeshPoint& p) { return pane.At(p); });
 }
 
 // A hint after the title, shortened to end before `rightLimit`.
