@@ -4,6 +4,7 @@
 // the warnings before Generate, the mesh in the project and the last result
 // in settings.json; the layout as the dialog grows; the tooltips and texts.
 #include "host/api/AddOnApi.hpp"
+#include "host/api/Preferences.hpp"
 #include "hostsim/FunctionTable.hpp"
 #include "hostsim/Host.hpp"
 #include "hostsim/dg/DGHost.hpp"
@@ -389,6 +390,56 @@ TEST_F(TerranelDialogTest, PickOriginMakesAPointTheOriginThroughOffsetPlacement)
                    EXPECT_THAT(Text(d, kPlacementHint), StartsWith("Meters, whatever the working unit."));
                },
                CloseIt()});
+}
+
+TEST_F(TerranelDialogTest, TheWorkingUnitHintNamesAUnitOtherThanMetresWithThreeDecimals)
+{
+    struct UnitCase {
+        std::int32_t unit;
+        std::int16_t decimals;
+        const char* hint; // empty: no hint shown
+    };
+    const UnitCase cases[] = {
+        {API_Millimeter, 0, "Working unit: millimeter. Meter with 3 decimals is recommended for survey data."},
+        {API_Meter, 1, "Working unit: meter with 1 decimal. Meter with 3 decimals is recommended for survey data."},
+        {API_Meter, 3, ""},
+        {42, 3, "Working unit: unit. Meter with 3 decimals is recommended for survey data."},
+    };
+    for (const UnitCase& c : cases) {
+        HostSim::TheHost().project.workingUnits.lengthUnit = c.unit;
+        HostSim::TheHost().project.workingUnits.lengthDecimals = c.decimals;
+        Run("", {[&](TerranelDialog& d) {
+                     EXPECT_EQ(At(d, 35).visible, *c.hint != '\0') << c.unit;
+                     EXPECT_EQ(At(d, 34).visible, *c.hint != '\0') << c.unit;
+                     if (*c.hint != '\0') {
+                         EXPECT_EQ(Text(d, 35), c.hint);
+                     }
+                 },
+                 CloseIt()});
+    }
+}
+
+TEST_F(TerranelDialogTest, TheMaxEdgeIsKeptForItsFileAndStartsAtAutoForAnother)
+{
+    const std::string site = TALVERO_TEST_DATA "/dialog_site.dxf";
+    const std::string other = Survey("site.dxf", SmallSurvey());
+    Run(site, {[](TerranelDialog& d) {
+                   EXPECT_FALSE(At(d, 56).enabled);
+                   EXPECT_EQ(DGHost::Click(d, 54), "");
+                   EXPECT_TRUE(At(d, 56).enabled);
+                   EXPECT_EQ(DGHost::DragSlider(d, 56, 200), "");
+                   EXPECT_EQ(Text(d, kTrimEdgeValue), "20.0 m");
+                   EXPECT_EQ(DGHost::DragSlider(d, 59, 12), "");
+                   EXPECT_EQ(Text(d, 60), "12\xC2\xB0");
+               },
+               CloseIt()});
+    EXPECT_EQ(Settings().options.trimMaxEdge, 20.0);
+    EXPECT_EQ(Settings().options.trimEdgeFile, site);
+    EXPECT_EQ(Settings().options.trimMinAngle, 12);
+    Run(site, {[](TerranelDialog& d) { EXPECT_EQ(At(d, 56).value, 200.0); }, CloseIt()});
+    Run(other, {CloseIt()});
+    EXPECT_EQ(Settings().options.trimMaxEdge, 0.0);
+    EXPECT_EQ(Settings().options.trimEdgeFile, other);
 }
 
 TEST_F(TerranelDialogTest, TheLayoutFollowsTheClientSize)
