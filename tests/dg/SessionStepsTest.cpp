@@ -194,6 +194,12 @@ TEST(SessionStepsParse, BadArgumentsNameTheLine)
         {"theme blue\n", "line 1: theme takes dark or light"},
         {"dock 0 10\n", "line 1: dock needs a width and a height"},
         {"expect-item page 1 shiny\n", "line 1: expect-item: unknown property shiny"},
+        {"row dialog 14 one 1\n", "line 1: row needs two numbers"},
+        {"row dialog 14 1\n", "line 1: "},
+        {"hover dialog 37 -1 5\n", "line 1: hover needs two numbers"},
+        {"leave dialog\n", "line 1: "},
+        {"expect-tooltip window 3\n", "line 1: expect-tooltip: the target is palette, page or dialog"},
+        {"expect-drawn dialog 0 Ready\n", "line 1: expect-drawn: the item index is a number from 1"},
     };
     for (const Case& c : cases) {
         std::string error;
