@@ -35,6 +35,7 @@ constexpr const char* kMinus = "\xE2\x88\x92";
 // would: ENTITIES only, one layer per group of entities.
 class DxfText {
 public:
+    DxfText() { body_.precision(12); }
     DxfText& Point(const std::string& layer, double x, double y, double z)
     {
         body_ << "0\nPOINT\n8\n" << layer << "\n10\n" << x << "\n20\n" << y << "\n30\n" << z << "\n";
@@ -52,14 +53,44 @@ private:
     std::ostringstream body_;
 };
 
+// Five points on layer GROUND in a 10 m square from (x0, y0) and a line on
+// BREAK across it; the seven points' mean is (x0 + 5, y0 + 5, 82 / 7).
+std::string SurveyAt(double x0, double y0)
+{
+    DxfText dxf;
+    dxf.Point("GROUND", x0, y0, 10).Point("GROUND", x0 + 10, y0, 11).Point("GROUND", x0 + 10, y0 + 10, 12);
+    dxf.Point("GROUND", x0, y0 + 10, 11.5).Point("GROUND", x0 + 5, y0 + 5, 13);
+    dxf.Line("BREAK", x0 + 2, y0 + 2, 12, x0 + 8, y0 + 8, 12.5);
+    return dxf.Text();
+}
+
 // Five points on layer GROUND round (1000, 2000) and a ridge line on BREAK.
 std::string SmallSurvey()
 {
+    return SurveyAt(1000, 2000);
+}
+
+// Five points of GROUND, all at height z.
+std::string FlatSurvey(double z)
+{
     DxfText dxf;
-    dxf.Point("GROUND", 1000, 2000, 10).Point("GROUND", 1010, 2000, 11).Point("GROUND", 1010, 2010, 12);
-    dxf.Point("GROUND", 1000, 2010, 11.5).Point("GROUND", 1005, 2005, 13);
-    dxf.Line("BREAK", 1002, 2002, 12, 1008, 2008, 12.5);
+    dxf.Point("GROUND", 0, 0, z).Point("GROUND", 10, 0, z).Point("GROUND", 10, 10, z);
+    dxf.Point("GROUND", 0, 10, z).Point("GROUND", 5, 5, z);
     return dxf.Text();
+}
+
+double Degrees(double d)
+{
+    return d * std::numbers::pi / 180.0;
+}
+
+void PlaceSurveyPoint(double northDegrees, double easting, double northing, double elevation)
+{
+    HostSim::ProjectGeolocation& geo = HostSim::TheHost().project.geolocation;
+    geo.projectNorth = Degrees(northDegrees);
+    geo.surveyPoint.eastings = easting;
+    geo.surveyPoint.northings = northing;
+    geo.surveyPoint.elevation = elevation;
 }
 
 enum Item : std::int16_t {
@@ -73,6 +104,7 @@ enum Item : std::int16_t {
     kSelectAll = 12,
     kDeselectAll = 13,
     kLayers = 14,
+    kSwapXY = 16,
     kIgnoreZeroZ = 17,
     kAutomatic = 20,
     kOffset = 21,
@@ -111,6 +143,13 @@ protected:
         ResetSettingsForTesting();
     }
 
+    // A fresh host and no settings file, for each case of a table.
+    void StartAfresh()
+    {
+        std::filesystem::remove(SettingsPath());
+        SetUp();
+    }
+
     std::string Survey(const std::string& name, const std::string& text) const
     {
         const std::filesystem::path path = surveys / name;
@@ -147,6 +186,17 @@ protected:
 
     static DGHost::ItemState& At(TerranelDialog& d, std::int16_t item) { return *DGHost::FindItem(d, item); }
     static std::string Text(TerranelDialog& d, std::int16_t item) { return At(d, item).text.ToUtf8(); }
+    // The message card's kind and text; a Done text is compared by its start,
+    // the part before the advice.
+    static void ExpectMessage(TerranelDialog& d, int kind, const std::string& text)
+    {
+        EXPECT_EQ(d.MessageKindCode(), kind);
+        if (kind == 1) {
+            EXPECT_THAT(d.MessageTextUtf8(), StartsWith(text));
+        } else {
+            EXPECT_EQ(d.MessageTextUtf8(), text);
+        }
+    }
     static void Type(TerranelDialog& d, std::int16_t item, const std::string& text)
     {
         EXPECT_EQ(DGHost::TypeText(d, item, text), "");
@@ -495,6 +545,280 @@ TEST_F(TerranelDialogTest, ControlsExplainThemselves)
                  EXPECT_EQ(tip, "");
              },
              CloseIt()});
+}
+
+TEST_F(TerranelDialogTest, SurveyPointPlacementShowsThePointOrThatItCannotBeRead)
+{
+    struct Case {
+        const char* name;
+        bool readable;
+        double north; // degrees
+        double easting, northing, elevation;
+        const char* x;
+        const char* y;
+        const char* z;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"north up", true, 90, -1000, -2000, 0, "-1000.000", "-2000.000", "0.000",
+         "The Survey Point\xE2\x80\x99s Easting, Northing and Elevation. Project North 90\xC2\xB0, so the survey "
+         "isn\xE2\x80\x99t turned."},
+        // Easting and Northing turned back by the 10 degrees of Project North.
+        {"north 100", true, 100, 100, 0, 5, "98.481", "-17.365", "5.000",
+         "The Survey Point\xE2\x80\x99s Easting, Northing and Elevation. Project North 100\xC2\xB0: the survey is "
+         "turned 10\xC2\xB0 counterclockwise."},
+        {"north 80", true, 80, 0, 0, 0, "0.000", "0.000", "0.000",
+         "The Survey Point\xE2\x80\x99s Easting, Northing and Elevation. Project North 80\xC2\xB0: the survey is "
+         "turned 10\xC2\xB0 clockwise."},
+        {"unreadable", false, 90, 0, 0, 0, "", "", "", "Couldn\xE2\x80\x99t read the project\xE2\x80\x99s Survey Point."},
+    };
+    const std::string path = Survey("site.dxf", SmallSurvey());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAfresh();
+        PlaceSurveyPoint(c.north, c.easting, c.northing, c.elevation);
+        if (!c.readable)
+            HostSim::TheHost().record.FailCall("GetGeoLocation", APIERR_GENERAL);
+        Run(path, {[&](TerranelDialog& d) {
+                       EXPECT_EQ(DGHost::Click(d, kSurveyPoint), "");
+                       EXPECT_EQ(Text(d, kOffsetX), c.x);
+                       EXPECT_EQ(Text(d, kOffsetY), c.y);
+                       EXPECT_EQ(Text(d, kOffsetZ), c.z);
+                       EXPECT_FALSE(At(d, kOffsetX).enabled);
+                       EXPECT_EQ(Text(d, kPlacementHint), c.hint);
+                       EXPECT_EQ(At(d, kGenerate).enabled, c.readable);
+                       if (c.readable) {
+                           EXPECT_EQ(d.MessageKindCode(), 1) << d.MessageTextUtf8();
+                       } else {
+                           EXPECT_EQ(d.MessageKindCode(), 3);
+                           EXPECT_EQ(d.MessageTextUtf8(), "Couldn\xE2\x80\x99t read the project\xE2\x80\x99s Survey "
+                                                          "Point. Use Automatic or Offset placement.");
+                       }
+                       // Automatic needs no Survey Point.
+                       EXPECT_EQ(DGHost::Click(d, kAutomatic), "");
+                       EXPECT_EQ(d.MessageKindCode(), 1) << d.MessageTextUtf8();
+                       EXPECT_TRUE(At(d, kGenerate).enabled);
+                   },
+                   CloseIt()});
+    }
+}
+
+TEST_F(TerranelDialogTest, GenerateWarnsBeforeItReplacesTheSurveyPoint)
+{
+    const char* replaces = "This replaces the project\xE2\x80\x99s Survey Point.";
+    const char* replacesBody =
+        "It is now at Easting 500.000, Northing 600.000, Elevation 7.000 (Location Settings). Undo removes the mesh "
+        "but can\xE2\x80\x99t bring the Survey Point back, so note these values if you need them. Continue to replace "
+        "it, or cancel and use Survey Point placement to keep it.";
+    struct Case {
+        const char* name;
+        double north; // degrees
+        std::int16_t placement;
+        const char* answer;
+        const char* title; // empty: no alert
+        const char* body;
+        bool made;
+    };
+    const Case cases[] = {
+        {"Automatic, cancelled", 90, kAutomatic, "2", replaces, replacesBody, false},
+        {"Offset, continued", 90, kOffset, "1", replaces, replacesBody, true},
+        {"turned as well", 80, kAutomatic, "2", "This project\xE2\x80\x99s Project North is 80\xC2\xB0.",
+         "Automatic placement assumes 90\xC2\xB0 (north up). Continue to turn the terrain to Project North, or cancel "
+         "and use Survey Point placement. Continuing also replaces the project\xE2\x80\x99s Survey Point (now Easting "
+         "388.215, Northing 677.709, Elevation 7.000), and Undo can\xE2\x80\x99t bring it back.",
+         false},
+        {"Survey Point placement keeps it", 80, kSurveyPoint, "", "", "", true},
+    };
+    const std::string path = Survey("site.dxf", SmallSurvey());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAfresh();
+        PlaceSurveyPoint(c.north, 500, 600, 7);
+        if (*c.answer != '\0')
+            HostSim::TheHost().QueueAnswer("alert", c.answer);
+        std::vector<Step> steps = {[&](TerranelDialog& d) {
+            EXPECT_EQ(DGHost::Click(d, c.placement), "");
+            EXPECT_TRUE(At(d, kGenerate).enabled) << d.MessageTextUtf8();
+            EXPECT_EQ(DGHost::Click(d, kGenerate), "");
+        }};
+        if (!c.made)
+            steps.push_back([](TerranelDialog& d) {
+                EXPECT_TRUE(d.IsRunning());
+                EXPECT_EQ(DGHost::Click(d, kClose), "");
+            });
+        EXPECT_EQ(Run(path, steps), c.made);
+        if (*c.title == '\0') {
+            EXPECT_TRUE(DGHost::Alerts().empty());
+        } else {
+            ASSERT_EQ(DGHost::Alerts().size(), 1u);
+            EXPECT_EQ(DGHost::Alerts()[0].largeText, c.title);
+            EXPECT_EQ(DGHost::Alerts()[0].smallText, c.body);
+            EXPECT_EQ(DGHost::Alerts()[0].buttons, (std::vector<std::string>{"Continue", "Cancel"}));
+        }
+        EXPECT_EQ(HostSim::TheHost().project.meshes.size(), c.made ? 1u : 0u);
+    }
+}
+
+TEST_F(TerranelDialogTest, ASurveyTooFarFromTheOriginForItsPlacementIsRefused)
+{
+    struct Case {
+        const char* name;
+        double x0, y0;
+        double north; // degrees
+        std::int16_t placement;
+        const char* offsetX; // typed with Offset placement
+        int kind;
+        const char* message; // the start of it for Done
+    };
+    const Case cases[] = {
+        {"far in X", 150000, 2000, 90, kOffset, "", 3,
+         "After the offset the survey is still about 150 km from the origin. Check the X value."},
+        // 249.61 km rounds to 250.
+        {"far in Y", 2000, 249600, 90, kOffset, "", 3,
+         "After the offset the survey is still about 250 km from the origin. Check the Y value."},
+        {"far in both", 150000, 150000, 90, kOffset, "", 3,
+         "After the offset the survey is still about 150 km from the origin. Check the X and Y values."},
+        // Turned by 10 degrees the farthest X is 148.08 km; turned, both values are suspect.
+        {"far in X, turned", 150000, 2000, 80, kOffset, "", 3,
+         "After the offset the survey is still about 148 km from the origin. Check the X and Y values."},
+        {"far with the Survey Point", 150000, 2000, 90, kSurveyPoint, "", 3,
+         "With the project\xE2\x80\x99s Survey Point the survey stays about 150 km from the origin. Set the Survey "
+         "Point\xE2\x80\x99s Easting and Northing to about -150005 and -2005 in Location Settings, or use Automatic "
+         "or Offset."},
+        {"brought near by the offset", 150000, 2000, 90, kOffset, "\xE2\x88\x92" "150000", 1, "Ready: 7 points"},
+        {"moved by Automatic", 150000, 2000, 90, kAutomatic, "", 1, "Ready: 7 points"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAfresh();
+        PlaceSurveyPoint(c.north, 0, 0, 0);
+        const std::string path = Survey("far.dxf", SurveyAt(c.x0, c.y0));
+        Run(path, {[&](TerranelDialog& d) {
+                       EXPECT_EQ(DGHost::Click(d, c.placement), "");
+                       if (c.placement == kOffset) {
+                           Type(d, kOffsetX, c.offsetX);
+                       }
+                       ExpectMessage(d, c.kind, c.message);
+                       EXPECT_EQ(At(d, kGenerate).enabled, c.kind == 1);
+                   },
+                   CloseIt()});
+    }
+    // Automatic shows where the survey goes.
+    const std::string path = Survey("far.dxf", SurveyAt(150000, 2000));
+    Run(path, {[](TerranelDialog& d) {
+                   EXPECT_EQ(Text(d, kOffsetX), "-150005.000");
+                   EXPECT_EQ(Text(d, kOffsetY), "-2005.000");
+                   EXPECT_EQ(Text(d, kOffsetZ), "-11.714");
+                   EXPECT_EQ(Text(d, kPlacementHint),
+                             "The survey is about 150 km from the origin, so it is moved next to it (values above).");
+               },
+               CloseIt()});
+}
+
+TEST_F(TerranelDialogTest, SwappedAxesAndAFlatSurveyWarnButLeaveGenerateOn)
+{
+    struct Case {
+        const char* name;
+        std::string dxf;
+        bool swap;
+        std::int16_t placement;
+        const char* offsetX;
+        const char* offsetY;
+        const char* offsetZ;
+        bool ignoreZeroZ;
+        int kind;
+        const char* message; // the start of it for Done
+    };
+    const std::string flat = "Every point left is at the same height, 12.50 m, so the mesh will be flat. Check that "
+                             "the selected layers carry the survey\xE2\x80\x99s heights.";
+    const Case cases[] = {
+        // Offsets made for X and Y the other way round: 0.7 km off when swapped.
+        {"swap on would fit", SurveyAt(2000, 7000), false, kOffset, "\xE2\x88\x92" "6500", "\xE2\x88\x92" "1500", "",
+         true, 2,
+         "Check Swap X/Y: the survey lands about 7.1 km from the origin, but 0.7 km with Swap X/Y on. The offsets "
+         "were probably made for the other setting."},
+        {"swap off would fit", SurveyAt(7000, 2000), true, kOffset, "\xE2\x88\x92" "6500", "\xE2\x88\x92" "1500", "",
+         true, 2,
+         "Check Swap X/Y: the survey lands about 7.1 km from the origin, but 0.7 km with Swap X/Y off. The offsets "
+         "were probably made for the other setting."},
+        {"swap with the Survey Point", SurveyAt(2000, 7000), false, kSurveyPoint, "", "", "", true, 2,
+         "Check Swap X/Y: the survey lands about 7.1 km from the origin, but 0.7 km with Swap X/Y on. The Survey "
+         "Point was probably set with the other setting."},
+        {"flat", FlatSurvey(12.5), false, kAutomatic, "", "", "", true, 2, flat.c_str()},
+        // The height is told in the file's own heights, before the offset.
+        {"flat, offset in Z", FlatSurvey(12.5), false, kOffset, "", "", "\xE2\x88\x92" "2", true, 2, flat.c_str()},
+        {"flat at zero", FlatSurvey(0), false, kAutomatic, "", "", "", false, 1,
+         "Ready: 5 points from 1 layer. Leave out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAfresh();
+        PlaceSurveyPoint(90, -6500, -1500, 0);
+        const std::string path = Survey("survey.dxf", c.dxf);
+        Run(path, {[&](TerranelDialog& d) {
+                       if (c.swap) {
+                           EXPECT_EQ(DGHost::Click(d, kSwapXY), "");
+                       }
+                       if (!c.ignoreZeroZ) {
+                           EXPECT_EQ(DGHost::Click(d, kIgnoreZeroZ), "");
+                       }
+                       EXPECT_EQ(DGHost::Click(d, c.placement), "");
+                       if (c.placement == kOffset) {
+                           Type(d, kOffsetX, c.offsetX);
+                           Type(d, kOffsetY, c.offsetY);
+                           Type(d, kOffsetZ, c.offsetZ);
+                       }
+                       ExpectMessage(d, c.kind, c.message);
+                       EXPECT_TRUE(At(d, kGenerate).enabled);
+                   },
+                   CloseIt()});
+    }
+}
+
+TEST_F(TerranelDialogTest, AMeshTheHostRefusesIsReportedAndTheDialogStaysOpen)
+{
+    struct Case {
+        const char* call;
+        GSErrCode code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"CreateElement", APIERR_BADPOLY,
+         "Archicad couldn't create the mesh (error -2130313111): the boundary polygon is invalid, for example because "
+         "points overlap or lie on one line. Nothing was changed."},
+        {"CallUndoableCommand", APIERR_REFUSEDCMD,
+         "Archicad couldn't create the mesh (error -2130312312). Nothing was changed."},
+    };
+    const std::string path = Survey("site.dxf", SmallSurvey());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        StartAfresh();
+        std::string result;
+        const bool accepted =
+            Run(path,
+                {[&](TerranelDialog& d) {
+                     HostSim::TheHost().record.FailCall(c.call, c.code);
+                     EXPECT_EQ(DGHost::Click(d, kGenerate), "");
+                     EXPECT_EQ(d.MessageKindCode(), 3);
+                     EXPECT_EQ(d.MessageTextUtf8(), c.message);
+                     EXPECT_TRUE(At(d, kGenerate).enabled);
+                     EXPECT_THAT(HostSim::TheHost().ReportText(), HasSubstr(std::string("Terranel ERROR: ") + c.message));
+                     EXPECT_TRUE(HostSim::TheHost().project.meshes.empty());
+                     EXPECT_EQ(Settings().lastResult.made, 0);
+                 },
+                 [&](TerranelDialog& d) {
+                     EXPECT_TRUE(d.IsRunning());
+                     // A change of choice forgets the failure; the next try succeeds.
+                     EXPECT_EQ(DGHost::Click(d, kOffset), "");
+                     EXPECT_EQ(d.MessageKindCode(), 1) << d.MessageTextUtf8();
+                     HostSim::TheHost().record.ClearFailures();
+                     EXPECT_EQ(DGHost::Click(d, kGenerate), "");
+                 }},
+                &result);
+        EXPECT_TRUE(accepted);
+        EXPECT_FALSE(result.empty());
+        EXPECT_EQ(HostSim::TheHost().project.meshes.size(), 1u);
+    }
 }
 
 struct CoordinateCase {
