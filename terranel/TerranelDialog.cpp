@@ -374,56 +374,34 @@ void TerranelDialog::PanelClosed(const DG::PanelCloseEvent& ev)
 
 // ---- working options ------------------------------------------------------
 
+namespace {
+
+// The options with every value in its range: an unknown placement is
+// Automatic, an unknown sort is file order (never reversed), a NaN Max. edge
+// is automatic.
+TerranelOptions InRange(TerranelOptions o)
+{
+    if (o.placement != kPlacementOffset && o.placement != kPlacementSurveyPoint)
+        o.placement = kPlacementAutomatic;
+    if (o.sort < 0 || o.sort > 5)
+        o.sort = 0;
+    if (o.sort == 0)
+        o.sortReversed = false;
+    o.trimMaxEdge = std::isnan(o.trimMaxEdge) ? 0.0 : std::clamp(o.trimMaxEdge, 0.0, 1000000.0);
+    o.trimMinAngle = std::clamp<std::int32_t>(o.trimMinAngle, 0, 30);
+    return o;
+}
+
+} // namespace
+
 void TerranelDialog::LoadOptions()
 {
-    TerranelOptions& o = p_->options;
-    const TerranelOptions& s = p_->settings.options;
-    o = TerranelOptions();
-    o.showPoints = s.showPoints;
-    o.showLines = s.showLines;
-    o.showPolylines = s.showPolylines;
-    o.showSymbols = s.showSymbols;
-    o.swapXY = s.swapXY;
-    o.ignoreZeroZ = s.ignoreZeroZ;
-    o.ignoreFarZ = s.ignoreFarZ;
-    o.placement = (s.placement == kPlacementOffset || s.placement == kPlacementSurveyPoint) ? s.placement
-                                                                                           : kPlacementAutomatic;
-    o.offsetX = s.offsetX;
-    o.offsetY = s.offsetY;
-    o.offsetZ = s.offsetZ;
-    if (s.sort >= 0 && s.sort <= 5) {
-        o.sort = s.sort;
-        o.sortReversed = s.sort != 0 && s.sortReversed;
-    }
-    o.trimBays = s.trimBays;
-    o.trimMaxEdge = s.trimMaxEdge;
-    o.trimMinAngle = std::clamp<std::int32_t>(s.trimMinAngle, 0, 30);
-    o.trimEdgeFile = s.trimEdgeFile;
+    p_->options = InRange(p_->settings.options);
 }
 
 void TerranelDialog::StoreOptions()
 {
-    const TerranelOptions& o = p_->options;
-    TerranelOptions& s = p_->settings.options;
-    s.showPoints = o.showPoints;
-    s.showLines = o.showLines;
-    s.showPolylines = o.showPolylines;
-    s.showSymbols = o.showSymbols;
-    s.swapXY = o.swapXY;
-    s.ignoreZeroZ = o.ignoreZeroZ;
-    s.ignoreFarZ = o.ignoreFarZ;
-    s.placement = (o.placement == kPlacementOffset || o.placement == kPlacementSurveyPoint) ? o.placement
-                                                                                           : kPlacementAutomatic;
-    s.offsetX = o.offsetX;
-    s.offsetY = o.offsetY;
-    s.offsetZ = o.offsetZ;
-    s.sort = o.sort;
-    s.sortReversed = o.sortReversed;
-    s.trimBays = o.trimBays;
-    // A NaN is stored as automatic.
-    s.trimMaxEdge = std::isnan(o.trimMaxEdge) ? 0.0 : std::clamp(o.trimMaxEdge, 0.0, 1000000.0);
-    s.trimMinAngle = std::clamp<std::int32_t>(o.trimMinAngle, 0, 30);
-    s.trimEdgeFile = o.trimEdgeFile;
+    p_->settings.options = InRange(p_->options);
     SaveSettings();
 }
 
