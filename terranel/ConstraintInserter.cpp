@@ -199,6 +199,30 @@ std::int32_t ConstraintInserter::FindEitherWay(std::int32_t a, std::int32_t b) c
     return e >= 0 ? e : FindEdge(b, a);
 }
 
+std::int32_t ConstraintInserter::FindEdgeNear(std::int32_t a, std::int32_t b, std::int32_t hint, bool& reversed) const {
+    // A half-edge that still joins the two vertices is the one a search around
+    // them would find: in a triangulation there is one half-edge from a to b.
+    reversed = false;
+    if (hint >= 0 && Ix(hint) < triangles_.size()) {
+        const std::int32_t from = triangles_[Ix(hint)];
+        const std::int32_t to = triangles_[Ix(NextHalfedge(hint))];
+        if (from == a && to == b) {
+            return hint;
+        }
+        if (from == b && to == a) {
+            const std::int32_t twin = halfedges_[Ix(hint)];
+            reversed = twin < 0;
+            return twin < 0 ? hint : twin;
+        }
+    }
+    std::int32_t e = FindEdge(a, b);
+    if (e < 0) {
+        e = FindEdge(b, a);
+        reversed = e >= 0;
+    }
+    return e;
+}
+
 bool ConstraintInserter::IsConstrainedEdge(std::int32_t a, std::int32_t b) const {
     return constrainedEdges_.Contains(EdgeKey(a, b));
 }
@@ -240,6 +264,18 @@ void ConstraintInserter::FlipEdge(std::int32_t e) {
     vertexEdge_[Ix(q)] = fp;
     vertexEdge_[Ix(r)] = en;
     vertexEdge_[Ix(s)] = fn;
+    if (!touched_.empty()) {
+        if (clock_ == 0xfffffffeu) {
+            // The clock would reach the forced mark: stamps restart, and
+            // marks from before no longer count.
+            std::fill(touched_.begin(), touched_.end(), 0u);
+            clock_ = 1;
+            ++epoch_;
+        }
+        ++clock_;
+        touched_[Ix(e) / 3] = clock_;
+        touched_[Ix(f) / 3] = clock_;
+    }
     if (trackChanges_) {
         changed_.push_back(e / 3);
         changed_.push_back(f / 3);
@@ -307,13 +343,19 @@ int ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int3
     }
 
     // Walk from a towards b, collecting the edges the segment crosses.
-    std::deque<std::pair<std::int32_t, std::int32_t>> crossing;
+    // Each crossed edge with the half-edge it was last seen at, from R to L.
+    struct Crossed {
+        std::int32_t v;
+        std::int32_t w;
+        std::int32_t at;
+    };
+    std::deque<Crossed> crossing;
     const std::size_t halfedgeCount = halfedges_.size();
     for (;;) {
         if (IsConstrainedEdge(right, left)) {
             return kStepFailed;
         }
-        crossing.emplace_back(right, left);
+        crossing.push_back({right, left, f});
         const std::int32_t t = halfedges_[Ix(f)];
         if (t < 0 || crossing.size() > halfedgeCount) {
             return kStepFailed;
@@ -339,20 +381,20 @@ int ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int3
     const auto count = static_cast<std::int64_t>(crossing.size());
     const std::int64_t limit = 16 * (count * count + 4);
     std::int64_t iterations = 0;
-    std::vector<std::pair<std::int32_t, std::int32_t>> fresh;
+    std::vector<Crossed> fresh;
     while (!crossing.empty()) {
         if (++iterations > limit) {
             return kStepFailed;
         }
-        auto [v, w] = crossing.front();
+        auto [v, w, at] = crossing.front();
         crossing.pop_front();
-        std::int32_t c = FindEdge(v, w);
-        if (c < 0) {
-            c = FindEdge(w, v);
-            std::swap(v, w);
-        }
+        bool reversed = false;
+        const std::int32_t c = FindEdgeNear(v, w, at, reversed);
         if (c < 0) {
             return kStepFailed;
+        }
+        if (reversed) {
+            std::swap(v, w);
         }
         const std::int32_t d = halfedges_[Ix(c)];
         if (d < 0) {
@@ -361,35 +403,68 @@ int ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int3
         const std::int32_t p = triangles_[Ix(PrevHalfedge(c))];
         const std::int32_t q = triangles_[Ix(PrevHalfedge(d))];
         if (Orient(p, v, q) <= 0 || Orient(q, w, p) <= 0) {
-            crossing.emplace_back(v, w); // not strictly convex yet
+            crossing.push_back({v, w, c}); // not strictly convex yet
             continue;
         }
-        FlipEdge(c);
+        FlipEdge(c); // the new diagonal runs from p to q at d
         if (p == a || p == b || q == a || q == b) {
-            fresh.emplace_back(p, q);
+            fresh.push_back({p, q, d});
             continue;
         }
         const std::int64_t op = Orient(a, b, p);
         const std::int64_t oq = Orient(a, b, q);
         if (op != 0 && oq != 0 && (op < 0) != (oq < 0)) {
-            crossing.emplace_back(p, q);
+            crossing.push_back({p, q, d});
         } else {
-            fresh.emplace_back(p, q);
+            fresh.push_back({p, q, d});
         }
     }
     constrainedEdges_.Insert(EdgeKey(a, b));
 
-    // Local repair of the new edges.
+    // Local repair of the new edges. An edge's test reads only its two
+    // triangles, so an entry that passed stays passed until a flip changes one
+    // of them (flips stamp the triangles they change), and a forced one stays
+    // forced. Such entries are not tested again: the flips are the same as
+    // when every entry is tested in every pass.
+    if (touched_.empty()) {
+        touched_.assign(triangles_.size() / 3, 0);
+    }
+    constexpr std::uint32_t kUnsettled = 0;
+    constexpr std::uint32_t kForced = 0xffffffffu;
+    struct Settled {
+        std::uint32_t clock;
+        std::uint32_t epoch;
+    };
+    std::vector<Settled> settled(fresh.size(), Settled{kUnsettled, 0});
+    const auto unchangedSince = [this](std::int32_t e, const Settled& mark) {
+        if (mark.clock == kForced) {
+            return true;
+        }
+        if (mark.clock == kUnsettled || mark.epoch != epoch_ || touched_[Ix(e) / 3] > mark.clock) {
+            return false;
+        }
+        const std::int32_t twin = halfedges_[Ix(e)];
+        return twin < 0 || touched_[Ix(twin) / 3] <= mark.clock;
+    };
     for (int pass = 0; pass < kRepairPasses; ++pass) {
         bool flipped = false;
-        for (auto& entry : fresh) {
-            if (IsConstrainedEdge(entry.first, entry.second)) {
+        for (std::size_t k = 0; k < fresh.size(); ++k) {
+            Crossed& entry = fresh[k];
+            if (unchangedSince(entry.at, settled[k])) {
                 continue;
             }
-            const std::int32_t u = FindEitherWay(entry.first, entry.second);
+            if (IsConstrainedEdge(entry.v, entry.w)) {
+                settled[k] = {kForced, epoch_}; // nothing is forced during the repair
+                continue;
+            }
+            bool reversed = false;
+            const std::int32_t u = FindEdgeNear(entry.v, entry.w, entry.at, reversed);
             if (u < 0) {
+                settled[k] = {kUnsettled, 0};
                 continue;
             }
+            entry.at = u;
+            settled[k] = {clock_, epoch_};
             const std::int32_t twin = halfedges_[Ix(u)];
             if (twin < 0) {
                 continue;
@@ -397,8 +472,9 @@ int ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int3
             const std::int32_t far1 = triangles_[Ix(PrevHalfedge(u))];
             const std::int32_t far2 = triangles_[Ix(PrevHalfedge(twin))];
             if (InCircleAt(triangles_[Ix(u)], triangles_[Ix(NextHalfedge(u))], far1, far2) > 0) {
-                FlipEdge(u);
-                entry = {far1, far2};
+                FlipEdge(u); // the new diagonal runs from far2 to far1 at u
+                entry = {far1, far2, u};
+                settled[k] = {kUnsettled, 0};
                 flipped = true;
             }
         }
@@ -410,6 +486,7 @@ int ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int3
 }
 
 void ConstraintInserter::RestoreDelaunay() {
+    Release(touched_); // only the local repair reads the stamps
     const auto count = static_cast<std::int32_t>(halfedges_.size());
     // One edge of a pass: flips it when it is an unconstrained inner edge
     // (seen from its lower half-edge) that fails the in-circle test.

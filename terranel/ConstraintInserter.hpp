@@ -61,6 +61,9 @@ private:
     std::int64_t Orient(std::int32_t a, std::int32_t b, std::int32_t c) const;
     int InCircleAt(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const;
     std::int32_t FindEitherWay(std::int32_t a, std::int32_t b) const;
+    // The half-edge from a to b, else the one from b to a (`reversed`), else -1;
+    // `hint` is where the edge was seen last, checked first.
+    std::int32_t FindEdgeNear(std::int32_t a, std::int32_t b, std::int32_t hint, bool& reversed) const;
 
     std::vector<GridPoint> ownPoints_; // the copy of the first constructor
     const std::vector<GridPoint>& pts_;
@@ -71,6 +74,9 @@ private:
     std::vector<std::int32_t> scratch_;
     bool trackChanges_ = false;        // the triangulation was Delaunay at the start
     std::vector<std::int32_t> changed_; // triangles flips have changed since, when tracked
+    std::vector<std::uint32_t> touched_; // per triangle, the clock of the last flip that changed it
+    std::uint32_t clock_ = 1;            // counts flips once touched_ is kept
+    std::uint32_t epoch_ = 0;            // counts restarts of the clock
 };
 
 } // namespace TRN

@@ -73,30 +73,12 @@ private:
         return static_cast<std::int32_t>((hashSize_ + k % hashSize_) % hashSize_);
     }
 
-    // InCircle(a, b, c; d) with the terms that d does not enter worked out from
-    // a, b and c alone, so the wait for d's coordinates is short. The same
-    // determinant, expanded about a instead of d (which flips its sign), and
-    // exact in the same way: the cofactors stay below 2^90, the terms below 2^119.
-    int InCircleLast(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const {
-        __extension__ typedef __int128 Wide;
+    int InCircleOf(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const {
         const GridPoint& pa = pts_[Ix(a)];
         const GridPoint& pb = pts_[Ix(b)];
         const GridPoint& pc = pts_[Ix(c)];
-        const std::int64_t bx = std::int64_t{pb.x} - pa.x;
-        const std::int64_t by = std::int64_t{pb.y} - pa.y;
-        const std::int64_t cx = std::int64_t{pc.x} - pa.x;
-        const std::int64_t cy = std::int64_t{pc.y} - pa.y;
-        const std::int64_t lb = bx * bx + by * by;
-        const std::int64_t lc = cx * cx + cy * cy;
-        const Wide mx = Wide{by} * lc - Wide{cy} * lb;
-        const Wide my = Wide{bx} * lc - Wide{cx} * lb;
-        const std::int64_t ml = bx * cy - cx * by;
         const GridPoint& pd = pts_[Ix(d)];
-        const std::int64_t dx = std::int64_t{pd.x} - pa.x;
-        const std::int64_t dy = std::int64_t{pd.y} - pa.y;
-        const std::int64_t ld = dx * dx + dy * dy;
-        const Wide det = mx * dx - my * dy + Wide{ld} * ml;
-        return (det < 0) - (det > 0);
+        return TRN::InCircle(pa.x, pa.y, pb.x, pb.y, pc.x, pc.y, pd.x, pd.y);
     }
 
     void Link(std::int32_t a, std::int32_t b) {
@@ -169,7 +151,7 @@ std::int32_t Sweep::Legalize(std::int32_t a) {
             const std::int32_t pr = tri_[Ix(a)];
             const std::int32_t pl = tri_[Ix(al)];
             const std::int32_t p1 = tri_[Ix(bl)];
-            if (InCircleLast(pr, pl, p0, p1) > 0) {
+            if (InCircleOf(pr, pl, p0, p1) > 0) {
                 tri_[Ix(a)] = p1;
                 tri_[Ix(b)] = p0;
                 const std::int32_t hbl = he_[Ix(bl)];

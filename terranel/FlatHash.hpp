@@ -53,6 +53,16 @@ public:
 
     std::size_t Size() const { return count_; }
 
+    // Calls visit(key) for every key, in no particular order.
+    template <class Visit>
+    void ForEach(Visit visit) const {
+        for (const std::uint64_t k : slots_) {
+            if (k != kEmpty) {
+                visit(k);
+            }
+        }
+    }
+
 private:
     static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "terranel/ConstraintInserter.hpp"
@@ -470,27 +471,56 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
     // ridge there is nothing to restore.
     t.ridgeSegments = static_cast<std::int32_t>(ridges.size());
     std::vector<std::pair<std::int32_t, std::int32_t>> failed;
-    KeySet forcedKeys;
+    std::optional<ConstraintInserter> inserter;
+    if (!ridges.empty() || segmentKeys.Size() != 0) {
+        inserter.emplace(pts, t.triangles, t.halfedges, true);
+    }
     if (!ridges.empty()) {
-        ConstraintInserter inserter(pts, t.triangles, t.halfedges, true);
         for (const auto& [p, q] : ridges) {
-            if (!inserter.InsertConstraint(p, q)) {
+            if (!inserter->InsertConstraint(p, q)) {
                 ++t.failedSegments;
                 failed.emplace_back(p, q);
             }
         }
-        inserter.RestoreDelaunay();
-        forcedKeys = inserter.ConstrainedEdges();
+        inserter->RestoreDelaunay();
     }
 
-    // Edge marks, the edges' squared lengths for the median, and the vertices
-    // numbered back, in one pass over the triangles. Every inner edge is
-    // counted once (from its higher half-edge), every outline edge once.
+    // Edge marks: both halves of every forced edge are constrained and on a
+    // line, both halves of every other segment that is an edge are on a line.
+    // The segments are few, so each is looked up around its vertices rather
+    // than every half-edge in the sets; the inserter is gone before the marks
+    // are laid out.
+    std::vector<std::pair<std::int32_t, bool>> marked; // (half-edge, forced)
+    if (inserter) {
+        const auto find = [&marked, &inserter](std::uint64_t key, bool forced) {
+            const auto u = static_cast<std::int32_t>(key >> 32);
+            const auto v = static_cast<std::int32_t>(key & 0xffffffffu);
+            const std::int32_t e = inserter->FindEdge(u, v);
+            const std::int32_t found = e >= 0 ? e : inserter->FindEdge(v, u);
+            if (found >= 0) {
+                marked.emplace_back(found, forced);
+            }
+        };
+        inserter->ConstrainedEdges().ForEach([&find](std::uint64_t key) { find(key, true); });
+        segmentKeys.ForEach([&find](std::uint64_t key) { find(key, false); });
+        inserter.reset();
+    }
     const std::size_t halfedgeCount = t.triangles.size();
     t.constrained.assign(halfedgeCount, 0);
     t.onLine.assign(halfedgeCount, 0);
-    const bool anyForced = forcedKeys.Size() != 0;
-    const bool anySegment = segmentKeys.Size() != 0;
+    for (const auto& [e, forced] : marked) {
+        for (const std::int32_t h : {e, t.halfedges[Ix(e)]}) {
+            if (h >= 0) {
+                t.constrained[Ix(h)] = forced ? 1 : t.constrained[Ix(h)];
+                t.onLine[Ix(h)] = 1;
+            }
+        }
+    }
+    Release(marked);
+
+    // The edges' squared lengths for the median, and the vertices numbered
+    // back, in one pass over the triangles. Every inner edge is counted once
+    // (from its higher half-edge), every outline edge once.
     const auto squaredLength = [&pts](std::int32_t u, std::int32_t v) {
         const std::int64_t dx = std::int64_t{pts[Ix(v)].x} - pts[Ix(u)].x;
         const std::int64_t dy = std::int64_t{pts[Ix(v)].y} - pts[Ix(u)].y;
@@ -515,12 +545,6 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
             const std::size_t e = tri + k;
             const std::int32_t u = v[k];
             const std::int32_t w = v[k == 2 ? 0 : k + 1];
-            if (anySegment) {
-                const std::uint64_t key = EdgeKey(u, w);
-                const bool forced = anyForced && forcedKeys.Contains(key);
-                t.constrained[e] = forced ? 1 : 0;
-                t.onLine[e] = forced || segmentKeys.Contains(key) ? 1 : 0;
-            }
             if (t.halfedges[e] < static_cast<std::int32_t>(e)) {
                 median.Add(squaredLength(u, w));
             }

@@ -8,6 +8,7 @@
 // 3t+1 and 3t+2; half-edge e runs from triangles[e] to triangles[NextHalfedge(e)],
 // and halfedges[e] is its twin in the neighbouring triangle, or -1 on the
 // outline. Triangles and the hull run counter-clockwise (x east, y north).
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -66,11 +67,10 @@ inline std::int64_t Orient(std::int64_t ax, std::int64_t ay, std::int64_t bx, st
     return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
-// +1 when d lies strictly inside the circle through the counter-clockwise
-// a, b, c; 0 on it; -1 outside. Exact for coordinates within +-2^29 of each
-// other: every square and bracket fits in 64 bits, the products are 128-bit.
-inline int InCircle(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
-                    std::int64_t cy, std::int64_t dx, std::int64_t dy) {
+// InCircle below, always in exact integer arithmetic (kept out of line: the
+// callers' loops need it rarely).
+[[gnu::noinline]] inline int InCircleExact(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
+                         std::int64_t cy, std::int64_t dx, std::int64_t dy) {
     __extension__ typedef __int128 Wide;
     const std::int64_t adx = ax - dx;
     const std::int64_t ady = ay - dy;
@@ -84,6 +84,45 @@ inline int InCircle(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int6
     const Wide det = Wide{la} * (bdx * cdy - cdx * bdy) + Wide{lb} * (cdx * ady - adx * cdy) +
                      Wide{lc} * (adx * bdy - bdx * ady);
     return (det > 0) - (det < 0);
+}
+
+// +1 when d lies strictly inside the circle through the counter-clockwise
+// a, b, c; 0 on it; -1 outside. Exact for coordinates within +-2^29 of each
+// other: the determinant is first worked out in doubles, and its sign taken
+// from there only when it is farther from zero than the rounding error can
+// reach (the coordinate differences are exact as doubles, so the classic
+// bound of (10 + 96u)u times the permanent holds, u = 2^-53); otherwise, and
+// for points on or very near the circle, the 128-bit integer determinant decides.
+inline int InCircle(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
+                    std::int64_t cy, std::int64_t dx, std::int64_t dy) {
+    const auto adx = static_cast<double>(ax - dx);
+    const auto ady = static_cast<double>(ay - dy);
+    const auto bdx = static_cast<double>(bx - dx);
+    const auto bdy = static_cast<double>(by - dy);
+    const auto cdx = static_cast<double>(cx - dx);
+    const auto cdy = static_cast<double>(cy - dy);
+    const double bc = bdx * cdy;
+    const double cb = cdx * bdy;
+    const double ca = cdx * ady;
+    const double ac = adx * cdy;
+    const double ab = adx * bdy;
+    const double ba = bdx * ady;
+    const double la = adx * adx + ady * ady;
+    const double lb = bdx * bdx + bdy * bdy;
+    const double lc = cdx * cdx + cdy * cdy;
+    const double det = la * (bc - cb) + lb * (ca - ac) + lc * (ab - ba);
+    const double permanent = (std::fabs(bc) + std::fabs(cb)) * la + (std::fabs(ca) + std::fabs(ac)) * lb +
+                             (std::fabs(ab) + std::fabs(ba)) * lc;
+    constexpr double kUnit = 1.1102230246251565e-16; // 2^-53
+    constexpr double kBound = (10.0 + 96.0 * kUnit) * kUnit;
+    const double error = kBound * permanent;
+    if (det > error) {
+        return 1;
+    }
+    if (-det > error) {
+        return -1;
+    }
+    return InCircleExact(ax, ay, bx, by, cx, cy, dx, dy);
 }
 
 // Orient and InCircle on the vertices of coordinate arrays.

@@ -2,8 +2,12 @@
 // constrained Delaunay triangulation on non-crossing ridges, segments through
 // vertices split, segments across forced edges fail and protect the triangles
 // they cross, and the crossing marks switch to "everything" above their limit.
+#include "RidgeGoldenSurveys.hpp"
 #include "TriangulationSupport.hpp"
 
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "terranel/ConstraintInserter.hpp"
@@ -331,6 +335,60 @@ TEST(RidgeConstraints, RestoringChangedTrianglesOnlyFlipsAsPassesOverAllEdges) {
         restoredDifferently += triangles != before ? 1 : 0;
     }
     EXPECT_GT(restoredDifferently, 0); // the passes had flips to make
+}
+
+// Where the triangulation is not unique, the result depends on every flip: the
+// lookups and the local repair that skip what has not changed must make the
+// same flips as the plain steps, on grids, survey lines and staggered rows
+// with ridges that split at vertices, cross each other and fail.
+TEST(RidgeConstraints, DegenerateSurveysGiveTheStepByStepResult) {
+    std::ifstream in(TALVERO_TEST_DATA "/ridge_golden.txt");
+    ASSERT_TRUE(in) << "missing ridge_golden.txt";
+    std::map<std::string, std::map<std::string, std::vector<int>>> expected;
+    std::string current;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        if (line.rfind("survey ", 0) == 0) {
+            current = line.substr(7);
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string field;
+        fields >> field;
+        std::vector<int> values;
+        if (field == "counts") {
+            for (int v = 0; fields >> v;) {
+                values.push_back(v);
+            }
+        } else {
+            std::size_t count = 0;
+            fields >> count;
+            values.resize(count);
+            for (int& v : values) {
+                fields >> v;
+            }
+        }
+        expected[current][field] = values;
+    }
+    const auto ints = [](const auto& list) { return std::vector<int>(list.begin(), list.end()); };
+    int failures = 0;
+    for (const TrnTest::GoldenSurvey& g : TrnTest::RidgeGoldenSurveys()) {
+        SCOPED_TRACE(g.name);
+        ASSERT_EQ(expected.count(g.name), 1u);
+        auto& want = expected[g.name];
+        const TRN::Triangulation t = MeshTriangulation(g.survey);
+        EXPECT_EQ((std::vector<int>{t.ok ? 1 : 0, t.ridgeSegments, t.failedSegments}), want["counts"]);
+        EXPECT_EQ(ints(t.triangles), want["triangles"]);
+        EXPECT_EQ(ints(t.halfedges), want["halfedges"]);
+        EXPECT_EQ(ints(t.hull), want["hull"]);
+        EXPECT_EQ(ints(t.constrained), want["constrained"]);
+        EXPECT_EQ(ints(t.onLine), want["onLine"]);
+        EXPECT_EQ(ints(t.crossesConstraint), want["crossesConstraint"]);
+        failures += t.failedSegments;
+    }
+    EXPECT_GT(failures, 0); // crossing ridges are among them
 }
 
 } // namespace

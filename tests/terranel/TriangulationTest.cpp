@@ -239,6 +239,36 @@ TEST(Triangulation, SweepOnItsOwn) {
     EXPECT_EQ(FromZero(out.hull), (std::vector<std::int32_t>{0, 5, 1, 2, 3}));
 }
 
+// The quick answer in doubles is taken only where rounding can't change the
+// sign: on points exactly on a circle, or one millimetre off it, anywhere up to
+// the grid limits, it agrees with the integer determinant.
+TEST(Triangulation, InCircleAgreesWithTheIntegerDeterminantNearTheCircle) {
+    std::mt19937_64 rng(5);
+    const std::int64_t l = TRN::kGridLimit;
+    const auto in = [&rng](std::int64_t lo, std::int64_t hi) {
+        return lo + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
+    };
+    int onCircle = 0;
+    for (int k = 0; k < 200000; ++k) {
+        // Four corners of a turned square: a, b, c counter-clockwise and d on
+        // their circle, then d moved by up to a millimetre.
+        const std::int64_t reach = k % 3 == 0 ? l / 2 : k % 3 == 1 ? 5000 : 40;
+        const std::int64_t ox = in(-l / 2, l / 2);
+        const std::int64_t oy = in(-l / 2, l / 2);
+        const std::int64_t u = in(0, reach);
+        const std::int64_t v = in(0, reach);
+        const std::int64_t ax = ox + u, ay = oy + v;
+        const std::int64_t bx = ox - v, by = oy + u;
+        const std::int64_t cx = ox - u, cy = oy - v;
+        const std::int64_t dx = ox + v + in(-1, 1), dy = oy - u + in(-1, 1);
+        const int exact = TRN::InCircleExact(ax, ay, bx, by, cx, cy, dx, dy);
+        ASSERT_EQ(TRN::InCircle(ax, ay, bx, by, cx, cy, dx, dy), exact)
+            << ax << "," << ay << " " << bx << "," << by << " " << cx << "," << cy << " " << dx << "," << dy;
+        onCircle += exact == 0 ? 1 : 0;
+    }
+    EXPECT_GT(onCircle, 1000); // the ties were among them
+}
+
 TEST(Triangulation, InCircleIsExactAtTheGridLimits) {
     const std::int64_t l = TRN::kGridLimit;
     // Corners of a square at the limit and a fourth corner exactly on their circle.
