@@ -8,7 +8,9 @@
 //
 // Every run also reports the peak heap bytes per point allocated during one
 // triangulation (a counting operator new), and at the end a table of times and
-// ratios to CGAL.
+// ratios to CGAL. Each benchmark runs three times and the table takes the
+// fastest of the three, for ours and CGAL's alike: on a shared machine single
+// runs of a second or so vary by a quarter.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnull-dereference"
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
@@ -378,7 +380,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
             b->Args({kind, n});
         }
     }
-    b->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 }
 
 BENCHMARK(BM_TerranelSweep)->Apply(Sizes);
@@ -392,7 +394,8 @@ BENCHMARK(BM_TerranelRecompute)
     ->Args({kJitteredGrid, 100000})
     ->Args({kSurveyLines, 100000})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5);
+    ->MinTime(0.5)
+    ->Repetitions(3);
 
 // Keeps each run's time per iteration for the table.
 class TableReporter : public benchmark::ConsoleReporter {
@@ -414,8 +417,9 @@ public:
             int kind = 0;
             long long n = 0;
             if (std::sscanf(full.c_str() + family.size(), "/%d/%lld", &kind, &n) == 2) {
-                Results()[Key(it->second, static_cast<Kind>(kind), static_cast<std::size_t>(n))].seconds =
-                    run.GetAdjustedRealTime() / 1000.0;
+                double& seconds = Results()[Key(it->second, static_cast<Kind>(kind), static_cast<std::size_t>(n))].seconds;
+                const double now = run.GetAdjustedRealTime() / 1000.0;
+                seconds = seconds > 0.0 ? std::min(seconds, now) : now;
             }
         }
         ConsoleReporter::ReportRuns(runs);

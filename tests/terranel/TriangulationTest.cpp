@@ -4,10 +4,12 @@
 // statistics.
 #include "TriangulationSupport.hpp"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "terranel/RadixSort.hpp"
 #include "terranel/Triangulation.hpp"
 
 namespace {
@@ -242,6 +244,50 @@ TEST(Triangulation, SweepOnItsOwn) {
 // The quick answer in doubles is taken only where rounding can't change the
 // sign: on points exactly on a circle, or one millimetre off it, anywhere up to
 // the grid limits, it agrees with the integer determinant.
+// The sweep's order: by key, equal keys by index, the same as a stable sort of
+// items given in index order, for keys spread over binades, keys that share
+// their upper bits or all of them, many repeats, and range lengths around the
+// point where short ranges are sorted by insertion.
+TEST(Triangulation, SweepOrderSortAgreesWithAStableSort) {
+    std::mt19937_64 rng(11);
+    const struct {
+        const char* name;
+        std::size_t n;
+        std::uint64_t (*key)(std::mt19937_64&);
+    } cases[] = {
+        {"empty", 0, [](std::mt19937_64& r) { return r(); }},
+        {"one", 1, [](std::mt19937_64& r) { return r(); }},
+        {"just short", 48, [](std::mt19937_64& r) { return r(); }},
+        {"just long", 49, [](std::mt19937_64& r) { return r(); }},
+        {"squared distances", 200000,
+         [](std::mt19937_64& r) {
+             const double d = static_cast<double>(r() % 20000000) - 1e7;
+             return std::bit_cast<std::uint64_t>(d * d + 0.25);
+         }},
+        {"few distinct keys", 50000, [](std::mt19937_64& r) { return (r() % 7) << 40; }},
+        {"shared upper half", 30000, [](std::mt19937_64& r) { return (std::uint64_t{0x4123} << 48) | (r() % 5000); }},
+        {"low bits only", 3000, [](std::mt19937_64& r) { return r() % 3; }},
+        {"one key", 5000, [](std::mt19937_64&) { return std::uint64_t{42}; }},
+        {"top bit", 20000, [](std::mt19937_64& r) { return r() | (std::uint64_t{1} << 63); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TRN::KeyIndex> items(c.n);
+        for (std::size_t i = 0; i < c.n; ++i) {
+            items[i] = {c.key(rng), static_cast<std::int32_t>(i)};
+        }
+        std::vector<TRN::KeyIndex> expected = items;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const TRN::KeyIndex& a, const TRN::KeyIndex& b) { return a.key < b.key; });
+        TRN::RadixSortByKey(items);
+        ASSERT_EQ(items.size(), expected.size());
+        for (std::size_t i = 0; i < c.n; ++i) {
+            ASSERT_EQ(items[i].key, expected[i].key) << i;
+            ASSERT_EQ(items[i].index, expected[i].index) << i;
+        }
+    }
+}
+
 TEST(Triangulation, InCircleAgreesWithTheIntegerDeterminantNearTheCircle) {
     std::mt19937_64 rng(5);
     const std::int64_t l = TRN::kGridLimit;
