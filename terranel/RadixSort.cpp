@@ -10,8 +10,8 @@ namespace TRN {
 
 namespace {
 
-constexpr int kDigitBits = 11;
-constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+constexpr int kMaxDigitBits = 11;
+constexpr std::size_t kMaxBuckets = std::size_t{1} << kMaxDigitBits;
 constexpr std::size_t kSmall = 48; // ranges this short are sorted by insertion
 
 bool Before(const KeyIndex& a, const KeyIndex& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; }
@@ -27,10 +27,11 @@ void InsertionSort(KeyIndex* items, std::size_t n) {
     }
 }
 
-// Sorts by (key, index) in place: the items are spread over buckets by the 11
-// key bits below the highest bit in which their keys differ (each item moved
-// straight to its bucket, following the chain of displaced items), then every
-// bucket is sorted the same way on the bits below.
+// Sorts by (key, index) in place: the items are spread over buckets by the key
+// bits below the highest bit in which their keys differ (up to 11 of them, about
+// an eighth as many buckets as items; each item moved straight to its bucket,
+// following the chain of displaced items), then every bucket is sorted the same
+// way on the bits below.
 void SortRange(KeyIndex* items, std::size_t n) {
     if (n <= kSmall) {
         InsertionSort(items, n);
@@ -44,24 +45,27 @@ void SortRange(KeyIndex* items, std::size_t n) {
         std::sort(items, items + n, Before); // one key: by index
         return;
     }
+    const int digitBits = std::clamp(static_cast<int>(std::bit_width(n)) - 3, 4, kMaxDigitBits);
+    const std::size_t buckets = std::size_t{1} << digitBits;
     const int top = 63 - std::countl_zero(differ);
-    const int shift = std::max(0, top + 1 - kDigitBits);
-    const auto digit = [shift](const KeyIndex& it) {
-        return static_cast<std::size_t>((it.key >> shift) & (kBuckets - 1));
+    const int shift = std::max(0, top + 1 - digitBits);
+    const auto digit = [shift, buckets](const KeyIndex& it) {
+        return static_cast<std::size_t>((it.key >> shift) & (buckets - 1));
     };
-    std::array<std::size_t, kBuckets> counts{};
+    std::array<std::size_t, kMaxBuckets> counts; // the first `buckets` of each are used
+    std::array<std::size_t, kMaxBuckets> next;   // where the bucket's next item goes
+    std::array<std::size_t, kMaxBuckets> end;
+    std::fill_n(counts.begin(), buckets, std::size_t{0});
     for (std::size_t i = 0; i < n; ++i) {
         ++counts[digit(items[i])];
     }
-    std::array<std::size_t, kBuckets> next{}; // where the bucket's next item goes
-    std::array<std::size_t, kBuckets> end{};
     std::size_t sum = 0;
-    for (std::size_t b = 0; b < kBuckets; ++b) {
+    for (std::size_t b = 0; b < buckets; ++b) {
         next[b] = sum;
         sum += counts[b];
         end[b] = sum;
     }
-    for (std::size_t b = 0; b < kBuckets; ++b) {
+    for (std::size_t b = 0; b < buckets; ++b) {
         while (next[b] < end[b]) {
             KeyIndex moving = items[next[b]];
             std::size_t d = digit(moving);
@@ -73,7 +77,7 @@ void SortRange(KeyIndex* items, std::size_t n) {
         }
     }
     std::size_t start = 0;
-    for (std::size_t b = 0; b < kBuckets; ++b) {
+    for (std::size_t b = 0; b < buckets; ++b) {
         if (counts[b] > 1) {
             SortRange(items + start, counts[b]);
         }

@@ -1,7 +1,7 @@
 #pragma once
 // A sort of (64-bit key, index) pairs by key, equal keys by index, in place (no
-// second list of the items): a most-significant-digit radix sort, 11 bits a
-// level, starting below the bits that all keys of a range share.
+// second list of the items): a most-significant-digit radix sort, up to 11 bits
+// a level, starting below the bits that all keys of a range share.
 #include <cstdint>
 #include <vector>
 
