@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -426,6 +427,25 @@ public:
     }
 };
 
+// What first touching fresh memory costs on this machine: every run of a
+// second or so at 1e6 points writes some 100 MB of it, ours and CGAL's alike,
+// so the figure says how much of the times above is the machine's.
+double MicrosecondsPerFreshPage() {
+    constexpr std::size_t kBytes = std::size_t{64} << 20;
+    constexpr std::size_t kPage = 4096;
+    const auto start = std::chrono::steady_clock::now();
+    auto* block = static_cast<volatile char*>(std::malloc(kBytes));
+    if (block == nullptr) {
+        return 0.0;
+    }
+    for (std::size_t i = 0; i < kBytes; i += kPage) {
+        block[i] = 1;
+    }
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    std::free(const_cast<char*>(block));
+    return us / static_cast<double>(kBytes / kPage);
+}
+
 void PrintTable() {
     const auto& rows = Results();
     const auto get = [&rows](const char* what, int kind, std::size_t n) {
@@ -457,6 +477,7 @@ void PrintTable() {
             }
         }
     }
+    std::printf("\nfresh memory here: %.2f us to first touch each 4 KiB page\n", MicrosecondsPerFreshPage());
 }
 
 } // namespace
