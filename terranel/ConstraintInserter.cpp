@@ -200,19 +200,46 @@ std::int32_t ConstraintInserter::FindEitherWay(std::int32_t a, std::int32_t b) c
 }
 
 std::int32_t ConstraintInserter::FindEdgeNear(std::int32_t a, std::int32_t b, std::int32_t hint, bool& reversed) const {
-    // A half-edge that still joins the two vertices is the one a search around
-    // them would find: in a triangulation there is one half-edge from a to b.
+    // A half-edge that joins the two vertices is the one a search around them
+    // would find: in a triangulation there is one half-edge from a to b. The
+    // edge is looked for where it was last seen, then in the triangles next to
+    // that one (a flip of a neighbouring quadrilateral moves its sides there),
+    // and only then around its vertices.
     reversed = false;
-    if (hint >= 0 && Ix(hint) < triangles_.size()) {
-        const std::int32_t from = triangles_[Ix(hint)];
-        const std::int32_t to = triangles_[Ix(NextHalfedge(hint))];
+    const auto at = [this, a, b, &reversed](std::int32_t h, std::int32_t& found) {
+        const std::int32_t from = triangles_[Ix(h)];
+        const std::int32_t to = triangles_[Ix(NextHalfedge(h))];
         if (from == a && to == b) {
-            return hint;
+            found = h;
+            return true;
         }
         if (from == b && to == a) {
-            const std::int32_t twin = halfedges_[Ix(hint)];
+            const std::int32_t twin = halfedges_[Ix(h)];
             reversed = twin < 0;
-            return twin < 0 ? hint : twin;
+            found = twin < 0 ? h : twin;
+            return true;
+        }
+        return false;
+    };
+    if (hint >= 0 && Ix(hint) < triangles_.size()) {
+        std::int32_t found = -1;
+        const std::int32_t first = hint - hint % 3;
+        for (std::int32_t k = 0; k < 3; ++k) {
+            if (at(first + k, found)) {
+                return found;
+            }
+        }
+        for (std::int32_t k = 0; k < 3; ++k) {
+            const std::int32_t twin = halfedges_[Ix(first + k)];
+            if (twin < 0) {
+                continue;
+            }
+            const std::int32_t near = twin - twin % 3;
+            for (std::int32_t j = 0; j < 3; ++j) {
+                if (near + j != twin && at(near + j, found)) {
+                    return found;
+                }
+            }
         }
     }
     std::int32_t e = FindEdge(a, b);

@@ -2,93 +2,81 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
-#include <utility>
 
 namespace TRN {
 
 namespace {
 
-constexpr int kMaxDigitBits = 11;
-constexpr std::size_t kMaxBuckets = std::size_t{1} << kMaxDigitBits;
-constexpr std::size_t kSmall = 48; // ranges this short are sorted by insertion
+constexpr int kDigitBits = 11; // 2048 buckets: the scattered writes stay in cache
+constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
 
-bool Before(const KeyIndex& a, const KeyIndex& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; }
+bool ByKey(const KeyIndex& a, const KeyIndex& b) { return a.key < b.key; }
 
-void InsertionSort(KeyIndex* items, std::size_t n) {
-    for (std::size_t i = 1; i < n; ++i) {
-        const KeyIndex moving = items[i];
-        std::size_t j = i;
-        for (; j > 0 && Before(moving, items[j - 1]); --j) {
-            items[j] = items[j - 1];
-        }
-        items[j] = moving;
-    }
-}
-
-// Sorts by (key, index) in place: the items are spread over buckets by the key
-// bits below the highest bit in which their keys differ (up to 11 of them, about
-// an eighth as many buckets as items; each item moved straight to its bucket,
-// following the chain of displaced items), then every bucket is sorted the same
-// way on the bits below.
-void SortRange(KeyIndex* items, std::size_t n) {
-    if (n <= kSmall) {
-        InsertionSort(items, n);
-        return;
-    }
-    std::uint64_t differ = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        differ |= items[i].key ^ items[0].key;
-    }
-    if (differ == 0) {
-        std::sort(items, items + n, Before); // one key: by index
-        return;
-    }
-    const int digitBits = std::clamp(static_cast<int>(std::bit_width(n)) - 3, 4, kMaxDigitBits);
-    const std::size_t buckets = std::size_t{1} << digitBits;
-    const int top = 63 - std::countl_zero(differ);
-    const int shift = std::max(0, top + 1 - digitBits);
-    const auto digit = [shift, buckets](const KeyIndex& it) {
-        return static_cast<std::size_t>((it.key >> shift) & (buckets - 1));
-    };
-    std::array<std::size_t, kMaxBuckets> counts; // the first `buckets` of each are used
-    std::array<std::size_t, kMaxBuckets> next;   // where the bucket's next item goes
-    std::array<std::size_t, kMaxBuckets> end;
-    std::fill_n(counts.begin(), buckets, std::size_t{0});
-    for (std::size_t i = 0; i < n; ++i) {
-        ++counts[digit(items[i])];
-    }
-    std::size_t sum = 0;
-    for (std::size_t b = 0; b < buckets; ++b) {
-        next[b] = sum;
-        sum += counts[b];
-        end[b] = sum;
-    }
-    for (std::size_t b = 0; b < buckets; ++b) {
-        while (next[b] < end[b]) {
-            KeyIndex moving = items[next[b]];
-            std::size_t d = digit(moving);
-            while (d != b) {
-                std::swap(moving, items[next[d]++]);
-                d = digit(moving);
-            }
-            items[next[b]++] = moving;
+// Stable least-significant-digit passes over the digits at `shifts`; every
+// digit's counts come from one reading of the items, and a digit that all
+// keys share is skipped.
+template <std::size_t kDigits>
+void RadixPasses(std::vector<KeyIndex>& items, const std::array<int, kDigits>& shifts) {
+    const std::size_t n = items.size();
+    std::vector<std::size_t> counts(kDigits * kBuckets, 0);
+    for (const KeyIndex& it : items) {
+        for (std::size_t d = 0; d < kDigits; ++d) {
+            ++counts[d * kBuckets + ((it.key >> shifts[d]) & (kBuckets - 1))];
         }
     }
-    std::size_t start = 0;
-    for (std::size_t b = 0; b < buckets; ++b) {
-        if (counts[b] > 1) {
-            SortRange(items + start, counts[b]);
+    std::vector<KeyIndex> spare(n);
+    for (std::size_t d = 0; d < kDigits; ++d) {
+        std::size_t* c = counts.data() + d * kBuckets;
+        if (c[(items[0].key >> shifts[d]) & (kBuckets - 1)] == n) {
+            continue; // every key has this digit: the pass would change nothing
         }
-        start += counts[b];
+        std::size_t sum = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            const std::size_t here = c[b];
+            c[b] = sum;
+            sum += here;
+        }
+        for (const KeyIndex& it : items) {
+            spare[c[(it.key >> shifts[d]) & (kBuckets - 1)]++] = it;
+        }
+        items.swap(spare);
     }
 }
 
 } // namespace
 
 void RadixSortByKey(std::vector<KeyIndex>& items) {
-    SortRange(items.data(), items.size());
+    const std::size_t n = items.size();
+    if (n < 2048) {
+        std::stable_sort(items.begin(), items.end(), ByKey);
+        return;
+    }
+    // The upper 32 bits of the keys (bits 32 to 63) in three digits.
+    RadixPasses<3>(items, {32, 43, 54});
+    // Runs that share the upper half, put in order by the whole key.
+    constexpr std::size_t kInsertionRun = 32;
+    for (std::size_t a = 0; a < n;) {
+        const std::uint64_t upper = items[a].key >> 32;
+        std::size_t b = a + 1;
+        while (b < n && (items[b].key >> 32) == upper) {
+            ++b;
+        }
+        if (b - a > kInsertionRun) {
+            std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(a),
+                             items.begin() + static_cast<std::ptrdiff_t>(b), ByKey);
+        } else {
+            for (std::size_t i = a + 1; i < b; ++i) {
+                const KeyIndex moving = items[i];
+                std::size_t j = i;
+                for (; j > a && items[j - 1].key > moving.key; --j) {
+                    items[j] = items[j - 1];
+                }
+                items[j] = moving;
+            }
+        }
+        a = b;
+    }
 }
 
 } // namespace TRN

@@ -1,7 +1,9 @@
 #pragma once
-// A sort of (64-bit key, index) pairs by key, equal keys by index, in place (no
-// second list of the items): a most-significant-digit radix sort, up to 11 bits
-// a level, starting below the bits that all keys of a range share.
+// A stable sort of (64-bit key, index) pairs by key, for keys that rarely share
+// their upper 32 bits (such as the bit patterns of doubles spread over many
+// binades): the upper halves are radix-sorted, least significant digit first,
+// 11 bits a pass, passes over digits that every key shares skipped; then each
+// run of equal upper halves is sorted by the whole key.
 #include <cstdint>
 #include <vector>
 
@@ -12,7 +14,7 @@ struct KeyIndex {
     std::int32_t index;
 };
 
-// Items with equal keys end in ascending index order.
+// Equal keys keep their order.
 void RadixSortByKey(std::vector<KeyIndex>& items);
 
 } // namespace TRN

@@ -163,57 +163,15 @@ void CollectDistinct(const PreparedSurvey& prepared, std::size_t count, std::vec
     }
 }
 
-// The offered points in their order (every level line's, then the single
-// points) without a copy: by position, and all of them in turn.
-class OfferedPoints {
-public:
-    explicit OfferedPoints(const PreparedSurvey& prepared) : prepared_(prepared) {
-        std::size_t sum = 0;
-        for (const auto& line : prepared.levelLines) {
-            starts_.push_back(sum);
-            sum += line.size();
-        }
-        levelPoints_ = sum;
-    }
-
-    std::size_t Size() const { return levelPoints_ + prepared_.singlePoints.size(); }
-
-    const MeshPoint& At(std::size_t i) const {
-        if (i >= levelPoints_) {
-            return prepared_.singlePoints[i - levelPoints_];
-        }
-        const auto line = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin()) - 1;
-        return prepared_.levelLines[line][i - starts_[line]];
-    }
-
-    template <class Visit>
-    void ForEach(Visit visit) const {
-        for (const auto& line : prepared_.levelLines) {
-            for (const MeshPoint& p : line) {
-                visit(p);
-            }
-        }
-        for (const MeshPoint& p : prepared_.singlePoints) {
-            visit(p);
-        }
-    }
-
-private:
-    const PreparedSurvey& prepared_;
-    std::vector<std::size_t> starts_; // of each level line among the offered points
-    std::size_t levelPoints_ = 0;
-};
-
 // Points at one grid position lie at one distance from the sweep's centre, so
 // they are neighbours in the distance order. Finds them there: a position
 // offered again with the same coordinates is merged into its first occurrence
-// (x and y are compacted, `repeated` marks the offered points merged away,
-// `vertexOf` maps every offered point to its vertex, and `byDistance` keeps the
-// first occurrences, by vertex); two different positions on one millimetre give
-// false. With nothing repeated, every list stays as it is and `repeated` and
-// `vertexOf` stay empty.
-bool MergeRepeats(Triangulation& t, const OfferedPoints& offered, std::vector<KeyIndex>& byDistance,
-                  SweepSeeds& seeds, std::vector<std::uint8_t>& repeated, std::vector<std::int32_t>& vertexOf) {
+// (the points, x and y are compacted, `vertexOf` maps every offered point to
+// its vertex, and `byDistance` keeps the first occurrences, by vertex); two
+// different positions on one millimetre give false. With nothing repeated,
+// every list stays as it is and `vertexOf` stays empty.
+bool MergeRepeats(Triangulation& t, std::vector<KeyIndex>& byDistance, SweepSeeds& seeds,
+                  std::vector<std::int32_t>& vertexOf) {
     std::vector<std::pair<std::int32_t, std::int32_t>> repeats; // (offered point, its first occurrence)
     std::vector<std::int32_t> group;
     const std::size_t m = byDistance.size();
@@ -235,8 +193,8 @@ bool MergeRepeats(Triangulation& t, const OfferedPoints& offered, std::vector<Ke
                 const std::int32_t first = group[k];
                 std::size_t l = k + 1;
                 for (; l < group.size() && t.x[Ix(group[l])] == t.x[Ix(first)] && t.y[Ix(group[l])] == t.y[Ix(first)]; ++l) {
-                    const MeshPoint& p = offered.At(Ix(first));
-                    const MeshPoint& q = offered.At(Ix(group[l]));
+                    const MeshPoint& p = t.points[Ix(first)];
+                    const MeshPoint& q = t.points[Ix(group[l])];
                     if (p.x != q.x || p.y != q.y) {
                         return false;
                     }
@@ -250,7 +208,7 @@ bool MergeRepeats(Triangulation& t, const OfferedPoints& offered, std::vector<Ke
     if (repeats.empty()) {
         return true;
     }
-    repeated.assign(m, 0);
+    std::vector<std::uint8_t> repeated(m, 0);
     vertexOf.assign(m, -1);
     for (const auto& [other, first] : repeats) {
         repeated[Ix(other)] = 1;
@@ -263,10 +221,12 @@ bool MergeRepeats(Triangulation& t, const OfferedPoints& offered, std::vector<Ke
             continue;
         }
         vertexOf[i] = static_cast<std::int32_t>(n);
+        t.points[n] = t.points[i];
         t.x[n] = t.x[i];
         t.y[n] = t.y[i];
         ++n;
     }
+    t.points.resize(n);
     t.x.resize(n);
     t.y.resize(n);
     std::size_t kept = 0;
@@ -376,18 +336,26 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
     first = first != nullptr ? first : &prepared.singlePoints.front();
     const double x0 = first->x;
     const double y0 = first->y;
-    // The points list itself is made last, when the sweep's working lists are gone.
-    const OfferedPoints offered(prepared);
+    t.points.reserve(m);
     t.x.reserve(m);
     t.y.reserve(m);
     bool onGrid = true;
-    offered.ForEach([&t, &onGrid, x0, y0](const MeshPoint& p) {
+    const auto offer = [&t, &onGrid, x0, y0](const MeshPoint& p) {
         std::int64_t gx = 0;
         std::int64_t gy = 0;
         onGrid = ToGrid(p.x, x0, gx) && ToGrid(p.y, y0, gy) && onGrid;
+        t.points.push_back(p);
         t.x.push_back(gx);
         t.y.push_back(gy);
-    });
+    };
+    for (const auto& line : prepared.levelLines) {
+        for (const MeshPoint& p : line) {
+            offer(p);
+        }
+    }
+    for (const MeshPoint& p : prepared.singlePoints) {
+        offer(p);
+    }
 
     // The sweep's seeds and order over every offered point; a repeated position
     // never changes them. Anything that ends the build (a position off the
@@ -395,12 +363,11 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
     // millimetre) leaves only the distinct positions.
     SweepSeeds seeds;
     std::vector<KeyIndex> byDistance;
-    std::vector<std::uint8_t> repeated;  // offered points merged into an earlier one, when some position repeats
     std::vector<std::int32_t> vertexOf; // offered point -> vertex, when some position repeats
     bool buildable = onGrid && m >= 3 && ChooseSweepSeeds(t.x, t.y, seeds);
     if (buildable) {
         byDistance = SortBySweepDistance(t.x, t.y, seeds);
-        buildable = MergeRepeats(t, offered, byDistance, seeds, repeated, vertexOf) && t.x.size() <= kMaxSweepPoints;
+        buildable = MergeRepeats(t, byDistance, seeds, vertexOf) && t.points.size() <= kMaxSweepPoints;
     }
     if (!buildable) {
         Release(byDistance);
@@ -409,7 +376,7 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
         CollectDistinct(prepared, m, t.points);
         return t;
     }
-    const std::size_t n = t.x.size();
+    const std::size_t n = t.points.size();
 
     // Ridge segments (forced) and DXF line segments (only marked), as vertex
     // pairs. Line-run points are found by their grid position, through their
@@ -432,15 +399,15 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
     };
     std::vector<std::pair<std::int32_t, std::int32_t>> ridgePairs;
     std::vector<std::pair<std::int32_t, std::int32_t>> linePairs;
-    std::size_t lineStart = 0;
+    std::size_t offered = 0;
     for (const auto& line : prepared.levelLines) {
         for (std::size_t k = 1; k < line.size(); ++k) {
-            const std::size_t p = lineStart + k - 1;
-            const std::size_t q = lineStart + k;
+            const std::size_t p = offered + k - 1;
+            const std::size_t q = offered + k;
             ridgePairs.emplace_back(vertexOf.empty() ? static_cast<std::int32_t>(p) : vertexOf[p],
                                     vertexOf.empty() ? static_cast<std::int32_t>(q) : vertexOf[q]);
         }
-        lineStart += line.size();
+        offered += line.size();
     }
     for (const auto& line : prepared.lineRuns) {
         for (std::size_t k = 1; k < line.size(); ++k) {
@@ -594,8 +561,6 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
         p = order[Ix(p)];
         q = order[Ix(q)];
     }
-    Release(order);
-    Release(pts);
     if (edgeCount != 0) {
         // Should the middle length fall outside the sampled window, it is found
         // again over the triangles as they are now numbered.
@@ -614,22 +579,6 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
     }
 
     MarkFailedSegments(t, t.x, t.y, failed);
-
-    // The distinct points, first occurrences in the order offered.
-    t.points.reserve(n);
-    if (repeated.empty()) {
-        for (const auto& line : prepared.levelLines) {
-            t.points.insert(t.points.end(), line.begin(), line.end());
-        }
-        t.points.insert(t.points.end(), prepared.singlePoints.begin(), prepared.singlePoints.end());
-    } else {
-        std::size_t i = 0;
-        offered.ForEach([&t, &repeated, &i](const MeshPoint& p) {
-            if (repeated[i++] == 0) {
-                t.points.push_back(p);
-            }
-        });
-    }
 
     // Every point that was not skipped has a triangle (a flip never takes a vertex's last one).
     t.ok = sweep.skipped == 0;
