@@ -246,8 +246,8 @@ TEST(Triangulation, SweepOnItsOwn) {
 // the grid limits, it agrees with the integer determinant.
 // The sweep's order: by key, equal keys by index, the same as a stable sort of
 // items given in index order, for keys spread over binades, keys that share
-// their upper bits or all of them, many repeats, and range lengths around the
-// point where short ranges are sorted by insertion.
+// their upper bits or all of them, many repeats, and lengths on either side of
+// where the radix passes start.
 TEST(Triangulation, SweepOrderSortAgreesWithAStableSort) {
     std::mt19937_64 rng(11);
     const struct {
@@ -257,8 +257,8 @@ TEST(Triangulation, SweepOrderSortAgreesWithAStableSort) {
     } cases[] = {
         {"empty", 0, [](std::mt19937_64& r) { return r(); }},
         {"one", 1, [](std::mt19937_64& r) { return r(); }},
-        {"just short", 48, [](std::mt19937_64& r) { return r(); }},
-        {"just long", 49, [](std::mt19937_64& r) { return r(); }},
+        {"just short", 2047, [](std::mt19937_64& r) { return r(); }},
+        {"just long", 2048, [](std::mt19937_64& r) { return r(); }},
         {"squared distances", 200000,
          [](std::mt19937_64& r) {
              const double d = static_cast<double>(r() % 20000000) - 1e7;
