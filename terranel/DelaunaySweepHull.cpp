@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Memory.hpp"
+
 namespace TRN {
 
 namespace {
@@ -188,9 +190,14 @@ void Sweep::Run(SweepHull& out) {
     const std::size_t maxTriangles = 2 * n - 5;
     tri_.reserve(3 * maxTriangles);
     he_.reserve(tri_.capacity());
+    Platform::AdviseLargePages(tri_.data(), tri_.capacity() * sizeof(std::int32_t));
+    Platform::AdviseLargePages(he_.data(), he_.capacity() * sizeof(std::int32_t));
     hullPrev_.reset(new std::int32_t[n]);
     hullNext_.reset(new std::int32_t[n]);
     hullTri_.reset(new std::int32_t[n]);
+    for (const std::int32_t* list : {hullPrev_.get(), hullNext_.get(), hullTri_.get()}) {
+        Platform::AdviseLargePages(list, n * sizeof(std::int32_t));
+    }
     hashSize_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(n)))));
     hullHash_.assign(static_cast<std::size_t>(hashSize_), -1);
 
@@ -420,10 +427,12 @@ bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std
             }
         }
     }
-    std::vector<GridPoint> points(n);
+    std::vector<GridPoint> points;
+    points.reserve(n);
+    Platform::AdviseLargePages(points.data(), n * sizeof(GridPoint));
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = Ix(order[k]);
-        points[k] = {static_cast<std::int32_t>(x[i]), static_cast<std::int32_t>(y[i])};
+        points.push_back({static_cast<std::int32_t>(x[i]), static_cast<std::int32_t>(y[i])});
     }
     SweepInOrder(points, seeds, out);
     RenumberVertices(out.triangles, order);

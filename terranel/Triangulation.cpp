@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/Memory.hpp"
 #include "terranel/ConstraintInserter.hpp"
 #include "terranel/DelaunaySweepHull.hpp"
 #include "terranel/FlatHash.hpp"
@@ -339,6 +340,9 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
     t.points.reserve(m);
     t.x.reserve(m);
     t.y.reserve(m);
+    Platform::AdviseLargePages(t.points.data(), m * sizeof(MeshPoint));
+    Platform::AdviseLargePages(t.x.data(), m * sizeof(std::int64_t));
+    Platform::AdviseLargePages(t.y.data(), m * sizeof(std::int64_t));
     bool onGrid = true;
     const auto offer = [&t, &onGrid, x0, y0](const MeshPoint& p) {
         std::int64_t gx = 0;
@@ -430,10 +434,12 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
         }
     }
     Release(byDistance);
-    std::vector<GridPoint> pts(n);
+    std::vector<GridPoint> pts;
+    pts.reserve(n);
+    Platform::AdviseLargePages(pts.data(), n * sizeof(GridPoint));
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = Ix(order[k]);
-        pts[k] = {static_cast<std::int32_t>(t.x[i]), static_cast<std::int32_t>(t.y[i])};
+        pts.push_back({static_cast<std::int32_t>(t.x[i]), static_cast<std::int32_t>(t.y[i])});
     }
     SweepHull sweep;
     SweepInOrder(pts, seeds, sweep);
