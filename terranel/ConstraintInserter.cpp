@@ -195,8 +195,8 @@ std::int32_t ConstraintInserter::FindEdge(std::int32_t a, std::int32_t b) const 
 }
 
 std::int32_t ConstraintInserter::FindEitherWay(std::int32_t a, std::int32_t b) const {
-    const std::int32_t e = FindEdge(a, b);
-    return e >= 0 ? e : FindEdge(b, a);
+    bool reversed = false;
+    return FindEdgeNear(a, b, -1, reversed);
 }
 
 std::int32_t ConstraintInserter::FindEdgeNear(std::int32_t a, std::int32_t b, std::int32_t hint, bool& reversed) const {

@@ -405,6 +405,31 @@ void SweepInOrder(const std::vector<GridPoint>& points, const SweepSeeds& seeds,
     sweep.Run(out);
 }
 
+std::vector<std::int32_t> InsertionOrder(const SweepSeeds& seeds, const std::vector<KeyIndex>& byDistance) {
+    std::vector<std::int32_t> order;
+    order.reserve(byDistance.size());
+    order.push_back(seeds.i0);
+    order.push_back(seeds.i1);
+    order.push_back(seeds.i2);
+    for (const KeyIndex& k : byDistance) {
+        if (k.index != seeds.i0 && k.index != seeds.i1 && k.index != seeds.i2) {
+            order.push_back(k.index);
+        }
+    }
+    return order;
+}
+
+std::vector<GridPoint> PointsInOrder(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+                                     const std::vector<std::int32_t>& order) {
+    std::vector<GridPoint> points;
+    points.reserve(order.size());
+    Platform::AdviseLargePages(points.data(), order.size() * sizeof(GridPoint));
+    for (const std::int32_t v : order) {
+        points.push_back({static_cast<std::int32_t>(x[Ix(v)]), static_cast<std::int32_t>(y[Ix(v)])});
+    }
+    return points;
+}
+
 bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
                        SweepHull& out) {
     out = SweepHull{};
@@ -413,27 +438,8 @@ bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std
     if (n < 3 || n > kMaxSweepPoints || !ChooseSweepSeeds(x, y, seeds)) {
         return false;
     }
-    // Insertion order: the seeds, then the rest by distance from the centre.
-    std::vector<std::int32_t> order;
-    order.reserve(n);
-    order.push_back(seeds.i0);
-    order.push_back(seeds.i1);
-    order.push_back(seeds.i2);
-    {
-        const std::vector<KeyIndex> sorted = SortBySweepDistance(x, y, seeds);
-        for (const KeyIndex& k : sorted) {
-            if (k.index != seeds.i0 && k.index != seeds.i1 && k.index != seeds.i2) {
-                order.push_back(k.index);
-            }
-        }
-    }
-    std::vector<GridPoint> points;
-    points.reserve(n);
-    Platform::AdviseLargePages(points.data(), n * sizeof(GridPoint));
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t i = Ix(order[k]);
-        points.push_back({static_cast<std::int32_t>(x[i]), static_cast<std::int32_t>(y[i])});
-    }
+    const std::vector<std::int32_t> order = InsertionOrder(seeds, SortBySweepDistance(x, y, seeds));
+    const std::vector<GridPoint> points = PointsInOrder(x, y, order);
     SweepInOrder(points, seeds, out);
     RenumberVertices(out.triangles, order);
     RenumberVertices(out.hull, order);

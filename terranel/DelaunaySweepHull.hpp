@@ -43,6 +43,14 @@ std::uint64_t SweepDistanceKey(std::int64_t x, std::int64_t y, const SweepSeeds&
 std::vector<KeyIndex> SortBySweepDistance(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
                                           const SweepSeeds& seeds);
 
+// The insertion order: the seeds, then the other points of `byDistance` (the
+// result of SortBySweepDistance) in their order; entry k is the vertex inserted k-th.
+std::vector<std::int32_t> InsertionOrder(const SweepSeeds& seeds, const std::vector<KeyIndex>& byDistance);
+
+// The points (x[order[k]], y[order[k]]) for the sweep, compact, in insertion order.
+std::vector<GridPoint> PointsInOrder(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+                                     const std::vector<std::int32_t>& order);
+
 // The sweep over `points` in insertion order: the seeds are points 0, 1 and 2
 // (counter-clockwise), the rest follow by distance from the centre (cx, cy) of
 // `seeds`. The result is numbered like `points`.

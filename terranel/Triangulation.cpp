@@ -423,24 +423,9 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
     // The sweep, in its own vertex numbering (insertion order), whose
     // neighbours lie close together in memory. Everything up to the crossing
     // marks works in it; the result is numbered back at the end.
-    std::vector<std::int32_t> order; // insertion order -> vertex
-    order.reserve(n);
-    order.push_back(seeds.i0);
-    order.push_back(seeds.i1);
-    order.push_back(seeds.i2);
-    for (const KeyIndex& k : byDistance) {
-        if (k.index != seeds.i0 && k.index != seeds.i1 && k.index != seeds.i2) {
-            order.push_back(k.index);
-        }
-    }
+    const std::vector<std::int32_t> order = InsertionOrder(seeds, byDistance); // insertion order -> vertex
     Release(byDistance);
-    std::vector<GridPoint> pts;
-    pts.reserve(n);
-    Platform::AdviseLargePages(pts.data(), n * sizeof(GridPoint));
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t i = Ix(order[k]);
-        pts.push_back({static_cast<std::int32_t>(t.x[i]), static_cast<std::int32_t>(t.y[i])});
-    }
+    const std::vector<GridPoint> pts = PointsInOrder(t.x, t.y, order);
     SweepHull sweep;
     SweepInOrder(pts, seeds, sweep);
     t.triangles = std::move(sweep.triangles);
