@@ -1,6 +1,7 @@
 #pragma once
 // Hints about large blocks of memory.
 #include <cstddef>
+#include <vector>
 
 namespace Platform {
 
@@ -10,5 +11,15 @@ namespace Platform {
 // Only a hint: nothing changes where the system does not take it, and blocks
 // shorter than a large page are left as they are.
 void AdviseLargePages(const void* data, std::size_t bytes);
+
+// Makes room for `count` elements in a list and gives a newly taken block the
+// hint above, before the list is filled.
+template <class T>
+void ReserveLarge(std::vector<T>& list, std::size_t count) {
+    if (count > list.capacity()) {
+        list.reserve(count);
+        AdviseLargePages(list.data(), list.capacity() * sizeof(T));
+    }
+}
 
 } // namespace Platform

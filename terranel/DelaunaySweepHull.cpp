@@ -188,10 +188,8 @@ void Sweep::Run(SweepHull& out) {
     out = SweepHull{};
     const std::size_t n = pts_.size();
     const std::size_t maxTriangles = 2 * n - 5;
-    tri_.reserve(3 * maxTriangles);
-    he_.reserve(tri_.capacity());
-    Platform::AdviseLargePages(tri_.data(), tri_.capacity() * sizeof(std::int32_t));
-    Platform::AdviseLargePages(he_.data(), he_.capacity() * sizeof(std::int32_t));
+    Platform::ReserveLarge(tri_, 3 * maxTriangles);
+    Platform::ReserveLarge(he_, tri_.capacity());
     hullPrev_.reset(new std::int32_t[n]);
     hullNext_.reset(new std::int32_t[n]);
     hullTri_.reset(new std::int32_t[n]);
@@ -392,7 +390,9 @@ std::uint64_t SweepDistanceKey(std::int64_t x, std::int64_t y, const SweepSeeds&
 
 std::vector<KeyIndex> SortBySweepDistance(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
                                           const SweepSeeds& seeds) {
-    std::vector<KeyIndex> items(x.size());
+    std::vector<KeyIndex> items;
+    Platform::ReserveLarge(items, x.size());
+    items.resize(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
         items[i] = {SweepDistanceKey(x[i], y[i], seeds), static_cast<std::int32_t>(i)};
     }
@@ -407,7 +407,7 @@ void SweepInOrder(const std::vector<GridPoint>& points, const SweepSeeds& seeds,
 
 std::vector<std::int32_t> InsertionOrder(const SweepSeeds& seeds, const std::vector<KeyIndex>& byDistance) {
     std::vector<std::int32_t> order;
-    order.reserve(byDistance.size());
+    Platform::ReserveLarge(order, byDistance.size());
     order.push_back(seeds.i0);
     order.push_back(seeds.i1);
     order.push_back(seeds.i2);
@@ -422,8 +422,7 @@ std::vector<std::int32_t> InsertionOrder(const SweepSeeds& seeds, const std::vec
 std::vector<GridPoint> PointsInOrder(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
                                      const std::vector<std::int32_t>& order) {
     std::vector<GridPoint> points;
-    points.reserve(order.size());
-    Platform::AdviseLargePages(points.data(), order.size() * sizeof(GridPoint));
+    Platform::ReserveLarge(points, order.size());
     for (const std::int32_t v : order) {
         points.push_back({static_cast<std::int32_t>(x[Ix(v)]), static_cast<std::int32_t>(y[Ix(v)])});
     }

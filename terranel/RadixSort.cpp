@@ -1,5 +1,7 @@
 #include "terranel/RadixSort.hpp"
 
+#include "platform/Memory.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -25,7 +27,9 @@ void RadixPasses(std::vector<KeyIndex>& items, const std::array<int, kDigits>& s
             ++counts[d * kBuckets + ((it.key >> shifts[d]) & (kBuckets - 1))];
         }
     }
-    std::vector<KeyIndex> spare(n);
+    std::vector<KeyIndex> spare;
+    Platform::ReserveLarge(spare, n);
+    spare.resize(n);
     for (std::size_t d = 0; d < kDigits; ++d) {
         std::size_t* c = counts.data() + d * kBuckets;
         if (c[(items[0].key >> shifts[d]) & (kBuckets - 1)] == n) {

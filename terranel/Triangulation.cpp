@@ -250,6 +250,7 @@ bool MergeRepeats(Triangulation& t, std::vector<KeyIndex>& byDistance, SweepSeed
 void MarkFailedSegments(Triangulation& t, const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
                         const std::vector<std::pair<std::int32_t, std::int32_t>>& failed) {
     const std::size_t triangleCount = t.triangles.size() / 3;
+    Platform::ReserveLarge(t.crossesConstraint, triangleCount);
     t.crossesConstraint.assign(triangleCount, 0);
     if (failed.empty()) {
         return;
@@ -337,12 +338,9 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
     first = first != nullptr ? first : &prepared.singlePoints.front();
     const double x0 = first->x;
     const double y0 = first->y;
-    t.points.reserve(m);
-    t.x.reserve(m);
-    t.y.reserve(m);
-    Platform::AdviseLargePages(t.points.data(), m * sizeof(MeshPoint));
-    Platform::AdviseLargePages(t.x.data(), m * sizeof(std::int64_t));
-    Platform::AdviseLargePages(t.y.data(), m * sizeof(std::int64_t));
+    Platform::ReserveLarge(t.points, m);
+    Platform::ReserveLarge(t.x, m);
+    Platform::ReserveLarge(t.y, m);
     bool onGrid = true;
     const auto offer = [&t, &onGrid, x0, y0](const MeshPoint& p) {
         std::int64_t gx = 0;
@@ -497,6 +495,8 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
         inserter.reset();
     }
     const std::size_t halfedgeCount = t.triangles.size();
+    Platform::ReserveLarge(t.constrained, halfedgeCount);
+    Platform::ReserveLarge(t.onLine, halfedgeCount);
     t.constrained.assign(halfedgeCount, 0);
     t.onLine.assign(halfedgeCount, 0);
     for (const auto& [e, forced] : marked) {

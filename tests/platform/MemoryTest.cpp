@@ -35,4 +35,22 @@ TEST(Memory, LargePageHintKeepsEveryBlockAsItWas) {
     EXPECT_EQ(one, 1u);
 }
 
+TEST(Memory, ReservingLargeKeepsTheListAndMovesItOnlyToGrow) {
+    std::vector<std::uint64_t> list = {3, 1, 4};
+    Platform::ReserveLarge(list, std::size_t{3} << 20);
+    ASSERT_GE(list.capacity(), std::size_t{3} << 20);
+    EXPECT_EQ(list, (std::vector<std::uint64_t>{3, 1, 4}));
+    const std::uint64_t* block = list.data();
+    list.resize(std::size_t{3} << 20, 9);
+    Platform::ReserveLarge(list, 10); // room enough already: nothing moves
+    EXPECT_EQ(list.data(), block);
+    EXPECT_EQ(list.size(), std::size_t{3} << 20);
+    EXPECT_EQ(list[2], 4u);
+    EXPECT_EQ(list.back(), 9u);
+
+    std::vector<std::uint8_t> empty;
+    Platform::ReserveLarge(empty, 0);
+    EXPECT_TRUE(empty.empty());
+}
+
 } // namespace
