@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -480,9 +481,24 @@ void PrintTable() {
     std::printf("\nfresh memory here: %.2f us to first touch each 4 KiB page\n", MicrosecondsPerFreshPage());
 }
 
+// Keeps every run on the processor the program started on, ours and CGAL's
+// alike: on a virtual machine the processors can differ in speed by half from
+// one another, and a ratio of runs on two of them says little. Returns it, or -1.
+int StayOnThisProcessor() {
+    const int cpu = sched_getcpu();
+    if (cpu < 0) {
+        return -1;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(static_cast<std::size_t>(cpu), &one);
+    return sched_setaffinity(0, sizeof(one), &one) == 0 ? cpu : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const int cpu = StayOnThisProcessor();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
@@ -491,5 +507,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     PrintTable();
+    if (cpu >= 0) {
+        std::printf("every run on processor %d\n", cpu);
+    }
     return 0;
 }
