@@ -78,10 +78,11 @@ public:
         window_.reserve(count / s * (2 * margin + 1) * 2);
     }
 
-    void Add(std::int64_t v) {
-        if (v < lo_) {
-            ++below_;
-        } else if (v <= hi_) {
+    // Offers v when `counted`; written without a branch on which side of the
+    // window v falls (that branch would go either way about half the time).
+    void AddIf(bool counted, std::int64_t v) {
+        below_ += static_cast<std::size_t>(counted & (v < lo_));
+        if (counted & (v >= lo_) & (v <= hi_)) {
             window_.push_back(v);
         }
     }
@@ -536,9 +537,7 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
             const std::size_t e = tri + k;
             const std::int32_t u = v[k];
             const std::int32_t w = v[k == 2 ? 0 : k + 1];
-            if (t.halfedges[e] < static_cast<std::int32_t>(e)) {
-                median.Add(squaredLength(u, w));
-            }
+            median.AddIf(t.halfedges[e] < static_cast<std::int32_t>(e), squaredLength(u, w));
             t.triangles[e] = order[Ix(u)];
         }
     }
