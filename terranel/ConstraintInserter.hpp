@@ -46,6 +46,9 @@ public:
     // The half-edge running from a to b, or -1.
     std::int32_t FindEdge(std::int32_t a, std::int32_t b) const;
 
+    // The half-edge from a to b, else the one from b to a, else -1.
+    std::int32_t FindEitherWay(std::int32_t a, std::int32_t b) const;
+
     // Replaces the diagonal shared by e's triangle and its twin's (the twin must exist).
     void FlipEdge(std::int32_t e);
 
@@ -60,7 +63,6 @@ public:
 private:
     std::int64_t Orient(std::int32_t a, std::int32_t b, std::int32_t c) const;
     int InCircleAt(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const;
-    std::int32_t FindEitherWay(std::int32_t a, std::int32_t b) const;
     // The half-edge from a to b, else the one from b to a (`reversed`), else -1;
     // `hint` is where the edge was seen last, checked first.
     std::int32_t FindEdgeNear(std::int32_t a, std::int32_t b, std::int32_t hint, bool& reversed) const;

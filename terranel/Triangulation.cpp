@@ -485,8 +485,7 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
         const auto find = [&marked, &inserter](std::uint64_t key, bool forced) {
             const auto u = static_cast<std::int32_t>(key >> 32);
             const auto v = static_cast<std::int32_t>(key & 0xffffffffu);
-            const std::int32_t e = inserter->FindEdge(u, v);
-            const std::int32_t found = e >= 0 ? e : inserter->FindEdge(v, u);
+            const std::int32_t found = inserter->FindEitherWay(u, v);
             if (found >= 0) {
                 marked.emplace_back(found, forced);
             }
