@@ -8,6 +8,7 @@
 #include "core/Hub.hpp"
 #include "core/ToolTable.hpp"
 #include "core/Worker.hpp"
+#include "Src/Wiring.hpp"
 #include "messages/Messages.hpp"
 #include "shell/ModuleTable.hpp"
 #include "shell/OnePalette.hpp"
@@ -66,17 +67,17 @@ GSErrCode OnMenuCommand(const API_MenuParams* menuParams)
 
 void OnUpdateCheckChanged()
 {
-    if (Core::UpdateCheck::GetUpdateStatus().state != kUpdateChecking)
-        Core::UpdateDownload::ReconsiderDownload();
-    Core::Installer::ResumePendingInstall();
+    if (Updates::UpdateCheck::GetUpdateStatus().state != kUpdateChecking)
+        Updates::UpdateDownload::ReconsiderDownload();
+    Updates::Installer::ResumePendingInstall();
     Shell::RefreshHomePage();
 }
 
 void OnInstallerChanged()
 {
-    if (Core::Installer::GetInstallerStatus().state != kInstallerRunning &&
-        Core::UpdateCheck::GetUpdateStatus().state != kUpdateChecking)
-        Core::UpdateDownload::ReconsiderDownload();
+    if (Updates::Installer::GetInstallerStatus().state != kInstallerRunning &&
+        Updates::UpdateCheck::GetUpdateStatus().state != kUpdateChecking)
+        Updates::UpdateDownload::ReconsiderDownload();
     Shell::RefreshHomePage();
 }
 
@@ -109,26 +110,27 @@ GSErrCode RegisterInterface()
 
 GSErrCode Initialize()
 {
+    Src::WireComponents();
     Core::LogEvent("--- TALVERO One started");
-    Core::LegacyScan();
+    Updates::LegacyScan();
     Core::InstallHub();
     Core::SetHubObserver(&Shell::OnHubEvent);
     for (Shell::Module* module : Shell::AllModules())
         module->Start();
-    Core::InitUpdater();
+    Updates::InitUpdater();
     Core::InstallWorkerCommand();
     Core::Subscribe(Core::kHubProject, kQuitEventMask, "Core", [](const Core::HubEvent&) {
-        Core::NoteQuitEvent();
+        Updates::NoteQuitEvent();
         Core::MarkWorkerQuitting();
     });
-    Core::UpdateDownload::SetDownloadListener(&Shell::RefreshHomePage);
-    Core::UpdateCheck::SetUpdateCheckListener(&OnUpdateCheckChanged);
-    Core::UpdateCheck::InitUpdateCheck();
-    Core::UpdateDownload::ReconsiderDownload();
-    Core::Installer::SetInstallerListener(&OnInstallerChanged);
-    Core::Installer::RefreshInstallations();
-    Core::Messages::SetMessagesListener(&Shell::RefreshMessagesPage);
-    Core::Messages::InitMessages();
+    Updates::UpdateDownload::SetDownloadListener(&Shell::RefreshHomePage);
+    Updates::UpdateCheck::SetUpdateCheckListener(&OnUpdateCheckChanged);
+    Updates::UpdateCheck::InitUpdateCheck();
+    Updates::UpdateDownload::ReconsiderDownload();
+    Updates::Installer::SetInstallerListener(&OnInstallerChanged);
+    Updates::Installer::RefreshInstallations();
+    Messages::SetMessagesListener(&Shell::RefreshMessagesPage);
+    Messages::InitMessages();
 
     GSErrCode err = ACAPI_MenuItem_InstallMenuHandler(kMenuStrings, &OnMenuCommand);
     if (err != NoError) {
@@ -148,18 +150,18 @@ GSErrCode Initialize()
 GSErrCode FreeData()
 {
     Core::StopWorker();
-    Core::UpdateDownload::StopDownload();
-    Core::UpdateCheck::SetUpdateCheckListener({});
-    Core::UpdateDownload::SetDownloadListener({});
-    Core::Installer::SetInstallerListener({});
-    Core::Messages::SetMessagesListener({});
+    Updates::UpdateDownload::StopDownload();
+    Updates::UpdateCheck::SetUpdateCheckListener({});
+    Updates::UpdateDownload::SetDownloadListener({});
+    Updates::Installer::SetInstallerListener({});
+    Messages::SetMessagesListener({});
     const Shell::ModuleTable& modules = Shell::AllModules();
     for (auto it = modules.rbegin(); it != modules.rend(); ++it)
         (*it)->Stop();
     Core::UninstallHub();
     ACAPI_UnregisterModelessWindow(Shell::PaletteReferenceId());
     Shell::DestroyPalette();
-    Core::SwapAtQuitAll();
+    Updates::SwapAtQuitAll();
     Core::LogEvent("--- TALVERO One stopped (FreeData)");
     return NoError;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The Brevane tool's module: entry 2 of the module table.
-#include "shell/Module.hpp"
+#include "shell/kit/Module.hpp"
 
 namespace BRV {
 

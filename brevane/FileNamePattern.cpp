@@ -1,6 +1,6 @@
 #include "brevane/FileNamePattern.hpp"
 
-#include "terranel/TextFormat.hpp"
+#include "core/Text.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -36,7 +36,7 @@ std::string QuoteName(std::string_view text) {
 }
 
 bool NamesEqualLoose(std::string_view a, std::string_view b) {
-    return AsciiLowerCopy(TRN::TrimSpace(a)) == AsciiLowerCopy(TRN::TrimSpace(b));
+    return AsciiLowerCopy(Core::TrimSpace(a)) == AsciiLowerCopy(Core::TrimSpace(b));
 }
 
 bool FieldNameMatches(std::string_view fieldName, std::string_view wanted) {
@@ -49,9 +49,9 @@ bool HasDocxExtension(std::string_view name) {
 }
 
 std::string StripDocxExtension(std::string_view pattern) {
-    std::string p = TRN::TrimSpace(pattern);
+    std::string p = Core::TrimSpace(pattern);
     if (HasDocxExtension(p)) {
-        p = TRN::TrimSpace(std::string_view(p).substr(0, p.size() - 5));
+        p = Core::TrimSpace(std::string_view(p).substr(0, p.size() - 5));
     }
     return p;
 }
@@ -98,7 +98,7 @@ std::string ValidateFileNamePattern(std::string_view pattern, const std::vector<
             if (close == std::string::npos) {
                 return "Close the {{Field Name}} token with }}.";
             }
-            const std::string name = TRN::TrimSpace(std::string_view(p).substr(i + 2, close - i - 2));
+            const std::string name = Core::TrimSpace(std::string_view(p).substr(i + 2, close - i - 2));
             if (name.empty()) {
                 return "Write the Field Name between {{ and }}.";
             }
@@ -113,7 +113,7 @@ std::string ValidateFileNamePattern(std::string_view pattern, const std::vector<
             if (close == std::string::npos) {
                 return "Close the token with }.";
             }
-            const std::string word = AsciiLowerCopy(TRN::TrimSpace(std::string_view(p).substr(i + 1, close - i - 1)));
+            const std::string word = AsciiLowerCopy(Core::TrimSpace(std::string_view(p).substr(i + 1, close - i - 1)));
             if (!IsToken(word)) {
                 return QuoteName(std::string_view(p).substr(i, close - i + 1)) +
                        " isn't a token. Use {project}, {template}, {date} or {{Field Name}}.";
@@ -135,11 +135,11 @@ std::string ExpandFileNamePattern(std::string_view pattern, const PatternValues&
     while (i < p.size()) {
         if (p.compare(i, 2, "{{") == 0 && p.size() - i >= 4) {
             if (const std::size_t close = p.find("}}", i + 2); close != std::string::npos) {
-                const std::string name = TRN::TrimSpace(std::string_view(p).substr(i + 2, close - i - 2));
+                const std::string name = Core::TrimSpace(std::string_view(p).substr(i + 2, close - i - 2));
                 if (values.fields != nullptr) {
                     for (const FieldValue& f : *values.fields) {
                         if (FieldNameMatches(f.name, name)) {
-                            out += TRN::TrimSpace(f.value);
+                            out += Core::TrimSpace(f.value);
                             break;
                         }
                     }
@@ -150,7 +150,7 @@ std::string ExpandFileNamePattern(std::string_view pattern, const PatternValues&
         }
         if (p[i] == '{') {
             if (const std::size_t close = p.find('}', i + 1); close != std::string::npos) {
-                const std::string word = AsciiLowerCopy(TRN::TrimSpace(std::string_view(p).substr(i + 1, close - i - 1)));
+                const std::string word = AsciiLowerCopy(Core::TrimSpace(std::string_view(p).substr(i + 1, close - i - 1)));
                 if (IsToken(word)) {
                     out += word == "project" ? values.project : word == "template" ? values.templateName : values.date;
                     i = close + 1;

@@ -17,20 +17,20 @@ void Check(bool condition) {
         std::abort();
 }
 
-void CheckText(const Core::Messages::MessageText& text, bool hasLink) {
-    const std::size_t title = Core::Messages::Utf8Length(text.title);
+void CheckText(const Messages::MessageText& text, bool hasLink) {
+    const std::size_t title = Messages::Utf8Length(text.title);
     Check(title >= 1 && title <= 70 && text.title.find('\n') == std::string::npos);
-    Check(Core::Messages::Utf8Length(text.body) <= 400);
+    Check(Messages::Utf8Length(text.body) <= 400);
     Check(hasLink ? !text.button.empty() : text.button.empty());
-    Check(Core::Messages::CleanFeedText(text.title, false) == text.title);
-    Check(Core::Messages::CleanFeedText(text.body, true) == text.body);
+    Check(Messages::CleanFeedText(text.title, false) == text.title);
+    Check(Messages::CleanFeedText(text.body, true) == text.body);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    using namespace Core::Messages;
+    using namespace Messages;
 
     Feed feed;
     std::string reason;

@@ -30,14 +30,14 @@ const Core::EnvelopeKeyList kKeys = {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-    Core::UpdateCheck::Manifest manifest;
-    if (!Core::UpdateCheck::VerifySignedManifest(input, 0, manifest).empty())
+    Updates::UpdateCheck::Manifest manifest;
+    if (!Updates::UpdateCheck::VerifySignedManifest(input, 0, manifest).empty())
         Check(manifest.latest.empty() && manifest.builds.empty());
-    Core::UpdateCheck::ParseManifest(input, manifest);
+    Updates::UpdateCheck::ParseManifest(input, manifest);
 
-    Core::Messages::Feed feed;
+    Messages::Feed feed;
     std::string keyId;
-    const std::string refusal = Core::Messages::ReadSignedFeed(
+    const std::string refusal = Messages::ReadSignedFeed(
         input, kKeys, [](std::string_view, std::string_view, std::string_view) { return true; }, 0, feed, keyId);
     if (!refusal.empty()) {
         Check(feed.messages.empty() && feed.sequence == 0);

@@ -10,8 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    Core::UpdateCheck::FileVersionInfo info;
-    const bool read = Core::UpdateCheck::ReadVersionBlock(input, info);
+    Updates::UpdateCheck::FileVersionInfo info;
+    const bool read = Updates::UpdateCheck::ReadVersionBlock(input, info);
     std::size_t dots = 0;
     for (const char c : info.version)
         dots += c == '.' ? 1 : 0;

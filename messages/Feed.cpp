@@ -4,12 +4,12 @@
 #include "core/Signature.hpp"
 #include "core/Version.hpp"
 #include "messages/FeedSettings.hpp"
-#include "updates/WholeJson.hpp"
+#include "core/WholeJson.hpp"
 
 #include <array>
 #include <cstdio>
 
-namespace Core::Messages {
+namespace Messages {
 
 namespace {
 
@@ -43,9 +43,9 @@ bool Contains(const std::vector<std::string>& list, std::string_view text)
     return false;
 }
 
-EnvelopeWords FeedWords()
+Core::EnvelopeWords FeedWords()
 {
-    EnvelopeWords words;
+    Core::EnvelopeWords words;
     words.maxBytes = kMaxEnvelopeBytes;
     words.tooLarge = "over 96 KB";
     words.payloadMember = "feed";
@@ -135,11 +135,11 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t at, std::uint32_t& cp)
 
 std::string ReadVersionMember(const rapidjson::Value& versions, const char* name, std::string& out)
 {
-    const rapidjson::Value* value = FindMember(versions, name);
+    const rapidjson::Value* value = Core::FindMember(versions, name);
     if (value == nullptr)
         return {};
-    VersionNumbers numbers{};
-    if (!value->IsString() || !ParseVersion(StringOf(*value), numbers))
+    Core::VersionNumbers numbers{};
+    if (!value->IsString() || !Core::ParseVersion(StringOf(*value), numbers))
         return std::string("versions.") + name + " is not a version";
     out = StringOf(*value);
     return {};
@@ -147,7 +147,7 @@ std::string ReadVersionMember(const rapidjson::Value& versions, const char* name
 
 std::string ParseAudience(const rapidjson::Value& audience, FeedMessage& message)
 {
-    if (const rapidjson::Value* archicad = FindMember(audience, "archicad")) {
+    if (const rapidjson::Value* archicad = Core::FindMember(audience, "archicad")) {
         if (!archicad->IsArray())
             return "archicad is not a list";
         for (const auto& element : archicad->GetArray()) {
@@ -162,7 +162,7 @@ std::string ParseAudience(const rapidjson::Value& audience, FeedMessage& message
         if (os != "Windows" && os != "macOS")
             return "unknown os \"" + os + "\"";
     }
-    if (const rapidjson::Value* versions = FindMember(audience, "versions")) {
+    if (const rapidjson::Value* versions = Core::FindMember(audience, "versions")) {
         if (!versions->IsObject())
             return "versions is not an object";
         if (std::string refusal = ReadVersionMember(*versions, "min", message.versionMin); !refusal.empty())
@@ -181,13 +181,13 @@ std::string ParseAudience(const rapidjson::Value& audience, FeedMessage& message
 
 } // namespace
 
-std::string CheckEnvelope(std::string_view envelope, const EnvelopeKeyList& keys, const FeedSignatureCheck& check,
+std::string CheckEnvelope(std::string_view envelope, const Core::EnvelopeKeyList& keys, const FeedSignatureCheck& check,
                           std::string& payload, std::string& keyId)
 {
-    return CheckSignedEnvelope(envelope, FeedWords(), keys, check, payload, keyId);
+    return Core::CheckSignedEnvelope(envelope, FeedWords(), keys, check, payload, keyId);
 }
 
-std::string ReadSignedFeed(std::string_view envelope, const EnvelopeKeyList& keys, const FeedSignatureCheck& check,
+std::string ReadSignedFeed(std::string_view envelope, const Core::EnvelopeKeyList& keys, const FeedSignatureCheck& check,
                            std::int64_t highestSequenceSeen, Feed& feed, std::string& keyId)
 {
     std::string payload;
@@ -197,7 +197,7 @@ std::string ReadSignedFeed(std::string_view envelope, const EnvelopeKeyList& key
     std::string reason;
     if (!ParseFeed(payload, parsed, reason))
         return "the signed feed: " + reason;
-    if (!IsAcceptableSequence(highestSequenceSeen, parsed.sequence))
+    if (!Core::IsAcceptableSequence(highestSequenceSeen, parsed.sequence))
         return "an older feed (sequence " + std::to_string(parsed.sequence) + ", already seen " +
                std::to_string(highestSequenceSeen) + ")";
     feed = std::move(parsed);
@@ -212,26 +212,26 @@ bool ParseFeed(std::string_view payload, Feed& feed, std::string& reason)
         return false;
     }
     rapidjson::Document document;
-    if (!ParseWholeJson(payload, document) || !document.IsObject()) {
+    if (!Core::ParseWholeJson(payload, document) || !document.IsObject()) {
         reason = "not JSON";
         return false;
     }
-    const rapidjson::Value* schema = FindMember(document, "schema");
+    const rapidjson::Value* schema = Core::FindMember(document, "schema");
     if (schema == nullptr || !schema->IsInt64() || schema->GetInt64() != 1) {
         reason = "not schema 1";
         return false;
     }
-    const rapidjson::Value* kind = FindString(document, "kind");
+    const rapidjson::Value* kind = Core::FindString(document, "kind");
     if (kind == nullptr || StringOf(*kind) != "talvero-one-messages") {
         reason = "kind is not talvero-one-messages";
         return false;
     }
     std::int64_t sequence = 0;
-    if (!ReadInt64Member(document, "sequence", sequence) || sequence < 1) {
+    if (!Core::ReadInt64Member(document, "sequence", sequence) || sequence < 1) {
         reason = "no sequence";
         return false;
     }
-    const rapidjson::Value* messages = FindMember(document, "messages");
+    const rapidjson::Value* messages = Core::FindMember(document, "messages");
     if (messages == nullptr || !messages->IsArray()) {
         reason = "no messages list";
         return false;
@@ -269,7 +269,7 @@ std::string ParseMessage(const rapidjson::Value& value, FeedMessage& message, st
     message = FeedMessage{};
     if (!value.IsObject())
         return "not an object";
-    const rapidjson::Value* id = FindString(value, "id");
+    const rapidjson::Value* id = Core::FindString(value, "id");
     if (id == nullptr)
         return "no id";
     message.id = StringOf(*id);
@@ -279,7 +279,7 @@ std::string ParseMessage(const rapidjson::Value& value, FeedMessage& message, st
     if (!idOk)
         return "id must be 1-40 of a-z, 0-9 and -";
 
-    const rapidjson::Value* type = FindString(value, "type");
+    const rapidjson::Value* type = Core::FindString(value, "type");
     bool typeOk = false;
     for (std::size_t i = 0; type != nullptr && i < kTypeNames.size() && !typeOk; ++i) {
         if (StringOf(*type) == kTypeNames[i]) {
@@ -290,7 +290,7 @@ std::string ParseMessage(const rapidjson::Value& value, FeedMessage& message, st
     if (!typeOk)
         return "unknown type";
 
-    if (const rapidjson::Value* priority = FindMember(value, "priority")) {
+    if (const rapidjson::Value* priority = Core::FindMember(value, "priority")) {
         if (!priority->IsString())
             return "unknown priority";
         const std::string written = StringOf(*priority);
@@ -300,10 +300,10 @@ std::string ParseMessage(const rapidjson::Value& value, FeedMessage& message, st
     }
 
     std::string untilDate;
-    const rapidjson::Value* from = FindString(value, "from");
+    const rapidjson::Value* from = Core::FindString(value, "from");
     if (from == nullptr || !ParseFeedTime(StringOf(*from), message.from, message.fromDate))
         return "from is not a time like 2026-12-10T09:00+02:00";
-    const rapidjson::Value* until = FindString(value, "until");
+    const rapidjson::Value* until = Core::FindString(value, "until");
     if (until == nullptr || !ParseFeedTime(StringOf(*until), message.until, untilDate))
         return "until is not a time like 2026-12-31T23:59+02:00";
     if (message.until <= message.from)
@@ -311,14 +311,14 @@ std::string ParseMessage(const rapidjson::Value& value, FeedMessage& message, st
     if (message.until - message.from > kMaxMessageWindowSeconds)
         return "until is more than a year after from";
 
-    if (const rapidjson::Value* audience = FindMember(value, "audience")) {
+    if (const rapidjson::Value* audience = Core::FindMember(value, "audience")) {
         if (!audience->IsObject())
             return "audience is not an object";
         if (std::string refusal = ParseAudience(*audience, message); !refusal.empty())
             return refusal;
     }
 
-    if (const rapidjson::Value* link = FindMember(value, "link")) {
+    if (const rapidjson::Value* link = Core::FindMember(value, "link")) {
         if (!link->IsString())
             return "link is not text";
         if (IsAllowedLink(StringOf(*link)))
@@ -327,12 +327,12 @@ std::string ParseMessage(const rapidjson::Value& value, FeedMessage& message, st
             notes.push_back(message.id + ": link refused, shown without a button");
     }
 
-    const rapidjson::Value* texts = FindMember(value, "text");
-    if (texts == nullptr || !texts->IsObject() || FindMember(*texts, "ro") == nullptr)
+    const rapidjson::Value* texts = Core::FindMember(value, "text");
+    if (texts == nullptr || !texts->IsObject() || Core::FindMember(*texts, "ro") == nullptr)
         return "no Romanian text";
     for (const std::string_view language : kLanguages) {
         const std::string name(language);
-        const rapidjson::Value* member = FindMember(*texts, name.c_str());
+        const rapidjson::Value* member = Core::FindMember(*texts, name.c_str());
         if (member == nullptr)
             continue;
         MessageText text;
@@ -346,17 +346,17 @@ std::string ParseMessage(const rapidjson::Value& value, FeedMessage& message, st
 std::string ParseMessageText(const rapidjson::Value& value, bool keepsLink, MessageText& text)
 {
     text = MessageText{};
-    const rapidjson::Value* title = value.IsObject() ? FindString(value, "title") : nullptr;
+    const rapidjson::Value* title = value.IsObject() ? Core::FindString(value, "title") : nullptr;
     if (title == nullptr)
         return "no title";
     text.title = CleanFeedText(StringOf(*title), false);
-    const rapidjson::Value* body = FindMember(value, "body");
+    const rapidjson::Value* body = Core::FindMember(value, "body");
     if (body != nullptr) {
         if (!body->IsString())
             return "body is not text";
         text.body = CleanFeedText(StringOf(*body), true);
     }
-    const rapidjson::Value* button = FindMember(value, "button");
+    const rapidjson::Value* button = Core::FindMember(value, "button");
     if (button != nullptr) {
         if (!button->IsString())
             return "button is not text";
@@ -429,7 +429,7 @@ bool ParseFeedTime(std::string_view text, std::int64_t& seconds, std::string& da
 bool ReadStringList(const rapidjson::Value& object, const char* name, std::vector<std::string>& out)
 {
     out.clear();
-    const rapidjson::Value* member = FindMember(object, name);
+    const rapidjson::Value* member = Core::FindMember(object, name);
     if (member == nullptr)
         return true;
     if (!member->IsArray())
@@ -563,4 +563,4 @@ std::string QuoteJson(std::string_view text)
     return out;
 }
 
-} // namespace Core::Messages
+} // namespace Messages

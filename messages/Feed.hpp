@@ -3,7 +3,7 @@
 // signed envelope, the feed document, its messages with every rule and limit,
 // text cleaning, links, times, the feed languages and the type labels. Pure:
 // refusals are texts (empty = accepted); nothing is thrown, read or logged.
-#include "updates/SignedEnvelope.hpp"
+#include "core/SignedEnvelope.hpp"
 
 #include <rapidjson/document.h>
 
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Core::Messages {
+namespace Messages {
 
 enum class MessageType : std::int32_t {
     News = 0,
@@ -52,7 +52,7 @@ struct Feed {
     std::vector<std::string> notes;
 };
 
-using FeedSignatureCheck = EnvelopeSignatureCheck;
+using FeedSignatureCheck = Core::EnvelopeSignatureCheck;
 
 constexpr std::size_t kMaxEnvelopeBytes = 98304;
 constexpr std::size_t kMaxPayloadBytes = 65536;
@@ -61,11 +61,11 @@ constexpr std::int64_t kMaxMessageWindowSeconds = 31622400;
 
 // The envelope's checks in order; `payload` holds the decoded feed bytes when it
 // is accepted. `keyId` gets the envelope's key id as it may be shown (ShownKeyId).
-std::string CheckEnvelope(std::string_view envelope, const EnvelopeKeyList& keys, const FeedSignatureCheck& check,
+std::string CheckEnvelope(std::string_view envelope, const Core::EnvelopeKeyList& keys, const FeedSignatureCheck& check,
                           std::string& payload, std::string& keyId);
 
 // CheckEnvelope, ParseFeed of the payload and the sequence test.
-std::string ReadSignedFeed(std::string_view envelope, const EnvelopeKeyList& keys, const FeedSignatureCheck& check,
+std::string ReadSignedFeed(std::string_view envelope, const Core::EnvelopeKeyList& keys, const FeedSignatureCheck& check,
                            std::int64_t highestSequenceSeen, Feed& feed, std::string& keyId);
 
 bool ParseFeed(std::string_view payload, Feed& feed, std::string& reason);
@@ -97,4 +97,4 @@ std::string MessageTypeLabel(MessageType type, std::string_view language);
 // A JSON string literal of the bytes: \" \\ and \u00xx for bytes below 32.
 std::string QuoteJson(std::string_view text);
 
-} // namespace Core::Messages
+} // namespace Messages

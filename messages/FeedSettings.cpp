@@ -1,10 +1,10 @@
 #include "messages/FeedSettings.hpp"
 
-#include "updates/SettingsSlot.hpp"
+#include "core/SettingsSlot.hpp"
 
 #include <utility>
 
-namespace Core::Messages {
+namespace Messages {
 
 FeedSettings DefaultFeedSettings()
 {
@@ -18,12 +18,12 @@ FeedSettings DefaultFeedSettings()
 
 const FeedSettings& CurrentFeedSettings()
 {
-    return SettingsSlot<FeedSettings, DefaultFeedSettings>();
+    return Core::SettingsSlot<FeedSettings, DefaultFeedSettings>();
 }
 
 void SetFeedSettings(FeedSettings settings)
 {
-    SettingsSlot<FeedSettings, DefaultFeedSettings>() = std::move(settings);
+    Core::SettingsSlot<FeedSettings, DefaultFeedSettings>() = std::move(settings);
 }
 
-} // namespace Core::Messages
+} // namespace Messages

@@ -1,15 +1,15 @@
 #pragma once
 // Settings of the feed reader: the feed's key table and the web hosts a message
 // link may point to. The built-in values are the defaults; tests put their own in.
-#include "updates/SignedEnvelope.hpp"
+#include "core/SignedEnvelope.hpp"
 
 #include <string>
 #include <vector>
 
-namespace Core::Messages {
+namespace Messages {
 
 struct FeedSettings {
-    EnvelopeKeyList feedKeys;           // `FeedKey` entries: two-character id, Base64 P-256 point
+    Core::EnvelopeKeyList feedKeys;           // `FeedKey` entries: two-character id, Base64 P-256 point
     std::vector<std::string> linkHosts; // `FeedLinkHosts`, in lower case
 };
 
@@ -19,4 +19,4 @@ FeedSettings DefaultFeedSettings();
 const FeedSettings& CurrentFeedSettings();
 void SetFeedSettings(FeedSettings settings);
 
-} // namespace Core::Messages
+} // namespace Messages

@@ -4,13 +4,13 @@
 #include "core/EventLog.hpp"
 #include "core/FileIO.hpp"
 #include "core/Version.hpp"
-#include "updates/WholeJson.hpp"
+#include "core/WholeJson.hpp"
 
 #include <algorithm>
 #include <ctime>
 #include <utility>
 
-namespace Core::Messages {
+namespace Messages {
 
 namespace {
 
@@ -25,7 +25,7 @@ std::int64_t Now()
 void ReadTimeMap(const rapidjson::Value& root, const char* name, TimeMap& map)
 {
     map.clear();
-    const rapidjson::Value* object = FindMember(root, name);
+    const rapidjson::Value* object = Core::FindMember(root, name);
     if (object == nullptr || !object->IsObject())
         return;
     for (auto it = object->MemberBegin(); it != object->MemberEnd(); ++it) {
@@ -57,14 +57,14 @@ void Changed()
 bool ParseMessageState(std::string_view text, MessageState& state)
 {
     rapidjson::Document document;
-    if (!ParseWholeJson(text, document) || !document.IsObject())
+    if (!Core::ParseWholeJson(text, document) || !document.IsObject())
         return false;
     state = MessageState{};
     ReadTimeMap(document, "read", state.read);
     ReadTimeMap(document, "dismissed", state.dismissed);
-    if (const rapidjson::Value* showOffers = FindMember(document, "showOffers"); showOffers && showOffers->IsBool())
+    if (const rapidjson::Value* showOffers = Core::FindMember(document, "showOffers"); showOffers && showOffers->IsBool())
         state.showOffers = showOffers->GetBool();
-    ReadInt64Member(document, "offersAt", state.offersAt);
+    Core::ReadInt64Member(document, "offersAt", state.offersAt);
     return true;
 }
 
@@ -139,9 +139,9 @@ bool MatchesAudience(const FeedMessage& message, const AudienceContext& context)
         return false;
     if (!message.os.empty() && !AnyOf(message.os, [&](const std::string& os) { return os == context.os; }))
         return false;
-    if (!message.versionMin.empty() && CompareVersions(context.addonVersion, message.versionMin) < 0)
+    if (!message.versionMin.empty() && Core::CompareVersions(context.addonVersion, message.versionMin) < 0)
         return false;
-    if (!message.versionBelow.empty() && CompareVersions(context.addonVersion, message.versionBelow) >= 0)
+    if (!message.versionBelow.empty() && Core::CompareVersions(context.addonVersion, message.versionBelow) >= 0)
         return false;
     if (!message.languages.empty() &&
         !AnyOf(message.languages, [&](const std::string& language) { return language == context.language; }))
@@ -201,10 +201,10 @@ std::size_t CountUnread(const std::vector<MessageView>& views)
 
 std::string MessageStateFilePath()
 {
-    const std::string folder = ProductFolder();
+    const std::string folder = Core::ProductFolder();
     if (folder.empty())
         return {};
-    return WideToUtf8(Utf8ToPath(folder) / "messages-state.json");
+    return Core::WideToUtf8(Core::Utf8ToPath(folder) / "messages-state.json");
 }
 
 MessageState ReadMessageState()
@@ -212,7 +212,7 @@ MessageState ReadMessageState()
     MessageState state;
     const std::string path = MessageStateFilePath();
     std::string text;
-    if (!path.empty() && ReadWholeFile(path, text))
+    if (!path.empty() && Core::ReadWholeFile(path, text))
         ParseMessageState(text, state);
     TrustNoFutureTimes(state, Now());
     return state;
@@ -239,7 +239,7 @@ void SaveMessageState()
     gState = MergeMessageState(gState, ReadMessageState());
     PruneMessageState(gState, Now());
     if (!path.empty())
-        WriteFileAtomic(path, FormatMessageState(gState));
+        Core::WriteFileAtomic(path, FormatMessageState(gState));
 }
 
 void ReloadMessageState()
@@ -255,7 +255,7 @@ void DismissMessage(const std::string& id)
     gState.dismissed[id] = now;
     gState.read.emplace(id, now);
     SaveMessageState();
-    LogEvent("Messages: dismissed " + id);
+    Core::LogEvent("Messages: dismissed " + id);
     Changed();
 }
 
@@ -270,7 +270,7 @@ void MarkMessageRead(const std::vector<std::string>& ids)
     if (added.empty())
         return;
     SaveMessageState();
-    LogEvent("Messages: read " + added);
+    Core::LogEvent("Messages: read " + added);
     Changed();
 }
 
@@ -281,7 +281,7 @@ void SetShowOffers(bool on)
     gState.showOffers = on;
     gState.offersAt = Now();
     SaveMessageState();
-    LogEvent(on ? "Messages: offers shown" : "Messages: offers hidden");
+    Core::LogEvent(on ? "Messages: offers shown" : "Messages: offers hidden");
     Changed();
 }
 
@@ -290,4 +290,4 @@ bool ShowOffers()
     return gState.showOffers;
 }
 
-} // namespace Core::Messages
+} // namespace Messages

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Core::Messages {
+namespace Messages {
 
 using TimeMap = std::map<std::string, std::int64_t>; // id -> seconds since 1970 (UTC)
 
@@ -94,4 +94,4 @@ void MarkMessageRead(const std::vector<std::string>& ids);
 void SetShowOffers(bool on);
 bool ShowOffers();
 
-} // namespace Core::Messages
+} // namespace Messages

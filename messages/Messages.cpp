@@ -1,6 +1,6 @@
 #include "messages/Messages.hpp"
 
-namespace Core::Messages {
+namespace Messages {
 
 namespace {
 std::function<void()> gListener;
@@ -30,4 +30,4 @@ void SetUnreadMessageCountForTesting(std::int32_t count)
     gUnread = count;
 }
 
-} // namespace Core::Messages
+} // namespace Messages

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace Core::Messages {
+namespace Messages {
 
 // Replaces the single change listener; an empty callable clears it.
 void SetMessagesListener(std::function<void()> listener);
@@ -18,4 +18,4 @@ std::int32_t UnreadMessageCount();
 // Tests: the count UnreadMessageCount answers.
 void SetUnreadMessageCountForTesting(std::int32_t count);
 
-} // namespace Core::Messages
+} // namespace Messages

@@ -1,6 +1,6 @@
 #pragma once
 // The Overmont tool's module: entry 1 of the module table.
-#include "shell/Module.hpp"
+#include "shell/kit/Module.hpp"
 
 namespace OVT {
 

@@ -3,10 +3,10 @@
 #include "core/BuildFacts.hpp"
 #include "core/ShellOpen.hpp"
 #include "host/api/AddOnApi.hpp"
-#include "shell/MakerLinks.hpp"
-#include "shell/ModalScope.hpp"
+#include "shell/kit/MakerLinks.hpp"
+#include "shell/kit/ModalScope.hpp"
 #include "shell/OnePalette.hpp"
-#include "shell/Painters.hpp"
+#include "shell/kit/Painters.hpp"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The Korvane page's module: entry 3 of the module table.
-#include "shell/Module.hpp"
+#include "shell/kit/Module.hpp"
 
 namespace Korvane {
 

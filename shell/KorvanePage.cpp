@@ -1,9 +1,9 @@
 #include "shell/KorvanePage.hpp"
 
 #include "core/ShellOpen.hpp"
-#include "shell/MakerLinks.hpp"
-#include "shell/ModalScope.hpp"
-#include "shell/Painters.hpp"
+#include "shell/kit/MakerLinks.hpp"
+#include "shell/kit/ModalScope.hpp"
+#include "shell/kit/Painters.hpp"
 
 #include <string>
 

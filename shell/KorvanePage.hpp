@@ -3,7 +3,7 @@
 // its own installer; the page says where it comes from and opens its course.
 #include "host/dg/Button.hpp"
 #include "host/dg/UserItem.hpp"
-#include "shell/Page.hpp"
+#include "shell/kit/Page.hpp"
 
 namespace Korvane {
 

@@ -1,27 +1,25 @@
 #include "shell/ModuleTable.hpp"
 
-#include "brevane/BrevaneModule.hpp"
-#include "overmont/OvermontModule.hpp"
-#include "shell/KorvaneModule.hpp"
-#include "terranel/TerranelModule.hpp"
-
 namespace Shell {
+
+namespace {
+ModuleTable gModules{};
+} // namespace
+
+void InstallModules(const ModuleTable& modules)
+{
+    gModules = modules;
+}
 
 const ModuleTable& AllModules()
 {
-    static const ModuleTable table = {
-        &TRN::TerranelModuleInstance(),
-        &OVT::OvermontModuleInstance(),
-        &BRV::BrevaneModuleInstance(),
-        &Korvane::KorvaneModuleInstance(),
-    };
-    return table;
+    return gModules;
 }
 
 Module& ModuleAt(std::int32_t toolId)
 {
     const auto index = static_cast<std::uint16_t>(toolId);
-    return *AllModules()[index > 3 ? 0 : index];
+    return *gModules[index > 3 ? 0 : index];
 }
 
 } // namespace Shell

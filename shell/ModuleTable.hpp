@@ -1,7 +1,8 @@
 #pragma once
 // The fixed table of the four tool modules, in the order of Core::ToolId:
-// Terranel, Overmont, Brevane, Korvane.
-#include "shell/Module.hpp"
+// Terranel, Overmont, Brevane, Korvane. The shell names no tool: the
+// composition root installs the table once, before anything asks for a module.
+#include "shell/kit/Module.hpp"
 
 #include <array>
 #include <cstdint>
@@ -10,7 +11,9 @@ namespace Shell {
 
 using ModuleTable = std::array<Module*, 4>;
 
-// The table, filled once on first use (safe against concurrent first calls).
+// Main thread, at start-up; every entry must be set.
+void InstallModules(const ModuleTable& modules);
+// The installed table (all null before InstallModules).
 const ModuleTable& AllModules();
 // The module of `toolId`, read as an unsigned 16-bit number: a value above 3
 // (a negative id too) gives Terranel's.

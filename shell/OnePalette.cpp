@@ -5,14 +5,12 @@
 #include "core/Worker.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/Appearance.hpp"
-#include "messages/Messages.hpp"
-#include "shell/Format.hpp"
-#include "shell/ModalScope.hpp"
+#include "shell/kit/Format.hpp"
+#include "shell/kit/ModalScope.hpp"
 #include "shell/ModuleTable.hpp"
+#include "shell/PaletteLinks.hpp"
 #include "shell/PaletteMenu.hpp"
 #include "shell/RailLayout.hpp"
-#include "updates/LegacyScan.hpp"
-#include "updates/UpdateDownload.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -99,7 +97,8 @@ OnePalette::OnePalette()
 
     BeginEventProcessing();
     EnableIdleEvent(false);
-    Core::LegacyRecheck();
+    if (const auto& recheck = GetPaletteLinks().recheckLegacy)
+        recheck();
     for (int tab = 0; tab < kTabCount; ++tab) {
         if (tab + 1 > tabControl_->GetItemCount()) {
             itemMissing_[static_cast<std::size_t>(tab)] = true;
@@ -319,8 +318,8 @@ void OnePalette::PanelResized(const DG::PanelResizeEvent& /*ev*/)
 void OnePalette::PanelIdle(const DG::PanelIdleEvent& /*ev*/)
 {
     Core::DrainOnIdle();
-    Core::UpdateDownload::StepDownloadOnIdle();
-    Core::Messages::RetryDailyCheck();
+    if (const auto& idle = GetPaletteLinks().idle)
+        idle();
     if (recheckPending_)
         ReevaluatePageKinds();
     if (Page* page = PageAt(currentTab_); IsVisible() && !itemsDisabled_ && page != nullptr && page->IsActive())
@@ -597,7 +596,8 @@ void RefreshAllPages()
     gPalette->RefreshTabs(0, kTabCount - 1);
     gPalette->RedrawRail();
     gPalette->AskRecheck();
-    Core::Messages::CheckMessagesDaily();
+    if (const auto& refreshed = GetPaletteLinks().pagesRefreshed)
+        refreshed();
 }
 
 void RefreshPages()

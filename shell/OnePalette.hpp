@@ -10,8 +10,8 @@
 #include "host/dg/TabControl.hpp"
 #include "host/dg/UserItem.hpp"
 #include "host/gs/Guid.hpp"
-#include "shell/Page.hpp"
-#include "shell/PageHost.hpp"
+#include "shell/kit/Page.hpp"
+#include "shell/kit/PageHost.hpp"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "host/dg/Drawing.hpp"
 #include "shell/ModuleTable.hpp"
 #include "shell/OnePalette.hpp"
-#include "shell/Painters.hpp"
+#include "shell/kit/Painters.hpp"
 #include "shell/RailLayout.hpp"
 
 #include <cstdio>

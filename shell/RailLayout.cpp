@@ -1,19 +1,11 @@
 #include "shell/RailLayout.hpp"
 
-#include "messages/Messages.hpp"
 #include "shell/ModuleTable.hpp"
-#include "updates/UpdateCheck.hpp"
-#include "updates/UpdateDownload.hpp"
-#include "updates/Updater.hpp"
+#include "shell/PaletteLinks.hpp"
 
 #include <algorithm>
 
 namespace Shell {
-
-namespace {
-constexpr std::int32_t kDownloading = 2;
-constexpr std::int32_t kChosenNotToInstall = 5;
-} // namespace
 
 double RailTileTop(int tile, double railHeight)
 {
@@ -35,11 +27,8 @@ int RailTileAt(double y, double railHeight)
 
 bool HomeHasMark()
 {
-    const std::int32_t download = Core::UpdateDownload::GetDownloadStatus().type;
-    if (Core::UpdateCheck::IsUpdateAvailable() && download != kDownloading && download != kChosenNotToInstall)
-        return true;
-    const Core::LastSwap& swap = Core::GetLastSwap();
-    return swap.fresh && !swap.done;
+    const auto& mark = GetPaletteLinks().homeHasMark;
+    return mark && mark();
 }
 
 bool ToolHasMark(std::int32_t toolId)
@@ -49,7 +38,8 @@ bool ToolHasMark(std::int32_t toolId)
 
 bool NotificationsHasMark(bool notificationsShowing)
 {
-    return Core::Messages::UnreadMessageCount() > 0 && !notificationsShowing;
+    const auto& unread = GetPaletteLinks().unreadMessages;
+    return !notificationsShowing && unread && unread();
 }
 
 } // namespace Shell

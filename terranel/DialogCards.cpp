@@ -1,6 +1,6 @@
 #include "terranel/DialogCards.hpp"
 
-#include "shell/Painters.hpp"
+#include "shell/kit/Painters.hpp"
 #include "terranel/UiFont.hpp"
 
 #include <cmath>

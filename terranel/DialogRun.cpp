@@ -3,7 +3,7 @@
 #include "core/EventLog.hpp"
 #include "core/TextConvert.hpp"
 #include "host/dg/Alerts.hpp"
-#include "shell/ModalScope.hpp"
+#include "shell/kit/ModalScope.hpp"
 #include "terranel/TerranelDialog.hpp"
 #include "terranel/TerranelPage.hpp"
 #include "terranel/TerranelSettings.hpp"

@@ -4,7 +4,7 @@
 #include "core/FileIO.hpp"
 #include "terranel/DxfData.hpp"
 #include "terranel/ObjectCoordinates.hpp"
-#include "terranel/TextFormat.hpp"
+#include "core/Text.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -84,8 +84,8 @@ public:
         while (NextLine(bytes, pos, codeLine)) {
             if (!NextLine(bytes, pos, valueLine))
                 valueLine = {};
-            const int code = ReadInt(TrimSpace(codeLine));
-            const std::string value = TrimSpace(valueLine);
+            const int code = ReadInt(Core::TrimSpace(codeLine));
+            const std::string value = Core::TrimSpace(valueLine);
             if (code == 0) {
                 if (!OnRecordStart(value))
                     break;

@@ -1,6 +1,6 @@
 #include "terranel/PanePainters.hpp"
 
-#include "shell/Painters.hpp"
+#include "shell/kit/Painters.hpp"
 #include "terranel/LayerColours.hpp"
 #include "terranel/PreviewModel.hpp"
 #include "terranel/UiFont.hpp"

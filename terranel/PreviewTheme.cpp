@@ -1,6 +1,6 @@
 #include "terranel/PreviewTheme.hpp"
 
-#include "shell/ThemeColors.hpp"
+#include "shell/kit/ThemeColors.hpp"
 
 namespace TRN {
 

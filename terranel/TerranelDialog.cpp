@@ -2,7 +2,7 @@
 
 #include "core/ShellOpen.hpp"
 #include "host/api/AddOnApi.hpp"
-#include "shell/MakerLinks.hpp"
+#include "shell/kit/MakerLinks.hpp"
 #include "terranel/CoordinateText.hpp"
 #include "terranel/DialogParts.hpp"
 #include "terranel/FileNameAndDate.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 // The Terranel tool's module: entry 0 of the module table.
-#include "shell/Module.hpp"
+#include "shell/kit/Module.hpp"
 
 namespace TRN {
 

@@ -5,7 +5,7 @@
 #include "host/dg/Button.hpp"
 #include "host/dg/ListBox.hpp"
 #include "host/dg/UserItem.hpp"
-#include "shell/Page.hpp"
+#include "shell/kit/Page.hpp"
 
 #include <string>
 #include <vector>

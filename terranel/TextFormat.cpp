@@ -1,8 +1,8 @@
 #include "terranel/TextFormat.hpp"
 
+#include "core/Text.hpp"
 #include "terranel/MeshPoint.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -11,38 +11,12 @@ namespace {
 
 constexpr std::string_view kMinusSign = "\u2212";
 
-bool IsTrimmed(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// `v` with `decimals` decimals, "." as the decimal point (printf's "%.*f").
-std::string Fixed(double v, int decimals)
-{
-    char buffer[400];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
-    if (ec != std::errc())
-        return {};
-    return std::string(buffer, end);
-}
-
 } // namespace
-
-std::string TrimSpace(std::string_view text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsTrimmed(text[begin]))
-        ++begin;
-    while (end > begin && IsTrimmed(text[end - 1]))
-        --end;
-    return std::string(text.substr(begin, end - begin));
-}
 
 std::string MetresText(double v)
 {
     const double magnitude = std::fabs(v);
-    std::string text = Fixed(magnitude, 3);
+    std::string text = Core::FixedDecimals(magnitude, 3);
     if (v < 0.0 && magnitude >= 0.0005)
         text.insert(0, kMinusSign);
     return text;
@@ -64,7 +38,7 @@ std::string AngleText(double radians)
     if (degrees < 0.0)
         degrees += 360.0;
     degrees += 0.0; // no "-0" for a negative zero
-    std::string text = Fixed(degrees, 4);
+    std::string text = Core::FixedDecimals(degrees, 4);
     if (text.find('.') != std::string::npos) {
         while (!text.empty() && text.back() == '0')
             text.pop_back();

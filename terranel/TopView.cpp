@@ -1,6 +1,6 @@
 #include "terranel/TopView.hpp"
 
-#include "shell/Painters.hpp"
+#include "shell/kit/Painters.hpp"
 #include "terranel/CoordinateText.hpp"
 #include "terranel/IntegerText.hpp"
 #include "terranel/LayerColours.hpp"

@@ -1,6 +1,6 @@
 #include "terranel/View3D.hpp"
 
-#include "shell/Painters.hpp"
+#include "shell/kit/Painters.hpp"
 #include "terranel/CoordinateText.hpp"
 #include "terranel/HeightBands.hpp"
 #include "terranel/LayerColours.hpp"

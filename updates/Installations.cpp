@@ -1,8 +1,8 @@
 #include "updates/Installations.hpp"
 
-namespace Core::Installer {
+namespace Updates::Installer {
 
 // Nothing is scanned yet.
 void RefreshInstallations() {}
 
-} // namespace Core::Installer
+} // namespace Updates::Installer

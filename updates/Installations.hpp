@@ -2,9 +2,9 @@
 // The Archicad installations on this computer, with and without the add-on.
 // Main thread only.
 
-namespace Core::Installer {
+namespace Updates::Installer {
 
 // Rebuilds both lists and logs them when they change.
 void RefreshInstallations();
 
-} // namespace Core::Installer
+} // namespace Updates::Installer

@@ -1,6 +1,6 @@
 #include "updates/Installer.hpp"
 
-namespace Core::Installer {
+namespace Updates::Installer {
 
 namespace {
 std::function<void()> gListener;
@@ -20,4 +20,4 @@ const InstallerStatus& GetInstallerStatus()
 // No request can be pending yet.
 void ResumePendingInstall() {}
 
-} // namespace Core::Installer
+} // namespace Updates::Installer

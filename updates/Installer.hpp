@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace Core::Installer {
+namespace Updates::Installer {
 
 struct InstallerStatus {
     std::int32_t state = 0; // 0 idle, 1 running, 2 done, 3 not now
@@ -15,4 +15,4 @@ const InstallerStatus& GetInstallerStatus();
 // Starts an install request that waited for the update check, once it has ended.
 void ResumePendingInstall();
 
-} // namespace Core::Installer
+} // namespace Updates::Installer

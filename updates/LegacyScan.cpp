@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace Core {
+namespace Updates {
 
 namespace {
 std::array<LegacyTool, 4> gTable{};
@@ -25,4 +25,4 @@ const LegacyTool& LegacyToolAt(std::int32_t index)
     return gTable[index >= 0 && index < 4 ? static_cast<std::size_t>(index) : 0];
 }
 
-} // namespace Core
+} // namespace Updates

@@ -3,7 +3,7 @@
 // Main thread only.
 #include <cstdint>
 
-namespace Core {
+namespace Updates {
 
 struct LegacyTool {
     bool found = false;           // the former add-on's file was found at start-up
@@ -21,4 +21,4 @@ const LegacyTool& LegacyToolAt(std::int32_t index);
 // Tests: sets row `index` (0 to 3) as if the scan had found it so.
 void SetLegacyToolForTesting(std::int32_t index, LegacyTool row);
 
-} // namespace Core
+} // namespace Updates

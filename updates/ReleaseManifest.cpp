@@ -4,12 +4,12 @@
 #include "core/Signature.hpp"
 #include "core/Version.hpp"
 #include "updates/ReleaseSettings.hpp"
-#include "updates/SignedEnvelope.hpp"
-#include "updates/WholeJson.hpp"
+#include "core/SignedEnvelope.hpp"
+#include "core/WholeJson.hpp"
 
 #include <limits>
 
-namespace Core::UpdateCheck {
+namespace Updates::UpdateCheck {
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr std::string_view kPlatform = "Windows";
 
 std::string StringMember(const rapidjson::Value& object, const char* name)
 {
-    const rapidjson::Value* value = FindString(object, name);
+    const rapidjson::Value* value = Core::FindString(object, name);
     return value != nullptr ? std::string(value->GetString(), value->GetStringLength()) : std::string();
 }
 
@@ -45,13 +45,13 @@ ArchicadBuild ReadBuild(const rapidjson::Value& object)
     ArchicadBuild build;
     build.path = StringMember(object, "path");
     build.binarySha256 = StringMember(object, "binarySha256");
-    ReadInt64Member(object, "binarySize", build.binarySize);
+    Core::ReadInt64Member(object, "binarySize", build.binarySize);
     return build;
 }
 
-EnvelopeWords ReleaseWords()
+Core::EnvelopeWords ReleaseWords()
 {
-    EnvelopeWords words;
+    Core::EnvelopeWords words;
     words.maxBytes = 98304;
     words.tooLarge = "over 96 KB";
     words.payloadMember = "manifest";
@@ -76,8 +76,8 @@ bool IsSha256Hex(std::string_view text)
 
 std::string ReleaseZipPath(std::string_view version, std::string_view platform)
 {
-    VersionNumbers numbers{};
-    if (!ParseVersion(version, numbers))
+    Core::VersionNumbers numbers{};
+    if (!Core::ParseVersion(version, numbers))
         return {};
     const std::string v(version);
     return "releases/" + v + "/TALVERO-One-" + v + "-" + std::string(platform) + ".zip";
@@ -85,8 +85,8 @@ std::string ReleaseZipPath(std::string_view version, std::string_view platform)
 
 std::string ReleaseZipEntryPath(std::string_view version, std::string_view platform, std::int32_t major)
 {
-    VersionNumbers numbers{};
-    if (!ParseVersion(version, numbers) || major < 27 || major > 99)
+    Core::VersionNumbers numbers{};
+    if (!Core::ParseVersion(version, numbers) || major < 27 || major > 99)
         return {};
     return "TALVERO-One-" + std::string(version) + "-" + std::string(platform) + "/Archicad " +
            std::to_string(major) + "/TALVERO-One.apx";
@@ -95,38 +95,38 @@ std::string ReleaseZipEntryPath(std::string_view version, std::string_view platf
 bool ParseManifest(std::string_view text, Manifest& manifest)
 {
     rapidjson::Document document;
-    if (!ParseWholeJson(text, document) || !document.IsObject())
+    if (!Core::ParseWholeJson(text, document) || !document.IsObject())
         return false;
-    const rapidjson::Value* schema = FindMember(document, "schema");
+    const rapidjson::Value* schema = Core::FindMember(document, "schema");
     if (schema == nullptr || !schema->IsInt() || schema->GetInt() != 1)
         return false;
 
     Manifest m;
     m.latest = StringMember(document, "latest");
-    if (const rapidjson::Value* withdrawn = FindMember(document, "withdrawn"); withdrawn && withdrawn->IsArray()) {
+    if (const rapidjson::Value* withdrawn = Core::FindMember(document, "withdrawn"); withdrawn && withdrawn->IsArray()) {
         for (const auto& element : withdrawn->GetArray()) {
             if (element.IsString())
                 m.withdrawn.emplace_back(element.GetString(), element.GetStringLength());
         }
     }
-    ReadInt64Member(document, "sequence", m.sequence);
+    Core::ReadInt64Member(document, "sequence", m.sequence);
 
-    const rapidjson::Value* platforms = FindMember(document, "platforms");
-    const rapidjson::Value* windows = platforms != nullptr ? FindMember(*platforms, "Windows") : nullptr;
-    m.platformListed = windows != nullptr && windows->IsObject() && FindString(*windows, "zip") != nullptr;
+    const rapidjson::Value* platforms = Core::FindMember(document, "platforms");
+    const rapidjson::Value* windows = platforms != nullptr ? Core::FindMember(*platforms, "Windows") : nullptr;
+    m.platformListed = windows != nullptr && windows->IsObject() && Core::FindString(*windows, "zip") != nullptr;
     if (m.platformListed) {
         m.zipPath = StringMember(*windows, "zip");
-        ReadInt64Member(*windows, "size", m.zipSize);
+        Core::ReadInt64Member(*windows, "size", m.zipSize);
         m.zipSha256 = StringMember(*windows, "sha256");
-        const rapidjson::Value* archicad = FindMember(*windows, "archicad");
+        const rapidjson::Value* archicad = Core::FindMember(*windows, "archicad");
         if (archicad != nullptr && archicad->IsObject()) {
             for (auto it = archicad->MemberBegin(); it != archicad->MemberEnd(); ++it) {
                 const std::int32_t major = LeadingNumber({it->name.GetString(), it->name.GetStringLength()});
                 if (major > 0 && it->value.IsObject())
                     m.builds[major] = ReadBuild(it->value);
             }
-            const std::string hostMajor = std::to_string(HostMajorVersion());
-            if (const rapidjson::Value* own = FindMember(*archicad, hostMajor.c_str()); own && own->IsObject())
+            const std::string hostMajor = std::to_string(Core::HostMajorVersion());
+            if (const rapidjson::Value* own = Core::FindMember(*archicad, hostMajor.c_str()); own && own->IsObject())
                 m.thisBuild = ReadBuild(*own);
         }
     }
@@ -138,22 +138,22 @@ std::string VerifySignedManifest(std::string_view envelope, std::int64_t highest
 {
     std::string payload;
     std::string keyId;
-    const std::string refusal = CheckSignedEnvelope(envelope, ReleaseWords(), CurrentReleaseSettings().releaseKeys,
-                                                    VerifySignature, payload, keyId);
+    const std::string refusal = Core::CheckSignedEnvelope(envelope, ReleaseWords(), CurrentReleaseSettings().releaseKeys,
+                                                    Core::VerifySignature, payload, keyId);
     if (!refusal.empty())
         return refusal;
 
     Manifest m;
     if (!ParseManifest(payload, m))
         return "the signed manifest is not schema 1";
-    if (!IsAcceptableSequence(highestSequenceSeen, m.sequence))
+    if (!Core::IsAcceptableSequence(highestSequenceSeen, m.sequence))
         return "an older manifest (sequence " + std::to_string(m.sequence) + ", already seen " +
                std::to_string(highestSequenceSeen) + ")";
     if (m.platformListed && !m.latest.empty()) {
         const std::string zipPath = ReleaseZipPath(m.latest, kPlatform);
         if (zipPath.empty() || m.zipPath != zipPath || m.zipSize < 1 || !IsSha256Hex(m.zipSha256))
             return "its " + std::string(kPlatform) + " zip entry is not usable";
-        const std::int32_t major = static_cast<std::int32_t>(HostMajorVersion());
+        const std::int32_t major = static_cast<std::int32_t>(Core::HostMajorVersion());
         const std::string entryPath = ReleaseZipEntryPath(m.latest, kPlatform, major);
         if (entryPath.empty() || m.thisBuild.path != entryPath || !IsSha256Hex(m.thisBuild.binarySha256) ||
             m.thisBuild.binarySize < 1)
@@ -163,4 +163,4 @@ std::string VerifySignedManifest(std::string_view envelope, std::int64_t highest
     return {};
 }
 
-} // namespace Core::UpdateCheck
+} // namespace Updates::UpdateCheck

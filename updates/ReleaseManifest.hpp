@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Core::UpdateCheck {
+namespace Updates::UpdateCheck {
 
 struct ArchicadBuild {
     std::string path;
@@ -45,4 +45,4 @@ bool ParseManifest(std::string_view text, Manifest& manifest);
 // filled), else the refusal. Keys come from CurrentReleaseSettings.
 std::string VerifySignedManifest(std::string_view envelope, std::int64_t highestSequenceSeen, Manifest& manifest);
 
-} // namespace Core::UpdateCheck
+} // namespace Updates::UpdateCheck

@@ -1,10 +1,10 @@
 #include "updates/ReleaseSettings.hpp"
 
-#include "updates/SettingsSlot.hpp"
+#include "core/SettingsSlot.hpp"
 
 #include <utility>
 
-namespace Core::UpdateCheck {
+namespace Updates::UpdateCheck {
 
 ReleaseSettings DefaultReleaseSettings()
 {
@@ -18,12 +18,12 @@ ReleaseSettings DefaultReleaseSettings()
 
 const ReleaseSettings& CurrentReleaseSettings()
 {
-    return SettingsSlot<ReleaseSettings, DefaultReleaseSettings>();
+    return Core::SettingsSlot<ReleaseSettings, DefaultReleaseSettings>();
 }
 
 void SetReleaseSettings(ReleaseSettings settings)
 {
-    SettingsSlot<ReleaseSettings, DefaultReleaseSettings>() = std::move(settings);
+    Core::SettingsSlot<ReleaseSettings, DefaultReleaseSettings>() = std::move(settings);
 }
 
-} // namespace Core::UpdateCheck
+} // namespace Updates::UpdateCheck

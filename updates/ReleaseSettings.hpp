@@ -1,12 +1,12 @@
 #pragma once
 // Settings of the release reader: the table of the maker's release keys. The
 // built-in values are the defaults; tests put their own keys in.
-#include "updates/SignedEnvelope.hpp"
+#include "core/SignedEnvelope.hpp"
 
-namespace Core::UpdateCheck {
+namespace Updates::UpdateCheck {
 
 struct ReleaseSettings {
-    EnvelopeKeyList releaseKeys; // `ReleaseKey` entries: two-character id, Base64 P-256 point
+    Core::EnvelopeKeyList releaseKeys; // `ReleaseKey` entries: two-character id, Base64 P-256 point
 };
 
 ReleaseSettings DefaultReleaseSettings();
@@ -15,4 +15,4 @@ ReleaseSettings DefaultReleaseSettings();
 const ReleaseSettings& CurrentReleaseSettings();
 void SetReleaseSettings(ReleaseSettings settings);
 
-} // namespace Core::UpdateCheck
+} // namespace Updates::UpdateCheck

@@ -1,6 +1,6 @@
 #include "updates/UpdateCheck.hpp"
 
-namespace Core::UpdateCheck {
+namespace Updates::UpdateCheck {
 
 namespace {
 std::function<void()> gListener;
@@ -31,4 +31,4 @@ void SetUpdateAvailableForTesting(bool available)
 // No check is made yet: the state stays "not checked".
 void InitUpdateCheck() {}
 
-} // namespace Core::UpdateCheck
+} // namespace Updates::UpdateCheck

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace Core::UpdateCheck {
+namespace Updates::UpdateCheck {
 
 struct UpdateStatus {
     std::int32_t state = 0; // 0 not checked, 1 checking, 2 checked, 3 failed
@@ -21,4 +21,4 @@ void InitUpdateCheck();
 // Tests: the answer IsUpdateAvailable gives.
 void SetUpdateAvailableForTesting(bool available);
 
-} // namespace Core::UpdateCheck
+} // namespace Updates::UpdateCheck

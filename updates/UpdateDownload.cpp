@@ -1,6 +1,6 @@
 #include "updates/UpdateDownload.hpp"
 
-namespace Core::UpdateDownload {
+namespace Updates::UpdateDownload {
 
 namespace {
 std::function<void()> gListener;
@@ -30,4 +30,4 @@ void StepDownloadOnIdle() {}
 
 void StopDownload() {}
 
-} // namespace Core::UpdateDownload
+} // namespace Updates::UpdateDownload

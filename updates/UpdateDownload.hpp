@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace Core::UpdateDownload {
+namespace Updates::UpdateDownload {
 
 struct DownloadStatus {
     std::int32_t type = 0; // 2 downloading, 5 chosen not to install
@@ -22,4 +22,4 @@ void StopDownload();
 // Tests: the status GetDownloadStatus answers.
 void SetDownloadStatusForTesting(DownloadStatus status);
 
-} // namespace Core::UpdateDownload
+} // namespace Updates::UpdateDownload

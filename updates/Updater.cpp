@@ -2,7 +2,7 @@
 
 #include "core/EventLog.hpp"
 
-namespace Core {
+namespace Updates {
 
 namespace {
 bool gQuitSeen = false;
@@ -30,7 +30,7 @@ void SetLastSwapForTesting(LastSwap swap)
 void SwapAtQuitAll()
 {
     if (!gQuitSeen)
-        LogEvent("Updater: FreeData without a Quit event: nothing swapped");
+        Core::LogEvent("Updater: FreeData without a Quit event: nothing swapped");
 }
 
-} // namespace Core
+} // namespace Updates

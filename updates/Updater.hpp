@@ -1,7 +1,7 @@
 #pragma once
 // The updater: replaces the add-on's own file when the host quits. Main thread only.
 
-namespace Core {
+namespace Updates {
 
 // The record of the last at-quit swap, read at start-up.
 struct LastSwap {
@@ -20,4 +20,4 @@ const LastSwap& GetLastSwap();
 // Tests: the record GetLastSwap answers.
 void SetLastSwapForTesting(LastSwap swap);
 
-} // namespace Core
+} // namespace Updates

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace Core::UpdateCheck {
+namespace Updates::UpdateCheck {
 
 namespace {
 
@@ -293,4 +293,4 @@ std::string CheckStagedBuild(const std::filesystem::path& path, std::string_view
     return {};
 }
 
-} // namespace Core::UpdateCheck
+} // namespace Updates::UpdateCheck

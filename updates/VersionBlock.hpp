@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace Core::UpdateCheck {
+namespace Updates::UpdateCheck {
 
 struct FileVersionInfo {
     std::string version;          // the fixed file info's file version "a.b.c.d"
@@ -37,4 +37,4 @@ std::string FileSha256Hex(const std::filesystem::path& path);
 std::string CheckStagedBuild(const std::filesystem::path& path, std::string_view releaseVersion,
                              std::string_view expectedSha256, std::int32_t archicadMajor);
 
-} // namespace Core::UpdateCheck
+} // namespace Updates::UpdateCheck

@@ -1,10 +1,13 @@
 #include "platform/ShellOpen.hpp"
 
-#include "host/gs/UniString.hpp"
 #include "platform/Environment.hpp"
 #include "platform/Files.hpp"
 
+#include <unicode/ustring.h>
+
+#include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace Platform {
 namespace {
@@ -38,7 +41,14 @@ void ShellOpen(std::string_view utf8Target)
 
 void ShellOpen(const std::u16string& target)
 {
-    ShellOpen(GS::UniString(target).ToUtf8());
+    // UTF-16 to UTF-8, an unpaired surrogate as U+FFFD.
+    std::string utf8(target.size() * 3, '\0');
+    std::int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(utf8.data(), static_cast<std::int32_t>(utf8.size()), &length, target.data(),
+                       static_cast<std::int32_t>(target.size()), 0xFFFD, nullptr, &status);
+    utf8.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
+    ShellOpen(std::string_view(utf8));
 }
 
 std::vector<std::string> ShellOpenRequests()

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace Core::Messages;
+using namespace Messages;
 using FeedTests::FeedJson;
 using FeedTests::MessageJson;
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace Core::Messages;
+using namespace Messages;
 using TestSupport::ReadAll;
 using TestSupport::WriteAll;
 

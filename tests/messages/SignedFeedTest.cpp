@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace Core::Messages;
+using namespace Messages;
 using FeedTests::FeedJson;
 using FeedTests::MessageJson;
 using TestSupport::EnvelopeMaker;

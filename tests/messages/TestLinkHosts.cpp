@@ -8,9 +8,9 @@ namespace {
 class TestFeedSettings : public ::testing::Environment {
 public:
     void SetUp() override {
-        Core::Messages::FeedSettings settings = Core::Messages::DefaultFeedSettings();
+        Messages::FeedSettings settings = Messages::DefaultFeedSettings();
         settings.linkHosts = {"talvero.test", "www.talvero.test", "learn.talvero.test"};
-        Core::Messages::SetFeedSettings(settings);
+        Messages::SetFeedSettings(settings);
     }
 };
 

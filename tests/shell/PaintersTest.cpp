@@ -1,6 +1,6 @@
 // The painters against a recording drawing target: how many segments each
 // shape has, where its gradient runs, and what the composite painters draw.
-#include "shell/Painters.hpp"
+#include "shell/kit/Painters.hpp"
 #include "tests/shell/DrawRecorder.hpp"
 
 #include <gmock/gmock.h>

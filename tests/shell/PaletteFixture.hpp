@@ -2,6 +2,7 @@
 // The palette in the stand-in host: its function table and the add-on's
 // resources installed, the event log in a scratch APPDATA, a steady clock the
 // test moves, and the statuses the rail reads back at their defaults.
+#include "Src/Wiring.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/Appearance.hpp"
 #include "hostsim/FunctionTable.hpp"
@@ -9,8 +10,8 @@
 #include "hostsim/dg/DGHost.hpp"
 #include "messages/Messages.hpp"
 #include "shell/OnePalette.hpp"
-#include "shell/Page.hpp"
-#include "shell/ThemeColors.hpp"
+#include "shell/kit/Page.hpp"
+#include "shell/kit/ThemeColors.hpp"
 #include "tests/shell/DrawRecorder.hpp"
 #include "tests/support/EventLogLines.hpp"
 #include "updates/LegacyScan.hpp"
@@ -30,17 +31,18 @@ public:
     // The statuses the rail reads, back at their defaults.
     static void ResetStatuses()
     {
-        Core::UpdateCheck::SetUpdateAvailableForTesting(false);
-        Core::UpdateDownload::SetDownloadStatusForTesting({});
-        Core::SetLastSwapForTesting({});
-        Core::Messages::SetUnreadMessageCountForTesting(0);
+        Updates::UpdateCheck::SetUpdateAvailableForTesting(false);
+        Updates::UpdateDownload::SetDownloadStatusForTesting({});
+        Updates::SetLastSwapForTesting({});
+        Messages::SetUnreadMessageCountForTesting(0);
         for (int row = 0; row < 4; ++row)
-            Core::SetLegacyToolForTesting(row, {});
+            Updates::SetLegacyToolForTesting(row, {});
     }
 
 protected:
     void SetUp() override
     {
+        Src::WireComponents();
         HostSim::ResetHost();
         std::string error;
         ASSERT_TRUE(HostSim::TheHost().resources.AddFolder(TALVERO_SOURCE_DIR "/resources", &error)) << error;

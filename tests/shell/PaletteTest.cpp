@@ -6,7 +6,7 @@
 #include "host/dg/Button.hpp"
 #include "platform/ShellOpen.hpp"
 #include "shell/AboutDialog.hpp"
-#include "shell/ModalScope.hpp"
+#include "shell/kit/ModalScope.hpp"
 #include "shell/RailLayout.hpp"
 
 #include <gmock/gmock.h>
@@ -145,12 +145,12 @@ TEST_F(PaletteTest, TheRailsMarksFollowTheStatuses)
     const auto dots = [&] { return AccentMarks(); };
     EXPECT_THAT(dots(), IsEmpty());
 
-    Core::UpdateCheck::SetUpdateAvailableForTesting(true);
+    Updates::UpdateCheck::SetUpdateAvailableForTesting(true);
     EXPECT_THAT(dots(), ElementsAre("dot 9")); // Home's tile at 8, the mark one lower
-    Core::UpdateDownload::SetDownloadStatusForTesting({2});
+    Updates::UpdateDownload::SetDownloadStatusForTesting({2});
     EXPECT_THAT(dots(), IsEmpty());
 
-    Core::Messages::SetUnreadMessageCountForTesting(3);
+    Messages::SetUnreadMessageCountForTesting(3);
     EXPECT_THAT(dots(), ElementsAre("dot " + TestSupport::DrawRecorder::Num(notificationsTop + 1)));
     Click(1, static_cast<std::int16_t>(notificationsTop));
     EXPECT_THAT(dots(), IsEmpty()); // the user is looking at them
@@ -163,7 +163,7 @@ TEST_F(PaletteTest, PausedToolsShowATriangleAndTheLegacyPageAfterTheModalScopeCl
     Open();
     Shell::OnePalette& palette = Palette();
     EXPECT_EQ(palette.KindAt(2), Shell::kToolKind);
-    Core::SetLegacyToolForTesting(2, {true, false}); // Overmont's standalone add-on
+    Updates::SetLegacyToolForTesting(2, {true, false}); // Overmont's standalone add-on
     EXPECT_THAT(AccentMarks(), ElementsAre("triangle 89"));
 
     {
@@ -188,7 +188,7 @@ TEST_F(PaletteTest, ARefusedTabItemLeavesTheTabEmptyAndIsTriedAgain)
     Open();
     Shell::OnePalette& palette = Palette();
     Shell::Page* korvane = palette.PageAt(4);
-    Core::SetLegacyToolForTesting(3, {true, false}); // Brevane's standalone add-on
+    Updates::SetLegacyToolForTesting(3, {true, false}); // Brevane's standalone add-on
     // The tool tabs without a page of their own yet (Overmont first) are
     // rebuilt by every re-check: Overmont's new item is refused.
     DGHost::FailNext("InsertItem", 1);
@@ -210,7 +210,7 @@ TEST_F(PaletteTest, ARefusedTabItemLeavesTheTabEmptyAndIsTriedAgain)
     EXPECT_EQ(Log().back(), "Palette: Tab items: 6, pages in place: yes");
     EXPECT_FALSE(palette.RecheckPending());
 
-    Core::SetLegacyToolForTesting(3, {});
+    Updates::SetLegacyToolForTesting(3, {});
     DGHost::FailNext("DeleteItem", 1);
     palette.AskRecheck();
     DGHost::SendIdle();

@@ -41,6 +41,7 @@ TEST(RailLayoutTest, BandsRunFromFourAboveATileTo36BelowIt)
 
 class RailMarksTest : public ::testing::Test {
 protected:
+    void SetUp() override { Src::WireComponents(); }
     void TearDown() override { PaletteFixture::ResetStatuses(); }
 };
 
@@ -49,7 +50,7 @@ TEST_F(RailMarksTest, HomeMarksAnOfferedUpdateOrAnUndoneSwap)
     struct Case {
         bool available;
         std::int32_t download;
-        Core::LastSwap swap;
+        Updates::LastSwap swap;
         bool mark;
     };
     const Case cases[] = {
@@ -64,9 +65,9 @@ TEST_F(RailMarksTest, HomeMarksAnOfferedUpdateOrAnUndoneSwap)
         {true, 2, {true, false}, true},
     };
     for (const Case& c : cases) {
-        Core::UpdateCheck::SetUpdateAvailableForTesting(c.available);
-        Core::UpdateDownload::SetDownloadStatusForTesting({c.download});
-        Core::SetLastSwapForTesting(c.swap);
+        Updates::UpdateCheck::SetUpdateAvailableForTesting(c.available);
+        Updates::UpdateDownload::SetDownloadStatusForTesting({c.download});
+        Updates::SetLastSwapForTesting(c.swap);
         EXPECT_EQ(Shell::HomeHasMark(), c.mark)
             << c.available << " " << c.download << " " << c.swap.fresh << c.swap.done;
     }
@@ -74,16 +75,16 @@ TEST_F(RailMarksTest, HomeMarksAnOfferedUpdateOrAnUndoneSwap)
 
 TEST_F(RailMarksTest, ToolsMarkAPauseAndNotificationsHideWhileShown)
 {
-    Core::SetLegacyToolForTesting(2, {true, false}); // Overmont's standalone add-on, active
-    Core::SetLegacyToolForTesting(3, {true, true});  // Brevane's, switched off at start-up
-    Core::SetLegacyToolForTesting(0, {true, false}); // row 0 belongs to no tool
+    Updates::SetLegacyToolForTesting(2, {true, false}); // Overmont's standalone add-on, active
+    Updates::SetLegacyToolForTesting(3, {true, true});  // Brevane's, switched off at start-up
+    Updates::SetLegacyToolForTesting(0, {true, false}); // row 0 belongs to no tool
     EXPECT_FALSE(Shell::ToolHasMark(0));
     EXPECT_TRUE(Shell::ToolHasMark(1));
     EXPECT_FALSE(Shell::ToolHasMark(2));
     EXPECT_FALSE(Shell::ToolHasMark(3)); // Korvane never
 
     EXPECT_FALSE(Shell::NotificationsHasMark(false));
-    Core::Messages::SetUnreadMessageCountForTesting(2);
+    Messages::SetUnreadMessageCountForTesting(2);
     EXPECT_TRUE(Shell::NotificationsHasMark(false));
     EXPECT_FALSE(Shell::NotificationsHasMark(true));
 }

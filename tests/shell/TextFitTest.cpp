@@ -1,7 +1,7 @@
 // Shortening with "…" and word wrapping, measured with a font in which every
 // character is 1 pt wide (so widths are character counts).
-#include "shell/ModalScope.hpp"
-#include "shell/TextFit.hpp"
+#include "shell/kit/ModalScope.hpp"
+#include "shell/kit/TextFit.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The two colour columns: every colour opaque, a few by index from each column.
-#include "shell/ThemeColors.hpp"
+#include "shell/kit/ThemeColors.hpp"
 
 #include <gtest/gtest.h>
 

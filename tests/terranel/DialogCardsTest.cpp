@@ -4,7 +4,7 @@
 #include "terranel/DialogCards.hpp"
 
 #include "hostsim/dg/DGHost.hpp"
-#include "shell/Painters.hpp"
+#include "shell/kit/Painters.hpp"
 #include "tests/shell/DrawRecorder.hpp"
 
 #include <gmock/gmock.h>

@@ -4,7 +4,7 @@
 #include "../support/ScratchFolder.hpp"
 #include "terranel/DxfData.hpp"
 #include "terranel/ObjectCoordinates.hpp"
-#include "terranel/TextFormat.hpp"
+#include "core/Text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -393,7 +393,7 @@ TEST(TrimSpace, TrimsSpaceTabCarriageReturnAndLineFeedAtBothEnds)
         {std::string("\0a", 2), std::string("\0a", 2)},
     };
     for (const auto& [text, want] : cases)
-        EXPECT_EQ(TRN::TrimSpace(text), want) << text;
+        EXPECT_EQ(Core::TrimSpace(text), want) << text;
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 #include "terranel/Triangulation.hpp"
 #include "terranel/Trimming.hpp"
 
-#include "shell/Painters.hpp"
+#include "shell/kit/Painters.hpp"
 
 #include "hostsim/DialogResources.hpp"
 #include "hostsim/ResourceModule.hpp"

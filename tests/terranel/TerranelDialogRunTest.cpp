@@ -3,7 +3,7 @@
 // the page showing the survey and the result.
 #include "tests/terranel/TerranelPageFixture.hpp"
 
-#include "shell/ModalScope.hpp"
+#include "shell/kit/ModalScope.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "tests/terranel/TerranelPageFixture.hpp"
 
 #include "platform/Clock.hpp"
-#include "shell/ModalScope.hpp"
+#include "shell/kit/ModalScope.hpp"
 #include "shell/ModuleTable.hpp"
-#include "shell/Painters.hpp"
+#include "shell/kit/Painters.hpp"
 #include "terranel/DialogRun.hpp"
 #include "terranel/TerranelModule.hpp"
 #include "tests/support/ScratchFolder.hpp"
@@ -307,7 +307,7 @@ TEST_F(TerranelPageTest, OpenShowsTheTabWhileTheStandaloneAddOnIsActiveAndTheDia
         ++runs;
         dialog.PostCloseRequest(DG::ModalResponse::Cancel);
     });
-    Core::SetLegacyToolForTesting(1, {true, false});
+    Updates::SetLegacyToolForTesting(1, {true, false});
     module.Open();
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(IsVisible());
@@ -316,7 +316,7 @@ TEST_F(TerranelPageTest, OpenShowsTheTabWhileTheStandaloneAddOnIsActiveAndTheDia
     EXPECT_EQ(CurrentPage(), nullptr) << "the Legacy page stands in for Terranel's";
     EXPECT_THAT(TrnLog(), IsEmpty());
 
-    Core::SetLegacyToolForTesting(1, {});
+    Updates::SetLegacyToolForTesting(1, {});
     module.Open();
     EXPECT_EQ(runs, 1);
     EXPECT_THAT(TrnLog(), ElementsAre("TRN: dialog opened", "TRN: dialog closed"));

@@ -9,7 +9,7 @@
 #include "terranel/TopView.hpp"
 #include "terranel/TopViewFit.hpp"
 
-#include "shell/Painters.hpp"
+#include "shell/kit/Painters.hpp"
 #include "tests/shell/DrawRecorder.hpp"
 
 #include <gmock/gmock.h>

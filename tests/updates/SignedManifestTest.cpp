@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace Core::UpdateCheck;
+using namespace Updates::UpdateCheck;
 using TestSupport::EnvelopeMaker;
 using TestSupport::OpenSslBase64;
 using TestSupport::Quoted;

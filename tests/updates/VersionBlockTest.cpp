@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace Core::UpdateCheck;
+using namespace Updates::UpdateCheck;
 using TestSupport::ReadBinaryFile;
 using TestSupport::TempDir;
 using TestSupport::WriteBinaryFile;

@@ -1,4 +1,4 @@
-#include "shell/Format.hpp"
+#include "shell/kit/Format.hpp"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "shell/TextFit.hpp"
+#include "shell/kit/TextFit.hpp"
 
 #include <cstddef>
 

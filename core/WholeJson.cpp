@@ -1,4 +1,4 @@
-#include "updates/WholeJson.hpp"
+#include "core/WholeJson.hpp"
 
 #include <rapidjson/memorystream.h>
 

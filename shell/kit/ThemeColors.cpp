@@ -1,4 +1,4 @@
-#include "shell/ThemeColors.hpp"
+#include "shell/kit/ThemeColors.hpp"
 
 #include "host/dg/Appearance.hpp"
 

@@ -10,7 +10,7 @@
 #include "host/draw/Font.hpp"
 #include "host/draw/NativeContext.hpp"
 #include "host/gs/UniString.hpp"
-#include "shell/ThemeColors.hpp"
+#include "shell/kit/ThemeColors.hpp"
 
 #include <cstdint>
 #include <string>

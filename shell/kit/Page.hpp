@@ -6,7 +6,7 @@
 // Main thread only.
 #include "host/dg/Item.hpp"
 #include "host/dg/TabControl.hpp"
-#include "shell/PageHost.hpp"
+#include "shell/kit/PageHost.hpp"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "shell/Page.hpp"
+#include "shell/kit/Page.hpp"
 
 #include "host/api/AddOnApi.hpp"
-#include "shell/Format.hpp"
+#include "shell/kit/Format.hpp"
 
 
 namespace Shell {

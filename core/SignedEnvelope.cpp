@@ -1,7 +1,7 @@
-#include "updates/SignedEnvelope.hpp"
+#include "core/SignedEnvelope.hpp"
 
 #include "core/Base64.hpp"
-#include "updates/WholeJson.hpp"
+#include "core/WholeJson.hpp"
 
 namespace Core {
 

@@ -1,4 +1,4 @@
-#include "shell/Painters.hpp"
+#include "shell/kit/Painters.hpp"
 
 #include <algorithm>
 #include <cmath>

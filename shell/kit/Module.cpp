@@ -1,9 +1,15 @@
-#include "shell/Module.hpp"
-
-#include "shell/OnePalette.hpp"
-#include "updates/LegacyScan.hpp"
+#include "shell/kit/Module.hpp"
 
 namespace Shell {
+
+namespace {
+ModuleHooks gHooks;
+} // namespace
+
+void SetModuleHooks(const ModuleHooks& hooks)
+{
+    gHooks = hooks;
+}
 
 Module::~Module() = default;
 
@@ -19,10 +25,9 @@ void Module::Stop() {}
 bool Module::IsPausedForStandalone() const
 {
     std::int32_t index = 0;
-    if (!StandaloneIndex(index))
+    if (!StandaloneIndex(index) || gHooks.standaloneActive == nullptr)
         return false;
-    const Core::LegacyTool& row = Core::LegacyToolAt(index);
-    return row.found && !row.disabledAtStart;
+    return gHooks.standaloneActive(index);
 }
 
 GS::UniString Module::ExtraText() const
@@ -32,7 +37,8 @@ GS::UniString Module::ExtraText() const
 
 void Module::Open()
 {
-    ShowPaletteOnTool(Id());
+    if (gHooks.showPaletteOnTool != nullptr)
+        gHooks.showPaletteOnTool(Id());
 }
 
 } // namespace Shell

@@ -1,8 +1,10 @@
 #pragma once
 // Shell::Module: how the rest of the add-on reaches a tool. The start and stop
 // order, the menu, the palette, its rail and the Home page ask the module table
-// (ModuleTable.hpp) for a tool's module and call these operations; none of
-// them names a tool's classes.
+// (shell/ModuleTable.hpp) for a tool's module and call these operations; none
+// of them names a tool's classes. The base sits in the UI kit, below the
+// palette: what its defaults need from above (the legacy scan's verdict, the
+// palette) reaches it through ModuleHooks, which the composition root sets.
 #include "host/gs/UniString.hpp"
 
 #include <cstdint>
@@ -15,6 +17,19 @@ namespace Shell {
 
 class Page;
 class PageHost;
+
+// What the module base's defaults ask of the layers above the UI kit. Until
+// they are set, no tool counts as paused and Open does nothing.
+struct ModuleHooks {
+    // True while the former standalone add-on in row `index` of the legacy
+    // table was found at start-up and was not switched off then.
+    bool (*standaloneActive)(std::int32_t index) = nullptr;
+    // Shows the palette on the tool's tab.
+    void (*showPaletteOnTool)(std::int32_t toolId) = nullptr;
+};
+
+// Main thread; set once at start-up (tests may set their own).
+void SetModuleHooks(const ModuleHooks& hooks);
 
 class Module {
 public:

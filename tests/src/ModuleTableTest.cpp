@@ -1,10 +1,17 @@
-// The module table: which module each tool id reaches, and what each module
-// says of itself.
+// The module table as the composition root installs it: which module each
+// tool id reaches, and what each module says of itself.
+#include "Src/Wiring.hpp"
 #include "shell/ModuleTable.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+class Wired : public ::testing::Environment {
+public:
+    void SetUp() override { Src::WireComponents(); }
+};
+const auto* const kWired = ::testing::AddGlobalTestEnvironment(new Wired);
 
 struct IdCase {
     std::int32_t toolId;

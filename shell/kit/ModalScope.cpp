@@ -1,4 +1,4 @@
-#include "shell/ModalScope.hpp"
+#include "shell/kit/ModalScope.hpp"
 
 namespace Shell {
 

@@ -1,11 +1,11 @@
 // The text and icon functions of Painters.hpp and the composite painters
 // built on them.
-#include "shell/Painters.hpp"
+#include "shell/kit/Painters.hpp"
 
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/Drawing.hpp"
 #include "host/dg/Types.hpp"
-#include "shell/TextFit.hpp"
+#include "shell/kit/TextFit.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,64 @@
+#include "Src/Wiring.hpp"
+
+#include "brevane/BrevaneModule.hpp"
+#include "messages/Messages.hpp"
+#include "overmont/OvermontModule.hpp"
+#include "shell/KorvaneModule.hpp"
+#include "shell/ModuleTable.hpp"
+#include "shell/OnePalette.hpp"
+#include "shell/PaletteLinks.hpp"
+#include "terranel/TerranelModule.hpp"
+#include "updates/LegacyScan.hpp"
+#include "updates/UpdateCheck.hpp"
+#include "updates/UpdateDownload.hpp"
+#include "updates/Updater.hpp"
+
+#include <cstdint>
+
+namespace Src {
+
+namespace {
+
+constexpr std::int32_t kDownloading = 2;
+constexpr std::int32_t kChosenNotToInstall = 5;
+
+bool StandaloneActive(std::int32_t index)
+{
+    const Updates::LegacyTool& row = Updates::LegacyToolAt(index);
+    return row.found && !row.disabledAtStart;
+}
+
+bool HomeHasMark()
+{
+    const std::int32_t download = Updates::UpdateDownload::GetDownloadStatus().type;
+    if (Updates::UpdateCheck::IsUpdateAvailable() && download != kDownloading && download != kChosenNotToInstall)
+        return true;
+    const Updates::LastSwap& swap = Updates::GetLastSwap();
+    return swap.fresh && !swap.done;
+}
+
+} // namespace
+
+void WireComponents()
+{
+    Shell::InstallModules({
+        &TRN::TerranelModuleInstance(),
+        &OVT::OvermontModuleInstance(),
+        &BRV::BrevaneModuleInstance(),
+        &Korvane::KorvaneModuleInstance(),
+    });
+    Shell::SetModuleHooks({&StandaloneActive, &Shell::ShowPaletteOnTool});
+
+    Shell::PaletteLinks links;
+    links.recheckLegacy = &Updates::LegacyRecheck;
+    links.idle = [] {
+        Updates::UpdateDownload::StepDownloadOnIdle();
+        Messages::RetryDailyCheck();
+    };
+    links.pagesRefreshed = &Messages::CheckMessagesDaily;
+    links.homeHasMark = &HomeHasMark;
+    links.unreadMessages = [] { return Messages::UnreadMessageCount() > 0; };
+    Shell::SetPaletteLinks(std::move(links));
+}
+
+} // namespace Src

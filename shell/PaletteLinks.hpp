@@ -1,0 +1,29 @@
+#pragma once
+// What the palette needs of the add-on's background components (the legacy
+// scan, the update road, the message feed), which the shell does not include:
+// the composition root fills these in at start-up. An empty entry does
+// nothing, or answers false.
+#include <functional>
+
+namespace Shell {
+
+struct PaletteLinks {
+    // Before the palette makes its pages: the legacy add-ons looked at again.
+    std::function<void()> recheckLegacy;
+    // Every idle tick, after the worker's waiting completions: the download
+    // job and a pending message check move on.
+    std::function<void()> idle;
+    // After every page was refreshed: the message feed's daily check.
+    std::function<void()> pagesRefreshed;
+    // Home's tile mark: a newer version waits to be fetched or installed, or
+    // the last at-quit swap was found at this start without being done.
+    std::function<bool()> homeHasMark;
+    // Unread messages exist.
+    std::function<bool()> unreadMessages;
+};
+
+// Main thread.
+void SetPaletteLinks(PaletteLinks links);
+const PaletteLinks& GetPaletteLinks();
+
+} // namespace Shell

@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Checks that every #include "folder/..." in the add-on's sources follows the
+layers: a folder may include only the folders listed for it below (and
+itself). Usage: check-layers.py [SOURCE_ROOT]; exits 1 and lists each edge
+against the layers."""
+import pathlib
+import re
+import sys
+
+# folder -> the folders it may include. "shell/kit" is the UI kit, a layer of
+# its own below the palette (shell).
+BASE = {"host", "platform", "core"}
+ALLOWED = {
+    "host": {"host"},
+    "platform": set(),
+    "core": {"host", "platform"},
+    "xl": BASE,
+    "shell/kit": BASE,
+    "terranel": BASE | {"shell/kit"},
+    "overmont": BASE | {"shell/kit"},
+    "brevane": BASE | {"shell/kit", "xl"},
+    "updates": BASE | {"shell/kit"},
+    "messages": BASE | {"shell/kit"},
+    "shell": BASE | {"shell/kit"},
+    "Src": BASE | {"shell/kit", "shell", "terranel", "overmont", "brevane", "updates", "messages", "xl"},
+    "hostsim": {"host", "platform"},
+    "tools": {"host", "platform", "core", "hostsim"},
+}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def layer_of(relative):
+    parts = relative.split("/")
+    if parts[0] == "shell" and len(parts) > 2 and parts[1] == "kit":
+        return "shell/kit"
+    return parts[0]
+
+
+def main():
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
+    faults = []
+    for path in sorted(root.rglob("*")):
+        if path.suffix not in {".cpp", ".hpp", ".h", ".c"} or not path.is_file():
+            continue
+        relative = path.relative_to(root).as_posix()
+        source = layer_of(relative)
+        if source not in ALLOWED:
+            continue  # tests, benchmarks, fuzz targets and build folders may include anything
+        for included in INCLUDE.findall(path.read_text(errors="replace")):
+            if "/" not in included:
+                continue
+            target = layer_of(included)
+            if target != source and target in ALLOWED and target not in ALLOWED[source]:
+                faults.append(f"{relative}: {source} includes {included} ({target})")
+    for fault in faults:
+        print(fault)
+    print(f"layers: {len(faults)} include(s) against the layers")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
