@@ -1,5 +1,6 @@
 #include "brevane/BatchReport.hpp"
 
+#include "platform/Clock.hpp"
 #include "platform/Files.hpp"
 #include "platform/LocalTime.hpp"
 
@@ -118,7 +119,7 @@ std::string SummarizeOutcomes(const BatchResults& results) {
 
 std::string LocalTimeText(const char* format) {
     std::tm local{};
-    if (!Platform::ToLocalTime(std::time(nullptr), local)) {
+    if (!Platform::ToLocalTime(Platform::WallClockNow(), local)) {
         return {};
     }
     char buffer[32];

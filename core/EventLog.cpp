@@ -2,6 +2,7 @@
 
 #include "core/BuildFacts.hpp"
 #include "core/DataFolders.hpp"
+#include "platform/Clock.hpp"
 #include "platform/Files.hpp"
 #include "platform/KnownFolders.hpp"
 #include "platform/LocalTime.hpp"
@@ -64,7 +65,7 @@ void LogEvent(const std::string& text)
     if (NeedsRotation(log))
         (void)Platform::ReplaceRename(log, folder / "events.old.log"); // a failed rename is ignored
 
-    (void)Platform::AppendToFile(log, FormatEventLine(std::time(nullptr), text));
+    (void)Platform::AppendToFile(log, FormatEventLine(Platform::WallClockNow(), text));
 }
 
 } // namespace Core

@@ -5,9 +5,9 @@
 #include "core/FileIO.hpp"
 #include "core/Version.hpp"
 #include "core/WholeJson.hpp"
+#include "platform/Clock.hpp"
 
 #include <algorithm>
-#include <ctime>
 #include <utility>
 
 namespace Messages {
@@ -19,7 +19,7 @@ std::function<void()> gListener;
 
 std::int64_t Now()
 {
-    return static_cast<std::int64_t>(std::time(nullptr));
+    return static_cast<std::int64_t>(Platform::WallClockNow());
 }
 
 void ReadTimeMap(const rapidjson::Value& root, const char* name, TimeMap& map)

@@ -5,6 +5,7 @@
 
 #include "host/api/AddOnApi.hpp"
 #include "host/api/Preferences.hpp"
+#include "platform/Clock.hpp"
 #include "terranel/ConvexHull.hpp"
 #include "terranel/CoordinateText.hpp"
 #include "terranel/DialogParts.hpp"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <numbers>
 #include <set>
 #include <utility>
@@ -111,7 +111,7 @@ void TerranelDialog::LoadDxfFile(const std::string& path)
         p.fileState = FileState::Empty;
     } else {
         p.fileState = FileState::Loaded;
-        AddRecentFile(p.settings, path, static_cast<std::int64_t>(std::time(nullptr)));
+        AddRecentFile(p.settings, path, static_cast<std::int64_t>(Platform::WallClockNow()));
         StoreOptions();
         RefreshRecentPopup();
     }

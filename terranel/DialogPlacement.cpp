@@ -3,6 +3,7 @@
 #include "terranel/TerranelDialog.hpp"
 
 #include "host/api/AddOnApi.hpp"
+#include "platform/Clock.hpp"
 #include "terranel/CoordinateText.hpp"
 #include "terranel/DialogParts.hpp"
 #include "terranel/MeshBuilder.hpp"
@@ -12,7 +13,6 @@
 #include "terranel/TextFormat.hpp"
 
 #include <cmath>
-#include <ctime>
 
 namespace TRN {
 
@@ -340,7 +340,7 @@ void TerranelDialog::GenerateMesh()
     ACAPI_WriteReportFormat(false, "Terranel: %s", result.message.c_str());
     p.resultText = result.message;
     LastResult& last = p.settings.lastResult;
-    last.made = static_cast<std::int64_t>(std::time(nullptr));
+    last.made = static_cast<std::int64_t>(Platform::WallClockNow());
     last.file = FileNameOfPath(p.filePath);
     last.layer = result.layerName;
     last.points = result.surveyPoints;

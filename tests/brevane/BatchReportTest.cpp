@@ -1,6 +1,7 @@
 #include "brevane/BatchReport.hpp"
 
 #include "platform/Files.hpp"
+#include "tests/support/FixedWallClock.hpp"
 #include "tests/support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -44,15 +45,39 @@ TEST(BatchReport, Summary) {
     EXPECT_EQ(CountResultsWithOutcome(results, NotRun), 3);
 }
 
+constexpr std::time_t kMarch7 = 1741387500; // 2025-03-07 22:45 UTC
+
+// The date and time texts are the local ones of the clock's moment.
+TEST(BatchReport, DateAndTimeTexts) {
+    const TestSupport::FixedWallClock clock(kMarch7);
+    struct Case {
+        const char* tz;
+        const char* stamp;
+        const char* today;
+    };
+    const Case cases[] = {
+        {"UTC0", "2025-03-07 22:45", "2025-03-07"},
+        {"Europe/Bucharest", "2025-03-08 00:45", "2025-03-08"}, // already the next day
+        {"America/New_York", "2025-03-07 17:45", "2025-03-07"},
+    };
+    for (const Case& c : cases) {
+        const TestSupport::ScopedEnv zone("TZ", c.tz);
+        EXPECT_EQ(NowTimestampText(), c.stamp) << c.tz;
+        EXPECT_EQ(TodayDateText(), c.today) << c.tz;
+    }
+    const TestSupport::ScopedEnv zone("TZ", "UTC0");
+    EXPECT_EQ(LocalTimeText("%H.%M.%S"), "22.45.00");
+}
+
 TEST(BatchReport, ReportFileNamesAndContent) {
+    const TestSupport::ScopedEnv zone("TZ", "Europe/Bucharest");
+    TestSupport::FixedWallClock clock(kMarch7);
     TestSupport::ScratchFolder scratch;
     const std::string folder = scratch.Path().string();
-    const std::string stamp = LocalTimeText("%Y-%m-%d %H.%M");
+    const std::string stamp = "2025-03-08 00.45";
     const std::string first = WriteBatchReport(folder, "Re-sync", {});
+    clock.Set(kMarch7 + 59); // the same minute
     const std::string second = WriteBatchReport(folder, "Re-sync", {"a", "\xC3\xA9"});
-    if (LocalTimeText("%Y-%m-%d %H.%M") != stamp) {
-        GTEST_SKIP() << "the minute changed between the two reports";
-    }
     EXPECT_EQ(first, (scratch.Path() / ("BRV Re-sync Report " + stamp + ".txt")).string());
     EXPECT_EQ(second, (scratch.Path() / ("BRV Re-sync Report " + stamp + " (2).txt")).string());
     std::string bytes;
@@ -61,6 +86,10 @@ TEST(BatchReport, ReportFileNamesAndContent) {
     ASSERT_FALSE(Platform::ReadFileBytes(second, bytes));
     EXPECT_EQ(bytes, "\xEF\xBB\xBF" "a\r\n\xC3\xA9\r\n");
     EXPECT_EQ(WriteBatchReport((scratch.Path() / "missing").string(), "Generate", {"x"}), "");
+    clock.Set(kMarch7 + 60);
+    EXPECT_EQ(WriteBatchReport(folder, "Re-sync", {}),
+              (scratch.Path() / "BRV Re-sync Report 2025-03-08 00.46.txt").string())
+        << "the next minute names a report of its own";
 }
 
 } // namespace

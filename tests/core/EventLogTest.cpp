@@ -1,17 +1,17 @@
 #include "core/EventLog.hpp"
 
 #include "core/BuildFacts.hpp"
+#include "tests/support/FixedWallClock.hpp"
 #include "tests/support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <regex>
-#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using TestSupport::FixedWallClock;
 using TestSupport::ReadAll;
 using TestSupport::ScopedCurrentFolder;
 using TestSupport::ScopedEnv;
@@ -20,12 +20,15 @@ using TestSupport::WriteAll;
 
 constexpr std::uintmax_t kThreshold = 0x200000;
 
-// APPDATA points at a fresh folder; the time zone is fixed.
+constexpr std::time_t kFixedNow = 1781530921; // 2026-06-15 13:42:01 UTC
+
+// APPDATA points at a fresh folder; the clock and the time zone are fixed.
 class EventLogTest : public ::testing::Test {
 protected:
     ScratchFolder appData;
     ScopedEnv appDataVar{"APPDATA", appData.Path().string()};
     ScopedEnv tz{"TZ", "UTC0"};
+    FixedWallClock clock{kFixedNow};
     fs::path folder = appData / "TALVERO" / "TALVERO One";
     fs::path log = folder / "events.log";
     fs::path old = folder / "events.old.log";
@@ -62,43 +65,21 @@ TEST(EventLogLine, FormatsLocalTimeHostVersionAndText)
 
 TEST_F(EventLogTest, AppendsOneLinePerEventInTheProductFolder)
 {
-    const std::time_t before = std::time(nullptr);
     Core::LogEvent("first");
+    clock.Set(kFixedNow + 61);
     Core::LogEvent("two\nlines");
-    Core::LogEvent("Größe ✓");
-    const std::time_t after = std::time(nullptr);
+    {
+        ScopedEnv east("TZ", "EET-2");
+        Core::LogEvent("Größe ✓");
+    }
 
     EXPECT_EQ(Core::EventLogFolder(), folder.string());
-    const std::string bytes = ReadAll(log);
-    ASSERT_FALSE(bytes.empty());
-    EXPECT_EQ(bytes.back(), '\n');
-    EXPECT_EQ(bytes.find('\r'), std::string::npos);
-
-    const std::regex stamped(R"(^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2}) \[AC30\] (.*)$)");
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < bytes.size();) {
-        const std::size_t end = bytes.find('\n', start);
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 1;
-    }
-    ASSERT_EQ(lines.size(), 4u);
-    const std::vector<std::string> texts = {"first", "two", "", "Größe ✓"};
-    for (std::size_t i : {0u, 1u, 3u}) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[i], m, stamped)) << lines[i];
-        EXPECT_EQ(m[7].str(), texts[i]);
-        std::tm tm{};
-        tm.tm_year = std::stoi(m[1]) - 1900;
-        tm.tm_mon = std::stoi(m[2]) - 1;
-        tm.tm_mday = std::stoi(m[3]);
-        tm.tm_hour = std::stoi(m[4]);
-        tm.tm_min = std::stoi(m[5]);
-        tm.tm_sec = std::stoi(m[6]);
-        const std::time_t when = timegm(&tm);
-        EXPECT_GE(when, before);
-        EXPECT_LE(when, after);
-    }
-    EXPECT_EQ(lines[2], "lines"); // the line feed of the text spans lines, unescaped
+    // Each line has the time of its own event, in the local time of the moment;
+    // the line feed of a text spans lines, unescaped.
+    EXPECT_EQ(ReadAll(log), "2026-06-15 13:42:01 [AC30] first\n"
+                            "2026-06-15 13:43:02 [AC30] two\n"
+                            "lines\n"
+                            "2026-06-15 15:43:02 [AC30] Größe ✓\n");
     EXPECT_FALSE(fs::exists(old));
 }
 

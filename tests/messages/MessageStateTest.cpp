@@ -4,10 +4,9 @@
 
 #include "tests/messages/FeedTestSupport.hpp"
 #include "tests/support/EventLogLines.hpp"
+#include "tests/support/FixedWallClock.hpp"
 
 #include <gtest/gtest.h>
-
-#include <ctime>
 
 namespace {
 
@@ -31,10 +30,6 @@ void ExpectSame(const MessageState& a, const MessageState& b) {
     EXPECT_EQ(a.dismissed, b.dismissed);
     EXPECT_EQ(a.showOffers, b.showOffers);
     EXPECT_EQ(a.offersAt, b.offersAt);
-}
-
-std::int64_t Now() {
-    return static_cast<std::int64_t>(std::time(nullptr));
 }
 
 TEST(MessageStateFileTest, FormatIsByteForByte) {
@@ -99,6 +94,9 @@ TEST(MessageStateFileTest, PruneAt366DaysAndFutureTimesCountAsNow) {
     EXPECT_EQ(state.offersAt, now);
 }
 
+// The store on a fixed clock: what it records and prunes is told from kNow.
+constexpr std::int64_t kNow = 1796900000;
+
 class MessageStateStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -118,35 +116,40 @@ protected:
     }
 
     TestSupport::ScratchEventLog log_;
+    TestSupport::FixedWallClock clock_{kNow};
     int changes_ = 0;
 };
 
 TEST_F(MessageStateStoreTest, DismissReadAndOffersSaveAndLog) {
     ExpectSame(ReadMessageState(), MessageState{});
-    const std::int64_t before = Now();
     DismissMessage("m-1");
-    const std::int64_t after = Now();
     MessageState saved = FileState();
     ASSERT_EQ(saved.dismissed.count("m-1"), 1u);
-    EXPECT_GE(saved.dismissed.at("m-1"), before);
-    EXPECT_LE(saved.dismissed.at("m-1"), after);
+    EXPECT_EQ(saved.dismissed.at("m-1"), kNow);
     EXPECT_EQ(saved.read.at("m-1"), saved.dismissed.at("m-1")) << "dismissing marks read";
     EXPECT_EQ(ReadAll(File()), FormatMessageState(CurrentMessageState()));
     DismissMessage("m-1");
     EXPECT_EQ(changes_, 1);
 
+    clock_.Set(kNow + 60);
+    DismissMessage("m-1");
+    EXPECT_EQ(FileState().dismissed.at("m-1"), kNow) << "a second dismissal keeps the first time";
     MarkMessageRead({"m-1"});
     EXPECT_EQ(changes_, 1) << "nothing new, nothing saved";
+    EXPECT_EQ(FileState().read.at("m-1"), kNow);
     MarkMessageRead({"a", "b", "a", "m-1"});
     EXPECT_EQ(changes_, 2);
+    EXPECT_EQ(FileState().read, (TimeMap{{"a", kNow + 60}, {"b", kNow + 60}, {"m-1", kNow}}));
+    clock_.Set(kNow + 120);
     MarkMessageRead({"a", "b"});
+    EXPECT_EQ(FileState().read.at("a"), kNow + 60) << "read again keeps the first time";
 
     SetShowOffers(true);
     EXPECT_EQ(changes_, 2);
     SetShowOffers(false);
     EXPECT_FALSE(ShowOffers());
     EXPECT_FALSE(FileState().showOffers);
-    EXPECT_GE(FileState().offersAt, before);
+    EXPECT_EQ(FileState().offersAt, kNow + 120);
     SetShowOffers(true);
     EXPECT_EQ(changes_, 4);
     EXPECT_EQ(log_.Texts(), (std::vector<std::string>{"Messages: dismissed m-1", "Messages: read a, b",
@@ -154,7 +157,7 @@ TEST_F(MessageStateStoreTest, DismissReadAndOffersSaveAndLog) {
 }
 
 TEST_F(MessageStateStoreTest, TwoArchicadsMergeThroughTheFile) {
-    const std::int64_t now = Now();
+    const std::int64_t now = kNow;
     // Another Archicad wrote the file: an earlier read of x, a dismissal of y,
     // and a later offers choice; one entry past 366 days; one time in the future.
     MessageState other;
@@ -166,7 +169,7 @@ TEST_F(MessageStateStoreTest, TwoArchicadsMergeThroughTheFile) {
 
     MessageState read = ReadMessageState();
     EXPECT_EQ(read.read.at("soon"), now) << "a future time counts as now";
-    EXPECT_LE(read.offersAt, Now());
+    EXPECT_EQ(read.offersAt, now) << "so does a future offers choice";
 
     MessageState mine;
     mine.read = {{"x", now - 10}};

@@ -4,6 +4,7 @@
 #include "tests/terranel/TerranelPageFixture.hpp"
 
 #include "shell/kit/ModalScope.hpp"
+#include "tests/support/FixedWallClock.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,7 +15,13 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-using TerranelDialogRunTest = TerranelPageFixture;
+constexpr std::time_t kNow = 1751635500; // Fri 4 Jul 2025 15:25 in Berlin
+
+class TerranelDialogRunTest : public TerranelPageFixture {
+protected:
+    TestSupport::ScopedEnv zone{"TZ", "Europe/Berlin"};
+    TestSupport::FixedWallClock clock{kNow};
+};
 
 TEST_F(TerranelDialogRunTest, AMeshMadeIsAnnouncedSavedAndShownOnThePage)
 {
@@ -50,13 +57,25 @@ TEST_F(TerranelDialogRunTest, AMeshMadeIsAnnouncedSavedAndShownOnThePage)
     EXPECT_EQ(saved.recent[0].path, survey);
     EXPECT_EQ(saved.lastResult.file, "ezdxf_r12_survey.dxf");
     EXPECT_GT(saved.lastResult.made, 0);
+    EXPECT_EQ(saved.lastResult.made, kNow);
+    EXPECT_EQ(saved.recent[0].opened, kNow);
     ASSERT_EQ(page->Rows().size(), 1u);
     EXPECT_EQ(page->Rows()[0].name, "ezdxf_r12_survey.dxf");
     EXPECT_EQ(page->Rows()[0].dateText, "today");
 
-    TestSupport::DrawRecorder recorder;
-    DGHost::DrawUserItem(*DGHost::FindItem(*page, 6), recorder);
-    EXPECT_THAT(recorder.Starting("text 'today "), ElementsAre(StartsWith("text 'today ")));
+    // The texts of the Last Result header that start with `start`.
+    const auto header = [&](const std::string& start) {
+        TestSupport::DrawRecorder recorder;
+        DGHost::DrawUserItem(*DGHost::FindItem(*page, 6), recorder);
+        return recorder.Starting("text '" + start);
+    };
+    EXPECT_THAT(header("today "), ElementsAre(StartsWith("text 'today 15:25'")));
+
+    // The next morning the page tells the same moments from the new day.
+    clock.Set(kNow + 18 * 3600);
+    page->Refresh();
+    EXPECT_EQ(page->Rows()[0].dateText, "yesterday");
+    EXPECT_THAT(header("yesterday "), ElementsAre(StartsWith("text 'yesterday 15:25'")));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "terranel/TerranelSettings.hpp"
 #include "terranel/ViewTransform.hpp"
 #include "tests/support/EventLogLines.hpp"
+#include "tests/support/FixedWallClock.hpp"
 #include "tests/support/ScratchFolder.hpp"
 
 #include <gmock/gmock.h>
@@ -30,6 +31,7 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 constexpr const char* kMinus = "\xE2\x88\x92";
+constexpr std::time_t kNow = 1751635500; // the fixed clock of every run
 
 // A DXF file of points, lines and polylines, written as a surveyor's program
 // would: ENTITIES only, one layer per group of entities.
@@ -127,6 +129,7 @@ class TerranelDialogTest : public ::testing::Test {
 protected:
     TestSupport::ScratchEventLog log;
     TestSupport::ScratchFolder surveys;
+    TestSupport::FixedWallClock clock{kNow};
 
     void SetUp() override
     {
@@ -254,6 +257,7 @@ TEST_F(TerranelDialogTest, OpenLoadsTheFileListsItsLayersAndRemembersIt)
              CloseIt()});
     ASSERT_EQ(Settings().recent.size(), 1u);
     EXPECT_EQ(Settings().recent[0].path, path);
+    EXPECT_EQ(Settings().recent[0].opened, kNow);
     EXPECT_THAT(TestSupport::ReadAll(SettingsPath()), HasSubstr("site.dxf"));
 }
 
@@ -355,10 +359,11 @@ TEST_F(TerranelDialogTest, GenerateMakesTheMeshRecordsTheResultAndCloses)
     const std::string path = Survey("site.dxf", SmallSurvey());
     std::string result;
     const bool accepted = Run(path,
-                              {[](TerranelDialog& d) {
+                              {[this](TerranelDialog& d) {
                                   EXPECT_EQ(DGHost::Click(d, kOffset), "");
                                   Type(d, kOffsetX, std::string(kMinus) + "1000");
                                   Type(d, kOffsetY, "-2000");
+                                  clock.Set(kNow + 90); // made a minute and a half after the file was read
                                   EXPECT_EQ(DGHost::Click(d, kGenerate), "");
                               }},
                               &result);
@@ -369,6 +374,9 @@ TEST_F(TerranelDialogTest, GenerateMakesTheMeshRecordsTheResultAndCloses)
     EXPECT_THAT(HostSim::TheHost().ReportText(), HasSubstr("Terranel: " + result));
     const LastResult& last = Settings().lastResult;
     EXPECT_GT(last.made, 0);
+    EXPECT_EQ(last.made, kNow + 90);
+    ASSERT_EQ(Settings().recent.size(), 1u);
+    EXPECT_EQ(Settings().recent[0].opened, kNow);
     EXPECT_EQ(last.file, "site.dxf");
     EXPECT_EQ(last.placement, 1);
     const std::string json = TestSupport::ReadAll(SettingsPath());
