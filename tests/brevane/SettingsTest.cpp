@@ -53,7 +53,7 @@ protected:
 BRVSettings Sample()
 {
     BRVSettings s;
-    s.workbooks = {"/work/Projects.xlsx", "/old/\"quoted\" \\ name.xlsx"};
+    s.workbooks = {"/data/Projects.xlsx", "/old/\"quoted\" \\ name.xlsx"};
     s.folders = {"/out"};
     s.documentationOpen = false;
     s.generateTemplates = {"/t/Letter.dotx"};

@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Writes the DXF surveys of the Terranel dialog's sessions and snapshots.
 
   ./make_dialog_surveys.py            writes dialog_site.dxf beside this script

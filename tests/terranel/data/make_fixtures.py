@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Writes the DXF fixtures of the Terranel reader tests with ezdxf.
 
 Run from anywhere: ./make_fixtures.py. The files are committed; the tests do not

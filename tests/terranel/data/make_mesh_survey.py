@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Makes ezdxf_mesh_survey.dxf: a small site survey for the mesh tests.
 
 Spot heights on a jittered 5 m grid (8 x 6, to the millimetre, so that no three

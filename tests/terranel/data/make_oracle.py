@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Writes oracle/<file>.json for every DXF file of this folder: what the Terranel
 reader must read from it, worked out with ezdxf's document model.
 

@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Writes pe-oracle.tsv: what an independent reader (pefile) finds in the
 version resource of each PE file of the tests, as the reference for our reader.
 

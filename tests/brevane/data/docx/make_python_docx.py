@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Writes python-docx-template.docx (python-docx's default template, which comes
 from Word) with placeholders in the body, a split one, a header, a footer, a table
 and a bookmark across two table cells. usage: make_python_docx.py OUT.docx"""

@@ -1,15 +1,20 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 r"""Writes the workbook fixtures of the Brevane tests with two other programs'
-writers (xlsxwriter and openpyxl). Run from this folder; the .xlsx files are
-committed, so the tests never need the writers.
+writers (xlsxwriter and openpyxl) into this script's folder. The .xlsx files
+are committed, so the tests never need the writers.
+
+  ./make_fixtures.py [NAME.xlsx...]   makes the named fixtures, or all of them
 
 libreoffice.xlsx is LibreOffice's own: soffice --headless --convert-to xlsx
 libreoffice.csv (custom codes such as yyyy\-mm\-dd and a "General" code of its
 own id)."""
 import datetime
+import os
 
 import openpyxl
 import xlsxwriter
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def project_book(path):
@@ -151,4 +156,4 @@ if __name__ == "__main__":
     import sys
     # Names on the command line make only those; none makes all.
     for name in sys.argv[1:] or FIXTURES:
-        FIXTURES[name](name)
+        FIXTURES[name](os.path.join(HERE, name))

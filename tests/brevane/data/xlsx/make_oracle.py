@@ -1,8 +1,9 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Writes oracle.tsv: every non-empty cell of the fixture workbooks as openpyxl
 reads it (cached values): file, sheet index, row, column (zero-based), kind
 (n number, s string, b boolean, e error) and the value (numbers in Python's
-shortest round-trip form, dates as their serial)."""
+shortest round-trip form, dates as their serial). Reads and writes this
+script's folder: ./make_oracle.py after make_fixtures.py."""
 import datetime
 import glob
 import os
@@ -10,8 +11,10 @@ import os
 import openpyxl
 from openpyxl.utils.datetime import to_excel
 
-with open("oracle.tsv", "w", encoding="utf-8", newline="\n") as out:
-    for path in sorted(glob.glob("*.xlsx")):
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+with open(os.path.join(HERE, "oracle.tsv"), "w", encoding="utf-8", newline="\n") as out:
+    for path in sorted(glob.glob(os.path.join(HERE, "*.xlsx"))):
         wb = openpyxl.load_workbook(path, data_only=True)
         epoch = wb.epoch
         for index, ws in enumerate(wb.worksheets):
