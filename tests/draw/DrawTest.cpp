@@ -4,14 +4,13 @@
 #include "hostsim/draw/CairoTarget.hpp"
 #include "hostsim/draw/FontFace.hpp"
 #include "hostsim/draw/Recorder.hpp"
+#include "tests/support/ImagePixels.hpp"
 
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -100,13 +99,7 @@ TEST(TextEngine, FixedNumbersOfTheDialogFonts)
 // Pixel (x, y) of an ARGB32 surface as red, green, blue, alpha.
 Gfx::Color Pixel(cairo_surface_t* surface, int x, int y)
 {
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    std::uint32_t argb = 0;
-    std::memcpy(&argb, data + y * stride + x * 4, 4);
-    return Gfx::Color(static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
-                      static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24));
+    return TestSupport::ImagePixels(surface).Pixel(x, y);
 }
 
 TEST(CairoTarget, PolygonGradientRunsFromItsStartToItsEndColour)

@@ -3,15 +3,20 @@
 // with a road's edges as ridge lines, a few zero heights the filter drops and a
 // bay left empty by the trim; a small instrument file; the cards with their
 // resource icons. The pictures go to TALVERO_SNAPSHOT_DIR when it is set (to
-// look at them), else to a scratch folder.
+// look at them), else to a scratch folder. The checks read the pictures back
+// as a user sees them: the outline where the survey's edge is and nowhere
+// else, the lit layer's points at their places and inside the pane, every card
+// in its own fill, and no patch of the other appearance's grounds.
 #include "terranel/ConvexHull.hpp"
 #include "terranel/DialogCards.hpp"
 #include "terranel/DxfData.hpp"
+#include "terranel/LayerColours.hpp"
 #include "terranel/PreviewModel.hpp"
 #include "terranel/PreviewTheme.hpp"
 #include "terranel/PreviewViewState.hpp"
 #include "terranel/SurveyPreparation.hpp"
 #include "terranel/TopView.hpp"
+#include "terranel/TopViewFit.hpp"
 #include "terranel/Triangulation.hpp"
 #include "terranel/Trimming.hpp"
 
@@ -21,6 +26,7 @@
 #include "hostsim/ResourceModule.hpp"
 #include "hostsim/dg/DGHost.hpp"
 #include "hostsim/draw/CairoTarget.hpp"
+#include "tests/support/ImagePixels.hpp"
 #include "tests/support/ScratchFolder.hpp"
 
 #include <cairo.h>
@@ -31,8 +37,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -132,11 +140,14 @@ protected:
         const char* shots = std::getenv("TALVERO_SNAPSHOT_DIR");
         return shots != nullptr && *shots != '\0' ? std::filesystem::path(shots) : scratch.Path();
     }
-    // Draws at twice the size and writes the picture; answers it.
+    // Draws at twice the size and writes the picture; answers it. With a
+    // margin, the drawing stands that far in from the picture's edges.
     template <typename Paint>
-    std::unique_ptr<HostDraw::CairoImage> Picture(const std::string& name, int width, int height, Paint paint)
+    std::unique_ptr<HostDraw::CairoImage> Picture(const std::string& name, int width, int height, Paint paint,
+                                                  int margin = 0)
     {
-        auto image = std::make_unique<HostDraw::CairoImage>(width, height, 2.0);
+        auto image = std::make_unique<HostDraw::CairoImage>(width + 2 * margin, height + 2 * margin, kScale);
+        cairo_translate(image->Context(), margin, margin);
         {
             HostDraw::CairoTarget target(image->Context());
             NewDisplay::NativeContext context(target);
@@ -149,31 +160,63 @@ protected:
     }
     // The Top view pane.
     std::unique_ptr<HostDraw::CairoImage> Render(const std::string& name, const TRN::PreviewModel& model,
-                                                 const TRN::PreviewViewState& view, bool dark)
+                                                 const TRN::PreviewViewState& view, bool dark, int margin = 0)
     {
-        return Picture(name, kWidth, kHeight, [&](NewDisplay::NativeContext& context) {
-            TRN::DrawTopView(context, kWidth, kHeight, TRN::PreviewTheme(dark), model, view);
-        });
+        return Picture(
+            name, kWidth, kHeight,
+            [&](NewDisplay::NativeContext& context) {
+                TRN::DrawTopView(context, kWidth, kHeight, TRN::PreviewTheme(dark), model, view);
+            },
+            margin);
     }
     // How many pixels have exactly this colour.
     static int Count(const HostDraw::CairoImage& image, const TRN::Rgba& colour)
     {
-        cairo_surface_t* s = image.Surface();
-        const unsigned char* data = cairo_image_surface_get_data(s);
-        const int stride = cairo_image_surface_get_stride(s);
-        int found = 0;
-        for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
-            for (int x = 0; x < cairo_image_surface_get_width(s); ++x) {
-                const std::uint32_t p =
-                    *reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride + x * 4);
-                if (((p >> 16) & 0xFF) == colour.red && ((p >> 8) & 0xFF) == colour.green && (p & 0xFF) == colour.blue)
-                    ++found;
-            }
-        return found;
+        return TestSupport::ImagePixels(image.Surface(), kScale).Count(colour);
+    }
+    static TestSupport::ImagePixels Pixels(const HostDraw::CairoImage& image)
+    {
+        return TestSupport::ImagePixels(image.Surface(), kScale);
+    }
+    // The Top view's fit, as the drawing makes it.
+    static TRN::ViewTransform Fit(const TRN::PreviewModel& model, const TRN::PreviewViewState& view)
+    {
+        const std::optional<TRN::ViewTransform> fit = TRN::FitTopView(model, view, kWidth, kHeight);
+        EXPECT_TRUE(fit.has_value());
+        return fit.value_or(TRN::ViewTransform{});
+    }
+    // The closed ring through `vertices` by index, in the pane.
+    static std::vector<TestSupport::Segment> Ring(const TRN::ViewTransform& fit,
+                                                  const std::vector<TRN::MeshPoint>& vertices,
+                                                  const std::vector<std::int32_t>& ring)
+    {
+        std::vector<TRN::PanePoint> at;
+        for (const std::int32_t i : ring)
+            at.push_back(TRN::ToPane(fit, vertices.at(static_cast<std::size_t>(i)).x,
+                                     vertices.at(static_cast<std::size_t>(i)).y));
+        return TestSupport::SegmentsThrough(at, true);
+    }
+    // The outline runs along the ring (a line covered at a few places by the
+    // points drawn over it) and shows nowhere else but in the legend.
+    static void ExpectOutlineAlong(const HostDraw::CairoImage& image, const std::vector<TestSupport::Segment>& ring,
+                                   const TRN::Rgba& colour, const std::string& what)
+    {
+        const TestSupport::ImagePixels pixels = Pixels(image);
+        EXPECT_GT(TestSupport::ShareShownAlong(pixels, ring, 6, 1.0, colour), 0.9) << what;
+        const double farthest = TestSupport::FarthestFrom(pixels, colour, 0, ring, [](double, double y) {
+            return y > kHeight - 28; // the legend's line
+        });
+        EXPECT_LT(farthest, 2.0) << what;
+    }
+    // No patch of the other appearance's pane ground is left in the picture.
+    static void ExpectNoPatchOfTheOtherGround(const HostDraw::CairoImage& image, bool dark, const std::string& what)
+    {
+        EXPECT_FALSE(Pixels(image).HasPatchOf(TRN::PreviewTheme(!dark).paneBackground, 4, 4.0)) << what;
     }
 
     static constexpr int kWidth = 520;
     static constexpr int kHeight = 360;
+    static constexpr double kScale = 2.0;
     TestSupport::ScratchFolder scratch;
 };
 
@@ -194,19 +237,77 @@ TEST_F(PreviewPicturesTest, HillsideWithRoadEdgesTrimmedBayAndDroppedPoints)
     ASSERT_TRUE(model.trimmed);
 
     TRN::PreviewViewState view;
+    const std::vector<TestSupport::Segment> outline = Ring(Fit(model, view), model.meshVertices, model.outlineRing);
+    ASSERT_GT(outline.size(), 20u);
     for (const bool dark : {false, true}) {
-        const auto image = Render(dark ? "top-view-hillside-dark" : "top-view-hillside-light", model, view, dark);
+        const std::string name = dark ? "top-view-hillside-dark" : "top-view-hillside-light";
+        const auto image = Render(name, model, view, dark);
         const TRN::PreviewTheme theme(dark);
         EXPECT_GT(Count(*image, theme.paneBackground), kWidth * kHeight); // most of the pane
         EXPECT_GT(Count(*image, theme.boundaryColour), 200);               // the trimmed outline
         EXPECT_GT(Count(*image, theme.pointColour), 1000);                 // the spot heights
+        ExpectOutlineAlong(*image, outline, theme.boundaryColour, name);
+        ExpectNoPatchOfTheOtherGround(*image, dark, name);
     }
 
-    view.litLayer = 1; // the road edges, hovered
-    Render("top-view-hillside-lit", model, view, false);
+    // The lit layer's points are drawn where they are, over the others, and
+    // its colour shows only along its lines and in the label's swatch.
+    constexpr std::int32_t kRoadEdge = 1;
+    std::vector<TestSupport::Segment> roadEdges;
+    for (const auto& line : model.levelLines)
+        if (line.front().tag == kRoadEdge) {
+            std::vector<TRN::PanePoint> at;
+            for (const TRN::MeshPoint& p : line)
+                at.push_back(TRN::ToPane(Fit(model, view), p.x, p.y));
+            const auto segments = TestSupport::SegmentsThrough(at, false);
+            roadEdges.insert(roadEdges.end(), segments.begin(), segments.end());
+        }
+    ASSERT_FALSE(roadEdges.empty());
+    const auto LitAtTheirPlaces = [&](const HostDraw::CairoImage& image, const TRN::PreviewViewState& state,
+                                      bool dark) {
+        const TRN::PreviewTheme theme(dark);
+        const TRN::Rgba lit = TRN::LayerColourFor(TRN::LayerColours(model, theme, kRoadEdge), kRoadEdge);
+        const TRN::ViewTransform fit = Fit(model, state);
+        std::vector<TRN::PanePoint> at;
+        for (const TRN::MeshPoint& p : model.points)
+            if (p.tag == kRoadEdge)
+                at.push_back(TRN::ToPane(fit, p.x, p.y));
+        // Between the title line and the legend.
+        const TestSupport::MarksSeen seen = TestSupport::MarksAt(Pixels(image), at, lit, 0, 30, kWidth, kHeight - 28);
+        EXPECT_GT(seen.inside, 10);
+        EXPECT_EQ(seen.missing, 0) << "of " << seen.inside << " points of the lit layer";
+        return lit;
+    };
+    view.litLayer = kRoadEdge; // the road edges, hovered
+    {
+        const auto image = Render("top-view-hillside-lit", model, view, false);
+        const TRN::Rgba lit = LitAtTheirPlaces(*image, view, false);
+        const double farthest =
+            TestSupport::FarthestFrom(Pixels(*image), lit, 0, roadEdges, [](double, double y) { return y < 20; });
+        EXPECT_LT(farthest, 6.5); // the large markers' arms
+    }
     view.layerSelected = true;
     view.topZoom = 2;
-    Render("top-view-hillside-selected-zoomed", model, view, true);
+    {
+        const auto image = Render("top-view-hillside-selected-zoomed", model, view, true);
+        LitAtTheirPlaces(*image, view, true);
+        ExpectNoPatchOfTheOtherGround(*image, true, "zoomed");
+        // Zoomed in, part of the survey lies beyond the pane. Drawn with room
+        // around the pane, no dot of the lit layer shows out there: its
+        // colour beyond the pane is its lines, never a dot's round patch.
+        constexpr int kMargin = 40;
+        const auto sheet = Render("top-view-hillside-selected-zoomed-with-room", model, view, true, kMargin);
+        const TRN::Rgba lit = TRN::LayerColourFor(TRN::LayerColours(model, TRN::PreviewTheme(true), kRoadEdge),
+                                                  kRoadEdge);
+        const TestSupport::ImagePixels pixels = Pixels(*sheet);
+        EXPECT_TRUE(pixels.HasPatchOf(lit, 0, 3.0)); // the dots inside the pane
+        const auto nearThePane = [](double x, double y) {
+            constexpr double kReach = 7; // a dot just beyond the edge, as the pane keeps them
+            return x > kMargin - kReach && x < kMargin + kWidth + kReach && y > kMargin - kReach &&
+                   y < kMargin + kHeight + kReach;
+        };
+        EXPECT_FALSE(pixels.HasPatchOf(lit, 0, 3.0, nearThePane));
+    }
     view = {};
     view.pickOrigin = true;
     view.pickHover = 40;
@@ -221,8 +322,14 @@ TEST_F(PreviewPicturesTest, InstrumentFileWithPointsAndLines)
     options.selectedLayers = dxf.layerNames;
     const TRN::PreviewModel model = ModelOf(dxf, options);
     ASSERT_FALSE(model.points.empty());
+    ASSERT_FALSE(model.trimmed);
+    ASSERT_GE(model.hullRing.size(), 3u);
     const auto image = Render("top-view-instrument", model, {}, false);
-    EXPECT_GT(Count(*image, TRN::PreviewTheme(false).boundaryColour), 50);
+    const TRN::Rgba boundary = TRN::PreviewTheme(false).boundaryColour;
+    EXPECT_GT(Count(*image, boundary), 50);
+    // Untrimmed, the boundary is the points' hull.
+    ExpectOutlineAlong(*image, Ring(Fit(model, {}), model.points, model.hullRing), boundary, "hull");
+    ExpectNoPatchOfTheOtherGround(*image, false, "instrument");
 }
 
 TEST_F(PreviewPicturesTest, CardsWithTheirIcons)
@@ -255,11 +362,18 @@ TEST_F(PreviewPicturesTest, CardsWithTheirIcons)
         DGHost::SetDarkMode(dark);
         const TRN::PreviewTheme theme(dark);
         constexpr int kSheetWidth = 440;
-        const auto image = std::make_unique<HostDraw::CairoImage>(kSheetWidth, 430, 2.0);
+        // The dialog's ground under the cards.
+        const auto sheetOf = [](bool darkSheet) {
+            return darkSheet ? TRN::Rgba{37, 37, 37} : TRN::Rgba{236, 236, 236};
+        };
+        const auto image = std::make_unique<HostDraw::CairoImage>(kSheetWidth, 430, kScale);
         cairo_t* cr = image->Context();
         double y = 10;
+        // Where each card went: its top and height on the sheet.
+        std::vector<std::pair<double, double>> placed;
         // Each card at its own place on the sheet, as the dialog's user items are.
         const auto place = [&](double height, const auto& paint) {
+            placed.emplace_back(y, height);
             cairo_save(cr);
             cairo_translate(cr, 10, y);
             {
@@ -271,7 +385,7 @@ TEST_F(PreviewPicturesTest, CardsWithTheirIcons)
             y += height + 10;
         };
         place(0, [&](NewDisplay::NativeContext& c, double, double) {
-            Shell::FillRectangle(c, -10, -10, kSheetWidth, 430, dark ? TRN::Rgba{37, 37, 37} : TRN::Rgba{236, 236, 236});
+            Shell::FillRectangle(c, -10, -10, kSheetWidth, 430, sheetOf(dark));
         });
         place(28, [&](NewDisplay::NativeContext& c, double w, double h) {
             TRN::DrawSectionCard(c, w, h, theme, U("DXF File"), GS::UniString());
@@ -297,6 +411,35 @@ TEST_F(PreviewPicturesTest, CardsWithTheirIcons)
         // the loaded card's icon draws white on its grey fill
         EXPECT_GT(Count(*image, {255, 255, 255}), 100);
         EXPECT_GT(Count(*image, theme.fileCardFill), 10000);
+
+        // Every card in its own fill, at its right end past its texts, and the
+        // sheet between the cards.
+        const TRN::Rgba sheet = sheetOf(dark);
+        const TRN::Rgba fills[] = {theme.sectionFill, theme.emptyCardFill, theme.fileCardFill, theme.sectionFill,
+                                   theme.messageFill, theme.messageFill,   theme.warningFill,  theme.errorFill};
+        ASSERT_EQ(placed.size(), 1 + std::size(fills));
+        const TestSupport::ImagePixels pixels = Pixels(*image);
+        const double right = kSheetWidth - 10;
+        for (std::size_t i = 0; i < std::size(fills); ++i) {
+            const auto [top, height] = placed[i + 1];
+            EXPECT_EQ(pixels.At(right - 5, top + height / 2), fills[i]) << "card " << i;
+            EXPECT_EQ(pixels.At(right - 5, top + height + 5), sheet) << "after card " << i;
+            EXPECT_EQ(pixels.At(5, top + height / 2), sheet) << "left of card " << i;
+        }
+        // The loaded card's name, counts and folder in white where its texts go.
+        const auto [fileTop, fileHeight] = placed[3];
+        EXPECT_GT(pixels.CountIn({255, 255, 255}, 0, 10 + 64, fileTop + fileHeight / 2 - 20, right - 14,
+                                 fileTop + fileHeight / 2 + 25),
+                  200);
+        // The Error icon's disc beside the cross on it.
+        const auto [errorTop, errorHeight] = placed.back();
+        EXPECT_EQ(pixels.At(10 + 21 + 4.5, errorTop + errorHeight / 2), theme.errorIcon);
+        // Nothing of the other appearance's grounds is left on the sheet but the
+        // loaded card's grey, which both share.
+        const TRN::PreviewTheme other(!dark);
+        for (const TRN::Rgba& ground : {sheetOf(!dark), other.sectionFill, other.emptyCardFill, other.messageFill,
+                                        other.warningFill, other.errorFill})
+            EXPECT_FALSE(pixels.HasPatchOf(ground, 3, 4.0)) << (dark ? "dark" : "light");
     }
     DGHost::SetDarkMode(false);
     DGHost::Reset();

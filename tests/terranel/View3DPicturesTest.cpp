@@ -3,9 +3,12 @@
 // a file of 3D polylines from another program, in the three modes and both
 // themes. The pictures go to TALVERO_SNAPSHOT_DIR when it is set (to look at
 // them), else to a scratch folder; the checks catch a pane left empty, a
-// surface that does not fill its outline and shading without light.
+// surface that does not fill its outline, shading without light, an outline
+// away from the survey's edge, the lit layer's points away from their places
+// and a patch of the other appearance's pane ground.
 #include "terranel/ConvexHull.hpp"
 #include "terranel/DxfData.hpp"
+#include "terranel/LayerColours.hpp"
 #include "terranel/PreviewModel.hpp"
 #include "terranel/PreviewTheme.hpp"
 #include "terranel/PreviewViewState.hpp"
@@ -15,6 +18,7 @@
 #include "terranel/View3D.hpp"
 
 #include "hostsim/draw/CairoTarget.hpp"
+#include "tests/support/ImagePixels.hpp"
 #include "tests/support/ScratchFolder.hpp"
 
 #include <cairo.h>
@@ -23,8 +27,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,7 +94,7 @@ protected:
     std::unique_ptr<HostDraw::CairoImage> Render(const std::string& name, const TRN::PreviewModel& model,
                                                  const TRN::PreviewViewState& view, bool dark)
     {
-        auto image = std::make_unique<HostDraw::CairoImage>(kWidth, kHeight, 2.0);
+        auto image = std::make_unique<HostDraw::CairoImage>(kWidth, kHeight, kScale);
         {
             HostDraw::CairoTarget target(image->Context());
             NewDisplay::NativeContext context(target);
@@ -104,27 +110,46 @@ protected:
     static void Measure(const HostDraw::CairoImage& image, const TRN::Rgba& background, std::set<int>& greys,
                         double& covered)
     {
-        cairo_surface_t* s = image.Surface();
-        const unsigned char* data = cairo_image_surface_get_data(s);
-        const int stride = cairo_image_surface_get_stride(s);
-        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        const TestSupport::ImagePixels pixels(image.Surface(), kScale);
+        const int w = pixels.Width(), h = pixels.Height();
         int inside = 0, other = 0;
         for (int y = h / 4; y < 3 * h / 4; ++y)
             for (int x = w / 4; x < 3 * w / 4; ++x) {
-                const std::uint32_t p =
-                    *reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride + x * 4);
-                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                const TRN::Rgba p = pixels.Pixel(x, y);
                 ++inside;
-                if (r != background.red || g != background.green || b != background.blue)
+                if (!TestSupport::ImagePixels::Matches(p, background))
                     ++other;
-                if (r == g && g == b)
-                    greys.insert(r);
+                if (p.red == p.green && p.green == p.blue)
+                    greys.insert(p.red);
             }
         covered = static_cast<double>(other) / inside;
+    }
+    // The 3D view's fit, as the drawing makes it.
+    static TRN::View3DFit Fit(const TRN::PreviewModel& model, const TRN::PreviewViewState& view)
+    {
+        const std::optional<TRN::View3DFit> fit = TRN::FitView3D(model, view, kWidth, kHeight);
+        EXPECT_TRUE(fit.has_value());
+        return fit.value_or(TRN::View3DFit{});
+    }
+    // The trimmed outline of the mesh, in the pane.
+    static std::vector<TestSupport::Segment> Outline(const TRN::PreviewModel& model, const TRN::PreviewViewState& view)
+    {
+        const TRN::View3DFit fit = Fit(model, view);
+        std::vector<TRN::PanePoint> at;
+        for (const std::int32_t i : model.outlineRing)
+            at.push_back(TRN::ToPane3D(fit, model.meshVertices.at(static_cast<std::size_t>(i))));
+        return TestSupport::SegmentsThrough(at, true);
+    }
+    // No patch of the other appearance's pane ground is left in the picture.
+    static bool HasPatchOfTheOtherGround(const HostDraw::CairoImage& image, bool dark)
+    {
+        return TestSupport::ImagePixels(image.Surface(), kScale)
+            .HasPatchOf(TRN::PreviewTheme(!dark).paneBackground, 4, 4.0);
     }
 
     static constexpr int kWidth = 520;
     static constexpr int kHeight = 360;
+    static constexpr double kScale = 2.0;
     TestSupport::ScratchFolder scratch;
 };
 
@@ -160,12 +185,40 @@ TEST_F(View3DPicturesTest, HillSiteInEveryModeAndTurn)
         if (shot.mode == TRN::DisplayMode::Shaded) {
             EXPECT_GT(greys.size(), 20u) << shot.name; // slopes in many shades of light
         }
+        EXPECT_FALSE(HasPatchOfTheOtherGround(*image, shot.dark)) << shot.name;
+        // The outline around the kept triangles: in the boundary colour over
+        // the points, in the surface's edge colour around a surface.
+        const TRN::PreviewTheme theme(shot.dark);
+        const TRN::Rgba outline = shot.mode == TRN::DisplayMode::Wireframe ? theme.boundaryColour
+                                  : shot.mode == TRN::DisplayMode::HeightMap && !shot.dark ? TRN::Rgba{255, 255, 255}
+                                                                                          : TRN::Rgba{38, 38, 38};
+        const TestSupport::ImagePixels pixels(image->Surface(), kScale);
+        const std::vector<TestSupport::Segment> ring = Outline(model, view);
+        EXPECT_GT(TestSupport::ShareShownAlong(pixels, ring, 6, 1.0, outline), 0.9) << shot.name;
+        if (shot.mode == TRN::DisplayMode::Wireframe) {
+            // Nothing else draws in the boundary colour.
+            EXPECT_LT(TestSupport::FarthestFrom(pixels, outline, 0, ring, {}), 2.0) << shot.name;
+        }
     }
+
+    // The lit layer's points over the surface, each at its place.
     view = {};
     view.displayMode = TRN::DisplayMode::Shaded;
     view.litLayer = 1;
     view.zScale = 3;
-    Render("view3d-site-shaded-lit-layer", model, view, false);
+    const auto image = Render("view3d-site-shaded-lit-layer", model, view, false);
+    const TRN::PreviewTheme light(false);
+    const TRN::Rgba lit = TRN::ContrastingColour(model.layerColourIndex.at(1), light);
+    const TRN::View3DFit fit = Fit(model, view);
+    std::vector<TRN::PanePoint> at;
+    for (const TRN::MeshPoint& p : model.points)
+        if (p.tag == view.litLayer)
+            at.push_back(TRN::ToPane3D(fit, p));
+    // Between the title line and the bottom line's texts.
+    const TestSupport::MarksSeen seen =
+        TestSupport::MarksAt(TestSupport::ImagePixels(image->Surface(), kScale), at, lit, 0, 30, kWidth, kHeight - 30);
+    EXPECT_GT(seen.inside, 10);
+    EXPECT_EQ(seen.missing, 0) << "of " << seen.inside << " points of the lit layer";
 }
 
 TEST_F(View3DPicturesTest, PolylinesOfAnotherProgram)
@@ -181,6 +234,14 @@ TEST_F(View3DPicturesTest, PolylinesOfAnotherProgram)
         double covered = 0;
         Measure(*image, TRN::PreviewTheme(false).paneBackground, greys, covered);
         EXPECT_GT(covered, 0.01);
+        EXPECT_FALSE(HasPatchOfTheOtherGround(*image, false));
+        if (mode == TRN::DisplayMode::Wireframe) {
+            // Around the lines, where the mesh's edge is.
+            const TestSupport::ImagePixels pixels(image->Surface(), kScale);
+            EXPECT_GT(TestSupport::ShareShownAlong(pixels, Outline(model, view), 6, 1.0,
+                                                   TRN::PreviewTheme(false).boundaryColour),
+                      0.9);
+        }
     }
 }
 
