@@ -363,7 +363,8 @@ bool PlaceOnGrid(const PreparedSurvey& prepared, Triangulation& t, MeshBuild& b)
     Platform::ReserveLarge(t.x, m);
     Platform::ReserveLarge(t.y, m);
     bool onGrid = true;
-    const auto offer = [&t, &onGrid, x0, y0](const MeshPoint& p) {
+    // Always inlined: it is the whole body of the loops over every point.
+    const auto offer = [&t, &onGrid, x0, y0](const MeshPoint& p) __attribute__((always_inline)) {
         std::int64_t gx = 0;
         std::int64_t gy = 0;
         onGrid = ToGrid(p.x, x0, gx) && ToGrid(p.y, y0, gy) && onGrid;
