@@ -326,7 +326,7 @@ struct MeshBuild {
     double y0 = 0.0;
     bool onGrid = true; // every offered point lies on the grid
     SweepSeeds seeds;
-    std::vector<KeyIndex> byDistance;
+    std::vector<KeyIndex> byDistance;   // the vertices by distance from the sweep's centre
     std::vector<std::int32_t> vertexOf; // offered point -> vertex, when some position repeats
     std::vector<std::pair<std::int32_t, std::int32_t>> ridgePairs; // ridge segments, as vertex pairs
     std::vector<std::pair<std::int32_t, std::int32_t>> linePairs;  // DXF line segments, as vertex pairs
@@ -336,7 +336,7 @@ struct MeshBuild {
     KeySet segmentKeys;              // every segment once, in the sweep's numbering
     std::vector<std::pair<std::int32_t, std::int32_t>> ridges; // the ridge segments to force, in the sweep's numbering
     std::vector<std::pair<std::int32_t, std::int32_t>> failed; // the ridge segments that could not be forced
-    std::optional<ConstraintInserter> inserter;
+    std::optional<ConstraintInserter> inserter; // forces the ridges, then finds the segments' edges
 };
 
 // The offered points, the level lines' in order, then the single points,
