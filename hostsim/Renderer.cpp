@@ -206,245 +206,321 @@ void IconAndText(cairo_t* cr, const DGHost::ItemState& item, const TE::Font& fon
     CentredLine(cr, item.text, font, left + side + gap, room, h, DG::Justification::Left, text);
 }
 
+// One standard item as its drawing starts from it: its size, its font and
+// the colour of its text (dimmed when the item is disabled).
+struct ItemDraw {
+    const DGHost::ItemState& item;
+    const Look& look;
+    double w;
+    double h;
+    TE::Font font;
+    Gfx::Color text;
+};
+
+void DrawButton(cairo_t* cr, const ItemDraw& d)
+{
+    Box(cr, d.w, d.h, 4.0, d.look.face, d.look.border);
+    if (d.item.icon.IsEmpty())
+        CentredLine(cr, d.item.text, d.font, 6.0, d.w - 12.0, d.h, DG::Justification::Center, d.text);
+    else
+        IconAndText(cr, d.item, d.font, d.text);
+}
+
+void DrawIconButton(cairo_t* cr, const ItemDraw& d)
+{
+    Box(cr, d.w, d.h, 4.0, d.look.face, d.look.border);
+    DrawIconIn(cr, d.item.icon, 3.0, 3.0, d.w - 6.0, d.h - 6.0, !d.item.enabled);
+}
+
+// A push check or push radio: a button that shows when it is on.
+void DrawPushToggle(cairo_t* cr, const ItemDraw& d)
+{
+    const DGHost::ItemState& item = d.item;
+    const bool on = item.kind == DG::ItemKind::PushCheck ? item.checked : item.selected;
+    Box(cr, d.w, d.h, 4.0, on ? d.look.selection : d.look.face, on ? d.look.accent : d.look.border);
+    if (!item.icon.IsEmpty() && !item.text.IsEmpty())
+        IconAndText(cr, item, d.font, d.text);
+    else if (!item.icon.IsEmpty())
+        DrawIconIn(cr, item.icon, 3.0, 3.0, d.w - 6.0, d.h - 6.0, !item.enabled);
+    else
+        CentredLine(cr, item.text, d.font, 4.0, d.w - 8.0, d.h, DG::Justification::Center, d.text);
+}
+
+void DrawCheckBox(cairo_t* cr, const ItemDraw& d)
+{
+    const double box = 13.0;
+    cairo_save(cr);
+    cairo_translate(cr, 0.0, std::round((d.h - box) / 2.0));
+    Box(cr, box, box, 2.0, d.look.field, d.look.border);
+    if (d.item.checked)
+        CheckMark(cr, 0.0, 0.0, box, d.look.accent);
+    cairo_restore(cr);
+    CentredLine(cr, d.item.text, d.font, box + 5.0, d.w - box - 5.0, d.h, DG::Justification::Left, d.text);
+}
+
+void DrawRadioButton(cairo_t* cr, const ItemDraw& d)
+{
+    const double r = 6.5;
+    const double cy = d.h / 2.0;
+    cairo_new_path(cr);
+    cairo_arc(cr, r, cy, r - 0.5, 0.0, 2.0 * M_PI);
+    Source(cr, d.look.field);
+    cairo_fill_preserve(cr);
+    Source(cr, d.look.border);
+    cairo_set_line_width(cr, 1.0);
+    cairo_stroke(cr);
+    if (d.item.selected) {
+        cairo_arc(cr, r, cy, 3.0, 0.0, 2.0 * M_PI);
+        Source(cr, d.look.accent);
+        cairo_fill(cr);
+    }
+    CentredLine(cr, d.item.text, d.font, 2.0 * r + 5.0, d.w - 2.0 * r - 5.0, d.h, DG::Justification::Left, d.text);
+}
+
+// The selected entry and the pop-up's arrow.
+void DrawPopUp(cairo_t* cr, const ItemDraw& d)
+{
+    const DGHost::ItemState& item = d.item;
+    const double w = d.w;
+    const double h = d.h;
+    Box(cr, w, h, 3.0, d.look.face, d.look.border);
+    const GS::UniString shown =
+        item.selectedEntry >= 1 && static_cast<std::size_t>(item.selectedEntry) <= item.entries.size()
+            ? item.entries[static_cast<std::size_t>(item.selectedEntry) - 1]
+            : GS::UniString();
+    CentredLine(cr, shown, d.font, 6.0, w - 24.0, h, DG::Justification::Left, d.text);
+    cairo_new_path(cr);
+    cairo_move_to(cr, w - 14.0, h / 2.0 - 2.0);
+    cairo_line_to(cr, w - 10.0, h / 2.0 + 2.0);
+    cairo_line_to(cr, w - 6.0, h / 2.0 - 2.0);
+    Source(cr, d.text);
+    cairo_set_line_width(cr, 1.4);
+    cairo_stroke(cr);
+}
+
+// A text, integer or real edit: numbers are shown right-aligned.
+void DrawEdit(cairo_t* cr, const ItemDraw& d)
+{
+    const DGHost::ItemState& item = d.item;
+    Box(cr, d.w, d.h, 2.0, d.look.field, d.look.border);
+    GS::UniString shown = item.text;
+    DG::Justification justification = DG::Justification::Left;
+    if (item.kind != DG::ItemKind::TextEdit) {
+        char number[64];
+        if (item.kind == DG::ItemKind::IntEdit)
+            std::snprintf(number, sizeof number, "%lld", static_cast<long long>(std::llround(item.value)));
+        else
+            std::snprintf(number, sizeof number, "%g", item.value);
+        shown = GS::UniString::FromUtf8(number);
+        justification = DG::Justification::Right;
+    }
+    CentredLine(cr, shown, d.font, 4.0, d.w - 8.0, d.h, justification, d.text);
+}
+
+// The track and the thumb at the item's value.
+void DrawSlider(cairo_t* cr, const ItemDraw& d)
+{
+    const DGHost::ItemState& item = d.item;
+    const double w = d.w;
+    const double h = d.h;
+    const double span = std::max(1e-9, item.max - item.min);
+    const double t = (item.value - item.min) / span;
+    const double x = 6.0 + t * (w - 12.0);
+    cairo_new_path(cr);
+    cairo_move_to(cr, 6.0, h / 2.0);
+    cairo_line_to(cr, w - 6.0, h / 2.0);
+    Source(cr, d.look.border);
+    cairo_set_line_width(cr, 3.0);
+    cairo_stroke(cr);
+    cairo_arc(cr, x, h / 2.0, 6.0, 0.0, 2.0 * M_PI);
+    Source(cr, item.enabled ? d.look.accent : d.look.disabledText);
+    cairo_fill(cr);
+}
+
+void DrawIconItem(cairo_t* cr, const ItemDraw& d)
+{
+    DrawIconIn(cr, d.item.icon, 0.0, 0.0, d.w, d.h, !d.item.enabled);
+}
+
+// A one-point rule across the longer side.
+void DrawSeparator(cairo_t* cr, const ItemDraw& d)
+{
+    Source(cr, d.look.rule);
+    if (d.w >= d.h)
+        cairo_rectangle(cr, 0.0, std::floor(d.h / 2.0), d.w, 1.0);
+    else
+        cairo_rectangle(cr, std::floor(d.w / 2.0), 0.0, 1.0, d.h);
+    cairo_fill(cr);
+}
+
+// One cell of a list box: an icon (centred when the cell has no text and is
+// centred) and a line of text, cut at the end or clipped.
+void DrawListCell(cairo_t* cr, const Look& look, const TE::Font& small, const DGHost::ListField& f,
+                  const DG::Icon* icon, const GS::UniString& shown, double cy, double ch, const Gfx::Color& color,
+                  double pad)
+{
+    const double fw = f.end - f.begin;
+    cairo_save(cr);
+    cairo_rectangle(cr, f.begin, cy, fw, ch);
+    cairo_clip(cr);
+    cairo_translate(cr, f.begin, cy);
+    double left = pad;
+    if (icon != nullptr && !icon->IsEmpty()) {
+        const double side = std::min(ch - 2.0, 18.0);
+        const bool centred = shown.IsEmpty() && f.justification == DG::Justification::Center;
+        const double ix = centred ? (fw - side) / 2.0 : 2.0;
+        DrawIconIn(cr, *icon, ix, (ch - side) / 2.0, side, side, false);
+        left = ix + side + 4.0;
+    }
+    if (!shown.IsEmpty()) {
+        const double width = fw - left - pad;
+        const double room = std::max(0.0, width);
+        const GS::UniString line = f.truncation == DG::Truncation::None     ? shown
+                                   : f.truncation == DG::Truncation::Middle ? FitMiddle(shown, small, room)
+                                                                            : Fit(shown, small, room);
+        CentredLine(cr, line, small, left, width, ch, f.justification, color);
+    }
+    cairo_restore(cr);
+    if (f.separator) {
+        Source(cr, look.rule);
+        cairo_rectangle(cr, f.end - 1.0, cy + 3.0, 1.0, ch - 6.0);
+        cairo_fill(cr);
+    }
+}
+
+// The list box's header row at `y`: a cell per field, the dividers of a
+// pushable header, and the sort arrows.
+void DrawListHeader(cairo_t* cr, const ItemDraw& d, const TE::Font& small, double y)
+{
+    const DGHost::ItemState& item = d.item;
+    const Look& look = d.look;
+    Source(cr, look.rule);
+    cairo_rectangle(cr, 1.0, 1.0, d.w - 2.0, kListRowHeight);
+    cairo_fill(cr);
+    for (const DGHost::ListField& f : DGHost::HeaderItems(item)) {
+        const double fw = f.end - f.begin;
+        if (item.headerPushable) {
+            Source(cr, look.border);
+            cairo_rectangle(cr, f.end - 1.0, 1.0, 1.0, kListRowHeight);
+            cairo_fill(cr);
+        }
+        DGHost::ListField plain = f;
+        plain.separator = false;
+        DrawListCell(cr, look, small, plain, &f.headerIcon, f.header, y, kListRowHeight, look.text, 4.0);
+        if (f.arrow != DG::SortArrow::None) {
+            const double ax = f.begin + fw - 9.0;
+            const double dir = f.arrow == DG::SortArrow::Up ? -1.0 : 1.0;
+            cairo_new_path(cr);
+            cairo_move_to(cr, ax - 3.5, y + kListRowHeight / 2.0 - 2.0 * dir);
+            cairo_line_to(cr, ax + 3.5, y + kListRowHeight / 2.0 - 2.0 * dir);
+            cairo_line_to(cr, ax, y + kListRowHeight / 2.0 + 2.5 * dir);
+            cairo_close_path(cr);
+            Source(cr, look.text);
+            cairo_fill(cr);
+        }
+    }
+}
+
+// The frame, the header when there is one, and the rows that fit, unless
+// drawing is locked.
+void DrawListBox(cairo_t* cr, const ItemDraw& d)
+{
+    const DGHost::ItemState& item = d.item;
+    const Look& look = d.look;
+    Box(cr, d.w, d.h, 0.0, look.field, look.border);
+    if (item.drawLocks > 0)
+        return;
+    double y = 1.0;
+    const double rowHeight = item.itemHeight;
+    const TE::Font small = DG::GetFont(DG::Font::Small, DG::Font::Plain);
+    if (item.header) {
+        DrawListHeader(cr, d, small, y);
+        y += kListRowHeight;
+    }
+    for (std::size_t r = 0; r < item.rows.size() && y < d.h; ++r) {
+        const DGHost::ListRow& row = item.rows[r];
+        const bool selected = item.selectedRow == static_cast<std::int16_t>(r + 1);
+        if (selected || row.background) {
+            Source(cr, selected ? look.selection : *row.background);
+            cairo_rectangle(cr, 1.0, y, d.w - 2.0, rowHeight);
+            cairo_fill(cr);
+        }
+        for (std::size_t f = 0; f < item.fields.size() && f < row.texts.size(); ++f) {
+            const DG::Icon* icon = f < row.icons.size() ? &row.icons[f] : nullptr;
+            const Gfx::Color color =
+                f < row.fieldColors.size() && row.fieldColors[f] ? *row.fieldColors[f] : row.textColor.value_or(d.text);
+            DrawListCell(cr, look, small, item.fields[f], icon, row.texts[f], y, rowHeight, color, 4.0);
+        }
+        y += rowHeight;
+    }
+}
+
+// The tabs (unless the control is a simple one) and the selected tab's page.
+void DrawTabControl(cairo_t* cr, const ItemDraw& d)
+{
+    const DGHost::ItemState& item = d.item;
+    const Look& look = d.look;
+    double top = 0.0;
+    if (!item.simpleTab) {
+        top = DGHost::kTabHeaderHeight;
+        double x = 0.0;
+        const TE::Font tabFont = DG::GetFont(DG::Font::Large, DG::Font::Plain);
+        for (std::size_t t = 0; t < item.tabs.size(); ++t) {
+            const double tw = TE::textEngine.GetTextWidth(item.tabs[t].text, tabFont) + 20.0;
+            const bool selected = item.selectedTab == static_cast<std::int16_t>(t + 1);
+            cairo_save(cr);
+            cairo_translate(cr, x, 0.0);
+            Box(cr, tw, top, 3.0, selected ? look.face : look.window, look.border);
+            CentredLine(cr, item.tabs[t].text, tabFont, 10.0, tw - 20.0, top, DG::Justification::Left, d.text);
+            cairo_restore(cr);
+            x += tw;
+        }
+    }
+    if (item.selectedTab >= 1 && static_cast<std::size_t>(item.selectedTab) <= item.tabs.size()) {
+        const DG::TabPage* page = item.tabs[static_cast<std::size_t>(item.selectedTab) - 1].page;
+        if (page != nullptr) {
+            const DGHost::PanelState& p = page->State();
+            cairo_save(cr);
+            cairo_translate(cr, 0.0, top);
+            cairo_rectangle(cr, 0.0, 0.0, std::min<double>(p.width, d.w), std::min<double>(p.height, d.h - top));
+            cairo_clip(cr);
+            DrawPanel(cr, p, p.width, p.height, look);
+            cairo_restore(cr);
+        }
+    }
+}
+
+// A user item is drawn by its observer, the add-on's own code.
+void DrawUserItemByObserver(cairo_t* cr, const ItemDraw& d)
+{
+    HostDraw::CairoTarget target(cr);
+    DGHost::DrawUserItem(const_cast<DGHost::ItemState&>(d.item), target);
+}
+
 void DrawItem(cairo_t* cr, const DGHost::ItemState& item, const Look& look)
 {
     const double w = item.rect.GetWidth();
     const double h = item.rect.GetHeight();
-    const TE::Font font = DG::GetFont(item.fontSize, item.fontStyle);
-    const Gfx::Color text = item.enabled ? look.text : look.disabledText;
+    const ItemDraw d{item, look, w, h, DG::GetFont(item.fontSize, item.fontStyle),
+                     item.enabled ? look.text : look.disabledText};
     switch (item.kind) {
-    case DG::ItemKind::StaticText: WrappedText(cr, item, text); break;
-    case DG::ItemKind::Button:
-        Box(cr, w, h, 4.0, look.face, look.border);
-        if (item.icon.IsEmpty())
-            CentredLine(cr, item.text, font, 6.0, w - 12.0, h, DG::Justification::Center, text);
-        else
-            IconAndText(cr, item, font, text);
-        break;
-    case DG::ItemKind::IconButton:
-        Box(cr, w, h, 4.0, look.face, look.border);
-        DrawIconIn(cr, item.icon, 3.0, 3.0, w - 6.0, h - 6.0, !item.enabled);
-        break;
+    case DG::ItemKind::StaticText: WrappedText(cr, item, d.text); break;
+    case DG::ItemKind::Button: DrawButton(cr, d); break;
+    case DG::ItemKind::IconButton: DrawIconButton(cr, d); break;
     case DG::ItemKind::PushCheck:
-    case DG::ItemKind::PushRadio: {
-        const bool on = item.kind == DG::ItemKind::PushCheck ? item.checked : item.selected;
-        Box(cr, w, h, 4.0, on ? look.selection : look.face, on ? look.accent : look.border);
-        if (!item.icon.IsEmpty() && !item.text.IsEmpty())
-            IconAndText(cr, item, font, text);
-        else if (!item.icon.IsEmpty())
-            DrawIconIn(cr, item.icon, 3.0, 3.0, w - 6.0, h - 6.0, !item.enabled);
-        else
-            CentredLine(cr, item.text, font, 4.0, w - 8.0, h, DG::Justification::Center, text);
-        break;
-    }
-    case DG::ItemKind::CheckBox: {
-        const double box = 13.0;
-        cairo_save(cr);
-        cairo_translate(cr, 0.0, std::round((h - box) / 2.0));
-        Box(cr, box, box, 2.0, look.field, look.border);
-        if (item.checked)
-            CheckMark(cr, 0.0, 0.0, box, look.accent);
-        cairo_restore(cr);
-        CentredLine(cr, item.text, font, box + 5.0, w - box - 5.0, h, DG::Justification::Left, text);
-        break;
-    }
-    case DG::ItemKind::RadioButton: {
-        const double r = 6.5;
-        const double cy = h / 2.0;
-        cairo_new_path(cr);
-        cairo_arc(cr, r, cy, r - 0.5, 0.0, 2.0 * M_PI);
-        Source(cr, look.field);
-        cairo_fill_preserve(cr);
-        Source(cr, look.border);
-        cairo_set_line_width(cr, 1.0);
-        cairo_stroke(cr);
-        if (item.selected) {
-            cairo_arc(cr, r, cy, 3.0, 0.0, 2.0 * M_PI);
-            Source(cr, look.accent);
-            cairo_fill(cr);
-        }
-        CentredLine(cr, item.text, font, 2.0 * r + 5.0, w - 2.0 * r - 5.0, h, DG::Justification::Left, text);
-        break;
-    }
-    case DG::ItemKind::PopUp: {
-        Box(cr, w, h, 3.0, look.face, look.border);
-        const GS::UniString shown =
-            item.selectedEntry >= 1 && static_cast<std::size_t>(item.selectedEntry) <= item.entries.size()
-                ? item.entries[static_cast<std::size_t>(item.selectedEntry) - 1]
-                : GS::UniString();
-        CentredLine(cr, shown, font, 6.0, w - 24.0, h, DG::Justification::Left, text);
-        cairo_new_path(cr);
-        cairo_move_to(cr, w - 14.0, h / 2.0 - 2.0);
-        cairo_line_to(cr, w - 10.0, h / 2.0 + 2.0);
-        cairo_line_to(cr, w - 6.0, h / 2.0 - 2.0);
-        Source(cr, text);
-        cairo_set_line_width(cr, 1.4);
-        cairo_stroke(cr);
-        break;
-    }
+    case DG::ItemKind::PushRadio: DrawPushToggle(cr, d); break;
+    case DG::ItemKind::CheckBox: DrawCheckBox(cr, d); break;
+    case DG::ItemKind::RadioButton: DrawRadioButton(cr, d); break;
+    case DG::ItemKind::PopUp: DrawPopUp(cr, d); break;
     case DG::ItemKind::TextEdit:
     case DG::ItemKind::IntEdit:
-    case DG::ItemKind::RealEdit: {
-        Box(cr, w, h, 2.0, look.field, look.border);
-        GS::UniString shown = item.text;
-        DG::Justification justification = DG::Justification::Left;
-        if (item.kind != DG::ItemKind::TextEdit) {
-            char number[64];
-            if (item.kind == DG::ItemKind::IntEdit)
-                std::snprintf(number, sizeof number, "%lld", static_cast<long long>(std::llround(item.value)));
-            else
-                std::snprintf(number, sizeof number, "%g", item.value);
-            shown = GS::UniString::FromUtf8(number);
-            justification = DG::Justification::Right;
-        }
-        CentredLine(cr, shown, font, 4.0, w - 8.0, h, justification, text);
-        break;
-    }
-    case DG::ItemKind::Slider: {
-        const double span = std::max(1e-9, item.max - item.min);
-        const double t = (item.value - item.min) / span;
-        const double x = 6.0 + t * (w - 12.0);
-        cairo_new_path(cr);
-        cairo_move_to(cr, 6.0, h / 2.0);
-        cairo_line_to(cr, w - 6.0, h / 2.0);
-        Source(cr, look.border);
-        cairo_set_line_width(cr, 3.0);
-        cairo_stroke(cr);
-        cairo_arc(cr, x, h / 2.0, 6.0, 0.0, 2.0 * M_PI);
-        Source(cr, item.enabled ? look.accent : look.disabledText);
-        cairo_fill(cr);
-        break;
-    }
-    case DG::ItemKind::Icon: DrawIconIn(cr, item.icon, 0.0, 0.0, w, h, !item.enabled); break;
-    case DG::ItemKind::Separator:
-        Source(cr, look.rule);
-        if (w >= h)
-            cairo_rectangle(cr, 0.0, std::floor(h / 2.0), w, 1.0);
-        else
-            cairo_rectangle(cr, std::floor(w / 2.0), 0.0, 1.0, h);
-        cairo_fill(cr);
-        break;
-    case DG::ItemKind::ListBox: {
-        Box(cr, w, h, 0.0, look.field, look.border);
-        if (item.drawLocks > 0)
-            break;
-        double y = 1.0;
-        const double rowHeight = item.itemHeight;
-        const TE::Font small = DG::GetFont(DG::Font::Small, DG::Font::Plain);
-        // One cell: an icon (centred when the cell has no text and is centred)
-        // and a line of text, cut at the end or clipped.
-        auto cell = [&](const DGHost::ListField& f, const DG::Icon* icon, const GS::UniString& shown, double cy,
-                        double ch, const Gfx::Color& color, double pad) {
-            const double fw = f.end - f.begin;
-            cairo_save(cr);
-            cairo_rectangle(cr, f.begin, cy, fw, ch);
-            cairo_clip(cr);
-            cairo_translate(cr, f.begin, cy);
-            double left = pad;
-            if (icon != nullptr && !icon->IsEmpty()) {
-                const double side = std::min(ch - 2.0, 18.0);
-                const bool centred = shown.IsEmpty() && f.justification == DG::Justification::Center;
-                const double ix = centred ? (fw - side) / 2.0 : 2.0;
-                DrawIconIn(cr, *icon, ix, (ch - side) / 2.0, side, side, false);
-                left = ix + side + 4.0;
-            }
-            if (!shown.IsEmpty()) {
-                const double width = fw - left - pad;
-                const double room = std::max(0.0, width);
-                const GS::UniString line = f.truncation == DG::Truncation::None     ? shown
-                                           : f.truncation == DG::Truncation::Middle ? FitMiddle(shown, small, room)
-                                                                                    : Fit(shown, small, room);
-                CentredLine(cr, line, small, left, width, ch, f.justification, color);
-            }
-            cairo_restore(cr);
-            if (f.separator) {
-                Source(cr, look.rule);
-                cairo_rectangle(cr, f.end - 1.0, cy + 3.0, 1.0, ch - 6.0);
-                cairo_fill(cr);
-            }
-        };
-        if (item.header) {
-            Source(cr, look.rule);
-            cairo_rectangle(cr, 1.0, 1.0, w - 2.0, kListRowHeight);
-            cairo_fill(cr);
-            for (const DGHost::ListField& f : DGHost::HeaderItems(item)) {
-                const double fw = f.end - f.begin;
-                if (item.headerPushable) {
-                    Source(cr, look.border);
-                    cairo_rectangle(cr, f.end - 1.0, 1.0, 1.0, kListRowHeight);
-                    cairo_fill(cr);
-                }
-                DGHost::ListField plain = f;
-                plain.separator = false;
-                cell(plain, &f.headerIcon, f.header, y, kListRowHeight, look.text, 4.0);
-                if (f.arrow != DG::SortArrow::None) {
-                    const double ax = f.begin + fw - 9.0;
-                    const double dir = f.arrow == DG::SortArrow::Up ? -1.0 : 1.0;
-                    cairo_new_path(cr);
-                    cairo_move_to(cr, ax - 3.5, y + kListRowHeight / 2.0 - 2.0 * dir);
-                    cairo_line_to(cr, ax + 3.5, y + kListRowHeight / 2.0 - 2.0 * dir);
-                    cairo_line_to(cr, ax, y + kListRowHeight / 2.0 + 2.5 * dir);
-                    cairo_close_path(cr);
-                    Source(cr, look.text);
-                    cairo_fill(cr);
-                }
-            }
-            y += kListRowHeight;
-        }
-        for (std::size_t r = 0; r < item.rows.size() && y < h; ++r) {
-            const DGHost::ListRow& row = item.rows[r];
-            const bool selected = item.selectedRow == static_cast<std::int16_t>(r + 1);
-            if (selected || row.background) {
-                Source(cr, selected ? look.selection : *row.background);
-                cairo_rectangle(cr, 1.0, y, w - 2.0, rowHeight);
-                cairo_fill(cr);
-            }
-            for (std::size_t f = 0; f < item.fields.size() && f < row.texts.size(); ++f) {
-                const DG::Icon* icon = f < row.icons.size() ? &row.icons[f] : nullptr;
-                const Gfx::Color color =
-                    f < row.fieldColors.size() && row.fieldColors[f] ? *row.fieldColors[f] : row.textColor.value_or(text);
-                cell(item.fields[f], icon, row.texts[f], y, rowHeight, color, 4.0);
-            }
-            y += rowHeight;
-        }
-        break;
-    }
-    case DG::ItemKind::TabControl: {
-        double top = 0.0;
-        if (!item.simpleTab) {
-            top = DGHost::kTabHeaderHeight;
-            double x = 0.0;
-            const TE::Font tabFont = DG::GetFont(DG::Font::Large, DG::Font::Plain);
-            for (std::size_t t = 0; t < item.tabs.size(); ++t) {
-                const double tw = TE::textEngine.GetTextWidth(item.tabs[t].text, tabFont) + 20.0;
-                const bool selected = item.selectedTab == static_cast<std::int16_t>(t + 1);
-                cairo_save(cr);
-                cairo_translate(cr, x, 0.0);
-                Box(cr, tw, top, 3.0, selected ? look.face : look.window, look.border);
-                CentredLine(cr, item.tabs[t].text, tabFont, 10.0, tw - 20.0, top, DG::Justification::Left, text);
-                cairo_restore(cr);
-                x += tw;
-            }
-        }
-        if (item.selectedTab >= 1 && static_cast<std::size_t>(item.selectedTab) <= item.tabs.size()) {
-            const DG::TabPage* page = item.tabs[static_cast<std::size_t>(item.selectedTab) - 1].page;
-            if (page != nullptr) {
-                const DGHost::PanelState& p = page->State();
-                cairo_save(cr);
-                cairo_translate(cr, 0.0, top);
-                cairo_rectangle(cr, 0.0, 0.0, std::min<double>(p.width, w), std::min<double>(p.height, h - top));
-                cairo_clip(cr);
-                DrawPanel(cr, p, p.width, p.height, look);
-                cairo_restore(cr);
-            }
-        }
-        break;
-    }
-    case DG::ItemKind::UserItem: {
-        HostDraw::CairoTarget target(cr);
-        DGHost::DrawUserItem(const_cast<DGHost::ItemState&>(item), target);
-        break;
-    }
+    case DG::ItemKind::RealEdit: DrawEdit(cr, d); break;
+    case DG::ItemKind::Slider: DrawSlider(cr, d); break;
+    case DG::ItemKind::Icon: DrawIconItem(cr, d); break;
+    case DG::ItemKind::Separator: DrawSeparator(cr, d); break;
+    case DG::ItemKind::ListBox: DrawListBox(cr, d); break;
+    case DG::ItemKind::TabControl: DrawTabControl(cr, d); break;
+    case DG::ItemKind::UserItem: DrawUserItemByObserver(cr, d); break;
     }
 }
 

@@ -319,13 +319,30 @@ void MarkFailedSegments(Triangulation& t, const std::vector<std::int64_t>& x, co
     }
 }
 
-} // namespace
+// What the stages of one MeshTriangulation hand on to each other.
+struct MeshBuild {
+    std::size_t offered = 0; // points offered: the level lines', then the single points
+    double x0 = 0.0;         // the grid's origin, the first offered point
+    double y0 = 0.0;
+    bool onGrid = true; // every offered point lies on the grid
+    SweepSeeds seeds;
+    std::vector<KeyIndex> byDistance;   // the vertices by distance from the sweep's centre
+    std::vector<std::int32_t> vertexOf; // offered point -> vertex, when some position repeats
+    std::vector<std::pair<std::int32_t, std::int32_t>> ridgePairs; // ridge segments, as vertex pairs
+    std::vector<std::pair<std::int32_t, std::int32_t>> linePairs;  // DXF line segments, as vertex pairs
+    std::vector<std::int32_t> order; // insertion order -> vertex
+    std::vector<GridPoint> pts;      // the vertices in insertion order
+    std::int32_t skipped = 0;        // points the sweep skipped
+    KeySet segmentKeys;              // every segment once, in the sweep's numbering
+    std::vector<std::pair<std::int32_t, std::int32_t>> ridges; // the ridge segments to force, in the sweep's numbering
+    std::vector<std::pair<std::int32_t, std::int32_t>> failed; // the ridge segments that could not be forced
+    std::optional<ConstraintInserter> inserter; // forces the ridges, then finds the segments' edges
+};
 
-Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
-    Triangulation t;
-
-    // The offered points, the level lines' in order, then the single points,
-    // with their grid positions. Repeated positions are merged further down.
+// The offered points, the level lines' in order, then the single points,
+// with their grid positions. Repeated positions are merged further down.
+// False when no point is offered.
+bool PlaceOnGrid(const PreparedSurvey& prepared, Triangulation& t, MeshBuild& b) {
     std::size_t levelPoints = 0;
     const MeshPoint* first = nullptr;
     for (const auto& line : prepared.levelLines) {
@@ -333,17 +350,21 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
         first = first == nullptr && !line.empty() ? &line.front() : first;
     }
     const std::size_t m = levelPoints + prepared.singlePoints.size();
+    b.offered = m;
     if (m == 0) {
-        return t;
+        return false;
     }
     first = first != nullptr ? first : &prepared.singlePoints.front();
     const double x0 = first->x;
     const double y0 = first->y;
+    b.x0 = x0;
+    b.y0 = y0;
     Platform::ReserveLarge(t.points, m);
     Platform::ReserveLarge(t.x, m);
     Platform::ReserveLarge(t.y, m);
     bool onGrid = true;
-    const auto offer = [&t, &onGrid, x0, y0](const MeshPoint& p) {
+    // Always inlined: it is the whole body of the loops over every point.
+    const auto offer = [&t, &onGrid, x0, y0](const MeshPoint& p) __attribute__((always_inline)) {
         std::int64_t gx = 0;
         std::int64_t gy = 0;
         onGrid = ToGrid(p.x, x0, gx) && ToGrid(p.y, y0, gy) && onGrid;
@@ -359,31 +380,40 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
     for (const MeshPoint& p : prepared.singlePoints) {
         offer(p);
     }
+    b.onGrid = onGrid;
+    return true;
+}
 
-    // The sweep's seeds and order over every offered point; a repeated position
-    // never changes them. Anything that ends the build (a position off the
-    // grid, fewer than 3 positions, all on one line, two positions on one
-    // millimetre) leaves only the distinct positions.
-    SweepSeeds seeds;
-    std::vector<KeyIndex> byDistance;
-    std::vector<std::int32_t> vertexOf; // offered point -> vertex, when some position repeats
-    bool buildable = onGrid && m >= 3 && ChooseSweepSeeds(t.x, t.y, seeds);
+// The sweep's seeds and order over every offered point; a repeated position
+// never changes them. False when anything ends the build: a position off the
+// grid, fewer than 3 positions, all on one line, two positions on one
+// millimetre.
+bool OrderForSweep(Triangulation& t, MeshBuild& b) {
+    bool buildable = b.onGrid && b.offered >= 3 && ChooseSweepSeeds(t.x, t.y, b.seeds);
     if (buildable) {
-        byDistance = SortBySweepDistance(t.x, t.y, seeds);
-        buildable = MergeRepeats(t, byDistance, seeds, vertexOf) && t.points.size() <= kMaxSweepPoints;
+        b.byDistance = SortBySweepDistance(t.x, t.y, b.seeds);
+        buildable = MergeRepeats(t, b.byDistance, b.seeds, b.vertexOf) && t.points.size() <= kMaxSweepPoints;
     }
-    if (!buildable) {
-        Release(byDistance);
-        Release(t.x);
-        Release(t.y);
-        CollectDistinct(prepared, m, t.points);
-        return t;
-    }
-    const std::size_t n = t.points.size();
+    return buildable;
+}
 
-    // Ridge segments (forced) and DXF line segments (only marked), as vertex
-    // pairs. Line-run points are found by their grid position, through their
-    // distance from the centre.
+// A build that ends before the sweep leaves only the distinct positions.
+void KeepOnlyDistinctPositions(const PreparedSurvey& prepared, Triangulation& t, MeshBuild& b) {
+    Release(b.byDistance);
+    Release(t.x);
+    Release(t.y);
+    CollectDistinct(prepared, b.offered, t.points);
+}
+
+// Ridge segments (forced) and DXF line segments (only marked), as vertex
+// pairs. Line-run points are found by their grid position, through their
+// distance from the centre.
+void CollectSegments(const PreparedSurvey& prepared, const Triangulation& t, MeshBuild& b) {
+    const std::vector<KeyIndex>& byDistance = b.byDistance;
+    const std::vector<std::int32_t>& vertexOf = b.vertexOf;
+    const SweepSeeds& seeds = b.seeds;
+    const double x0 = b.x0;
+    const double y0 = b.y0;
     const auto lookUp = [&t, &byDistance, &seeds, x0, y0](const MeshPoint& p) -> std::int32_t {
         std::int64_t gx = 0;
         std::int64_t gy = 0;
@@ -400,8 +430,8 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
         }
         return -1;
     };
-    std::vector<std::pair<std::int32_t, std::int32_t>> ridgePairs;
-    std::vector<std::pair<std::int32_t, std::int32_t>> linePairs;
+    std::vector<std::pair<std::int32_t, std::int32_t>>& ridgePairs = b.ridgePairs;
+    std::vector<std::pair<std::int32_t, std::int32_t>>& linePairs = b.linePairs;
     std::size_t offered = 0;
     for (const auto& line : prepared.levelLines) {
         for (std::size_t k = 1; k < line.size(); ++k) {
@@ -417,27 +447,32 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
             linePairs.emplace_back(lookUp(line[k - 1]), lookUp(line[k]));
         }
     }
-    Release(vertexOf);
+    Release(b.vertexOf);
+}
 
-    // The sweep, in its own vertex numbering (insertion order), whose
-    // neighbours lie close together in memory. Everything up to the crossing
-    // marks works in it; the result is numbered back at the end.
-    const std::vector<std::int32_t> order = InsertionOrder(seeds, byDistance); // insertion order -> vertex
-    Release(byDistance);
-    const std::vector<GridPoint> pts = PointsInOrder(t.x, t.y, order);
+// The sweep, in its own vertex numbering (insertion order), whose
+// neighbours lie close together in memory. Everything up to the crossing
+// marks works in it; the result is numbered back at the end.
+void SweepInInsertionOrder(Triangulation& t, MeshBuild& b) {
+    b.order = InsertionOrder(b.seeds, b.byDistance);
+    Release(b.byDistance);
+    b.pts = PointsInOrder(t.x, t.y, b.order);
     SweepHull sweep;
-    SweepInOrder(pts, seeds, sweep);
+    SweepInOrder(b.pts, b.seeds, sweep);
     t.triangles = std::move(sweep.triangles);
     t.halfedges = std::move(sweep.halfedges);
     t.hull = std::move(sweep.hull);
+    b.skipped = sweep.skipped;
+}
 
-    // The segments in the sweep's numbering, each offered once.
-    KeySet segmentKeys;
-    std::vector<std::pair<std::int32_t, std::int32_t>> ridges;
-    if (!ridgePairs.empty() || !linePairs.empty()) {
+// The segments in the sweep's numbering, each offered once.
+void NumberSegmentsForSweep(const Triangulation& t, MeshBuild& b) {
+    KeySet& segmentKeys = b.segmentKeys;
+    if (!b.ridgePairs.empty() || !b.linePairs.empty()) {
+        const std::size_t n = t.points.size();
         std::vector<std::int32_t> localOf(n);
         for (std::size_t k = 0; k < n; ++k) {
-            localOf[Ix(order[k])] = static_cast<std::int32_t>(k);
+            localOf[Ix(b.order[k])] = static_cast<std::int32_t>(k);
         }
         const auto offerSegment = [&segmentKeys, &localOf](std::int32_t p, std::int32_t q) {
             if (p < 0 || q < 0 || p == q) {
@@ -445,42 +480,46 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
             }
             return segmentKeys.Insert(EdgeKey(localOf[Ix(p)], localOf[Ix(q)]));
         };
-        for (const auto& [p, q] : ridgePairs) {
+        for (const auto& [p, q] : b.ridgePairs) {
             if (offerSegment(p, q)) {
-                ridges.emplace_back(localOf[Ix(p)], localOf[Ix(q)]);
+                b.ridges.emplace_back(localOf[Ix(p)], localOf[Ix(q)]);
             }
         }
-        for (const auto& [p, q] : linePairs) {
+        for (const auto& [p, q] : b.linePairs) {
             offerSegment(p, q);
         }
     }
-    Release(ridgePairs);
-    Release(linePairs);
+    Release(b.ridgePairs);
+    Release(b.linePairs);
+}
 
-    // Ridges forced in. The sweep's triangulation is Delaunay, so without a
-    // ridge there is nothing to restore.
-    t.ridgeSegments = static_cast<std::int32_t>(ridges.size());
-    std::vector<std::pair<std::int32_t, std::int32_t>> failed;
-    std::optional<ConstraintInserter> inserter;
-    if (!ridges.empty() || segmentKeys.Size() != 0) {
-        inserter.emplace(pts, t.triangles, t.halfedges, true);
+// Ridges forced in. The sweep's triangulation is Delaunay, so without a
+// ridge there is nothing to restore. The inserter stays for the edge marks
+// whenever there is a segment to mark.
+void ForceRidges(Triangulation& t, MeshBuild& b) {
+    t.ridgeSegments = static_cast<std::int32_t>(b.ridges.size());
+    if (!b.ridges.empty() || b.segmentKeys.Size() != 0) {
+        b.inserter.emplace(b.pts, t.triangles, t.halfedges, true);
     }
-    if (!ridges.empty()) {
-        for (const auto& [p, q] : ridges) {
-            if (!inserter->InsertConstraint(p, q)) {
+    if (!b.ridges.empty()) {
+        for (const auto& [p, q] : b.ridges) {
+            if (!b.inserter->InsertConstraint(p, q)) {
                 ++t.failedSegments;
-                failed.emplace_back(p, q);
+                b.failed.emplace_back(p, q);
             }
         }
-        inserter->RestoreDelaunay();
+        b.inserter->RestoreDelaunay();
     }
+}
 
-    // Edge marks: both halves of every forced edge are constrained and on a
-    // line, both halves of every other segment that is an edge are on a line.
-    // The segments are few, so each is looked up around its vertices rather
-    // than every half-edge in the sets; the inserter is gone before the marks
-    // are laid out.
+// Edge marks: both halves of every forced edge are constrained and on a
+// line, both halves of every other segment that is an edge are on a line.
+// The segments are few, so each is looked up around its vertices rather
+// than every half-edge in the sets; the inserter is gone before the marks
+// are laid out.
+void MarkSegmentEdges(Triangulation& t, MeshBuild& b) {
     std::vector<std::pair<std::int32_t, bool>> marked; // (half-edge, forced)
+    std::optional<ConstraintInserter>& inserter = b.inserter;
     if (inserter) {
         const auto find = [&marked, &inserter](std::uint64_t key, bool forced) {
             const auto u = static_cast<std::int32_t>(key >> 32);
@@ -491,7 +530,7 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
             }
         };
         inserter->ConstrainedEdges().ForEach([&find](std::uint64_t key) { find(key, true); });
-        segmentKeys.ForEach([&find](std::uint64_t key) { find(key, false); });
+        b.segmentKeys.ForEach([&find](std::uint64_t key) { find(key, false); });
         inserter.reset();
     }
     const std::size_t halfedgeCount = t.triangles.size();
@@ -507,11 +546,17 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
             }
         }
     }
-    Release(marked);
+}
 
-    // The edges' squared lengths for the median, and the vertices numbered
-    // back, in one pass over the triangles. Every inner edge is counted once
-    // (from its higher half-edge), every outline edge once.
+// The edges' squared lengths for the median, and the vertices numbered
+// back, in one pass over the triangles. Every inner edge is counted once
+// (from its higher half-edge), every outline edge once. Gives the spacing
+// and the longest outline edge; the failed ridge segments are numbered back
+// too.
+void MeasureEdgesAndNumberBack(Triangulation& t, MeshBuild& b) {
+    const std::vector<GridPoint>& pts = b.pts;
+    const std::vector<std::int32_t>& order = b.order;
+    const std::size_t halfedgeCount = t.triangles.size();
     const auto squaredLength = [&pts](std::int32_t u, std::int32_t v) {
         const std::int64_t dx = std::int64_t{pts[Ix(v)].x} - pts[Ix(u)].x;
         const std::int64_t dy = std::int64_t{pts[Ix(v)].y} - pts[Ix(u)].y;
@@ -546,7 +591,7 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
             std::max(t.longestOutlineEdge, LengthMetres(squaredLength(t.hull[j], t.hull[(j + 1) % h])));
     }
     RenumberVertices(t.hull, order);
-    for (auto& [p, q] : failed) {
+    for (auto& [p, q] : b.failed) {
         p = order[Ix(p)];
         q = order[Ix(q)];
     }
@@ -566,11 +611,29 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
             }
         }));
     }
+}
 
-    MarkFailedSegments(t, t.x, t.y, failed);
+} // namespace
 
+Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
+    Triangulation t;
+    MeshBuild b;
+    if (!PlaceOnGrid(prepared, t, b)) {
+        return t;
+    }
+    if (!OrderForSweep(t, b)) {
+        KeepOnlyDistinctPositions(prepared, t, b);
+        return t;
+    }
+    CollectSegments(prepared, t, b);
+    SweepInInsertionOrder(t, b);
+    NumberSegmentsForSweep(t, b);
+    ForceRidges(t, b);
+    MarkSegmentEdges(t, b);
+    MeasureEdgesAndNumberBack(t, b);
+    MarkFailedSegments(t, t.x, t.y, b.failed);
     // Every point that was not skipped has a triangle (a flip never takes a vertex's last one).
-    t.ok = sweep.skipped == 0;
+    t.ok = b.skipped == 0;
     return t;
 }
 
