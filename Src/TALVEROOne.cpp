@@ -30,9 +30,6 @@ constexpr std::int32_t kPalettesMenuPosition = 12;
 constexpr std::int32_t kPaletteControlFlags = 0x3F7;
 constexpr std::uint32_t kQuitEventMask = APINotify_Quit;
 
-constexpr std::int32_t kUpdateChecking = 1;
-constexpr std::int32_t kInstallerRunning = 1;
-
 // Menu 32500 items that open a tool.
 struct MenuToolRow {
     std::int32_t item;
@@ -65,9 +62,14 @@ GSErrCode OnMenuCommand(const API_MenuParams* menuParams)
     return NoError;
 }
 
+bool UpdateCheckRunning()
+{
+    return Updates::UpdateCheck::GetUpdateStatus().state == Updates::UpdateCheck::UpdateCheckState::Checking;
+}
+
 void OnUpdateCheckChanged()
 {
-    if (Updates::UpdateCheck::GetUpdateStatus().state != kUpdateChecking)
+    if (!UpdateCheckRunning())
         Updates::UpdateDownload::ReconsiderDownload();
     Updates::Installer::ResumePendingInstall();
     Shell::RefreshHomePage();
@@ -75,8 +77,8 @@ void OnUpdateCheckChanged()
 
 void OnInstallerChanged()
 {
-    if (Updates::Installer::GetInstallerStatus().state != kInstallerRunning &&
-        Updates::UpdateCheck::GetUpdateStatus().state != kUpdateChecking)
+    if (Updates::Installer::GetInstallerStatus().state != Updates::Installer::InstallerState::Running &&
+        !UpdateCheckRunning())
         Updates::UpdateDownload::ReconsiderDownload();
     Shell::RefreshHomePage();
 }
@@ -119,7 +121,7 @@ GSErrCode Initialize()
         module->Start();
     Updates::InitUpdater();
     Core::InstallWorkerCommand();
-    Core::Subscribe(Core::kHubProject, kQuitEventMask, "Core", [](const Core::HubEvent&) {
+    Core::Subscribe(Core::HubEventKind::Project, kQuitEventMask, "Core", [](const Core::HubEvent&) {
         Updates::NoteQuitEvent();
         Core::MarkWorkerQuitting();
     });

@@ -626,7 +626,7 @@ void OnHubEvent(const Core::HubEvent& event)
 {
     if (gPalette == nullptr)
         return;
-    if (event.kind == Core::kHubProject) {
+    if (event.kind == Core::HubEventKind::Project) {
         gPalette->Log(std::string("Archicad: project event ") +
                       Core::ProjectEventName(static_cast<std::uint32_t>(event.projectEvent)));
         gPalette->RefreshTabs(0, kTabCount - 1);

@@ -167,9 +167,9 @@ const std::string& TerranelDialog::ResultText() const
     return p_->resultText;
 }
 
-std::int32_t TerranelDialog::MessageKindCode() const
+MessageKind TerranelDialog::ShownMessageKind() const
 {
-    return static_cast<std::int32_t>(p_->messageKind);
+    return p_->messageKind;
 }
 
 std::string TerranelDialog::MessageTextUtf8() const
@@ -226,8 +226,8 @@ void TerranelDialog::PanelOpened(const DG::PanelOpenEvent& ev)
     p.ignoreZeroZ.SetState(p.options.ignoreZeroZ);
     p.ignoreFarZ.SetState(p.options.ignoreFarZ);
     p.trimBays.SetState(p.options.trimBays);
-    (p.options.placement == kPlacementOffset        ? static_cast<DG::RadioItem&>(p.offset)
-     : p.options.placement == kPlacementSurveyPoint ? static_cast<DG::RadioItem&>(p.surveyPoint)
+    (p.options.placement == PlacementMode::Offset        ? static_cast<DG::RadioItem&>(p.offset)
+     : p.options.placement == PlacementMode::SurveyPoint ? static_cast<DG::RadioItem&>(p.surveyPoint)
                                                     : static_cast<DG::RadioItem&>(p.automatic))
         .Select();
 
@@ -381,8 +381,8 @@ namespace {
 // is automatic.
 TerranelOptions InRange(TerranelOptions o)
 {
-    if (o.placement != kPlacementOffset && o.placement != kPlacementSurveyPoint)
-        o.placement = kPlacementAutomatic;
+    if (o.placement != PlacementMode::Offset && o.placement != PlacementMode::SurveyPoint)
+        o.placement = PlacementMode::Automatic;
     if (o.sort < 0 || o.sort > 5)
         o.sort = 0;
     if (o.sort == 0)
@@ -408,7 +408,7 @@ void TerranelDialog::StoreOptions()
 void TerranelDialog::ReadOffsetFields()
 {
     DialogParts& p = *p_;
-    if (p.options.placement != kPlacementOffset)
+    if (p.options.placement != PlacementMode::Offset)
         return;
     p.options.offsetX = ToUtf8String(p.offsetX.GetText());
     p.options.offsetY = ToUtf8String(p.offsetY.GetText());
@@ -647,7 +647,7 @@ void TerranelDialog::PopUpChanged(const DG::PopUpChangeEvent& ev)
 void TerranelDialog::TextEditChanged(const DG::TextEditChangeEvent&)
 {
     const DialogParts& p = *p_;
-    if (!p.updatingFields && p.options.placement == kPlacementOffset && p.ready)
+    if (!p.updatingFields && p.options.placement == PlacementMode::Offset && p.ready)
         RecomputeIfReady();
 }
 
