@@ -2,6 +2,7 @@
 
 #include "core/ShellOpen.hpp"
 #include "host/api/AddOnApi.hpp"
+#include "resources/ResourceIds.hpp"
 #include "shell/kit/MakerLinks.hpp"
 #include "terranel/CoordinateText.hpp"
 #include "terranel/DialogParts.hpp"
@@ -14,7 +15,6 @@ namespace TRN {
 
 namespace {
 
-constexpr std::int16_t kDialogResource = 31300;
 constexpr std::int16_t kMinWidth = 1080;
 constexpr std::int16_t kMinHeight = 680;
 // The host's alignment of an icon beside a button's text.
@@ -82,7 +82,7 @@ DialogParts::DialogParts(TerranelDialog& d, TerranelSettings& settingsRecord, co
 }
 
 TerranelDialog::TerranelDialog(TerranelSettings& settings, const std::string& path)
-    : DG::ModalDialog(ACAPI_GetOwnResModule(), kDialogResource, ACAPI_GetOwnResModule()),
+    : DG::ModalDialog(ACAPI_GetOwnResModule(), Resources::kTerranelDialog, ACAPI_GetOwnResModule()),
       p_(std::make_unique<DialogParts>(*this, settings, path))
 {
     DialogParts& p = *p_;
@@ -504,7 +504,7 @@ void TerranelDialog::RefreshRecentPopup()
     p.recent.SetItemIcon(1, OwnIcon(31142));
     for (const RecentFile& file : recent) {
         p.recent.AppendItem(GS::UniString::FromUtf8(FileNameOfPath(file.path)));
-        p.recent.SetItemIcon(p.recent.GetItemCount(), OwnIcon(31141));
+        p.recent.SetItemIcon(p.recent.GetItemCount(), OwnIcon(Resources::kRecentFileIcon));
     }
     p.recent.SelectItem(1);
     p.recent.SetStatus(!recent.empty());
