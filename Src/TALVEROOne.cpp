@@ -10,6 +10,7 @@
 #include "core/Worker.hpp"
 #include "Src/Wiring.hpp"
 #include "messages/Messages.hpp"
+#include "resources/ResourceIds.hpp"
 #include "shell/ModuleTable.hpp"
 #include "shell/OnePalette.hpp"
 #include "updates/Installations.hpp"
@@ -23,17 +24,11 @@
 
 namespace {
 
-constexpr std::int16_t kNameStrings = 32000;         // item 1 the name, item 2 the description
-constexpr std::int16_t kMenuStrings = 32500;         // the TALVERO menu
-constexpr std::int16_t kPaletteMenuStrings = 32501;  // the item under Window > Palettes
 constexpr std::int32_t kPalettesMenuPosition = 12;
 constexpr std::int32_t kPaletteControlFlags = 0x3F7;
 constexpr std::uint32_t kQuitEventMask = APINotify_Quit;
 
-constexpr std::int32_t kUpdateChecking = 1;
-constexpr std::int32_t kInstallerRunning = 1;
-
-// Menu 32500 items that open a tool.
+// The TALVERO menu's items that open a tool.
 struct MenuToolRow {
     std::int32_t item;
     Core::ToolId tool;
@@ -50,10 +45,10 @@ GSErrCode OnMenuCommand(const API_MenuParams* menuParams)
         return NoError;
     const std::int16_t menu = menuParams->menuItemRef.menuResID;
     const std::int32_t item = menuParams->menuItemRef.itemIndex;
-    if (menu == kPaletteMenuStrings) {
+    if (menu == Resources::kPaletteMenuStrings) {
         if (item == 1)
             Shell::TogglePalette();
-    } else if (menu == kMenuStrings) {
+    } else if (menu == Resources::kMenuStrings) {
         if (item == 1)
             Shell::TogglePalette();
         else if (item == 2)
@@ -65,9 +60,14 @@ GSErrCode OnMenuCommand(const API_MenuParams* menuParams)
     return NoError;
 }
 
+bool UpdateCheckRunning()
+{
+    return Updates::UpdateCheck::GetUpdateStatus().state == Updates::UpdateCheck::UpdateCheckState::Checking;
+}
+
 void OnUpdateCheckChanged()
 {
-    if (Updates::UpdateCheck::GetUpdateStatus().state != kUpdateChecking)
+    if (!UpdateCheckRunning())
         Updates::UpdateDownload::ReconsiderDownload();
     Updates::Installer::ResumePendingInstall();
     Shell::RefreshHomePage();
@@ -75,8 +75,8 @@ void OnUpdateCheckChanged()
 
 void OnInstallerChanged()
 {
-    if (Updates::Installer::GetInstallerStatus().state != kInstallerRunning &&
-        Updates::UpdateCheck::GetUpdateStatus().state != kUpdateChecking)
+    if (Updates::Installer::GetInstallerStatus().state != Updates::Installer::InstallerState::Running &&
+        !UpdateCheckRunning())
         Updates::UpdateDownload::ReconsiderDownload();
     Shell::RefreshHomePage();
 }
@@ -87,8 +87,8 @@ API_AddonType CheckEnvironment(API_EnvirParams* envir)
 {
     if (envir != nullptr) {
         const GSResModule own = ACAPI_GetOwnResModule();
-        RSGetIndString_ParamAdapter(&envir->addOnInfo.name, kNameStrings, 1, own);
-        RSGetIndString_ParamAdapter(&envir->addOnInfo.description, kNameStrings, 2, own);
+        RSGetIndString_ParamAdapter(&envir->addOnInfo.name, Resources::kNameStrings, 1, own);
+        RSGetIndString_ParamAdapter(&envir->addOnInfo.description, Resources::kNameStrings, 2, own);
         envir->addOnInfo.version = Core::VersionText();
     }
     return APIAddon_Normal;
@@ -96,12 +96,12 @@ API_AddonType CheckEnvironment(API_EnvirParams* envir)
 
 GSErrCode RegisterInterface()
 {
-    GSErrCode err = ACAPI_MenuItem_RegisterMenu(kMenuStrings, 0, 0, 0);
+    GSErrCode err = ACAPI_MenuItem_RegisterMenu(Resources::kMenuStrings, 0, 0, 0);
     if (err != NoError) {
         DBPrintf("TALVERO One:: RegisterInterface () TALVERO menu failed: %d\n", err);
         return err;
     }
-    err = ACAPI_MenuItem_RegisterMenu(kPaletteMenuStrings, 0, kPalettesMenuPosition, 0);
+    err = ACAPI_MenuItem_RegisterMenu(Resources::kPaletteMenuStrings, 0, kPalettesMenuPosition, 0);
     if (err != NoError)
         DBPrintf("TALVERO One:: RegisterInterface () Window > Palettes menu failed: %d\n", err);
     Core::RegisterWorkerCommand();
@@ -119,7 +119,7 @@ GSErrCode Initialize()
         module->Start();
     Updates::InitUpdater();
     Core::InstallWorkerCommand();
-    Core::Subscribe(Core::kHubProject, kQuitEventMask, "Core", [](const Core::HubEvent&) {
+    Core::Subscribe(Core::HubEventKind::Project, kQuitEventMask, "Core", [](const Core::HubEvent&) {
         Updates::NoteQuitEvent();
         Core::MarkWorkerQuitting();
     });
@@ -132,12 +132,12 @@ GSErrCode Initialize()
     Messages::SetMessagesListener(&Shell::RefreshMessagesPage);
     Messages::InitMessages();
 
-    GSErrCode err = ACAPI_MenuItem_InstallMenuHandler(kMenuStrings, &OnMenuCommand);
+    GSErrCode err = ACAPI_MenuItem_InstallMenuHandler(Resources::kMenuStrings, &OnMenuCommand);
     if (err != NoError) {
         DBPrintf("TALVERO One:: Initialize () menu handler failed: %d\n", err);
         return err;
     }
-    if (ACAPI_MenuItem_InstallMenuHandler(kPaletteMenuStrings, &OnMenuCommand) != NoError)
+    if (ACAPI_MenuItem_InstallMenuHandler(Resources::kPaletteMenuStrings, &OnMenuCommand) != NoError)
         DBPrintf("TALVERO One:: Initialize () Window > Palettes handler failed\n");
 
     err = ACAPI_RegisterModelessWindow(Shell::PaletteReferenceId(), &Shell::PaletteControl, kPaletteControlFlags,

@@ -19,9 +19,6 @@ namespace Src {
 
 namespace {
 
-constexpr std::int32_t kDownloading = 2;
-constexpr std::int32_t kChosenNotToInstall = 5;
-
 bool StandaloneActive(std::int32_t index)
 {
     const Updates::LegacyTool& row = Updates::LegacyToolAt(index);
@@ -30,8 +27,10 @@ bool StandaloneActive(std::int32_t index)
 
 bool HomeHasMark()
 {
-    const std::int32_t download = Updates::UpdateDownload::GetDownloadStatus().type;
-    if (Updates::UpdateCheck::IsUpdateAvailable() && download != kDownloading && download != kChosenNotToInstall)
+    using Updates::UpdateDownload::DownloadStatusType;
+    const DownloadStatusType download = Updates::UpdateDownload::GetDownloadStatus().type;
+    if (Updates::UpdateCheck::IsUpdateAvailable() && download != DownloadStatusType::Downloading &&
+        download != DownloadStatusType::Declined)
         return true;
     const Updates::LastSwap& swap = Updates::GetLastSwap();
     return swap.fresh && !swap.done;

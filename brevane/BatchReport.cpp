@@ -24,15 +24,15 @@ std::string Slashed(std::string text) {
 
 std::string DetailOf(const DocumentResult& r) {
     switch (r.outcome) {
-    case Created:
-    case Replaced: {
+    case DocumentOutcome::Created:
+    case DocumentOutcome::Replaced: {
         std::string detail = CountText(static_cast<std::uint64_t>(std::max(r.updated, 0)), "field", "fields");
         if (!r.backupPath.empty()) {
             detail += " \xC2\xB7 old file kept as " + BackupPathForReport(r);
         }
         return detail;
     }
-    case Updated: {
+    case DocumentOutcome::Updated: {
         std::string detail = std::to_string(r.updated) + " updated, " + std::to_string(r.unchanged) + " unchanged";
         if (!r.backupPath.empty()) {
             detail += " \xC2\xB7 backup " + BackupPathForReport(r);
@@ -72,7 +72,8 @@ std::vector<std::string> DescribeDocumentResult(const BatchResults& results) {
                                                      "Skipped", "Failed",   "Not run"};
     std::vector<std::string> lines;
     for (const DocumentResult& r : results.results) {
-        std::string line = r.outcome >= 0 && r.outcome < 7 ? Words[static_cast<std::size_t>(r.outcome)] : "";
+        const auto outcome = static_cast<std::int32_t>(r.outcome);
+        std::string line = outcome >= 0 && outcome < 7 ? Words[static_cast<std::size_t>(outcome)] : "";
         line += std::string(line.size() < 13 ? 13 - line.size() : 1, ' ');
         line += r.name;
         if (const std::string detail = DetailOf(r); !detail.empty()) {
@@ -92,7 +93,7 @@ std::vector<std::string> DescribeDocumentResult(const BatchResults& results) {
     return lines;
 }
 
-std::int32_t CountResultsWithOutcome(const BatchResults& results, std::int32_t outcome) {
+std::int32_t CountResultsWithOutcome(const BatchResults& results, DocumentOutcome outcome) {
     return static_cast<std::int32_t>(std::count_if(results.results.begin(), results.results.end(),
                                                    [&](const DocumentResult& r) { return r.outcome == outcome; }));
 }
@@ -108,8 +109,9 @@ std::string SummarizeOutcomes(const BatchResults& results) {
     static const std::array<const char*, 7> Words = {"created", "replaced", "updated",          "up to date",
                                                      "skipped", "failed",   "not run (stopped)"};
     std::string out;
-    for (std::int32_t outcome = Created; outcome <= NotRun; ++outcome) {
-        const std::int32_t count = CountResultsWithOutcome(results, outcome);
+    for (auto outcome = static_cast<std::int32_t>(DocumentOutcome::Created);
+         outcome <= static_cast<std::int32_t>(DocumentOutcome::NotRun); ++outcome) {
+        const std::int32_t count = CountResultsWithOutcome(results, static_cast<DocumentOutcome>(outcome));
         if (count > 0) {
             out += (out.empty() ? "" : ", ") + std::to_string(count) + " " + Words[static_cast<std::size_t>(outcome)];
         }

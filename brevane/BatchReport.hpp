@@ -15,7 +15,7 @@ std::vector<std::string> DescribeDocumentResult(const BatchResults& results);
 std::string JoinFieldTokens(const std::vector<std::string>& names);
 std::string SummarizeOutcomes(const BatchResults& results);
 std::string CountText(std::uint64_t count, std::string_view singular, std::string_view plural);
-std::int32_t CountResultsWithOutcome(const BatchResults& results, std::int32_t outcome);
+std::int32_t CountResultsWithOutcome(const BatchResults& results, DocumentOutcome outcome);
 std::int32_t CountResultsToCheck(const BatchResults& results);
 std::string BackupPathForReport(const DocumentResult& result);
 

@@ -6,7 +6,7 @@
 
 namespace BRV {
 
-enum DocumentOutcome : std::int32_t {
+enum class DocumentOutcome : std::int32_t {
     Created = 0,
     Replaced = 1,
     Updated = 2,
@@ -17,7 +17,7 @@ enum DocumentOutcome : std::int32_t {
 };
 
 struct DocumentResult {
-    std::int32_t outcome = NotRun;
+    DocumentOutcome outcome = DocumentOutcome::NotRun;
     std::string name;       // the document's name in the report
     std::string path;       // full path of the document
     std::string reason;     // detail of a skipped, failed, not-run or up-to-date result

@@ -1,6 +1,7 @@
 #include "brevane/BrevaneModule.hpp"
 
 #include "core/ToolTable.hpp"
+#include "resources/ResourceIds.hpp"
 
 namespace BRV {
 
@@ -11,7 +12,7 @@ namespace {
 class ModuleImpl final : public Shell::Module {
 public:
     std::int16_t Id() const override { return Core::Brevane; }
-    std::int16_t IconId() const override { return 29100; }
+    std::int16_t IconId() const override { return Resources::kBrevaneIcon; }
     bool StandaloneIndex(std::int32_t& index) const override
     {
         index = 3;

@@ -15,10 +15,20 @@
 
 namespace BRV {
 
+// Why Re-sync left a bookmark as it was.
+enum class BookmarkProblemKind : std::int32_t {
+    SeveralParagraphs = 0,
+    SeveralCells = 1,
+    MoreThanText = 2,
+    Overlap = 3,
+    EmptyBetweenParagraphs = 4,
+    SeveralFields = 5,
+};
+
 struct BookmarkProblem {
-    std::string name;      // field name; kind 5: every fitting field, " / " between
-    std::int32_t kind = 0; // BookmarkProblemKind
-    std::string other;     // kind 3: the other field; kind 5: the bookmark's name
+    std::string name; // field name; SeveralFields: every fitting field, " / " between
+    BookmarkProblemKind kind = BookmarkProblemKind::SeveralParagraphs;
+    std::string other; // Overlap: the other field; SeveralFields: the bookmark's name
 };
 
 struct FillStats {

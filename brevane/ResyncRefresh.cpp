@@ -131,14 +131,14 @@ std::string NormalizeLineBreaks(std::string_view value) {
 
 std::string BookmarkProblemText(const BookmarkProblem& problem) {
     switch (problem.kind) {
-    case SeveralParagraphs: return problem.name + ": the bookmark spans several paragraphs";
-    case SeveralCells: return problem.name + ": the bookmark spans several table cells";
-    case Overlap:
+    case BookmarkProblemKind::SeveralParagraphs: return problem.name + ": the bookmark spans several paragraphs";
+    case BookmarkProblemKind::SeveralCells: return problem.name + ": the bookmark spans several table cells";
+    case BookmarkProblemKind::Overlap:
         return problem.name + ": the bookmark overlaps the one of " + problem.other +
                " (a document made before 1.2.0.0)";
-    case EmptyBetweenParagraphs:
+    case BookmarkProblemKind::EmptyBetweenParagraphs:
         return problem.name + ": the bookmark is empty and lies between paragraphs, where the value can't go";
-    case SeveralFields:
+    case BookmarkProblemKind::SeveralFields:
         return problem.name + ": the bookmark " + problem.other + " fits more than one of these Excel fields";
     default:
         return problem.name +
@@ -146,7 +146,7 @@ std::string BookmarkProblemText(const BookmarkProblem& problem) {
     }
 }
 
-void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& fields, std::int32_t kind,
+void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& fields, BookmarkProblemKind kind,
                         const std::string& other, FillStats& stats) {
     if (bookmark.reported) {
         return;
@@ -176,7 +176,7 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
             for (const std::int32_t f : fits) {
                 names += (names.empty() ? "" : " / ") + fields[static_cast<std::size_t>(f)].name;
             }
-            stats.problems.push_back({names, SeveralFields, name});
+            stats.problems.push_back({names, BookmarkProblemKind::SeveralFields, name});
         } else if (field >= 0) {
             const std::uint64_t end = FirstEndAfter(ends, scan.TagAttribute(i, "w:id"), i);
             if (end != NoToken) {
@@ -193,15 +193,15 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
         FieldBookmark& bm = bookmarks[b];
         stats.bookmarkedFields.insert(fieldName(bm));
         if (scan.parent[bm.start] != scan.parent[bm.end]) {
-            std::int32_t kind = MoreThanText;
+            BookmarkProblemKind kind = BookmarkProblemKind::MoreThanText;
             for (std::uint64_t i = bm.start + 1; i < bm.end; ++i) {
                 if (IsAnyTagNamed(scan, i, "w:tc") || IsAnyTagNamed(scan, i, "w:tr") ||
                     IsAnyTagNamed(scan, i, "w:tbl")) {
-                    kind = SeveralCells;
+                    kind = BookmarkProblemKind::SeveralCells;
                     break;
                 }
                 if (IsAnyTagNamed(scan, i, "w:p")) {
-                    kind = SeveralParagraphs;
+                    kind = BookmarkProblemKind::SeveralParagraphs;
                 }
             }
             AddBookmarkProblem(bm, fields, kind, {}, stats);
@@ -211,7 +211,7 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
             const XmlTokenKind k = scan.tokens[i].kind;
             if (k == XmlTokenKind::Text) {
                 if (!IsBlankText(TokenText(scan, i))) {
-                    AddBookmarkProblem(bm, fields, MoreThanText, {}, stats);
+                    AddBookmarkProblem(bm, fields, BookmarkProblemKind::MoreThanText, {}, stats);
                     break;
                 }
                 continue;
@@ -220,11 +220,11 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
                 FieldBookmark& other = bookmarks[it->second];
                 if (!bm.reported) {
                     bm.reported = true;
-                    stats.problems.push_back({fieldName(bm), Overlap, fieldName(other)});
+                    stats.problems.push_back({fieldName(bm), BookmarkProblemKind::Overlap, fieldName(other)});
                 }
                 if (!other.reported) {
                     other.reported = true;
-                    stats.problems.push_back({fieldName(other), Overlap, fieldName(bm)});
+                    stats.problems.push_back({fieldName(other), BookmarkProblemKind::Overlap, fieldName(bm)});
                 }
                 continue;
             }
@@ -232,7 +232,7 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
                 (IsStartTag(scan, i, "w:r") && IsPlainTextRun(scan, i))) {
                 continue;
             }
-            AddBookmarkProblem(bm, fields, MoreThanText, {}, stats);
+            AddBookmarkProblem(bm, fields, BookmarkProblemKind::MoreThanText, {}, stats);
             break;
         }
     }
@@ -263,7 +263,7 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
         }
         if (!hasRun) {
             if (!IsInsideParagraph(scan, bm.start)) {
-                AddBookmarkProblem(bm, fields, EmptyBetweenParagraphs, {}, stats);
+                AddBookmarkProblem(bm, fields, BookmarkProblemKind::EmptyBetweenParagraphs, {}, stats);
                 continue;
             }
             runTag = "<w:r>";

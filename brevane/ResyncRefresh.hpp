@@ -12,15 +12,6 @@
 
 namespace BRV {
 
-enum BookmarkProblemKind : std::int32_t {
-    SeveralParagraphs = 0,
-    SeveralCells = 1,
-    MoreThanText = 2,
-    Overlap = 3,
-    EmptyBetweenParagraphs = 4,
-    SeveralFields = 5,
-};
-
 struct FieldBookmark {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
@@ -35,7 +26,7 @@ std::string FillDocumentPart(const std::string& part, const std::vector<FieldVal
 std::string RefreshBookmarks(const std::string& part, const std::vector<FieldValue>& fields,
                              const FieldIndex& index, FillStats& stats);
 
-void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& fields, std::int32_t kind,
+void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& fields, BookmarkProblemKind kind,
                         const std::string& other, FillStats& stats);
 
 // The plain text tokens first..last show (w:t contents, tabs, breaks, hyphens).

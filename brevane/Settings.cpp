@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::uint64_t kMaxFileBytes = 4194303;
 constexpr std::int64_t kLastTime = 7258118399; // 2199-12-31 23:59:59 UTC
-constexpr std::int32_t kBrevaneToolId = 2;
 constexpr const char* kFileName = "settings.json";
 
 bool IsInteger(const Core::JsonValue* v, double low, double high)
@@ -273,7 +272,7 @@ void ReadStringArrayMember(const Core::JsonValue& object, const char* name, std:
 
 std::optional<std::filesystem::path> BrevaneToolFolder()
 {
-    const std::string folder = Core::ToolFolder(kBrevaneToolId);
+    const std::string folder = Core::ToolFolder(Core::Brevane);
     if (folder.empty()) {
         return std::nullopt;
     }

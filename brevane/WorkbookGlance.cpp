@@ -47,23 +47,23 @@ WorkbookGlance GlanceWorkbook(const std::string& path, const ProjectIdentity& id
         return glance;
     }
     if (!PathExists(path)) {
-        glance.status = 2;
+        glance.status = GlanceStatus::Missing;
         return glance;
     }
     if (IsOnlineOnly(path)) {
-        glance.status = 3;
+        glance.status = GlanceStatus::OnlineOnly;
         return glance;
     }
     WorkbookReader reader;
     if (!reader.OpenWorkbook(path)) {
-        glance.status = 4;
+        glance.status = GlanceStatus::Unusable;
         glance.message = reader.error;
         return glance;
     }
     glance.columns = reader.WorkbookProjectColumns();
     if (glance.columns.empty()) {
         reader.CloseWorkbook();
-        glance.status = 4;
+        glance.status = GlanceStatus::Unusable;
         glance.message = kNoProjectColumns;
         return glance;
     }
@@ -82,7 +82,7 @@ WorkbookGlance GlanceWorkbook(const std::string& path, const ProjectIdentity& id
         glance.warning = "Archicad's Project Number and Project Name could not be read";
     }
     reader.CloseWorkbook();
-    glance.status = 1;
+    glance.status = GlanceStatus::Read;
     return glance;
 }
 

@@ -13,8 +13,16 @@
 
 namespace BRV {
 
+enum class GlanceStatus : std::int32_t {
+    NoPath = 0,
+    Read = 1,
+    Missing = 2,
+    OnlineOnly = 3,
+    Unusable = 4, // not a workbook the reader can use
+};
+
 struct WorkbookGlance {
-    std::int32_t status = 0; // 0 no path, 1 read, 2 missing, 3 online only, 4 can't be used
+    GlanceStatus status = GlanceStatus::NoPath;
     std::string path;
     std::string message;
     std::vector<std::string> columns;

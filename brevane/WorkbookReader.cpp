@@ -213,9 +213,9 @@ std::vector<ProjectInfoField> WorkbookReader::ReadProjectFields(std::int32_t pro
         if (customColumn != -1) {
             const std::string t = TrimText(CellText(sheet, r, customColumn));
             if (EqualsNoCase(t, "Custom")) {
-                field.kind = 2;
+                field.kind = ProjectFieldKind::Custom;
             } else if (EqualsNoCase(t, "Standard")) {
-                field.kind = 1;
+                field.kind = ProjectFieldKind::Standard;
             } else if (!t.empty()) {
                 warnings.push_back("Invalid Custom value \"" + t + "\" for field \"" + field.name + "\"");
             }

@@ -16,11 +16,18 @@ class Sheet;
 
 namespace BRV {
 
+// A row's "Custom" cell.
+enum class ProjectFieldKind : std::int32_t {
+    Unspecified = 0,
+    Standard = 1,
+    Custom = 2,
+};
+
 struct ProjectInfoField {
     std::string name;     // trimmed
     std::string value;    // untrimmed
     std::string category; // trimmed; empty without a "Category" header
-    std::int32_t kind = 0; // 0 unspecified, 1 Standard, 2 Custom
+    ProjectFieldKind kind = ProjectFieldKind::Unspecified;
 };
 
 class WorkbookReader {

@@ -14,7 +14,7 @@ namespace {
 
 struct HubSubscription {
     std::uint32_t id = 0;
-    std::int32_t kind = 0;
+    HubEventKind kind = HubEventKind::Project;
     std::uint32_t projectMask = 0;
     std::string name;
     HubCallback callback;
@@ -30,6 +30,18 @@ struct HubBurst {
 
 constexpr std::int32_t kKindCount = 5;
 constexpr std::int64_t kBurstGapNs = 2'001'000'000;
+
+// The per-kind arrays below hold the kinds in their order: the kind at an
+// index, and the index of a kind.
+HubEventKind KindAt(std::int32_t index)
+{
+    return static_cast<HubEventKind>(index);
+}
+
+std::size_t IndexOf(HubEventKind kind)
+{
+    return static_cast<std::size_t>(kind);
+}
 
 struct HubState {
     std::vector<HubSubscription> subscriptions;
@@ -56,9 +68,9 @@ std::int64_t NowNs()
         .count();
 }
 
-void FlushHubBurst(std::int32_t kind)
+void FlushHubBurst(HubEventKind kind)
 {
-    HubBurst& burst = State().bursts[static_cast<std::size_t>(kind)];
+    HubBurst& burst = State().bursts[IndexOf(kind)];
     if (burst.count == 0)
         return;
     const std::int64_t ms = (burst.lastAt - burst.firstAt) / 1'000'000;
@@ -69,14 +81,14 @@ void FlushHubBurst(std::int32_t kind)
 
 void FlushAllBursts()
 {
-    for (std::int32_t kind = 0; kind < kKindCount; ++kind)
-        FlushHubBurst(kind);
+    for (std::int32_t index = 0; index < kKindCount; ++index)
+        FlushHubBurst(KindAt(index));
 }
 
-void NoteHubBurst(std::int32_t kind, const std::string& receivers)
+void NoteHubBurst(HubEventKind kind, const std::string& receivers)
 {
     const std::int64_t now = NowNs();
-    HubBurst& burst = State().bursts[static_cast<std::size_t>(kind)];
+    HubBurst& burst = State().bursts[IndexOf(kind)];
     if (burst.count > 0 && now - burst.lastAt >= kBurstGapNs)
         FlushHubBurst(kind);
     if (burst.count == 0)
@@ -86,7 +98,7 @@ void NoteHubBurst(std::int32_t kind, const std::string& receivers)
     burst.names = receivers;
 }
 
-HubEvent EventOfKind(std::int32_t kind)
+HubEvent EventOfKind(HubEventKind kind)
 {
     HubEvent event;
     event.kind = kind;
@@ -99,7 +111,7 @@ HubEvent EventOfKind(std::int32_t kind)
 GSErrCode OnProjectEvent(API_NotifyEventID notifID, std::int32_t param)
 {
     HubEvent event;
-    event.kind = kHubProject;
+    event.kind = HubEventKind::Project;
     event.projectEvent = static_cast<std::int32_t>(notifID);
     event.param = param;
     DispatchHubEvent(event);
@@ -107,7 +119,7 @@ GSErrCode OnProjectEvent(API_NotifyEventID notifID, std::int32_t param)
 }
 
 // A selection or view event: the GUID of the host's record, when it passed one.
-GSErrCode DispatchWithGuid(std::int32_t kind, const GS::Guid* guid)
+GSErrCode DispatchWithGuid(HubEventKind kind, const GS::Guid* guid)
 {
     HubEvent event = EventOfKind(kind);
     if (guid != nullptr)
@@ -118,12 +130,12 @@ GSErrCode DispatchWithGuid(std::int32_t kind, const GS::Guid* guid)
 
 GSErrCode OnSelectionChange(const API_Neig* selElemNeig)
 {
-    return DispatchWithGuid(kHubSelection, selElemNeig != nullptr ? &selElemNeig->guid : nullptr);
+    return DispatchWithGuid(HubEventKind::Selection, selElemNeig != nullptr ? &selElemNeig->guid : nullptr);
 }
 
 GSErrCode OnNewElement(const API_NotifyElementType* elemType)
 {
-    HubEvent event = EventOfKind(kHubNewElement);
+    HubEvent event = EventOfKind(HubEventKind::NewElement);
     if (elemType != nullptr) {
         event.guid = elemType->elemHead.guid;
         event.elementEvent = elemType->notifID;
@@ -135,12 +147,12 @@ GSErrCode OnNewElement(const API_NotifyElementType* elemType)
 
 GSErrCode OnViewEvent(const API_NotifyViewEventType* viewEvent)
 {
-    return DispatchWithGuid(kHubViewOpened, viewEvent != nullptr ? &viewEvent->itemGuid : nullptr);
+    return DispatchWithGuid(HubEventKind::ViewOpened, viewEvent != nullptr ? &viewEvent->itemGuid : nullptr);
 }
 
 GSErrCode OnLockChange(const GS::Guid& objectId, std::int16_t ownerId)
 {
-    HubEvent event = EventOfKind(kHubLockChange);
+    HubEvent event = EventOfKind(HubEventKind::LockChange);
     event.guid = objectId;
     event.owner = ownerId;
     DispatchHubEvent(event);
@@ -165,16 +177,16 @@ std::array<GSErrCode, kKindCount> RegisterHandlers(bool install)
 
 } // namespace
 
-const char* HubKindName(std::int32_t kind)
+const char* HubKindName(HubEventKind kind)
 {
     switch (kind) {
-    case kHubProject: return "project";
-    case kHubSelection: return "selection";
-    case kHubNewElement: return "new element";
-    case kHubViewOpened: return "view opened";
-    case kHubLockChange: return "lock change";
-    default: return "?";
+    case HubEventKind::Project: return "project";
+    case HubEventKind::Selection: return "selection";
+    case HubEventKind::NewElement: return "new element";
+    case HubEventKind::ViewOpened: return "view opened";
+    case HubEventKind::LockChange: return "lock change";
     }
+    return "?";
 }
 
 const char* ProjectEventName(std::uint32_t code)
@@ -192,7 +204,7 @@ const char* ProjectEventName(std::uint32_t code)
     }
 }
 
-std::uint32_t Subscribe(std::int32_t kind, std::uint32_t projectMask, const char* name, HubCallback callback)
+std::uint32_t Subscribe(HubEventKind kind, std::uint32_t projectMask, const char* name, HubCallback callback)
 {
     HubState& state = State();
     HubSubscription subscription;
@@ -226,11 +238,11 @@ void InstallHub()
     HubState& state = State();
     state.installResults = RegisterHandlers(true);
     std::string line = "Hub installed:";
-    for (std::int32_t kind = 0; kind < kKindCount; ++kind) {
+    for (std::int32_t index = 0; index < kKindCount; ++index) {
         line += " ";
-        line += HubKindName(kind);
+        line += HubKindName(KindAt(index));
         line += "=";
-        line += std::to_string(state.installResults[static_cast<std::size_t>(kind)]);
+        line += std::to_string(state.installResults[static_cast<std::size_t>(index)]);
     }
     LogEvent(line);
 }
@@ -248,7 +260,7 @@ void DispatchHubEvent(const HubEvent& event)
 {
     HubState& state = State();
     std::string header = std::string("Hub: ") + HubKindName(event.kind);
-    if (event.kind == kHubProject)
+    if (event.kind == HubEventKind::Project)
         header += std::string(" ") + ProjectEventName(static_cast<std::uint32_t>(event.projectEvent));
 
     // Subscriptions made or removed by a callback take effect from the next event.
@@ -257,7 +269,7 @@ void DispatchHubEvent(const HubEvent& event)
     for (const HubSubscription& subscription : subscriptions) {
         if (subscription.kind != event.kind)
             continue;
-        if (event.kind == kHubProject &&
+        if (event.kind == HubEventKind::Project &&
             (subscription.projectMask & static_cast<std::uint32_t>(event.projectEvent)) == 0)
             continue;
         if (!subscription.callback)
@@ -272,7 +284,7 @@ void DispatchHubEvent(const HubEvent& event)
         receivers += subscription.name;
     }
 
-    if (event.kind == kHubSelection || event.kind == kHubNewElement) {
+    if (event.kind == HubEventKind::Selection || event.kind == HubEventKind::NewElement) {
         NoteHubBurst(event.kind, receivers);
     } else {
         FlushAllBursts();

@@ -2,6 +2,7 @@
 
 #include "core/EventLog.hpp"
 #include "host/api/AddOnApi.hpp"
+#include "resources/ResourceIds.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -171,7 +172,7 @@ void PostWork(std::string name, std::function<void()> work, std::function<void()
 
     if (!state.thread.joinable()) {
         API_ModulID id;
-        if (RSGetModuleId(&id, kOwnModuleIdResource, ACAPI_GetOwnResModule()) == NoError)
+        if (RSGetModuleId(&id, Resources::kModuleId, ACAPI_GetOwnResModule()) == NoError)
             state.ownModuleId = id;
         state.thread = std::thread(WorkerThreadMain);
     }

@@ -19,8 +19,6 @@ namespace Core {
 // The add-on's own command that brings completions back to the main thread.
 constexpr std::int32_t kWorkerCommandId = FourCharCode("TvNr");
 constexpr std::int32_t kWorkerCommandVersion = 1;
-// The MDID resource with the add-on's own module id.
-constexpr std::int16_t kOwnModuleIdResource = 32500;
 
 // Queues a request; starts the thread on first use. After MarkWorkerQuitting or
 // StopWorker the request is dropped unrun.

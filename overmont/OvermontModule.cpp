@@ -1,6 +1,7 @@
 #include "overmont/OvermontModule.hpp"
 
 #include "core/ToolTable.hpp"
+#include "resources/ResourceIds.hpp"
 
 namespace OVT {
 
@@ -11,7 +12,7 @@ namespace {
 class ModuleImpl final : public Shell::Module {
 public:
     std::int16_t Id() const override { return Core::Overmont; }
-    std::int16_t IconId() const override { return 30100; }
+    std::int16_t IconId() const override { return Resources::kOvermontIcon; }
     bool StandaloneIndex(std::int32_t& index) const override
     {
         index = 2;

@@ -3,6 +3,7 @@
 #include "core/BuildFacts.hpp"
 #include "core/ShellOpen.hpp"
 #include "host/api/AddOnApi.hpp"
+#include "resources/ResourceIds.hpp"
 #include "shell/kit/MakerLinks.hpp"
 #include "shell/kit/ModalScope.hpp"
 #include "shell/OnePalette.hpp"
@@ -12,13 +13,8 @@
 
 namespace Shell {
 
-namespace {
-constexpr std::int16_t kAboutResource = 32300;
-constexpr std::int16_t kLogoIcon = 32101;
-} // namespace
-
 AboutDialog::AboutDialog()
-    : DG::ModalDialog(ACAPI_GetOwnResModule(), kAboutResource, ACAPI_GetOwnResModule()),
+    : DG::ModalDialog(ACAPI_GetOwnResModule(), Resources::kAboutDialog, ACAPI_GetOwnResModule()),
       close_(*this, 1),
       logo_(*this, 2),
       version_(*this, 4),
@@ -84,7 +80,7 @@ void AboutDialog::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
     const double w = item->GetClientWidth();
     const double h = item->GetClientHeight();
     if (item == &logo_)
-        DrawResourceIcon(context, 0, 0, w, h, kLogoIcon);
+        DrawResourceIcon(context, 0, 0, w, h, Resources::kLogoIcon);
     else if (item == &homeLink_)
         DrawLinkLine(context, w, h, theme, "Home:   ", kMakerWebsite, "");
     else if (item == &supportLink_)

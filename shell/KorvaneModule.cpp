@@ -1,6 +1,7 @@
 #include "shell/KorvaneModule.hpp"
 
 #include "core/ToolTable.hpp"
+#include "resources/ResourceIds.hpp"
 #include "shell/KorvanePage.hpp"
 
 namespace Korvane {
@@ -11,7 +12,7 @@ namespace {
 class ModuleImpl final : public Shell::Module {
 public:
     std::int16_t Id() const override { return Core::Korvane; }
-    std::int16_t IconId() const override { return 28100; }
+    std::int16_t IconId() const override { return Resources::kKorvaneIcon; }
     Shell::Page* CreatePage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) override
     {
         return new KorvanePage(host, tabControl, tabItem);

@@ -1,6 +1,7 @@
 #include "shell/KorvanePage.hpp"
 
 #include "core/ShellOpen.hpp"
+#include "resources/ResourceIds.hpp"
 #include "shell/kit/MakerLinks.hpp"
 #include "shell/kit/ModalScope.hpp"
 #include "shell/kit/Painters.hpp"
@@ -9,13 +10,8 @@
 
 namespace Korvane {
 
-namespace {
-constexpr std::int16_t kPageResource = 28200;
-constexpr std::int16_t kIcon = 28100;
-} // namespace
-
 KorvanePage::KorvanePage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
-    : Shell::Page(host, tabControl, tabItem, kPageResource),
+    : Shell::Page(host, tabControl, tabItem, Resources::kKorvanePage),
       header_(*this, 1),
       paletteButton_(*this, 3),
       courseButton_(*this, 4)
@@ -48,7 +44,7 @@ void KorvanePage::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
         return;
     NewDisplay::UserItemUpdateNativeContext context(ev);
     Shell::DrawPageHeader(context, header_.GetClientWidth(), header_.GetClientHeight(), Shell::ThemePalette(),
-                          "Korvane", kIcon);
+                          "Korvane", Resources::kKorvaneIcon);
 }
 
 void KorvanePage::ButtonClicked(const DG::ButtonClickEvent& ev)

@@ -5,6 +5,7 @@
 #include "core/Worker.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/Appearance.hpp"
+#include "resources/ResourceIds.hpp"
 #include "shell/kit/Format.hpp"
 #include "shell/kit/ModalScope.hpp"
 #include "shell/ModuleTable.hpp"
@@ -19,10 +20,6 @@ namespace Shell {
 
 namespace {
 
-constexpr std::int16_t kPaletteResource = 32200;
-constexpr std::int16_t kHomeResource = 32210;
-constexpr std::int16_t kLegacyResource = 32230;
-constexpr std::int16_t kMessagesResource = 32240;
 constexpr std::int16_t kRailItem = 1;
 constexpr std::int16_t kFloatingWidth = 324;
 constexpr std::int16_t kFloatingMinHeight = 294;
@@ -78,7 +75,7 @@ const char* MessageName(API_PaletteMessageID code)
 } // namespace
 
 OnePalette::OnePalette()
-    : DG::Palette(ACAPI_GetOwnResModule(), kPaletteResource, ACAPI_GetOwnResModule(), PaletteGuid()),
+    : DG::Palette(ACAPI_GetOwnResModule(), Resources::kPaletteDialog, ACAPI_GetOwnResModule(), PaletteGuid()),
       rail_(*this, kRailItem)
 {
     Attach(static_cast<DG::PanelObserver&>(*this));
@@ -169,9 +166,9 @@ void OnePalette::CreatePageForTab(int tab, std::int16_t item)
     kinds_[slot] = KindOfTab(tab);
     Page* page = nullptr;
     switch (kinds_[slot]) {
-    case kHomeKind: page = new Page(*this, *tabControl_, item, kHomeResource); break;
-    case kMessagesKind: page = new Page(*this, *tabControl_, item, kMessagesResource); break;
-    case kLegacyKind: page = new Page(*this, *tabControl_, item, kLegacyResource); break;
+    case kHomeKind: page = new Page(*this, *tabControl_, item, Resources::kHomePage); break;
+    case kMessagesKind: page = new Page(*this, *tabControl_, item, Resources::kMessagesPage); break;
+    case kLegacyKind: page = new Page(*this, *tabControl_, item, Resources::kLegacyPage); break;
     case kToolKind: page = ModuleAt(tab - 1).CreatePage(*this, *tabControl_, item); break;
     }
     // A page whose dialog resource could not be read is no page.
@@ -626,7 +623,7 @@ void OnHubEvent(const Core::HubEvent& event)
 {
     if (gPalette == nullptr)
         return;
-    if (event.kind == Core::kHubProject) {
+    if (event.kind == Core::HubEventKind::Project) {
         gPalette->Log(std::string("Archicad: project event ") +
                       Core::ProjectEventName(static_cast<std::uint32_t>(event.projectEvent)));
         gPalette->RefreshTabs(0, kTabCount - 1);

@@ -1,12 +1,13 @@
 #include "shell/PaletteMenu.hpp"
 
 #include "host/api/AddOnApi.hpp"
+#include "resources/ResourceIds.hpp"
 
 namespace Shell {
 
 namespace {
-constexpr API_MenuItemRef kShowItem{32500, 1};
-constexpr API_MenuItemRef kPalettesItem{32501, 1};
+constexpr API_MenuItemRef kShowItem{Resources::kMenuStrings, 1};
+constexpr API_MenuItemRef kPalettesItem{Resources::kPaletteMenuStrings, 1};
 constexpr std::int32_t kChecked = 2;
 } // namespace
 

@@ -1,5 +1,6 @@
 // The rail of tiles: the palette's user item 1, drawn by the add-on.
 #include "host/dg/Drawing.hpp"
+#include "resources/ResourceIds.hpp"
 #include "shell/ModuleTable.hpp"
 #include "shell/OnePalette.hpp"
 #include "shell/kit/Painters.hpp"
@@ -11,18 +12,14 @@ namespace Shell {
 
 namespace {
 
-constexpr std::int16_t kHomeIcon = 32100;
-constexpr std::int16_t kNotificationsIcon = 32102;
-constexpr std::int16_t kAboutIcon = 32103;
-
 std::int16_t TileIcon(int tile)
 {
     if (tile == 0)
-        return kHomeIcon;
+        return Resources::kHomeIcon;
     if (tile == kNotificationsTab)
-        return kNotificationsIcon;
+        return Resources::kNotificationsIcon;
     if (tile == kAboutTile)
-        return kAboutIcon;
+        return Resources::kAboutIcon;
     return ModuleAt(tile - 1).IconId();
 }
 

@@ -323,10 +323,10 @@ bool ConstraintInserter::InsertConstraint(std::int32_t a, std::int32_t b) {
             continue;
         }
         std::int32_t split = -1;
-        const int step = ConstraintStep(s, t, split);
-        if (step == kStepFailed) {
+        const StepResult step = ConstraintStep(s, t, split);
+        if (step == StepResult::Failed) {
             ok = false;
-        } else if (step == kStepSplit) {
+        } else if (step == StepResult::Split) {
             stack.emplace_back(split, t);
             stack.emplace_back(s, split);
         }
@@ -334,15 +334,15 @@ bool ConstraintInserter::InsertConstraint(std::int32_t a, std::int32_t b) {
     return ok && stack.empty();
 }
 
-int ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int32_t& split) {
+ConstraintInserter::StepResult ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int32_t& split) {
     if (FindEitherWay(a, b) >= 0) {
         constrainedEdges_.Insert(EdgeKey(a, b));
-        return kStepDone;
+        return StepResult::Done;
     }
 
     EdgesAroundVertex(a, scratch_);
     if (scratch_.empty()) {
-        return kStepFailed;
+        return StepResult::Failed;
     }
     std::int32_t f = -1;
     std::int32_t right = -1;
@@ -352,11 +352,11 @@ int ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int3
         const std::int32_t l = triangles_[Ix(PrevHalfedge(e))];
         if (PointInsideSegment(a, b, r)) {
             split = r;
-            return kStepSplit;
+            return StepResult::Split;
         }
         if (PointInsideSegment(a, b, l)) {
             split = l;
-            return kStepSplit;
+            return StepResult::Split;
         }
         if (Orient(a, b, r) < 0 && Orient(a, b, l) > 0) {
             f = NextHalfedge(e);
@@ -366,7 +366,7 @@ int ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int3
         }
     }
     if (f < 0) {
-        return kStepFailed;
+        return StepResult::Failed;
     }
 
     // Walk from a towards b, collecting the edges the segment crosses.
@@ -380,12 +380,12 @@ int ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int3
     const std::size_t halfedgeCount = halfedges_.size();
     for (;;) {
         if (IsConstrainedEdge(right, left)) {
-            return kStepFailed;
+            return StepResult::Failed;
         }
         crossing.push_back({right, left, f});
         const std::int32_t t = halfedges_[Ix(f)];
         if (t < 0 || crossing.size() > halfedgeCount) {
-            return kStepFailed;
+            return StepResult::Failed;
         }
         const std::int32_t h = triangles_[Ix(PrevHalfedge(t))];
         if (h == b) {
@@ -393,7 +393,7 @@ int ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int3
         }
         if (PointInsideSegment(a, b, h)) {
             split = h;
-            return kStepSplit;
+            return StepResult::Split;
         }
         if (Orient(a, b, h) <= 0) {
             right = h;
@@ -411,21 +411,21 @@ int ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int3
     std::vector<Crossed> fresh;
     while (!crossing.empty()) {
         if (++iterations > limit) {
-            return kStepFailed;
+            return StepResult::Failed;
         }
         auto [v, w, at] = crossing.front();
         crossing.pop_front();
         bool reversed = false;
         const std::int32_t c = FindEdgeNear(v, w, at, reversed);
         if (c < 0) {
-            return kStepFailed;
+            return StepResult::Failed;
         }
         if (reversed) {
             std::swap(v, w);
         }
         const std::int32_t d = halfedges_[Ix(c)];
         if (d < 0) {
-            return kStepFailed;
+            return StepResult::Failed;
         }
         const std::int32_t p = triangles_[Ix(PrevHalfedge(c))];
         const std::int32_t q = triangles_[Ix(PrevHalfedge(d))];
@@ -509,7 +509,7 @@ int ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int3
             break;
         }
     }
-    return kStepDone;
+    return StepResult::Done;
 }
 
 void ConstraintInserter::RestoreDelaunay() {

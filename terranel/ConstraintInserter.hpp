@@ -29,11 +29,13 @@ public:
     bool InsertConstraint(std::int32_t a, std::int32_t b);
 
     // Results of ConstraintStep.
-    static constexpr int kStepDone = 0;
-    static constexpr int kStepFailed = 1;
-    static constexpr int kStepSplit = 2; // `split` is a vertex inside the piece
+    enum class StepResult : std::int32_t {
+        Done = 0,
+        Failed = 1,
+        Split = 2, // `split` is a vertex inside the piece
+    };
 
-    int ConstraintStep(std::int32_t a, std::int32_t b, std::int32_t& split);
+    StepResult ConstraintStep(std::int32_t a, std::int32_t b, std::int32_t& split);
 
     // Flip passes over all unconstrained inner edges until none flips (at most
     // 100 flipping passes). With tracked changes the passes visit, in the same

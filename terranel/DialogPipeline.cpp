@@ -83,7 +83,7 @@ MeshOptions MakeMeshOptions(const DialogParts& p, double x, double y, double z)
     m.zMin = p.zBandMin;
     m.zMax = p.zBandMax;
     m.placement = p.options.placement;
-    if (p.options.placement == kPlacementOffset) {
+    if (p.options.placement == PlacementMode::Offset) {
         m.offsetX = x;
         m.offsetY = y;
         m.offsetZ = z;
@@ -125,7 +125,7 @@ void TerranelDialog::Recompute()
     DialogParts& p = *p_;
     p.badOffsetItem = 0;
     double offsets[3] = {0.0, 0.0, 0.0};
-    if (p.options.placement == kPlacementOffset) {
+    if (p.options.placement == PlacementMode::Offset) {
         const std::string* texts[3] = {&p.options.offsetX, &p.options.offsetY, &p.options.offsetZ};
         const std::int16_t items[3] = {I::OffsetX, I::OffsetY, I::OffsetZ};
         for (int i = 2; i >= 0; --i) {
@@ -296,7 +296,7 @@ void TerranelDialog::ValidateSelection()
         return say(MessageKind::Warning,
                    q + " has no height coordinates: every point and line in it is at Z = 0. Turn off " + kOpenQuote +
                        "Ignore zero Z values" + kCloseQuote + " to import it as a flat survey.");
-    if (p.options.placement == kPlacementSurveyPoint && !p.surveyPointOk)
+    if (p.options.placement == PlacementMode::SurveyPoint && !p.surveyPointOk)
         return say(MessageKind::Error,
                    "Couldn\xE2\x80\x99t read the project\xE2\x80\x99s Survey Point. Use Automatic or Offset placement.");
     if (p.badOffsetItem != 0) {
@@ -324,7 +324,7 @@ void TerranelDialog::ValidateSelection()
     }
     if (s.farError) {
         const long long k = static_cast<long long>(std::max(s.maxAbsX, s.maxAbsY) / 1000.0 + 0.5);
-        if (p.options.placement == kPlacementSurveyPoint) {
+        if (p.options.placement == PlacementMode::SurveyPoint) {
             const long long e = std::llround(-s.surveyMeanX);
             const long long n = std::llround(-s.surveyMeanY);
             return say(MessageKind::Error,
@@ -354,7 +354,7 @@ void TerranelDialog::ValidateSelection()
                    "Check Swap X/Y: the survey lands about " + FormatFixed(s.meanDistance / 1000.0, 1) +
                        " km from the origin, but " + FormatFixed(s.swappedMeanDistance / 1000.0, 1) +
                        " km with Swap X/Y " + (p.options.swapXY ? "off" : "on") +
-                       (p.options.placement == kPlacementSurveyPoint
+                       (p.options.placement == PlacementMode::SurveyPoint
                             ? ". The Survey Point was probably set with the other setting."
                             : ". The offsets were probably made for the other setting."));
     if (p.preview.zHigh - p.preview.zLow < 0.0005 && std::abs(p.preview.zLow) >= 0.0005)

@@ -52,7 +52,7 @@ void TerranelDialog::UpdatePlacementPanel()
     std::string z;
     std::string hint;
     const TerranelOptions& o = p.options;
-    if (o.placement == kPlacementOffset) {
+    if (o.placement == PlacementMode::Offset) {
         x = o.offsetX;
         y = o.offsetY;
         z = o.offsetZ;
@@ -64,7 +64,7 @@ void TerranelDialog::UpdatePlacementPanel()
             hint = "Origin at a point of \xE2\x80\x9C" + ShortLayerName(picked.layerName) + "\xE2\x80\x9D (X " +
                    FormatMeters3(picked.x) + ", Y " + FormatMeters3(picked.y) + ", Z " + FormatMeters3(picked.z) +
                    ")" + (turned ? ", " + turnText + "." : ".");
-    } else if (o.placement == kPlacementSurveyPoint) {
+    } else if (o.placement == PlacementMode::SurveyPoint) {
         if (p.surveyPointOk) {
             const MeshPoint& sp = p.surveyPointInfo.surveyPointTurned;
             x = FormatMeters3(sp.x);
@@ -101,7 +101,7 @@ void TerranelDialog::UpdatePlacementPanel()
     SetEditTextIfChanged(p.offsetY, y);
     SetEditTextIfChanged(p.offsetZ, z);
     p.updatingFields = false;
-    const bool offset = o.placement == kPlacementOffset;
+    const bool offset = o.placement == PlacementMode::Offset;
     for (std::int16_t item = I::XLabel; item <= I::ZUnit; ++item)
         SetItemStatus(item, offset);
     if (p.badOffsetItem != 0) {
@@ -132,9 +132,9 @@ void TerranelDialog::SetEditTextIfChanged(DG::TextEdit& edit, const std::string&
 void TerranelDialog::RadioItemChanged(const DG::RadioItemChangeEvent&)
 {
     DialogParts& p = *p_;
-    const int placement = p.offset.IsSelected()        ? kPlacementOffset
-                          : p.surveyPoint.IsSelected() ? kPlacementSurveyPoint
-                                                       : kPlacementAutomatic;
+    const PlacementMode placement = p.offset.IsSelected()        ? PlacementMode::Offset
+                                    : p.surveyPoint.IsSelected() ? PlacementMode::SurveyPoint
+                                                                 : PlacementMode::Automatic;
     if (placement == p.options.placement || !p.ready)
         return;
     ReadOffsetFields();
@@ -165,7 +165,7 @@ void TerranelDialog::PickOrigin(std::int32_t index)
     p.options.offsetX = picked.offsetX;
     p.options.offsetY = picked.offsetY;
     p.options.offsetZ = picked.offsetZ;
-    p.options.placement = kPlacementOffset;
+    p.options.placement = PlacementMode::Offset;
     p.offset.Select();
     StopPicking();
     p.generateError.clear();
@@ -203,7 +203,7 @@ void TerranelDialog::PreviewHoverMoved(const DG::UserItem& view, float x, float 
     bool redrawTop = false;
     bool redrawn = false;
     if (picking) {
-        const std::int32_t i = hit.kind == 1 ? hit.index : -1;
+        const std::int32_t i = hit.kind == PickKind::Point ? hit.index : -1;
         if (i != p.view.pickHover) {
             p.view.pickHover = i;
             PickOriginHint();
@@ -227,7 +227,7 @@ void TerranelDialog::PreviewHoverMoved(const DG::UserItem& view, float x, float 
     } else {
         const float dx = x - p.hoverAnchorX;
         const float dy = y - p.hoverAnchorY;
-        const bool keep = p.previewHoverRow >= 0 && top == p.hoverAnchorTop && hit.kind == 0 &&
+        const bool keep = p.previewHoverRow >= 0 && top == p.hoverAnchorTop && hit.kind == PickKind::None &&
                           std::sqrt(dx * dx + dy * dy) < 12.0f;
         if (!keep && p.previewHoverRow != -1) {
             p.previewHoverRow = -1;
@@ -287,21 +287,21 @@ void TerranelDialog::GenerateMesh()
     if (!p.canGenerate)
         return;
     double offsets[3] = {0.0, 0.0, 0.0};
-    if (p.options.placement == kPlacementOffset) {
+    if (p.options.placement == PlacementMode::Offset) {
         const std::string* texts[3] = {&p.options.offsetX, &p.options.offsetY, &p.options.offsetZ};
         for (int i = 0; i < 3; ++i)
             if (!ParseCoordinate(*texts[i], offsets[i]))
                 return;
     }
     const PreparedSurvey& s = p.survey;
-    const bool moves = p.options.placement != kPlacementSurveyPoint;
+    const bool moves = p.options.placement != PlacementMode::SurveyPoint;
     const bool northWarning = moves && s.turned;
     const bool surveyPointWarning = moves && WouldMoveSurveyPoint(s);
     if (northWarning || surveyPointWarning) {
         const auto now = std::chrono::steady_clock::now();
         if (p.alertOpen || now - p.lastAlertClosed < std::chrono::milliseconds(500))
             return;
-        const std::string mode = p.options.placement == kPlacementOffset ? "Offset" : "Automatic";
+        const std::string mode = p.options.placement == PlacementMode::Offset ? "Offset" : "Automatic";
         const std::string current = EastingNorthingText(s.surveyPoint.surveyPointTurned);
         std::string title;
         std::string body;
@@ -344,10 +344,10 @@ void TerranelDialog::GenerateMesh()
     last.file = FileNameOfPath(p.filePath);
     last.layer = result.layerName;
     last.points = result.surveyPoints;
-    last.placement = (p.options.placement == kPlacementOffset || p.options.placement == kPlacementSurveyPoint)
+    last.placement = (p.options.placement == PlacementMode::Offset || p.options.placement == PlacementMode::SurveyPoint)
                          ? p.options.placement
-                         : kPlacementAutomatic;
-    last.surveyPointSet = p.options.placement != kPlacementSurveyPoint &&
+                         : PlacementMode::Automatic;
+    last.surveyPointSet = p.options.placement != PlacementMode::SurveyPoint &&
                           result.message.find("Survey Point set to") != std::string::npos;
     SaveSettings();
     PostCloseRequest(DG::ModalResponse::Accept);

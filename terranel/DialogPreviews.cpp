@@ -22,7 +22,7 @@ PreviewHit TerranelDialog::HitAt(const DG::UserItem& view, float x, float y, boo
     const double h = view.GetClientHeight();
     const PickResult hit = &view == &p.previewTop ? PickTopViewAt(p.preview, p.view, w, h, x, y, forPickOrigin)
                                                   : PickView3DAt(p.preview, p.view, w, h, x, y);
-    return PreviewHit{static_cast<std::int32_t>(hit.kind), hit.layer, hit.index};
+    return PreviewHit{hit.kind, hit.layer, hit.index};
 }
 
 bool TerranelDialog::ViewPlaneAt(const DG::UserItem& view, float x, float y, double& u, double& v) const
@@ -83,7 +83,7 @@ void TerranelDialog::PreviewMouseDown(const DG::UserItem& item, DG::Point at, bo
     bool pickMiss = false;
     if (top && v.pickOrigin) {
         hit = HitAt(item, at.x, at.y, true);
-        if (hit.kind == 1) {
+        if (hit.kind == PickKind::Point) {
             PickOrigin(hit.index);
             return handled();
         }

@@ -154,7 +154,7 @@ void TerranelDialog::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
         DrawSectionCard(context, w, h, theme, U("Import Options"), U(OptionsBarDetail()));
     else if (item == &p.placementBar)
         DrawSectionCard(context, w, h, theme, U("Placement"),
-                        U(p.options.placement == kPlacementSurveyPoint ? "Keeps the Survey Point"
+                        U(p.options.placement == PlacementMode::SurveyPoint ? "Keeps the Survey Point"
                                                                        : "Sets the Survey Point"));
     else if (item == &p.previewBar)
         DrawSectionCard(context, w, h, theme, U("Preview"), U(PreviewBarDetail()));

@@ -126,7 +126,7 @@ MeshResult MeshBuilder::BuildMesh(const std::vector<DxfEntity>& entities, const 
     MeshResult result;
     PreparedSurvey prepared = PreparePoints(entities, options);
     result.surveyPoints = prepared.pointCount;
-    if (options.placement == kPlacementSurveyPoint && !prepared.surveyPointRead) {
+    if (options.placement == PlacementMode::SurveyPoint && !prepared.surveyPointRead) {
         result.error = APIERR_GENERAL;
         result.message = "Couldn't read the project's Survey Point. Use Automatic or Offset placement.";
         return result;
@@ -193,7 +193,7 @@ MeshResult MeshBuilder::BuildMesh(const std::vector<DxfEntity>& entities, const 
     }
 
     std::string extra;
-    if (options.placement != kPlacementSurveyPoint) {
+    if (options.placement != PlacementMode::SurveyPoint) {
         const double e = prepared.meanSubtracted ? -prepared.meanX : prepared.turnedOrigin[0];
         const double n = prepared.meanSubtracted ? -prepared.meanY : prepared.turnedOrigin[1];
         const double z = prepared.meanSubtracted ? -prepared.meanZ : prepared.turnedOrigin[2];

@@ -5,6 +5,7 @@
 // (PreparedSurvey). Metres and radians throughout.
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -15,11 +16,12 @@
 
 namespace TRN {
 
-// MeshOptions::placement.
-enum PlacementMode : int {
-    kPlacementAutomatic = 0,
-    kPlacementOffset = 1,
-    kPlacementSurveyPoint = 2,
+// Where the survey goes: moved next to the origin, moved by the user's offset,
+// or placed by the project's Survey Point.
+enum class PlacementMode : std::int32_t {
+    Automatic = 0,
+    Offset = 1,
+    SurveyPoint = 2,
 };
 
 struct MeshOptions {
@@ -30,8 +32,8 @@ struct MeshOptions {
     bool ignoreFarZ = false;                 // drop vertices outside [zMin, zMax]
     double zMin = -std::numeric_limits<double>::infinity();
     double zMax = std::numeric_limits<double>::infinity();
-    int placement = kPlacementAutomatic; // PlacementMode
-    double offsetX = 0.0;                // added to the file's coordinates with Offset placement
+    PlacementMode placement = PlacementMode::Automatic;
+    double offsetX = 0.0; // added to the file's coordinates with Offset placement
     double offsetY = 0.0;
     double offsetZ = 0.0;
     bool trimBays = false;     // trim empty bays

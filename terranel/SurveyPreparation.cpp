@@ -72,17 +72,17 @@ void Refuse(PreparedSurvey& s, std::string message)
     s.message = std::move(message);
 }
 
-void RefuseFar(PreparedSurvey& s, int placement, double farthest)
+void RefuseFar(PreparedSurvey& s, PlacementMode placement, double farthest)
 {
     s.farError = true;
     const std::string km = WholeNumberText(std::trunc(farthest / 1000.0));
-    if (placement == kPlacementSurveyPoint) {
+    if (placement == PlacementMode::SurveyPoint) {
         Refuse(s, "With the project's Survey Point the survey stays about " + km + " km from the origin. " +
                       "Set the Survey Point's Easting and Northing to about " +
                       WholeNumberText(std::round(-s.surveyMeanX)) + " and " +
                       WholeNumberText(std::round(-s.surveyMeanY)) +
                       " (Location Settings), or use Automatic or Offset placement.");
-    } else if (placement == kPlacementOffset) {
+    } else if (placement == PlacementMode::Offset) {
         Refuse(s, "After the offset the survey is still about " + km + " km from the origin. " +
                       "Check the X and Y values.");
     } else {
@@ -222,9 +222,9 @@ PreparedSurvey PreparePoints(const std::vector<DxfEntity>& entities, const MeshO
     double turn = NorthTurn(s.north);
 
     Vec3 origin;
-    if (options.placement == kPlacementOffset)
+    if (options.placement == PlacementMode::Offset)
         origin = {options.offsetX, options.offsetY, options.offsetZ};
-    else if (options.placement == kPlacementSurveyPoint)
+    else if (options.placement == PlacementMode::SurveyPoint)
         origin = {info.surveyPointTurned.x, info.surveyPointTurned.y, info.surveyPointTurned.z};
     s.origin = {origin.x, origin.y, origin.z};
 
@@ -238,7 +238,7 @@ PreparedSurvey PreparePoints(const std::vector<DxfEntity>& entities, const MeshO
     }
     Vec3 to{s.cosTurn * origin.x - s.sinTurn * origin.y, s.sinTurn * origin.x + s.cosTurn * origin.y, origin.z};
 
-    if (options.placement == kPlacementSurveyPoint) {
+    if (options.placement == PlacementMode::SurveyPoint) {
         to = {info.surveyPoint.x, info.surveyPoint.y, info.surveyPoint.z};
         if (info.isPureTurn) {
             const auto& m = info.transform;
@@ -317,7 +317,7 @@ PreparedSurvey PreparePoints(const std::vector<DxfEntity>& entities, const MeshO
     s.surveyMeanX = s.cosTurn * (meanX - to.x) + s.sinTurn * (meanY - to.y);
     s.surveyMeanY = s.cosTurn * (meanY - to.y) - s.sinTurn * (meanX - to.x);
 
-    if (options.placement != kPlacementAutomatic) {
+    if (options.placement != PlacementMode::Automatic) {
         const double size = std::max(3.0 * std::max(maxX - minX, maxY - minY), 1000.0);
         s.meanDistance = std::hypot(meanX, meanY);
         s.swappedMeanDistance = std::hypot(s.cosTurn * s.surveyMeanY - s.sinTurn * s.surveyMeanX + to.x,
@@ -327,7 +327,7 @@ PreparedSurvey PreparePoints(const std::vector<DxfEntity>& entities, const MeshO
 
     const double farthest = std::max(s.maxAbsX, s.maxAbsY);
     if (farthest > kFarFromOrigin) {
-        if (options.placement != kPlacementAutomatic) {
+        if (options.placement != PlacementMode::Automatic) {
             RefuseFar(s, options.placement, farthest);
             return s;
         }

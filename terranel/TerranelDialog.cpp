@@ -2,6 +2,7 @@
 
 #include "core/ShellOpen.hpp"
 #include "host/api/AddOnApi.hpp"
+#include "resources/ResourceIds.hpp"
 #include "shell/kit/MakerLinks.hpp"
 #include "terranel/CoordinateText.hpp"
 #include "terranel/DialogParts.hpp"
@@ -14,7 +15,6 @@ namespace TRN {
 
 namespace {
 
-constexpr std::int16_t kDialogResource = 31300;
 constexpr std::int16_t kMinWidth = 1080;
 constexpr std::int16_t kMinHeight = 680;
 // The host's alignment of an icon beside a button's text.
@@ -82,7 +82,7 @@ DialogParts::DialogParts(TerranelDialog& d, TerranelSettings& settingsRecord, co
 }
 
 TerranelDialog::TerranelDialog(TerranelSettings& settings, const std::string& path)
-    : DG::ModalDialog(ACAPI_GetOwnResModule(), kDialogResource, ACAPI_GetOwnResModule()),
+    : DG::ModalDialog(ACAPI_GetOwnResModule(), Resources::kTerranelDialog, ACAPI_GetOwnResModule()),
       p_(std::make_unique<DialogParts>(*this, settings, path))
 {
     DialogParts& p = *p_;
@@ -167,9 +167,9 @@ const std::string& TerranelDialog::ResultText() const
     return p_->resultText;
 }
 
-std::int32_t TerranelDialog::MessageKindCode() const
+MessageKind TerranelDialog::ShownMessageKind() const
 {
-    return static_cast<std::int32_t>(p_->messageKind);
+    return p_->messageKind;
 }
 
 std::string TerranelDialog::MessageTextUtf8() const
@@ -226,8 +226,8 @@ void TerranelDialog::PanelOpened(const DG::PanelOpenEvent& ev)
     p.ignoreZeroZ.SetState(p.options.ignoreZeroZ);
     p.ignoreFarZ.SetState(p.options.ignoreFarZ);
     p.trimBays.SetState(p.options.trimBays);
-    (p.options.placement == kPlacementOffset        ? static_cast<DG::RadioItem&>(p.offset)
-     : p.options.placement == kPlacementSurveyPoint ? static_cast<DG::RadioItem&>(p.surveyPoint)
+    (p.options.placement == PlacementMode::Offset        ? static_cast<DG::RadioItem&>(p.offset)
+     : p.options.placement == PlacementMode::SurveyPoint ? static_cast<DG::RadioItem&>(p.surveyPoint)
                                                     : static_cast<DG::RadioItem&>(p.automatic))
         .Select();
 
@@ -381,8 +381,8 @@ namespace {
 // is automatic.
 TerranelOptions InRange(TerranelOptions o)
 {
-    if (o.placement != kPlacementOffset && o.placement != kPlacementSurveyPoint)
-        o.placement = kPlacementAutomatic;
+    if (o.placement != PlacementMode::Offset && o.placement != PlacementMode::SurveyPoint)
+        o.placement = PlacementMode::Automatic;
     if (o.sort < 0 || o.sort > 5)
         o.sort = 0;
     if (o.sort == 0)
@@ -408,7 +408,7 @@ void TerranelDialog::StoreOptions()
 void TerranelDialog::ReadOffsetFields()
 {
     DialogParts& p = *p_;
-    if (p.options.placement != kPlacementOffset)
+    if (p.options.placement != PlacementMode::Offset)
         return;
     p.options.offsetX = ToUtf8String(p.offsetX.GetText());
     p.options.offsetY = ToUtf8String(p.offsetY.GetText());
@@ -504,7 +504,7 @@ void TerranelDialog::RefreshRecentPopup()
     p.recent.SetItemIcon(1, OwnIcon(31142));
     for (const RecentFile& file : recent) {
         p.recent.AppendItem(GS::UniString::FromUtf8(FileNameOfPath(file.path)));
-        p.recent.SetItemIcon(p.recent.GetItemCount(), OwnIcon(31141));
+        p.recent.SetItemIcon(p.recent.GetItemCount(), OwnIcon(Resources::kRecentFileIcon));
     }
     p.recent.SelectItem(1);
     p.recent.SetStatus(!recent.empty());
@@ -647,7 +647,7 @@ void TerranelDialog::PopUpChanged(const DG::PopUpChangeEvent& ev)
 void TerranelDialog::TextEditChanged(const DG::TextEditChangeEvent&)
 {
     const DialogParts& p = *p_;
-    if (!p.updatingFields && p.options.placement == kPlacementOffset && p.ready)
+    if (!p.updatingFields && p.options.placement == PlacementMode::Offset && p.ready)
         RecomputeIfReady();
 }
 

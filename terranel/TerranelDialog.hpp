@@ -5,6 +5,7 @@
 // true when it closed with Accept, and then ResultText holds the summary of the
 // mesh that was made. Main thread only.
 #include "host/dg/DG.hpp"
+#include "terranel/Picking.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -15,12 +16,13 @@ namespace TRN {
 struct TerranelSettings;
 struct DialogParts;
 struct FileCardInfo;
+enum class MessageKind : std::int32_t; // DialogCards.hpp
 
-// What lies under the mouse in a preview: kind 0 nothing, 1 a survey point
-// (index into the preview's points), 2 a level line, 3 a dropped point; the
-// layer hit, -1 for none.
+// What lies under the mouse in a preview: nothing, a survey point (index into
+// the preview's points), a level-line segment or a dropped point; the layer
+// hit, -1 for none.
 struct PreviewHit {
-    std::int32_t kind = 0;
+    PickKind kind = PickKind::None;
     std::int32_t layer = -1;
     std::int32_t index = -1;
 };
@@ -43,8 +45,8 @@ public:
 
     // The summary of the mesh Generate made; empty until then.
     const std::string& ResultText() const;
-    // The message line: its kind (0 Info, 1 Done, 2 Warning, 3 Error) and text.
-    std::int32_t MessageKindCode() const;
+    // The message line: its kind and text.
+    MessageKind ShownMessageKind() const;
     std::string MessageTextUtf8() const;
 
     // Panel.

@@ -1,6 +1,7 @@
 #include "terranel/TerranelModule.hpp"
 
 #include "core/ToolTable.hpp"
+#include "resources/ResourceIds.hpp"
 #include "terranel/DialogRun.hpp"
 #include "terranel/TerranelPage.hpp"
 
@@ -13,7 +14,7 @@ namespace {
 class ModuleImpl final : public Shell::Module {
 public:
     std::int16_t Id() const override { return Core::Terranel; }
-    std::int16_t IconId() const override { return 31100; }
+    std::int16_t IconId() const override { return Resources::kTerranelIcon; }
     bool StandaloneIndex(std::int32_t& index) const override
     {
         index = 1;

@@ -3,6 +3,7 @@
 #include "core/TextConvert.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/Alerts.hpp"
+#include "resources/ResourceIds.hpp"
 #include "shell/kit/ModalScope.hpp"
 #include "shell/kit/Painters.hpp"
 #include "terranel/DialogRun.hpp"
@@ -13,9 +14,7 @@
 namespace TRN {
 namespace {
 
-constexpr std::int16_t kPageResource = 31200;
 constexpr std::int16_t kGenerateIcon = 31102;
-constexpr std::int16_t kRecentRowIcon = 31141;
 
 TRNPage* gCurrentPage = nullptr;
 
@@ -39,7 +38,7 @@ TRNPage* CurrentPage()
 }
 
 TRNPage::TRNPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
-    : Shell::Page(host, tabControl, tabItem, kPageResource),
+    : Shell::Page(host, tabControl, tabItem, Resources::kTerranelPage),
       about_(*this, 1),
       generate_(*this, 2),
       recentTitle_(*this, 3),
@@ -112,7 +111,7 @@ void TRNPage::RefreshRecentList()
     }
 
     const Shell::ThemeColors theme = Shell::ThemePalette();
-    const DG::Icon icon(ACAPI_GetOwnResModule(), kRecentRowIcon);
+    const DG::Icon icon(ACAPI_GetOwnResModule(), Resources::kRecentFileIcon);
     recent_.DisableDraw();
     recent_.DeleteAllItems();
     for (const RecentRow& row : rows_) {

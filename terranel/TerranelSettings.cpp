@@ -58,6 +58,14 @@ void ReadInt(const JsonValue& object, const char* key, std::int32_t low, std::in
         field = static_cast<std::int32_t>(v->number);
 }
 
+// A placement is stored as its number, 0 to 2.
+void ReadPlacement(const JsonValue& object, PlacementMode& field)
+{
+    auto code = static_cast<std::int32_t>(field);
+    ReadInt(object, "placement", 0, 2, code);
+    field = static_cast<PlacementMode>(code);
+}
+
 // Seconds since 1970: an integral number from 0 up to (not including) 1e13.
 std::int64_t TimeOrZero(const JsonValue& object, const char* key)
 {
@@ -76,7 +84,7 @@ void ReadOptions(const JsonValue& object, TerranelOptions& o)
     ReadBool(object, "swapXY", o.swapXY);
     ReadBool(object, "ignoreZeroZ", o.ignoreZeroZ);
     ReadBool(object, "ignoreFarZ", o.ignoreFarZ);
-    ReadInt(object, "placement", 0, 2, o.placement);
+    ReadPlacement(object, o.placement);
     ReadString(object, "offsetX", o.offsetX);
     ReadString(object, "offsetY", o.offsetY);
     ReadString(object, "offsetZ", o.offsetZ);
@@ -115,7 +123,7 @@ void ReadLastResult(const JsonValue& object, LastResult& r)
     ReadString(object, "file", r.file);
     ReadString(object, "layer", r.layer);
     ReadInt(object, "points", 0, 2000000000, r.points);
-    ReadInt(object, "placement", 0, 2, r.placement);
+    ReadPlacement(object, r.placement);
     ReadBool(object, "surveyPointSet", r.surveyPointSet);
     if (r.file.empty())
         r = LastResult{};
@@ -220,7 +228,7 @@ std::string WriteSettingsJson(const TerranelSettings& settings)
     Member(out, 4, "swapXY", Bool(o.swapXY), true);
     Member(out, 4, "ignoreZeroZ", Bool(o.ignoreZeroZ), true);
     Member(out, 4, "ignoreFarZ", Bool(o.ignoreFarZ), true);
-    Member(out, 4, "placement", Number(o.placement), true);
+    Member(out, 4, "placement", Number(static_cast<std::int32_t>(o.placement)), true);
     Member(out, 4, "offsetX", Core::JsonQuote(o.offsetX), true);
     Member(out, 4, "offsetY", Core::JsonQuote(o.offsetY), true);
     Member(out, 4, "offsetZ", Core::JsonQuote(o.offsetZ), true);
@@ -249,7 +257,7 @@ std::string WriteSettingsJson(const TerranelSettings& settings)
         Member(out, 4, "file", Core::JsonQuote(r.file), true);
         Member(out, 4, "layer", Core::JsonQuote(r.layer), true);
         Member(out, 4, "points", Number(r.points), true);
-        Member(out, 4, "placement", Number(r.placement), true);
+        Member(out, 4, "placement", Number(static_cast<std::int32_t>(r.placement)), true);
         Member(out, 4, "surveyPointSet", Bool(r.surveyPointSet), false);
         out += "  }\n";
     } else {

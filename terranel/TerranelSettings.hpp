@@ -3,6 +3,8 @@
 // the last mesh made. One record while the add-on is loaded, read from
 // settings.json in Terranel's data folder on first use and written back whole
 // after every change. Main thread only. Text is UTF-8.
+#include "terranel/PreparedSurvey.hpp"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,8 +20,8 @@ struct TerranelOptions {
     bool swapXY = false;
     bool ignoreZeroZ = true;
     bool ignoreFarZ = false;
-    std::int32_t placement = 0; // PlacementMode: 0 Automatic, 1 Offset, 2 Survey Point
-    std::string offsetX = "0";  // as the user typed them
+    PlacementMode placement = PlacementMode::Automatic; // stored as its number
+    std::string offsetX = "0";                          // as the user typed them
     std::string offsetY = "0";
     std::string offsetZ = "0";
     std::int32_t sort = 0; // the layer list's sort: 0 file order, 1 name, 2-5 a count
@@ -45,7 +47,7 @@ struct LastResult {
     std::string file;      // the DXF file's name without its folder
     std::string layer;     // the layer the Mesh went on
     std::int32_t points = 0;
-    std::int32_t placement = 0; // the PlacementMode used
+    PlacementMode placement = PlacementMode::Automatic; // the one used
     bool surveyPointSet = false;
 
     bool operator==(const LastResult&) const = default;

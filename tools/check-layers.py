@@ -8,21 +8,26 @@ import re
 import sys
 
 # folder -> the folders it may include. "shell/kit" is the UI kit, a layer of
-# its own below the palette (shell).
+# its own below the palette (shell). "resources" holds the add-on's resources
+# and the header that names their numbers (resources/ResourceIds.hpp); it
+# includes nothing, and the folders that address a resource by number include
+# it. The host stand-in reads the resources as files, never through the header.
 BASE = {"host", "platform", "core"}
 ALLOWED = {
     "host": {"host"},
     "platform": set(),
-    "core": {"host", "platform"},
+    "resources": set(),
+    "core": {"host", "platform", "resources"},  # the module id (core/Worker.cpp)
     "xl": BASE,
     "shell/kit": BASE,
-    "terranel": BASE | {"shell/kit"},
-    "overmont": BASE | {"shell/kit"},
-    "brevane": BASE | {"shell/kit", "xl"},
+    "terranel": BASE | {"shell/kit", "resources"},  # its page, dialog, icons
+    "overmont": BASE | {"shell/kit", "resources"},  # its icon
+    "brevane": BASE | {"shell/kit", "xl", "resources"},  # its icon
     "updates": BASE | {"shell/kit"},
     "messages": BASE | {"shell/kit"},
-    "shell": BASE | {"shell/kit"},
-    "Src": BASE | {"shell/kit", "shell", "terranel", "overmont", "brevane", "updates", "messages", "xl"},
+    "shell": BASE | {"shell/kit", "resources"},  # the palette, its pages, the rail, About, the menus
+    "Src": BASE | {"shell/kit", "shell", "terranel", "overmont", "brevane", "updates", "messages", "xl",
+                   "resources"},  # the name and the menus
     "hostsim": {"host", "platform"},
     "tools": {"host", "platform", "core", "hostsim"},
 }

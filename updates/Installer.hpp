@@ -5,8 +5,15 @@
 
 namespace Updates::Installer {
 
+enum class InstallerState : std::int32_t {
+    Idle = 0,
+    Running = 1,
+    Done = 2,
+    NotNow = 3,
+};
+
 struct InstallerStatus {
-    std::int32_t state = 0; // 0 idle, 1 running, 2 done, 3 not now
+    InstallerState state = InstallerState::Idle;
 };
 
 // Replaces the single change listener; an empty callable clears it.

@@ -6,8 +6,15 @@
 
 namespace Updates::UpdateCheck {
 
+enum class UpdateCheckState : std::int32_t {
+    NotChecked = 0,
+    Checking = 1,
+    Checked = 2,
+    Failed = 3,
+};
+
 struct UpdateStatus {
-    std::int32_t state = 0; // 0 not checked, 1 checking, 2 checked, 3 failed
+    UpdateCheckState state = UpdateCheckState::NotChecked;
 };
 
 // Replaces the single change listener; an empty callable clears it.

@@ -5,8 +5,17 @@
 
 namespace Updates::UpdateDownload {
 
+enum class DownloadStatusType : std::int32_t {
+    None = 0,    // no newer release to fetch
+    NotHere = 1, // this Archicad's copy can't be updated from here
+    Downloading = 2,
+    Staged = 3, // downloaded, unpacked and checked
+    DownloadFailed = 4,
+    Declined = 5, // the user chose not to install it
+};
+
 struct DownloadStatus {
-    std::int32_t type = 0; // 2 downloading, 5 chosen not to install
+    DownloadStatusType type = DownloadStatusType::None;
 };
 
 // Replaces the single change listener; an empty callable clears it.

@@ -10,14 +10,15 @@ namespace BRV {
 namespace {
 
 TEST(BatchReport, ResultLines) {
+    using O = DocumentOutcome;
     BatchResults results;
-    DocumentResult created{Created, "North - Letter.docx", "C:\\Docs\\North - Letter.docx", "", "", 12, 0, {"Client", "Site Area"}, {}, {}};
-    DocumentResult replaced{Replaced, "North - Offer.docx", "C:\\Docs\\North - Offer.docx", "",
+    DocumentResult created{O::Created, "North - Letter.docx", "C:\\Docs\\North - Letter.docx", "", "", 12, 0, {"Client", "Site Area"}, {}, {}};
+    DocumentResult replaced{O::Replaced, "North - Offer.docx", "C:\\Docs\\North - Offer.docx", "",
                             "C:\\Docs\\BRV Backups\\2025-03-07\\North - Offer.docx", 1, 0, {}, {"X"}, {"A: p"}};
-    DocumentResult updated{Updated, "n.docx", "C:\\Docs\\n.docx", "", "C:\\Docs\\BRV Backups\\2025-03-07\\n.docx", 3, 9, {}, {}, {}};
-    DocumentResult skipped{Skipped, "s.docx", "", "already exists", "", 0, 0, {}, {}, {}};
-    DocumentResult bare{Failed, "f.docx", "", "", "", 0, 0, {}, {}, {}};
-    DocumentResult elsewhere{Replaced, "e.docx", "C:\\Docs\\e.docx", "", "D:\\Keep\\e.docx", 0, 0, {}, {}, {}};
+    DocumentResult updated{O::Updated, "n.docx", "C:\\Docs\\n.docx", "", "C:\\Docs\\BRV Backups\\2025-03-07\\n.docx", 3, 9, {}, {}, {}};
+    DocumentResult skipped{O::Skipped, "s.docx", "", "already exists", "", 0, 0, {}, {}, {}};
+    DocumentResult bare{O::Failed, "f.docx", "", "", "", 0, 0, {}, {}, {}};
+    DocumentResult elsewhere{O::Replaced, "e.docx", "C:\\Docs\\e.docx", "", "D:\\Keep\\e.docx", 0, 0, {}, {}, {}};
     results.results = {created, replaced, updated, skipped, bare, elsewhere};
     const std::vector<std::string> expected = {
         "Created      North - Letter.docx \xC2\xB7 12 fields",
@@ -38,11 +39,12 @@ TEST(BatchReport, ResultLines) {
 TEST(BatchReport, Summary) {
     BatchResults results;
     EXPECT_EQ(SummarizeOutcomes(results), "No documents");
-    for (const std::int32_t o : {Created, Failed, NotRun, Created, NotRun, NotRun}) {
+    using O = DocumentOutcome;
+    for (const DocumentOutcome o : {O::Created, O::Failed, O::NotRun, O::Created, O::NotRun, O::NotRun}) {
         results.results.push_back({o, "", "", "", "", 0, 0, {}, {}, {}});
     }
     EXPECT_EQ(SummarizeOutcomes(results), "2 created, 1 failed, 3 not run (stopped)");
-    EXPECT_EQ(CountResultsWithOutcome(results, NotRun), 3);
+    EXPECT_EQ(CountResultsWithOutcome(results, DocumentOutcome::NotRun), 3);
 }
 
 constexpr std::time_t kMarch7 = 1741387500; // 2025-03-07 22:45 UTC

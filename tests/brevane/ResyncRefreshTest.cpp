@@ -56,11 +56,13 @@ TEST(ResyncRefresh, ProblemKinds) {
     EXPECT_EQ(BookmarkProblemText(stats.problems[1]), "A: the bookmark spans several paragraphs");
     EXPECT_EQ(BookmarkProblemText(stats.problems[2]), "B: the bookmark holds more than text (a picture, field, link, "
                                                       "content control or tracked change)");
-    EXPECT_EQ(BookmarkProblemText({"A", 3, "B"}), "A: the bookmark overlaps the one of B (a document made before 1.2.0.0)");
-    EXPECT_EQ(BookmarkProblemText({"A", 4, ""}),
+    using Kind = BookmarkProblemKind;
+    EXPECT_EQ(BookmarkProblemText({"A", Kind::Overlap, "B"}),
+              "A: the bookmark overlaps the one of B (a document made before 1.2.0.0)");
+    EXPECT_EQ(BookmarkProblemText({"A", Kind::EmptyBetweenParagraphs, ""}),
               "A: the bookmark is empty and lies between paragraphs, where the value can't go");
-    EXPECT_EQ(BookmarkProblemText({"A", 1, ""}), "A: the bookmark spans several table cells");
-    EXPECT_EQ(BookmarkProblemText({"A", 9, ""}), BookmarkProblemText({"A", 2, ""}));
+    EXPECT_EQ(BookmarkProblemText({"A", Kind::SeveralCells, ""}), "A: the bookmark spans several table cells");
+    EXPECT_EQ(BookmarkProblemText({"A", static_cast<Kind>(9), ""}), BookmarkProblemText({"A", Kind::MoreThanText, ""}));
 }
 
 TEST(ResyncRefresh, OverlapEmptyAndMarkers) {
@@ -72,7 +74,7 @@ TEST(ResyncRefresh, OverlapEmptyAndMarkers) {
     const FieldIndex index = BuildFieldIndex(fields);
     EXPECT_EQ(RefreshBookmarks(overlap, fields, index, stats), overlap);
     ASSERT_EQ(stats.problems.size(), 2u);
-    EXPECT_EQ(stats.problems[0].kind, 3);
+    EXPECT_EQ(stats.problems[0].kind, BookmarkProblemKind::Overlap);
     EXPECT_EQ(stats.problems[0].other, "B");
     EXPECT_EQ(stats.problems[1].other, "A");
 
@@ -80,7 +82,7 @@ TEST(ResyncRefresh, OverlapEmptyAndMarkers) {
     FillStats kind4;
     EXPECT_EQ(RefreshBookmarks(between, fields, index, kind4), between);
     ASSERT_EQ(kind4.problems.size(), 1u);
-    EXPECT_EQ(kind4.problems[0].kind, 4);
+    EXPECT_EQ(kind4.problems[0].kind, BookmarkProblemKind::EmptyBetweenParagraphs);
 
     const std::string empty = "<w:p>" + TextRun("Dear ", "<w:rPr><w:b/></w:rPr>") + Bm("5", "C__5", "") + "</w:p>";
     FillStats filled;

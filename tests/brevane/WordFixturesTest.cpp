@@ -200,27 +200,28 @@ TEST(WordFixtures, BookmarkProblemKindsFromRealFiles) {
     struct Case {
         const char* fixture;
         std::vector<FieldValue> fields;
-        std::vector<std::int32_t> kinds;
+        std::vector<BookmarkProblemKind> kinds;
     };
+    using Kind = BookmarkProblemKind;
     const std::vector<Case> cases = {
         // LibreOffice Writer: a bookmark over two paragraphs, one holding a link,
         // two that overlap, and a name two fields share.
         {"libreoffice-template",
          {{"Owner Name", "o"}, {"Owner-Name", "o"}, {"Plot", "p"}, {"Owner", "w"}, {"Builder", "b"}, {"Architect", "a"}},
-         {5, 0, 3, 3, 2}},
+         {Kind::SeveralFields, Kind::SeveralParagraphs, Kind::Overlap, Kind::Overlap, Kind::MoreThanText}},
         // python-docx: a bookmark across two table cells.
-        {"python-docx-template", {{"Phase", "1"}}, {1}},
+        {"python-docx-template", {{"Phase", "1"}}, {Kind::SeveralCells}},
         // Word 2010: its _GoBack bookmark lies empty right under the body.
-        {"poi_FieldCodes", {{"_GoBack", "x"}}, {4}},
+        {"poi_FieldCodes", {{"_GoBack", "x"}}, {Kind::EmptyBetweenParagraphs}},
         // Word 2007: bookmarks over whole paragraphs; form fields inside bookmarks.
-        {"poi_bookmarks", {{"poi", "x"}}, {0}},
-        {"poi_checkboxes_formfields", {{"Check1", "x"}}, {2}},
+        {"poi_bookmarks", {{"poi", "x"}}, {Kind::SeveralParagraphs}},
+        {"poi_checkboxes_formfields", {{"Check1", "x"}}, {Kind::MoreThanText}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         const std::vector<Part> parts = WordParts(Docx / c.fixture);
         const Filled refreshed = Resync(parts, c.fields);
-        std::vector<std::int32_t> kinds;
+        std::vector<BookmarkProblemKind> kinds;
         for (const BookmarkProblem& p : refreshed.stats.problems) {
             kinds.push_back(p.kind);
         }

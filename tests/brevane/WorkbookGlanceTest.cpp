@@ -54,7 +54,7 @@ TEST_F(WorkbookGlanceTest, RecognisesTheProjectByNumberThenName)
     };
     for (const auto& c : cases) {
         const WorkbookGlance glance = GlanceWorkbook(kXlsx + c.file, Identity(c.number, c.name));
-        EXPECT_EQ(glance.status, 1) << c.file;
+        EXPECT_EQ(glance.status, GlanceStatus::Read) << c.file;
         EXPECT_EQ(glance.matches, c.matches) << c.file << " " << c.number << " " << c.name;
         EXPECT_EQ(glance.matchLabel, c.matchLabel) << c.number << " " << c.name;
         EXPECT_EQ(glance.warning, c.warning) << c.number << " " << c.name;
@@ -70,15 +70,15 @@ TEST_F(WorkbookGlanceTest, RecognisesTheProjectByNumberThenName)
 TEST_F(WorkbookGlanceTest, StatusesOfUnusableWorkbooks)
 {
     const ProjectIdentity identity = Identity("P-100", "Hall");
-    EXPECT_EQ(GlanceWorkbook("", identity).status, 0);
+    EXPECT_EQ(GlanceWorkbook("", identity).status, GlanceStatus::NoPath);
     const WorkbookGlance missing = GlanceWorkbook(kXlsx + "missing.xlsx", identity);
-    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.status, GlanceStatus::Missing);
     EXPECT_EQ(missing.path, kXlsx + "missing.xlsx");
     const WorkbookGlance notXlsx = GlanceWorkbook(kXlsx + "make_oracle.py", identity);
-    EXPECT_EQ(notXlsx.status, 4);
+    EXPECT_EQ(notXlsx.status, GlanceStatus::Unusable);
     EXPECT_EQ(notXlsx.message.rfind("Could not open the Excel file.", 0), 0u);
     const WorkbookGlance noColumns = GlanceWorkbook(kXlsx + "no-columns.xlsx", identity);
-    EXPECT_EQ(noColumns.status, 4);
+    EXPECT_EQ(noColumns.status, GlanceStatus::Unusable);
     EXPECT_EQ(noColumns.message, "The workbook has no project columns to the right of the \"Field Name\" column.");
     EXPECT_FALSE(IsOnlineOnly(kXlsx + "glance.xlsx"));
     EXPECT_FALSE(PathExists(""));

@@ -15,6 +15,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using Kind = Core::HubEventKind;
 
 // The host's side of the five notification registrations: what was asked, the
 // handlers now installed, and a result to answer per registration.
@@ -145,7 +146,7 @@ TEST_F(HubTest, HandlersTurnTheHostsRecordsIntoEvents)
 {
     Core::InstallHub();
     std::vector<Core::HubEvent> seen;
-    for (std::int32_t kind = 0; kind <= 4; ++kind)
+    for (Kind kind : {Kind::Project, Kind::Selection, Kind::NewElement, Kind::ViewOpened, Kind::LockChange})
         Core::Subscribe(kind, 0xFFFFFFFF, "T", [&seen](const Core::HubEvent& e) { seen.push_back(e); });
 
     const GS::Guid a = GuidOf("11111111-2222-3333-4444-555555555555");
@@ -170,15 +171,21 @@ TEST_F(HubTest, HandlersTurnTheHostsRecordsIntoEvents)
     EXPECT_EQ(gHost.lock(b, std::int16_t{-3}), 0);
 
     struct Expected {
-        std::int32_t kind, projectEvent, param;
+        Kind kind;
+        std::int32_t projectEvent, param;
         GS::Guid guid;
         std::int16_t owner;
         std::int32_t elementEvent, elementType;
     };
     const Expected expected[] = {
-        {0, 0x100000, -5, GS::Guid(), 0, 0, 0}, {1, 1, 0, a, 0, 0, 0},         {1, 1, 0, GS::Guid(), 0, 0, 0},
-        {2, 1, 0, b, 0, 3, 42},                 {2, 1, 0, GS::Guid(), 0, 0, 0}, {3, 1, 0, a, 0, 0, 0},
-        {3, 1, 0, GS::Guid(), 0, 0, 0},         {4, 1, 0, b, -3, 0, 0},
+        {Kind::Project, 0x100000, -5, GS::Guid(), 0, 0, 0},
+        {Kind::Selection, 1, 0, a, 0, 0, 0},
+        {Kind::Selection, 1, 0, GS::Guid(), 0, 0, 0},
+        {Kind::NewElement, 1, 0, b, 0, 3, 42},
+        {Kind::NewElement, 1, 0, GS::Guid(), 0, 0, 0},
+        {Kind::ViewOpened, 1, 0, a, 0, 0, 0},
+        {Kind::ViewOpened, 1, 0, GS::Guid(), 0, 0, 0},
+        {Kind::LockChange, 1, 0, b, -3, 0, 0},
     };
     ASSERT_EQ(seen.size(), std::size(expected));
     for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -210,16 +217,20 @@ TEST_F(HubTest, DispatchGoesByKindAndProjectMaskInSubscriptionOrder)
     Core::InstallHub();
     std::vector<std::string> got;
     auto record = [&got](const char* who) {
-        return [&got, who](const Core::HubEvent& e) { got.push_back(std::string(who) + ":" + std::to_string(e.kind) +
-                                                                    "/" + std::to_string(e.projectEvent)); };
+        return [&got, who](const Core::HubEvent& e) {
+            got.push_back(std::string(who) + ":" + std::to_string(static_cast<std::int32_t>(e.kind)) + "/" +
+                          std::to_string(e.projectEvent));
+        };
     };
-    Core::Subscribe(0, 0x40, "Core", record("Core"));
-    Core::Subscribe(0, 0x20 | 0x4, "BRV", record("BRV"));
-    Core::Subscribe(1, 0, "OVT", record("OVT"));
-    Core::Subscribe(3, 0x40, "OVT", record("OVT3")); // the mask means nothing for other kinds
-    Core::Subscribe(4, 0, nullptr, record("anon"));
+    Core::Subscribe(Kind::Project, 0x40, "Core", record("Core"));
+    Core::Subscribe(Kind::Project, 0x20 | 0x4, "BRV", record("BRV"));
+    Core::Subscribe(Kind::Selection, 0, "OVT", record("OVT"));
+    Core::Subscribe(Kind::ViewOpened, 0x40, "OVT", record("OVT3")); // the mask means nothing for other kinds
+    Core::Subscribe(Kind::LockChange, 0, nullptr, record("anon"));
     std::vector<std::string> observed;
-    Core::SetHubObserver([&observed](const Core::HubEvent& e) { observed.push_back(std::to_string(e.kind)); });
+    Core::SetHubObserver([&observed](const Core::HubEvent& e) {
+        observed.push_back(std::to_string(static_cast<std::int32_t>(e.kind)));
+    });
 
     for (API_NotifyEventID code : {APINotify_New, APINotify_Open, APINotify_Close, APINotify_Quit,
                                    APINotify_ChangeWindow})
@@ -240,7 +251,7 @@ TEST_F(HubTest, SeveralReceiversAreListedInOrder)
 {
     Core::InstallHub();
     for (const char* name : {"OVT", "BRV", "Core"})
-        Core::Subscribe(0, 0x20, name, [](const Core::HubEvent&) {});
+        Core::Subscribe(Kind::Project, 0x20, name, [](const Core::HubEvent&) {});
     Project(APINotify_Close);
     EXPECT_EQ(log.Texts().back(), "Hub: project Close -> OVT, BRV, Core");
 }
@@ -249,10 +260,10 @@ TEST_F(HubTest, AThrowingSubscriberIsLoggedAndSkippedAndTheOthersStillRun)
 {
     Core::InstallHub();
     std::vector<std::string> ran;
-    Core::Subscribe(0, 0x40, "A", [&ran](const Core::HubEvent&) { ran.push_back("A"); });
-    Core::Subscribe(0, 0x40, "Bad", [](const Core::HubEvent&) { throw std::runtime_error("boom"); });
-    Core::Subscribe(0, 0x40, "Odd", [](const Core::HubEvent&) { throw 17; });
-    Core::Subscribe(0, 0x40, "C", [&ran](const Core::HubEvent&) { ran.push_back("C"); });
+    Core::Subscribe(Kind::Project, 0x40, "A", [&ran](const Core::HubEvent&) { ran.push_back("A"); });
+    Core::Subscribe(Kind::Project, 0x40, "Bad", [](const Core::HubEvent&) { throw std::runtime_error("boom"); });
+    Core::Subscribe(Kind::Project, 0x40, "Odd", [](const Core::HubEvent&) { throw 17; });
+    Core::Subscribe(Kind::Project, 0x40, "C", [&ran](const Core::HubEvent&) { ran.push_back("C"); });
     bool observed = false;
     Core::SetHubObserver([&observed](const Core::HubEvent&) {
         observed = true;
@@ -275,7 +286,7 @@ TEST_F(HubTest, AThrowingSubscriberIsLoggedAndSkippedAndTheOthersStillRun)
 TEST_F(HubTest, SelectionRunsBecomeOneSummaryLine)
 {
     Core::InstallHub();
-    Core::Subscribe(1, 0, "OVT", [](const Core::HubEvent&) {});
+    Core::Subscribe(Kind::Selection, 0, "OVT", [](const Core::HubEvent&) {});
     const std::size_t before = log.Texts().size();
 
     for (int i = 0; i < 20; ++i) {
@@ -306,9 +317,9 @@ TEST_F(HubTest, ASelectionAfterAGapOfAtLeast2001MsStartsANewRun)
     for (const Row& row : rows) {
         TestSupport::ScratchEventLog own;
         Core::ResetHubForTesting();
-        Core::DispatchHubEvent(Core::HubEvent{1, 1, 0, GS::Guid(), 0, 0, 0});
+        Core::DispatchHubEvent(Core::HubEvent{Kind::Selection, 1, 0, GS::Guid(), 0, 0, 0});
         AdvanceMs(row.gapMs);
-        Core::DispatchHubEvent(Core::HubEvent{1, 1, 0, GS::Guid(), 0, 0, 0});
+        Core::DispatchHubEvent(Core::HubEvent{Kind::Selection, 1, 0, GS::Guid(), 0, 0, 0});
         Core::UninstallHub(); // writes the open run's summary
         EXPECT_EQ(own.Texts(), row.lines) << row.gapMs;
     }
@@ -317,9 +328,9 @@ TEST_F(HubTest, ASelectionAfterAGapOfAtLeast2001MsStartsANewRun)
 TEST_F(HubTest, EachKindKeepsItsOwnRunAndAnyOtherEventFlushesThemInKindOrder)
 {
     Core::InstallHub();
-    Core::Subscribe(2, 0, "TRN", [](const Core::HubEvent&) {});
-    Core::Subscribe(1, 0, "OVT", [](const Core::HubEvent&) {});
-    Core::Subscribe(1, 0, "BRV", [](const Core::HubEvent&) {});
+    Core::Subscribe(Kind::NewElement, 0, "TRN", [](const Core::HubEvent&) {});
+    Core::Subscribe(Kind::Selection, 0, "OVT", [](const Core::HubEvent&) {});
+    Core::Subscribe(Kind::Selection, 0, "BRV", [](const Core::HubEvent&) {});
     ASSERT_EQ(gHost.newElement(nullptr), 0);
     AdvanceMs(250);
     Selection();
@@ -339,9 +350,12 @@ TEST_F(HubTest, IdsAreNeverReusedAndUnsubscribeTouchesOnlyItsOwn)
 {
     Core::InstallHub();
     std::vector<std::string> got;
-    const std::uint32_t a = Core::Subscribe(0, 0x40, "A", [&got](const Core::HubEvent&) { got.push_back("A"); });
-    const std::uint32_t b = Core::Subscribe(0, 0x40, "B", [&got](const Core::HubEvent&) { got.push_back("B"); });
-    const std::uint32_t c = Core::Subscribe(0, 0x40, "C", [&got](const Core::HubEvent&) { got.push_back("C"); });
+    const std::uint32_t a =
+        Core::Subscribe(Kind::Project, 0x40, "A", [&got](const Core::HubEvent&) { got.push_back("A"); });
+    const std::uint32_t b =
+        Core::Subscribe(Kind::Project, 0x40, "B", [&got](const Core::HubEvent&) { got.push_back("B"); });
+    const std::uint32_t c =
+        Core::Subscribe(Kind::Project, 0x40, "C", [&got](const Core::HubEvent&) { got.push_back("C"); });
     EXPECT_EQ(b, a + 1);
     EXPECT_EQ(c, b + 1);
 
@@ -349,7 +363,8 @@ TEST_F(HubTest, IdsAreNeverReusedAndUnsubscribeTouchesOnlyItsOwn)
     Core::Unsubscribe(0);
     Core::Unsubscribe(b);
     Core::Unsubscribe(b); // already gone
-    const std::uint32_t d = Core::Subscribe(0, 0x40, "D", [&got](const Core::HubEvent&) { got.push_back("D"); });
+    const std::uint32_t d =
+        Core::Subscribe(Kind::Project, 0x40, "D", [&got](const Core::HubEvent&) { got.push_back("D"); });
     EXPECT_EQ(d, c + 1);
 
     Project(APINotify_Quit);
@@ -357,7 +372,7 @@ TEST_F(HubTest, IdsAreNeverReusedAndUnsubscribeTouchesOnlyItsOwn)
 
     // Ids keep counting across an uninstall too.
     Core::UninstallHub();
-    EXPECT_EQ(Core::Subscribe(0, 0x40, "E", nullptr), d + 1);
+    EXPECT_EQ(Core::Subscribe(Kind::Project, 0x40, "E", nullptr), d + 1);
 }
 
 TEST_F(HubTest, SubscriptionsChangedByACallbackTakeEffectFromTheNextEvent)
@@ -365,12 +380,12 @@ TEST_F(HubTest, SubscriptionsChangedByACallbackTakeEffectFromTheNextEvent)
     Core::InstallHub();
     std::vector<std::string> got;
     std::uint32_t second = 0;
-    Core::Subscribe(0, 0x40, "First", [&](const Core::HubEvent&) {
+    Core::Subscribe(Kind::Project, 0x40, "First", [&](const Core::HubEvent&) {
         got.push_back("First");
-        Core::Subscribe(0, 0x40, "Late", [&got](const Core::HubEvent&) { got.push_back("Late"); });
+        Core::Subscribe(Kind::Project, 0x40, "Late", [&got](const Core::HubEvent&) { got.push_back("Late"); });
         Core::Unsubscribe(second);
     });
-    second = Core::Subscribe(0, 0x40, "Second", [&got](const Core::HubEvent&) { got.push_back("Second"); });
+    second = Core::Subscribe(Kind::Project, 0x40, "Second", [&got](const Core::HubEvent&) { got.push_back("Second"); });
 
     Project(APINotify_Quit);
     EXPECT_THAT(got, ElementsAre("First", "Second"));
@@ -385,10 +400,10 @@ TEST_F(HubTest, UninstallClearsSubscriptionsAndObserver)
 {
     Core::InstallHub();
     int calls = 0;
-    Core::Subscribe(0, 0x40, "Core", [&calls](const Core::HubEvent&) { ++calls; });
+    Core::Subscribe(Kind::Project, 0x40, "Core", [&calls](const Core::HubEvent&) { ++calls; });
     Core::SetHubObserver([&calls](const Core::HubEvent&) { ++calls; });
     Core::UninstallHub();
-    Core::DispatchHubEvent(Core::HubEvent{0, 0x40, 0, GS::Guid(), 0, 0, 0});
+    Core::DispatchHubEvent(Core::HubEvent{Kind::Project, 0x40, 0, GS::Guid(), 0, 0, 0});
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(log.Texts().back(), "Hub: project Quit");
 }
@@ -400,8 +415,8 @@ TEST_F(HubTest, AnObserverMayReplaceItselfWhileItRuns)
         got.push_back("old");
         Core::SetHubObserver([&got](const Core::HubEvent&) { got.push_back("new"); });
     });
-    Core::DispatchHubEvent(Core::HubEvent{3, 1, 0, GS::Guid(), 0, 0, 0});
-    Core::DispatchHubEvent(Core::HubEvent{3, 1, 0, GS::Guid(), 0, 0, 0});
+    Core::DispatchHubEvent(Core::HubEvent{Kind::ViewOpened, 1, 0, GS::Guid(), 0, 0, 0});
+    Core::DispatchHubEvent(Core::HubEvent{Kind::ViewOpened, 1, 0, GS::Guid(), 0, 0, 0});
     EXPECT_THAT(got, ElementsAre("old", "new"));
 }
 

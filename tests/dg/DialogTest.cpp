@@ -6,6 +6,7 @@
 #include "hostsim/Renderer.hpp"
 #include "hostsim/dg/DGHost.hpp"
 #include "hostsim/draw/Recorder.hpp"
+#include "resources/ResourceIds.hpp"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -375,6 +376,25 @@ TEST(DialogResources, TheAddOnsOwnResourcesRead)
         EXPECT_NE(module.Find("DIALOG", static_cast<std::int16_t>(id)), nullptr) << id;
     for (int id : {32100, 32101, 32102, 32103, 31100, 30100, 29100, 28100})
         EXPECT_NE(module.Find("ICON", static_cast<std::int16_t>(id)), nullptr) << id;
+}
+
+// Each name the add-on's code uses stands for a resource of the right type.
+TEST(DialogResources, EveryNamedResourceIsThere)
+{
+    HostSim::ResourceModule module;
+    std::string error;
+    ASSERT_TRUE(module.AddFolder(std::filesystem::path(TALVERO_SOURCE_DIR) / "resources", &error)) << error;
+    for (std::int16_t id : {Resources::kNameStrings, Resources::kMenuStrings, Resources::kPaletteMenuStrings})
+        EXPECT_TRUE(module.StringList(id)) << id;
+    EXPECT_TRUE(module.ModuleId(Resources::kModuleId));
+    for (std::int16_t id : {Resources::kPaletteDialog, Resources::kHomePage, Resources::kLegacyPage,
+                            Resources::kMessagesPage, Resources::kAboutDialog, Resources::kKorvanePage,
+                            Resources::kTerranelPage, Resources::kTerranelDialog})
+        EXPECT_NE(module.Find("DIALOG", id), nullptr) << id;
+    for (std::int16_t id : {Resources::kHomeIcon, Resources::kLogoIcon, Resources::kNotificationsIcon,
+                            Resources::kAboutIcon, Resources::kTerranelIcon, Resources::kOvermontIcon,
+                            Resources::kBrevaneIcon, Resources::kKorvaneIcon, Resources::kRecentFileIcon})
+        EXPECT_NE(module.Find("ICON", id), nullptr) << id;
 }
 
 } // namespace

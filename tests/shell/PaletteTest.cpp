@@ -147,7 +147,7 @@ TEST_F(PaletteTest, TheRailsMarksFollowTheStatuses)
 
     Updates::UpdateCheck::SetUpdateAvailableForTesting(true);
     EXPECT_THAT(dots(), ElementsAre("dot 9")); // Home's tile at 8, the mark one lower
-    Updates::UpdateDownload::SetDownloadStatusForTesting({2});
+    Updates::UpdateDownload::SetDownloadStatusForTesting({Updates::UpdateDownload::DownloadStatusType::Downloading});
     EXPECT_THAT(dots(), IsEmpty());
 
     Messages::SetUnreadMessageCountForTesting(3);
@@ -343,11 +343,11 @@ TEST_F(PaletteTest, HubEventsRefreshAndLogProjectEvents)
 {
     Open();
     Core::HubEvent event;
-    event.kind = Core::kHubProject;
+    event.kind = Core::HubEventKind::Project;
     event.projectEvent = APINotify_Quit;
     Shell::OnHubEvent(event);
     EXPECT_EQ(Log().back(), "Palette: Archicad: project event Quit");
-    event.kind = Core::kHubSelection;
+    event.kind = Core::HubEventKind::Selection;
     const std::size_t lines = Log().size();
     Shell::OnHubEvent(event);
     EXPECT_EQ(Log().size(), lines);

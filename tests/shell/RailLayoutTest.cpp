@@ -47,29 +47,30 @@ protected:
 
 TEST_F(RailMarksTest, HomeMarksAnOfferedUpdateOrAnUndoneSwap)
 {
+    using Download = Updates::UpdateDownload::DownloadStatusType;
     struct Case {
         bool available;
-        std::int32_t download;
+        Download download;
         Updates::LastSwap swap;
         bool mark;
     };
     const Case cases[] = {
-        {false, 0, {}, false},
-        {true, 0, {}, true},
-        {true, 2, {}, false}, // downloading
-        {true, 5, {}, false}, // chosen not to install
-        {true, 3, {}, true},
-        {false, 0, {true, false}, true},
-        {false, 0, {true, true}, false},
-        {false, 0, {false, false}, false},
-        {true, 2, {true, false}, true},
+        {false, Download::None, {}, false},
+        {true, Download::None, {}, true},
+        {true, Download::Downloading, {}, false},
+        {true, Download::Declined, {}, false}, // chosen not to install
+        {true, Download::Staged, {}, true},
+        {false, Download::None, {true, false}, true},
+        {false, Download::None, {true, true}, false},
+        {false, Download::None, {false, false}, false},
+        {true, Download::Downloading, {true, false}, true},
     };
     for (const Case& c : cases) {
         Updates::UpdateCheck::SetUpdateAvailableForTesting(c.available);
         Updates::UpdateDownload::SetDownloadStatusForTesting({c.download});
         Updates::SetLastSwapForTesting(c.swap);
         EXPECT_EQ(Shell::HomeHasMark(), c.mark)
-            << c.available << " " << c.download << " " << c.swap.fresh << c.swap.done;
+            << c.available << " " << static_cast<int>(c.download) << " " << c.swap.fresh << c.swap.done;
     }
 }
 

@@ -198,19 +198,19 @@ TEST_F(MeshBuilderTest, SurveysThatMakeNoMeshAreRefusedWithNothingChanged)
     struct Case {
         const char* name;
         std::vector<DxfEntity> survey;
-        int placement;
+        TRN::PlacementMode placement;
         bool geolocationFails;
         GSErrCode error;
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"two of three share X and Y", Points({{0, 0, 1}, {0, 0, 2}, {5, 5, 1}}), TRN::kPlacementAutomatic, false,
+        {"two of three share X and Y", Points({{0, 0, 1}, {0, 0, 2}, {5, 5, 1}}), TRN::PlacementMode::Automatic, false,
          APIERR_BADPOLY, "Not enough unique XY points after deduplication."},
-        {"four on a line", Points({{0, 0, 1}, {1, 1, 1}, {2, 2, 1}, {5, 5, 1}}), TRN::kPlacementAutomatic, false,
+        {"four on a line", Points({{0, 0, 1}, {1, 1, 1}, {2, 2, 1}, {5, 5, 1}}), TRN::PlacementMode::Automatic, false,
          APIERR_BADPOLY, "All points are collinear, so they can't make a mesh polygon."},
-        {"two points", Points({{0, 0, 1}, {1, 1, 1}}), TRN::kPlacementAutomatic, false, APIERR_BADPOLY,
+        {"two points", Points({{0, 0, 1}, {1, 1, 1}}), TRN::PlacementMode::Automatic, false, APIERR_BADPOLY,
          "Not enough points after filtering (need at least 3)."},
-        {"Survey Point placement without the Survey Point", SquareWithCentre(), TRN::kPlacementSurveyPoint, true,
+        {"Survey Point placement without the Survey Point", SquareWithCentre(), TRN::PlacementMode::SurveyPoint, true,
          APIERR_GENERAL, "Couldn't read the project's Survey Point. Use Automatic or Offset placement."},
     };
     for (const Case& c : cases) {
@@ -233,7 +233,7 @@ TEST_F(MeshBuilderTest, TrimmingOnlyCountsWhenItRemovesSomething)
 {
     MeshOptions options;
     options.trimBays = true;
-    options.placement = TRN::kPlacementSurveyPoint;
+    options.placement = TRN::PlacementMode::SurveyPoint;
 
     // A square's hull has no empty bay: the hull is placed.
     MeshResult r = TRN::BuildMesh(SquareWithCentre(), options);
@@ -264,7 +264,7 @@ TEST_F(MeshBuilderTest, HostRefusingTheTrimmedOutlineGetsTheHull)
     MeshOptions options;
     options.trimBays = true;
     options.trimMaxEdge = 3.0;
-    options.placement = TRN::kPlacementSurveyPoint;
+    options.placement = TRN::PlacementMode::SurveyPoint;
     const MeshResult trimmed = TRN::BuildMesh(LShape(), options);
     ASSERT_TRUE(trimmed.trimmed);
 
@@ -400,7 +400,7 @@ TEST_F(MeshBuilderTest, OffsetPlacementSetsTheSurveyPointToTheOffset)
         Project().geolocation.projectNorth = std::numbers::pi / 2;
         Project().geolocation.surveyPoint = c.before;
         MeshOptions options;
-        options.placement = TRN::kPlacementOffset;
+        options.placement = TRN::PlacementMode::Offset;
         options.offsetX = 100;
         options.offsetY = 200;
         options.offsetZ = 5;
@@ -451,7 +451,7 @@ TEST_F(MeshBuilderTest, SurveyPointPlacementLeavesTheSurveyPoint)
 {
     Project().geolocation.surveyPoint = {-1000, -2000, -10};
     MeshOptions options;
-    options.placement = TRN::kPlacementSurveyPoint;
+    options.placement = TRN::PlacementMode::SurveyPoint;
     const MeshResult r = TRN::BuildMesh(Points({{1000, 2000, 10}, {1010, 2000, 11}, {1000, 2010, 12}}), options);
 
     ASSERT_EQ(r.error, 0) << r.message;
@@ -469,7 +469,7 @@ TEST_F(MeshBuilderTest, LockedSurveyPointIsUnlockedWrittenAndLockedInOneStep)
 {
     Project().geolocation.surveyPointLocked = true;
     MeshOptions options;
-    options.placement = TRN::kPlacementOffset;
+    options.placement = TRN::PlacementMode::Offset;
     options.offsetX = 100;
     const MeshResult r = TRN::BuildMesh(SquareWithCentre(), options);
 

@@ -28,7 +28,7 @@ TEST(SurveyPointInStandInHost, PlacementByTheHostsTransformation)
     geo.surveyPoint = {e, n, -500};
 
     TRN::MeshOptions options;
-    options.placement = TRN::kPlacementSurveyPoint;
+    options.placement = TRN::PlacementMode::SurveyPoint;
     const std::vector<TRN::DxfEntity> survey = {
         {TRN::kDxfPoint, "P", {{672010.5, 241020.25, 530, "P"}}, 0},
         {TRN::kDxfPoint, "P", {{672100, 241000, 531, "P"}}, 0},

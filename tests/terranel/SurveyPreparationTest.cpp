@@ -116,7 +116,7 @@ TEST_F(SurveyPreparation, PlacementRoundsToTheMillimetreHalvesAwayFromZero)
     MeshOptions swap;
     swap.swapXY = true;
     MeshOptions offset;
-    offset.placement = kPlacementOffset;
+    offset.placement = PlacementMode::Offset;
     offset.offsetX = 10;
     offset.offsetY = 20;
     offset.offsetZ = -5;
@@ -258,7 +258,7 @@ TEST_F(SurveyPreparation, FarRuleByPlacement)
     EXPECT_FALSE(automatic.swapSuspected); // no swap test with Automatic
 
     MeshOptions offset;
-    offset.placement = kPlacementOffset;
+    offset.placement = PlacementMode::Offset;
     const PreparedSurvey far = PreparePoints(SurveyAt(149900, 0), offset);
     EXPECT_TRUE(far.farError);
     EXPECT_EQ(far.error, APIERR_BADPOLY);
@@ -270,7 +270,7 @@ TEST_F(SurveyPreparation, FarRuleByPlacement)
     // Survey Point placement with the Survey Point at 0: the message gives the
     // Easting and Northing that would bring the survey home.
     MeshOptions sp;
-    sp.placement = kPlacementSurveyPoint;
+    sp.placement = PlacementMode::SurveyPoint;
     const PreparedSurvey spFar = PreparePoints(SurveyAt(672349.5, 241849.5), sp);
     EXPECT_TRUE(spFar.farError);
     EXPECT_EQ(spFar.message, "With the project's Survey Point the survey stays about 672 km from the origin. "
@@ -289,7 +289,7 @@ TEST_F(SurveyPreparation, SwapTest)
     // offsets made for X and Y exchanged land it 6.9 km out, while with X and Y
     // exchanged its mean would lie at the origin.
     MeshOptions offset;
-    offset.placement = kPlacementOffset;
+    offset.placement = PlacementMode::Offset;
     offset.offsetX = -250;
     offset.offsetY = -5150;
     const PreparedSurvey s = PreparePoints(SurveyAt(5000, 100), offset);
@@ -328,7 +328,7 @@ TEST_F(SurveyPreparation, CoordinatesBeyondAnySurvey)
     EXPECT_FALSE(automatic.meanSubtracted);
 
     MeshOptions offset;
-    offset.placement = kPlacementOffset;
+    offset.placement = PlacementMode::Offset;
     offset.offsetX = huge; // a sum beyond the largest double
     const PreparedSurvey sum = PreparePoints(entities, offset);
     EXPECT_TRUE(sum.farError);
@@ -336,7 +336,7 @@ TEST_F(SurveyPreparation, CoordinatesBeyondAnySurvey)
     EXPECT_EQ(sum.message.rfind("After the offset the survey is still about ", 0), 0u);
 
     MeshOptions sp;
-    sp.placement = kPlacementSurveyPoint;
+    sp.placement = PlacementMode::SurveyPoint;
     const PreparedSurvey spFar =
         PreparePoints({Point(2e12, 3e12, 1), Point(2e12, 3e12 + 2, 1), Point(2e12 + 4, 3e12, 1)}, sp);
     EXPECT_TRUE(spFar.farError);
@@ -362,7 +362,7 @@ TEST_F(SurveyPreparation, SurveyPointPlacement)
     host_->geo.projectNorth = kPi; // north to the left: a turn of 90 degrees
     host_->geo.surveyPointPosition = {1000, 2000, 50};
     MeshOptions sp;
-    sp.placement = kPlacementSurveyPoint;
+    sp.placement = PlacementMode::SurveyPoint;
     const std::vector<DxfEntity> survey = {Point(1001, 2000, 51), Point(1000, 2002, 52), Point(1003, 2003, 53)};
 
     PreparedSurvey s = PreparePoints(survey, sp);

@@ -8,6 +8,8 @@
 #include "hostsim/FunctionTable.hpp"
 #include "hostsim/Host.hpp"
 #include "hostsim/dg/DGHost.hpp"
+#include "terranel/CoordinateText.hpp"
+#include "terranel/DialogCards.hpp"
 #include "terranel/TerranelDialog.hpp"
 #include "terranel/TerranelSettings.hpp"
 #include "terranel/ViewTransform.hpp"
@@ -190,10 +192,10 @@ protected:
     static std::string Text(TerranelDialog& d, std::int16_t item) { return At(d, item).text.ToUtf8(); }
     // The message card's kind and text; a Done text is compared by its start,
     // the part before the advice.
-    static void ExpectMessage(TerranelDialog& d, int kind, const std::string& text)
+    static void ExpectMessage(TerranelDialog& d, MessageKind kind, const std::string& text)
     {
-        EXPECT_EQ(d.MessageKindCode(), kind);
-        if (kind == 1) {
+        EXPECT_EQ(d.ShownMessageKind(), kind);
+        if (kind == MessageKind::Done) {
             EXPECT_THAT(d.MessageTextUtf8(), StartsWith(text));
         } else {
             EXPECT_EQ(d.MessageTextUtf8(), text);
@@ -208,7 +210,7 @@ protected:
 TEST_F(TerranelDialogTest, WithoutAFileTheDialogSaysWhatToDoAndGenerateIsOff)
 {
     Run("", {[](TerranelDialog& d) {
-             EXPECT_EQ(d.MessageKindCode(), 0);
+             EXPECT_EQ(d.ShownMessageKind(), MessageKind::Info);
              EXPECT_EQ(d.MessageTextUtf8(), "Open a DXF survey file to begin. Your last five files are in the "
                                             "Recent Files menu.");
              EXPECT_FALSE(At(d, kGenerate).enabled);
@@ -237,7 +239,7 @@ TEST_F(TerranelDialogTest, OpenLoadsTheFileListsItsLayersAndRemembersIt)
                  ASSERT_EQ(DGHost::FileDialogs().size(), 1u);
                  EXPECT_EQ(DGHost::FileDialogs()[0].title, "Select DXF Survey File");
                  EXPECT_EQ(DGHost::FileDialogs()[0].filters, std::vector<std::string>{"DXF Files (*.dxf) (*.dxf)"});
-                 EXPECT_EQ(d.MessageKindCode(), 1) << d.MessageTextUtf8();
+                 EXPECT_EQ(d.ShownMessageKind(), MessageKind::Done) << d.MessageTextUtf8();
                  EXPECT_THAT(d.MessageTextUtf8(), StartsWith("Ready: 7 points from 2 layers. Mark break lines"));
                  EXPECT_TRUE(At(d, kGenerate).enabled);
                  EXPECT_TRUE(At(d, kPickOrigin).enabled);
@@ -265,7 +267,7 @@ TEST_F(TerranelDialogTest, FilesThatDoNotOpenOrHoldNothingAreStatesNotErrors)
     const std::string missing = (surveys / "gone.dxf").string();
     const std::string empty = Survey("empty.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
     Run(missing, {[&](TerranelDialog& d) {
-                      EXPECT_EQ(d.MessageKindCode(), 3);
+                      EXPECT_EQ(d.ShownMessageKind(), MessageKind::Error);
                       EXPECT_EQ(d.MessageTextUtf8(), "Couldn\xE2\x80\x99t open \xE2\x80\x9Cgone.dxf\xE2\x80\x9D. Check "
                                                      "that the file still exists and that you can read it.");
                       EXPECT_FALSE(At(d, kGenerate).enabled);
@@ -275,7 +277,7 @@ TEST_F(TerranelDialogTest, FilesThatDoNotOpenOrHoldNothingAreStatesNotErrors)
                       EXPECT_EQ(DGHost::MouseDown(d, kFileCard, {10, 10}), "");
                   },
                   [&](TerranelDialog& d) {
-                      EXPECT_EQ(d.MessageKindCode(), 2);
+                      EXPECT_EQ(d.ShownMessageKind(), MessageKind::Warning);
                       EXPECT_THAT(d.MessageTextUtf8(), StartsWith("\xE2\x80\x9C" "empty.dxf\xE2\x80\x9D has no points"));
                   },
                   CloseIt()});
@@ -297,7 +299,7 @@ TEST_F(TerranelDialogTest, LayerTicksAndShowTogglesChangeWhatIsSelected)
                },
                [](TerranelDialog& d) {
                    EXPECT_EQ(DGHost::Click(d, kDeselectAll), "");
-                   EXPECT_EQ(d.MessageKindCode(), 2);
+                   EXPECT_EQ(d.ShownMessageKind(), MessageKind::Warning);
                    EXPECT_EQ(d.MessageTextUtf8(), "No points are selected. Turn on at least one layer, or Points, "
                                                   "Lines, Polylines or Symbols under Show.");
                    EXPECT_FALSE(At(d, kGenerate).enabled);
@@ -325,7 +327,7 @@ TEST_F(TerranelDialogTest, OffsetsAreReadAsTypedWithCommasAndMinusSigns)
                    Type(d, kOffsetX, "1,5");
                    Type(d, kOffsetY, std::string(kMinus) + "2");
                    Type(d, kOffsetZ, "");
-                   EXPECT_EQ(d.MessageKindCode(), 1) << d.MessageTextUtf8();
+                   EXPECT_EQ(d.ShownMessageKind(), MessageKind::Done) << d.MessageTextUtf8();
                    EXPECT_FALSE(At(d, kFieldError).visible);
                    EXPECT_TRUE(At(d, kGenerate).enabled);
                    EXPECT_EQ(Text(d, kPlacementHint), "Meters, whatever the working unit. Enter the real-world "
@@ -333,7 +335,7 @@ TEST_F(TerranelDialogTest, OffsetsAreReadAsTypedWithCommasAndMinusSigns)
                },
                [](TerranelDialog& d) {
                    Type(d, kOffsetY, "2 m");
-                   EXPECT_EQ(d.MessageKindCode(), 3);
+                   EXPECT_EQ(d.ShownMessageKind(), MessageKind::Error);
                    EXPECT_EQ(d.MessageTextUtf8(), "Offset Y \xE2\x80\x9C" "2 m\xE2\x80\x9D isn\xE2\x80\x99t a number. "
                                                   "Use digits with one decimal point or comma, for example "
                                                   "\xE2\x88\x92" "556610.2.");
@@ -348,7 +350,7 @@ TEST_F(TerranelDialogTest, OffsetsAreReadAsTypedWithCommasAndMinusSigns)
                    EXPECT_EQ(Text(d, kOffsetY), "2 m");
                },
                CloseIt()});
-    EXPECT_EQ(Settings().options.placement, 1);
+    EXPECT_EQ(Settings().options.placement, PlacementMode::Offset);
     EXPECT_EQ(Settings().options.offsetX, "1,5");
     EXPECT_EQ(Settings().options.offsetY, "2 m");
 }
@@ -377,7 +379,7 @@ TEST_F(TerranelDialogTest, GenerateMakesTheMeshRecordsTheResultAndCloses)
     ASSERT_EQ(Settings().recent.size(), 1u);
     EXPECT_EQ(Settings().recent[0].opened, kNow);
     EXPECT_EQ(last.file, "site.dxf");
-    EXPECT_EQ(last.placement, 1);
+    EXPECT_EQ(last.placement, PlacementMode::Offset);
     const std::string json = TestSupport::ReadAll(SettingsPath());
     EXPECT_THAT(json, HasSubstr("\"file\": \"site.dxf\""));
 }
@@ -595,15 +597,15 @@ TEST_F(TerranelDialogTest, SurveyPointPlacementShowsThePointOrThatItCannotBeRead
                        EXPECT_EQ(Text(d, kPlacementHint), c.hint);
                        EXPECT_EQ(At(d, kGenerate).enabled, c.readable);
                        if (c.readable) {
-                           EXPECT_EQ(d.MessageKindCode(), 1) << d.MessageTextUtf8();
+                           EXPECT_EQ(d.ShownMessageKind(), MessageKind::Done) << d.MessageTextUtf8();
                        } else {
-                           EXPECT_EQ(d.MessageKindCode(), 3);
+                           EXPECT_EQ(d.ShownMessageKind(), MessageKind::Error);
                            EXPECT_EQ(d.MessageTextUtf8(), "Couldn\xE2\x80\x99t read the project\xE2\x80\x99s Survey "
                                                           "Point. Use Automatic or Offset placement.");
                        }
                        // Automatic needs no Survey Point.
                        EXPECT_EQ(DGHost::Click(d, kAutomatic), "");
-                       EXPECT_EQ(d.MessageKindCode(), 1) << d.MessageTextUtf8();
+                       EXPECT_EQ(d.ShownMessageKind(), MessageKind::Done) << d.MessageTextUtf8();
                        EXPECT_TRUE(At(d, kGenerate).enabled);
                    },
                    CloseIt()});
@@ -674,26 +676,27 @@ TEST_F(TerranelDialogTest, ASurveyTooFarFromTheOriginForItsPlacementIsRefused)
         double north; // degrees
         std::int16_t placement;
         const char* offsetX; // typed with Offset placement
-        int kind;
+        MessageKind kind;
         const char* message; // the start of it for Done
     };
     const Case cases[] = {
-        {"far in X", 150000, 2000, 90, kOffset, "", 3,
+        {"far in X", 150000, 2000, 90, kOffset, "", MessageKind::Error,
          "After the offset the survey is still about 150 km from the origin. Check the X value."},
         // 249.61 km rounds to 250.
-        {"far in Y", 2000, 249600, 90, kOffset, "", 3,
+        {"far in Y", 2000, 249600, 90, kOffset, "", MessageKind::Error,
          "After the offset the survey is still about 250 km from the origin. Check the Y value."},
-        {"far in both", 150000, 150000, 90, kOffset, "", 3,
+        {"far in both", 150000, 150000, 90, kOffset, "", MessageKind::Error,
          "After the offset the survey is still about 150 km from the origin. Check the X and Y values."},
         // Turned by 10 degrees the farthest X is 148.08 km; turned, both values are suspect.
-        {"far in X, turned", 150000, 2000, 80, kOffset, "", 3,
+        {"far in X, turned", 150000, 2000, 80, kOffset, "", MessageKind::Error,
          "After the offset the survey is still about 148 km from the origin. Check the X and Y values."},
-        {"far with the Survey Point", 150000, 2000, 90, kSurveyPoint, "", 3,
+        {"far with the Survey Point", 150000, 2000, 90, kSurveyPoint, "", MessageKind::Error,
          "With the project\xE2\x80\x99s Survey Point the survey stays about 150 km from the origin. Set the Survey "
          "Point\xE2\x80\x99s Easting and Northing to about -150005 and -2005 in Location Settings, or use Automatic "
          "or Offset."},
-        {"brought near by the offset", 150000, 2000, 90, kOffset, "\xE2\x88\x92" "150000", 1, "Ready: 7 points"},
-        {"moved by Automatic", 150000, 2000, 90, kAutomatic, "", 1, "Ready: 7 points"},
+        {"brought near by the offset", 150000, 2000, 90, kOffset, "\xE2\x88\x92" "150000", MessageKind::Done,
+         "Ready: 7 points"},
+        {"moved by Automatic", 150000, 2000, 90, kAutomatic, "", MessageKind::Done, "Ready: 7 points"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -706,7 +709,7 @@ TEST_F(TerranelDialogTest, ASurveyTooFarFromTheOriginForItsPlacementIsRefused)
                            Type(d, kOffsetX, c.offsetX);
                        }
                        ExpectMessage(d, c.kind, c.message);
-                       EXPECT_EQ(At(d, kGenerate).enabled, c.kind == 1);
+                       EXPECT_EQ(At(d, kGenerate).enabled, c.kind == MessageKind::Done);
                    },
                    CloseIt()});
     }
@@ -733,7 +736,7 @@ TEST_F(TerranelDialogTest, SwappedAxesAndAFlatSurveyWarnButLeaveGenerateOn)
         const char* offsetY;
         const char* offsetZ;
         bool ignoreZeroZ;
-        int kind;
+        MessageKind kind;
         const char* message; // the start of it for Done
     };
     const std::string flat = "Every point left is at the same height, 12.50 m, so the mesh will be flat. Check that "
@@ -741,20 +744,22 @@ TEST_F(TerranelDialogTest, SwappedAxesAndAFlatSurveyWarnButLeaveGenerateOn)
     const Case cases[] = {
         // Offsets made for X and Y the other way round: 0.7 km off when swapped.
         {"swap on would fit", SurveyAt(2000, 7000), false, kOffset, "\xE2\x88\x92" "6500", "\xE2\x88\x92" "1500", "",
-         true, 2,
+         true, MessageKind::Warning,
          "Check Swap X/Y: the survey lands about 7.1 km from the origin, but 0.7 km with Swap X/Y on. The offsets "
          "were probably made for the other setting."},
         {"swap off would fit", SurveyAt(7000, 2000), true, kOffset, "\xE2\x88\x92" "6500", "\xE2\x88\x92" "1500", "",
-         true, 2,
+         true, MessageKind::Warning,
          "Check Swap X/Y: the survey lands about 7.1 km from the origin, but 0.7 km with Swap X/Y off. The offsets "
          "were probably made for the other setting."},
-        {"swap with the Survey Point", SurveyAt(2000, 7000), false, kSurveyPoint, "", "", "", true, 2,
+        {"swap with the Survey Point", SurveyAt(2000, 7000), false, kSurveyPoint, "", "", "", true,
+         MessageKind::Warning,
          "Check Swap X/Y: the survey lands about 7.1 km from the origin, but 0.7 km with Swap X/Y on. The Survey "
          "Point was probably set with the other setting."},
-        {"flat", FlatSurvey(12.5), false, kAutomatic, "", "", "", true, 2, flat.c_str()},
+        {"flat", FlatSurvey(12.5), false, kAutomatic, "", "", "", true, MessageKind::Warning, flat.c_str()},
         // The height is told in the file's own heights, before the offset.
-        {"flat, offset in Z", FlatSurvey(12.5), false, kOffset, "", "", "\xE2\x88\x92" "2", true, 2, flat.c_str()},
-        {"flat at zero", FlatSurvey(0), false, kAutomatic, "", "", "", false, 1,
+        {"flat, offset in Z", FlatSurvey(12.5), false, kOffset, "", "", "\xE2\x88\x92" "2", true,
+         MessageKind::Warning, flat.c_str()},
+        {"flat at zero", FlatSurvey(0), false, kAutomatic, "", "", "", false, MessageKind::Done,
          "Ready: 5 points from 1 layer. Leave out"},
     };
     for (const Case& c : cases) {
@@ -806,7 +811,7 @@ TEST_F(TerranelDialogTest, AMeshTheHostRefusesIsReportedAndTheDialogStaysOpen)
                 {[&](TerranelDialog& d) {
                      HostSim::TheHost().record.FailCall(c.call, c.code);
                      EXPECT_EQ(DGHost::Click(d, kGenerate), "");
-                     EXPECT_EQ(d.MessageKindCode(), 3);
+                     EXPECT_EQ(d.ShownMessageKind(), MessageKind::Error);
                      EXPECT_EQ(d.MessageTextUtf8(), c.message);
                      EXPECT_TRUE(At(d, kGenerate).enabled);
                      EXPECT_THAT(HostSim::TheHost().ReportText(), HasSubstr(std::string("Terranel ERROR: ") + c.message));
@@ -817,7 +822,7 @@ TEST_F(TerranelDialogTest, AMeshTheHostRefusesIsReportedAndTheDialogStaysOpen)
                      EXPECT_TRUE(d.IsRunning());
                      // A change of choice forgets the failure; the next try succeeds.
                      EXPECT_EQ(DGHost::Click(d, kOffset), "");
-                     EXPECT_EQ(d.MessageKindCode(), 1) << d.MessageTextUtf8();
+                     EXPECT_EQ(d.ShownMessageKind(), MessageKind::Done) << d.MessageTextUtf8();
                      HostSim::TheHost().record.ClearFailures();
                      EXPECT_EQ(DGHost::Click(d, kGenerate), "");
                  }},

@@ -238,10 +238,13 @@ struct ResultCase {
 
 TEST_F(TerranelPageTest, TheLastResultCardShowsCountsSurveyPointLayerAndFile)
 {
+    using P = PlacementMode;
     const ResultCase cases[] = {
-        {{kToday, "Site A.dxf", "Terrain", 1, 2, true}, "today 11:10", "1 point \xC2\xB7 Survey Point set"},
-        {{kYesterday, "Hang.dxf", "Mesh", 2, 0, false}, "yesterday 09:30", "2 points \xC2\xB7 Survey Point kept"},
-        {{kLastYear, "Big.dxf", "Terrain", 12345, 1, false}, "28 Dec 2024 14:05",
+        {{kToday, "Site A.dxf", "Terrain", 1, P::SurveyPoint, true}, "today 11:10",
+         "1 point \xC2\xB7 Survey Point set"},
+        {{kYesterday, "Hang.dxf", "Mesh", 2, P::Automatic, false}, "yesterday 09:30",
+         "2 points \xC2\xB7 Survey Point kept"},
+        {{kLastYear, "Big.dxf", "Terrain", 12345, P::Offset, false}, "28 Dec 2024 14:05",
          "12,345 points \xC2\xB7 Survey Point kept"},
     };
     TRNPage& page = ShowPage();

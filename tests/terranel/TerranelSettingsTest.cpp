@@ -33,7 +33,7 @@ TerranelSettings Sample()
     o.swapXY = true;
     o.ignoreZeroZ = false;
     o.ignoreFarZ = true;
-    o.placement = 2;
+    o.placement = PlacementMode::SurveyPoint;
     o.offsetX = "-12.5";
     o.offsetY = "3,25";
     o.sort = 3;
@@ -43,7 +43,7 @@ TerranelSettings Sample()
     o.trimMinAngle = 20;
     o.trimEdgeFile = "C:\\Surveys\\Site \"A\".dxf";
     s.recent = {{"C:\\Surveys\\Site \"A\".dxf", 1767225600}, {"/home/m\xC3\xA4/Hang\tS\xC3\xBC" "d.dxf", 0}};
-    s.lastResult = {1767229200, "Site \"A\".dxf", "Terrain", 12345, 2, true};
+    s.lastResult = {1767229200, "Site \"A\".dxf", "Terrain", 12345, PlacementMode::SurveyPoint, true};
     return s;
 }
 
@@ -77,7 +77,7 @@ TEST(TerranelSettingsFile, WritesOutOfRangeValuesClampedAndAHalfResultAsNull)
     TerranelSettings s;
     s.options.trimMaxEdge = 2.5e6;
     s.options.trimMinAngle = 45;
-    s.lastResult = {0, "Site.dxf", "Terrain", 3, 0, false}; // made 0 with a file
+    s.lastResult = {0, "Site.dxf", "Terrain", 3, PlacementMode::Automatic, false}; // made 0 with a file
     std::string text = WriteSettingsJson(s);
     EXPECT_NE(text.find("\n    \"trimMaxEdge\": 1000000,\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n    \"trimMinAngle\": 30,\n"), std::string::npos) << text;
@@ -133,7 +133,7 @@ TEST(TerranelSettingsFile, ReadsEachOptionByItsRulesAndKeepsTheDefaultOfABadValu
         {R"("showPoints": false, "showSymbols": true, "ignoreZeroZ": false)",
          [](TerranelOptions& o) { o.showPoints = false, o.showSymbols = true, o.ignoreZeroZ = false; }},
         {R"("showPoints": 0, "showLines": "false", "swapXY": 1, "trimBays": null)", [](TerranelOptions&) {}},
-        {R"("placement": 2)", [](TerranelOptions& o) { o.placement = 2; }},
+        {R"("placement": 2)", [](TerranelOptions& o) { o.placement = PlacementMode::SurveyPoint; }},
         {R"("placement": 3)", [](TerranelOptions&) {}},
         {R"("placement": 1.5)", [](TerranelOptions&) {}},
         {R"("placement": "1")", [](TerranelOptions&) {}},
@@ -190,11 +190,13 @@ TEST(TerranelSettingsFile, ReadsTheLastResultAndDropsOneWithoutAFile)
 {
     TerranelSettings s = Read(FileWith(R"("lastResult": {"made": 1767229200, "file": "Hang.dxf",
         "layer": "Terrain", "points": 2000000000, "placement": 1, "surveyPointSet": true})"));
-    EXPECT_EQ(s.lastResult, (LastResult{1767229200, "Hang.dxf", "Terrain", 2000000000, 1, true}));
+    EXPECT_EQ(s.lastResult,
+              (LastResult{1767229200, "Hang.dxf", "Terrain", 2000000000, PlacementMode::Offset, true}));
 
     s = Read(FileWith(R"("lastResult": {"made": -1, "file": "Hang.dxf", "layer": 3,
         "points": 2000000001, "placement": 3, "surveyPointSet": 1})"));
-    EXPECT_EQ(s.lastResult, (LastResult{0, "Hang.dxf", "", 0, 0, false})) << "a made of 0 with a file stays";
+    EXPECT_EQ(s.lastResult, (LastResult{0, "Hang.dxf", "", 0, PlacementMode::Automatic, false}))
+        << "a made of 0 with a file stays";
 
     s = Read(FileWith(R"("lastResult": {"made": 1767229200, "file": "", "layer": "Terrain", "points": 4})"));
     EXPECT_EQ(s.lastResult, LastResult{});
