@@ -402,10 +402,13 @@ TEST_F(PreviewPicturesTest, CardsWithTheirIcons)
             {TRN::MessageKind::Warning, "Every point left is at the same height, 0.00 m, so the mesh will be flat."},
             {TRN::MessageKind::Error, "No layer is selected."},
         };
-        for (const auto& [kind, text] : messages)
+        for (const auto& message : messages) {
+            const TRN::MessageKind kind = message.first;
+            const char* const text = message.second;
             place(kind == TRN::MessageKind::Done ? 44 : 32, [&](NewDisplay::NativeContext& c, double w, double h) {
                 TRN::DrawMessageCard(c, w, h, theme, kind, U(text));
             });
+        }
         cairo_surface_flush(image->Surface());
         ASSERT_TRUE(image->WritePng(Folder() / (dark ? "cards-dark.png" : "cards-light.png"), &error)) << error;
         // the loaded card's icon draws white on its grey fill
