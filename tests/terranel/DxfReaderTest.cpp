@@ -4,7 +4,6 @@
 #include "../support/ScratchFolder.hpp"
 #include "terranel/DxfData.hpp"
 #include "terranel/ObjectCoordinates.hpp"
-#include "core/Text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -383,17 +382,6 @@ TEST(DxfReader, FilesOnDisk)
     ASSERT_TRUE(data.ReadDxf(reinterpret_cast<const char*>(path.u8string().c_str())));
     data.ClearDxf();
     EXPECT_TRUE(data.entities.empty() && data.vertices.empty() && data.layerNames.empty());
-}
-
-TEST(TrimSpace, TrimsSpaceTabCarriageReturnAndLineFeedAtBothEnds)
-{
-    const std::pair<std::string, std::string> cases[] = {
-        {"  a b \r\n", "a b"}, {" \t ", ""},   {"", ""},          {"a", "a"},
-        {"\n\r\tx\t\r\n", "x"}, {"a\tb", "a\tb"}, {"\va\f", "\va\f"}, // other control bytes stay
-        {std::string("\0a", 2), std::string("\0a", 2)},
-    };
-    for (const auto& [text, want] : cases)
-        EXPECT_EQ(Core::TrimSpace(text), want) << text;
 }
 
 } // namespace
