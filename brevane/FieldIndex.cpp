@@ -1,6 +1,7 @@
 #include "brevane/FieldIndex.hpp"
 
 #include "brevane/XmlTagScanner.hpp"
+#include "core/Text.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -129,42 +130,19 @@ FieldIndex BuildFieldIndex(const std::vector<FieldValue>& fields) {
     return index;
 }
 
-std::pair<std::uint32_t, std::size_t> DecodeUtf8At(std::string_view text, std::size_t offset) {
-    const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[k])); };
-    const std::uint32_t lead = byte(offset);
-    std::size_t length = 1;
-    std::uint32_t value = lead;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        value = lead & 0x07;
-    }
-    if (length == 1 || text.size() - offset < length) {
-        return {lead, 1};
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        value = (value << 6) | (byte(offset + k) & 0x3F);
-    }
-    return {value, length};
-}
-
 std::string FoldDiacritics(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const auto [cp, length] = DecodeUtf8At(text, i);
-        const char letter = FoldedLetter(cp);
+        // A malformed sequence (U+FFFD) is copied as it stands.
+        const Core::Utf8Sequence sequence = Core::DecodeUtf8(text, i);
+        const char letter = FoldedLetter(sequence.cp);
         if (letter != 0) {
             out.push_back(letter);
         } else {
-            out.append(text.substr(i, length));
+            out.append(text.substr(i, sequence.length));
         }
-        i += length;
+        i += sequence.length;
     }
     return out;
 }
@@ -173,15 +151,16 @@ std::string BookmarkNameForField(std::string_view fieldName) {
     std::string out;
     bool separated = false;
     for (std::size_t i = 0; i < fieldName.size();) {
-        const auto [cp, length] = DecodeUtf8At(fieldName, i);
-        if (PassesInBookmark(cp)) {
-            out.append(fieldName.substr(i, length));
+        // A malformed sequence (U+FFFD) separates like any other sign.
+        const Core::Utf8Sequence sequence = Core::DecodeUtf8(fieldName, i);
+        if (PassesInBookmark(sequence.cp)) {
+            out.append(fieldName.substr(i, sequence.length));
             separated = false;
         } else if (!out.empty() && !separated) {
             out.push_back('_');
             separated = true;
         }
-        i += length;
+        i += sequence.length;
     }
     while (!out.empty() && out.back() == '_') {
         out.pop_back();

@@ -45,9 +45,6 @@ std::string HashedBookmarkBase(std::string_view fieldName, std::int32_t room);
 // The first n code points of a text.
 std::string Utf8Prefix(std::string_view text, std::size_t n);
 
-// The code point at `offset` and its length in bytes.
-std::pair<std::uint32_t, std::size_t> DecodeUtf8At(std::string_view text, std::size_t offset);
-
 // The field a bookmark name belongs to; -2 when several fit (then listed in
 // `matches` when given), -1 when none.
 std::int32_t FieldOfBookmark(const FieldIndex& index, std::string_view bookmark,

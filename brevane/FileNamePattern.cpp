@@ -9,16 +9,6 @@ namespace BRV {
 
 namespace {
 
-std::string AsciiLowerCopy(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 bool IsForbidden(char c) {
     return static_cast<unsigned char>(c) < 0x20 || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
 }
@@ -36,7 +26,7 @@ std::string QuoteName(std::string_view text) {
 }
 
 bool NamesEqualLoose(std::string_view a, std::string_view b) {
-    return AsciiLowerCopy(Core::TrimSpace(a)) == AsciiLowerCopy(Core::TrimSpace(b));
+    return Core::AsciiLower(Core::TrimSpaceView(a)) == Core::AsciiLower(Core::TrimSpaceView(b));
 }
 
 bool FieldNameMatches(std::string_view fieldName, std::string_view wanted) {
@@ -45,7 +35,7 @@ bool FieldNameMatches(std::string_view fieldName, std::string_view wanted) {
 }
 
 bool HasDocxExtension(std::string_view name) {
-    return name.size() >= 5 && AsciiLowerCopy(name.substr(name.size() - 5)) == ".docx";
+    return name.size() >= 5 && Core::AsciiLower(name.substr(name.size() - 5)) == ".docx";
 }
 
 std::string StripDocxExtension(std::string_view pattern) {
@@ -113,7 +103,7 @@ std::string ValidateFileNamePattern(std::string_view pattern, const std::vector<
             if (close == std::string::npos) {
                 return "Close the token with }.";
             }
-            const std::string word = AsciiLowerCopy(Core::TrimSpace(std::string_view(p).substr(i + 1, close - i - 1)));
+            const std::string word = Core::AsciiLower(Core::TrimSpace(std::string_view(p).substr(i + 1, close - i - 1)));
             if (!IsToken(word)) {
                 return QuoteName(std::string_view(p).substr(i, close - i + 1)) +
                        " isn't a token. Use {project}, {template}, {date} or {{Field Name}}.";
@@ -150,7 +140,7 @@ std::string ExpandFileNamePattern(std::string_view pattern, const PatternValues&
         }
         if (p[i] == '{') {
             if (const std::size_t close = p.find('}', i + 1); close != std::string::npos) {
-                const std::string word = AsciiLowerCopy(Core::TrimSpace(std::string_view(p).substr(i + 1, close - i - 1)));
+                const std::string word = Core::AsciiLower(Core::TrimSpace(std::string_view(p).substr(i + 1, close - i - 1)));
                 if (IsToken(word)) {
                     out += word == "project" ? values.project : word == "template" ? values.templateName : values.date;
                     i = close + 1;
@@ -188,7 +178,7 @@ std::string SanitizeFileName(std::string_view text, std::string_view fallback) {
     if (out.empty()) {
         return std::string(fallback);
     }
-    const std::string base = AsciiLowerCopy(out.substr(0, out.find('.')));
+    const std::string base = Core::AsciiLower(out.substr(0, out.find('.')));
     const bool reserved = base == "con" || base == "prn" || base == "aux" || base == "nul" ||
                           (base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
                            base[3] >= '1' && base[3] <= '9');

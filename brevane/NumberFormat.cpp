@@ -1,14 +1,10 @@
 #include "brevane/NumberFormat.hpp"
 
+#include "core/Text.hpp"
 #include "platform/Locale.hpp"
 
 namespace BRV {
 namespace {
-
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view word)
 {
@@ -16,7 +12,7 @@ bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view wo
         return false;
     }
     for (std::size_t i = 0; i < word.size(); ++i) {
-        if (Lower(text[at + i]) != word[i]) {
+        if (Core::AsciiLower(text[at + i]) != word[i]) {
             return false;
         }
     }
@@ -284,7 +280,7 @@ FormatSection ParseFormatSection(std::string_view s)
             const std::string_view content = s.substr(i + 1, close - i - 1);
             std::string lower;
             for (char k : content) {
-                lower.push_back(Lower(k));
+                lower.push_back(Core::AsciiLower(k));
             }
             if (!content.empty() && content.front() == '$') {
                 const auto dash = content.find('-');
@@ -306,7 +302,7 @@ FormatSection ParseFormatSection(std::string_view s)
             i += 1;
             continue;
         }
-        const char l = Lower(c);
+        const char l = Core::AsciiLower(c);
         if (l == 'g' && StartsWithNoCase(s, i, "general")) {
             AddToken(section, FormatTokenKind::General, "");
             i += 7;
@@ -335,7 +331,7 @@ FormatSection ParseFormatSection(std::string_view s)
             i += 3;
         } else if (l == 'd' || l == 'h' || l == 'm' || l == 's' || l == 'y') {
             std::size_t n = 1;
-            while (i + n < s.size() && Lower(s[i + n]) == l) {
+            while (i + n < s.size() && Core::AsciiLower(s[i + n]) == l) {
                 ++n;
             }
             AddToken(section, FormatTokenKind::DateTime, std::string(n, l));

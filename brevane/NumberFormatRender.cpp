@@ -1,5 +1,7 @@
 #include "brevane/NumberFormatRender.hpp"
 
+#include "core/Text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -93,7 +95,7 @@ bool IsGeneralWord(const std::string& code)
     }
     for (std::size_t i = 0; i < kWord.size(); ++i) {
         const char c = code[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kWord[i]) {
+        if (Core::AsciiLower(c) != kWord[i]) {
             return false;
         }
     }

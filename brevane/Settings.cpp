@@ -2,34 +2,29 @@
 
 #include "core/DataFolders.hpp"
 #include "core/FileIO.hpp"
+#include "core/SettingsFile.hpp"
 #include "core/ToolTable.hpp"
 #include "platform/FileLock.hpp"
 #include "platform/Files.hpp"
 
-#include <cmath>
 #include <limits>
 
 namespace BRV {
 namespace {
 
+// The largest settings file read (Core::ReadSettingsFile).
 constexpr std::uint64_t kMaxFileBytes = 4194303;
 constexpr std::int64_t kLastTime = 7258118399; // 2199-12-31 23:59:59 UTC
 constexpr const char* kFileName = "settings.json";
 
-bool IsInteger(const Core::JsonValue* v, double low, double high)
-{
-    return v != nullptr && v->kind == Core::JsonKind::Number && std::floor(v->number) == v->number &&
-           v->number >= low && v->number <= high;
-}
-
 const Core::JsonValue* ObjectMember(const Core::JsonValue& object, const char* name)
 {
-    const Core::JsonValue* v = Core::FindMember(object, name);
-    return v != nullptr && v->kind == Core::JsonKind::Object ? v : nullptr;
+    return Core::FindMember(object, name, Core::JsonKind::Object);
 }
 
 // JSON text with an indent of four blanks per level, one member or element per
-// line, empty containers as {} and [].
+// line, empty containers as {} and []; strings with the short escapes \b \f \n
+// \r \t and \u00XX for the other control bytes.
 class PrettyWriter {
 public:
     void StartObject() { Open('{'); }
@@ -39,14 +34,14 @@ public:
     void Key(const std::string& name)
     {
         Prefix();
-        Quote(name);
+        out_ += Core::JsonQuote(name, Core::JsonControlEscapes::AllShortForms);
         out_ += ": ";
         afterKey_ = true;
     }
     void String(const std::string& text)
     {
         Prefix();
-        Quote(text);
+        out_ += Core::JsonQuote(text, Core::JsonControlEscapes::AllShortForms);
     }
     void Bool(bool value)
     {
@@ -90,33 +85,6 @@ private:
         }
         out_.push_back(bracket);
     }
-    void Quote(const std::string& text)
-    {
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        out_.push_back('"');
-        for (const char ch : text) {
-            const auto c = static_cast<unsigned char>(ch);
-            switch (c) {
-            case '"': out_ += "\\\""; break;
-            case '\\': out_ += "\\\\"; break;
-            case '\b': out_ += "\\b"; break;
-            case '\f': out_ += "\\f"; break;
-            case '\n': out_ += "\\n"; break;
-            case '\r': out_ += "\\r"; break;
-            case '\t': out_ += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    out_ += "\\u00";
-                    out_.push_back(kHex[c >> 4]);
-                    out_.push_back(kHex[c & 0xF]);
-                } else {
-                    out_.push_back(ch);
-                }
-            }
-        }
-        out_.push_back('"');
-    }
-
     std::string out_;
     std::vector<bool> items_; // per open container: something was written
     bool afterKey_ = false;
@@ -137,17 +105,13 @@ enum class FileState { Missing, Loaded, Unusable };
 // Reads `path` into `target`.
 FileState LoadFrom(const std::filesystem::path& path, BRVSettings& target)
 {
-    const Platform::FileStatus status = Platform::GetFileStatus(path);
-    if (!status.Failed() && status.kind == Platform::FileKind::Missing) {
+    std::string text;
+    const Core::SettingsFileRead read = Core::ReadSettingsFile(path, kMaxFileBytes, text);
+    if (read == Core::SettingsFileRead::Missing) {
         return FileState::Missing;
     }
-    std::string text;
-    if (!status.IsRegular() || status.size == 0 || status.size > kMaxFileBytes ||
-        Platform::ReadFileBytes(path, text)) {
-        return FileState::Unusable;
-    }
     Core::JsonValue root;
-    if (!Core::ParseJson(text, root) || root.kind != Core::JsonKind::Object) {
+    if (read != Core::SettingsFileRead::Read || !Core::ParseJson(text, root) || root.kind != Core::JsonKind::Object) {
         return FileState::Unusable;
     }
     ReadStringArrayMember(root, "workbooks", target.workbooks, 6);
@@ -172,8 +136,6 @@ FileState LoadFrom(const std::filesystem::path& path, BRVSettings& target)
         target.copiesFolder = GetStringMember(*resync, "copiesFolder");
     }
     if (const auto* projects = ObjectMember(root, "projects")) {
-        constexpr double kLow = std::numeric_limits<std::int32_t>::min();
-        constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
         for (const auto& [name, value] : projects->members) {
             if (value.kind != Core::JsonKind::Object) {
                 continue;
@@ -185,8 +147,7 @@ FileState LoadFrom(const std::filesystem::path& path, BRVSettings& target)
                 entry.syncTime = GetTimeMember(*sync, "time");
                 entry.syncColumn = GetStringMember(*sync, "column");
                 entry.updated = GetIntMember(*sync, "updated", 0);
-                const auto* unchanged = Core::FindMember(*sync, "unchanged");
-                entry.unchanged = IsInteger(unchanged, kLow, kHigh) ? static_cast<std::int32_t>(unchanged->number) : -1;
+                entry.unchanged = GetIntMember(*sync, "unchanged", -1);
                 entry.toCheck = GetIntMember(*sync, "toCheck", 0);
                 entry.errors = GetIntMember(*sync, "errors", 0);
             }
@@ -228,28 +189,29 @@ void KeepAside(const std::filesystem::path& path)
 
 bool GetBoolMember(const Core::JsonValue& object, const char* name, bool fallback)
 {
-    const auto* v = Core::FindMember(object, name);
-    return v != nullptr && v->kind == Core::JsonKind::Bool ? v->boolean : fallback;
+    Core::ReadBoolMember(object, name, fallback);
+    return fallback;
 }
 
 std::int32_t GetIntMember(const Core::JsonValue& object, const char* name, std::int32_t fallback)
 {
-    const auto* v = Core::FindMember(object, name);
-    return IsInteger(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max())
-               ? static_cast<std::int32_t>(v->number)
-               : fallback;
+    Core::ReadIntegerMember(object, name, std::numeric_limits<std::int32_t>::min(),
+                            std::numeric_limits<std::int32_t>::max(), fallback);
+    return fallback;
 }
 
 std::string GetStringMember(const Core::JsonValue& object, const char* name)
 {
-    const auto* v = Core::FindMember(object, name);
-    return v != nullptr && v->kind == Core::JsonKind::String ? v->text : std::string();
+    std::string text;
+    Core::ReadStringMember(object, name, text);
+    return text;
 }
 
 std::int64_t GetTimeMember(const Core::JsonValue& object, const char* name)
 {
-    const auto* v = Core::FindMember(object, name);
-    return IsInteger(v, 1, static_cast<double>(kLastTime)) ? static_cast<std::int64_t>(v->number) : 0;
+    std::int64_t time = 0;
+    Core::ReadIntegerMember(object, name, 1, kLastTime, time);
+    return time;
 }
 
 void ReadStringArrayMember(const Core::JsonValue& object, const char* name, std::vector<std::string>& list,

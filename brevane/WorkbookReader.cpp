@@ -1,6 +1,7 @@
 #include "brevane/WorkbookReader.hpp"
 
 #include "brevane/NumberFormatRender.hpp"
+#include "core/Text.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "platform/Locale.hpp"
 #include "xl/Book.hpp"
@@ -17,11 +18,6 @@ constexpr const char* kNoSheet =
     "The workbook does not contain a valid \"Project Info\" sheet. Please make sure the project database table is "
     "placed on a sheet named \"Project Info\" with a \"Field Name\" column header.";
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 void Report(const std::string& line, bool alert)
 {
     ACAPI_WriteReport(GS::UniString::FromUtf8(line), alert);
@@ -31,15 +27,7 @@ void Report(const std::string& line, bool alert)
 
 std::string TrimText(const std::string& text)
 {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsSpace(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsSpace(text[end - 1])) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
+    return Core::TrimSpace(text, Core::kAsciiSpace);
 }
 
 bool EqualsNoCase(const std::string& a, const std::string& b)

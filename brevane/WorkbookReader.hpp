@@ -69,7 +69,8 @@ bool ReadProjectColumn(const std::string& path, std::int32_t columnIndex, const 
                        std::vector<ProjectInfoField>& fields, std::vector<std::string>& duplicates,
                        std::vector<std::string>& warnings, std::string& message);
 
-// Leading and trailing white space removed.
+// Leading and trailing white space removed: space, tab, carriage return, line
+// feed, vertical tab and form feed.
 std::string TrimText(const std::string& text);
 // Equal after full Unicode upper-casing.
 bool EqualsNoCase(const std::string& a, const std::string& b);

@@ -1,5 +1,7 @@
 #include "brevane/XmlTagScanner.hpp"
 
+#include "core/Text.hpp"
+
 #include <cstddef>
 
 namespace BRV {
@@ -10,24 +12,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool StartsAt(std::string_view text, std::size_t at, std::string_view what) {
     return text.size() - at >= what.size() && text.compare(at, what.size(), what) == 0;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t n) {
-    if (n < 0x80) {
-        out.push_back(static_cast<char>(n));
-    } else if (n < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (n >> 6)));
-        out.push_back(static_cast<char>(0x80 | (n & 0x3F)));
-    } else if (n < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (n >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((n >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (n & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>((0xF0 | (n >> 18)) & 0xFF));
-        out.push_back(static_cast<char>(0x80 | ((n >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((n >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (n & 0x3F)));
-    }
 }
 
 int DigitValue(char c, std::uint32_t base) {
@@ -267,7 +251,7 @@ std::string XmlUnescape(std::string_view text) {
                 }
                 value = value * base + static_cast<std::uint32_t>(d);
             }
-            AppendUtf8(out, value);
+            Core::AppendUtf8(out, value);
         } else {
             out.append(text.substr(i, semi - i + 1));
         }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <iomanip>
 #include <locale>
 #include <sstream>
 #include <utility>
@@ -75,25 +74,6 @@ bool ReadJsonHex4(JsonCursor& c, std::uint32_t& unit)
         ++c.pos;
     }
     return true;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp <= 0xFFFF) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // The code point of a \u escape whose "\u" has been read; a high surrogate must be
@@ -322,32 +302,59 @@ const JsonValue* FindMember(const JsonValue& value, std::string_view key)
     return it == value.members.end() ? nullptr : &it->second;
 }
 
-std::string JsonQuote(std::string_view text)
+const JsonValue* FindMember(const JsonValue& value, std::string_view key, JsonKind kind)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (const char ch : text) {
-        const auto b = static_cast<unsigned char>(ch);
-        switch (b) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (b < 0x20) {
-                out += "\\u00";
-                out += kHex[b >> 4];
-                out += kHex[b & 0x0F];
-            } else {
-                out += ch;
-            }
-        }
+    const JsonValue* member = FindMember(value, key);
+    return member != nullptr && member->kind == kind ? member : nullptr;
+}
+
+bool ReadStringMember(const JsonValue& value, std::string_view key, std::string& out)
+{
+    const JsonValue* member = FindMember(value, key, JsonKind::String);
+    if (member == nullptr) {
+        return false;
     }
-    out += '"';
-    return out;
+    out = member->text;
+    return true;
+}
+
+bool ReadBoolMember(const JsonValue& value, std::string_view key, bool& out)
+{
+    const JsonValue* member = FindMember(value, key, JsonKind::Bool);
+    if (member == nullptr) {
+        return false;
+    }
+    out = member->boolean;
+    return true;
+}
+
+bool ReadIntegerMember(const JsonValue& value, std::string_view key, std::int64_t low, std::int64_t high,
+                       std::int64_t& out)
+{
+    // 2^63: the first double beyond the signed 64-bit range.
+    constexpr double kInt64End = 9223372036854775808.0;
+    const JsonValue* member = FindMember(value, key, JsonKind::Number);
+    if (member == nullptr) {
+        return false;
+    }
+    const double n = member->number;
+    if (std::floor(n) != n || n < static_cast<double>(low) || n > static_cast<double>(high) || n < -kInt64End ||
+        n >= kInt64End) {
+        return false;
+    }
+    out = static_cast<std::int64_t>(n);
+    return true;
+}
+
+bool ReadIntegerMember(const JsonValue& value, std::string_view key, std::int32_t low, std::int32_t high,
+                       std::int32_t& out)
+{
+    std::int64_t wide = 0;
+    if (!ReadIntegerMember(value, key, std::int64_t{low}, std::int64_t{high}, wide)) {
+        return false;
+    }
+    out = static_cast<std::int32_t>(wide);
+    return true;
 }
 
 std::string JsonNumber(double x, int precision)
@@ -358,10 +365,7 @@ std::string JsonNumber(double x, int precision)
     if (x == std::floor(x) && std::fabs(x) < 9e15) {
         return std::to_string(static_cast<std::int64_t>(x)); // -0.0 gives "0"
     }
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::fixed << std::setprecision(precision < 0 ? 0 : precision) << x;
-    return out.str();
+    return FixedDecimals(x, precision); // a negative precision counts as 0
 }
 
 } // namespace Core

@@ -1,8 +1,12 @@
 #pragma once
-// A small JSON document model: a strict reader and two writing helpers (a quoted
-// string and a number), from which a writer assembles its text line by line.
-// Text is bytes: UTF-8 is expected but never validated, decoded strings are byte
-// strings. No state of its own; any thread.
+// A small JSON document model: a strict reader, the readers of one member, and
+// two writing helpers (a quoted string and a number), from which a writer
+// assembles its text line by line. Text is bytes: UTF-8 is expected but never
+// validated, decoded strings are byte strings. No state of its own; any thread.
+// The string quoter, JsonQuote, is declared in core/Text.hpp (the stand-in host
+// writes its JSON with it too).
+#include "core/Text.hpp"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -45,9 +49,22 @@ bool ParseJson(std::string_view text, JsonValue& out);
 // an object or has no such member.
 const JsonValue* FindMember(const JsonValue& value, std::string_view key);
 
-// The JSON string literal of `text`, quotation marks included: \" \\ \t \n \r, the
-// other bytes below 0x20 as \u00xx, every other byte unchanged.
-std::string JsonQuote(std::string_view text);
+// The member when it is of `kind`; null otherwise.
+const JsonValue* FindMember(const JsonValue& value, std::string_view key, JsonKind kind);
+
+// The readers of one member: true and `out` set when the member is there and
+// qualifies; false with `out` untouched otherwise (also when `value` is not an
+// object). A string member qualifies with its bytes, a Bool member with its value.
+bool ReadStringMember(const JsonValue& value, std::string_view key, std::string& out);
+bool ReadBoolMember(const JsonValue& value, std::string_view key, bool& out);
+
+// An integer member: a Number without a fraction within [low, high]. The reader's
+// numbers are doubles: "2.0" and "2e0" are 2, and the bounds are compared as
+// doubles (exact up to 2^53).
+bool ReadIntegerMember(const JsonValue& value, std::string_view key, std::int64_t low, std::int64_t high,
+                       std::int64_t& out);
+bool ReadIntegerMember(const JsonValue& value, std::string_view key, std::int32_t low, std::int32_t high,
+                       std::int32_t& out);
 
 // The JSON number text of `x`: "0" for NaN and infinities; a whole number of
 // magnitude below 9e15 in plain decimal ("-0.0" gives "0"); anything else in fixed

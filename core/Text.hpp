@@ -1,17 +1,92 @@
 #pragma once
-// Small text helpers that several components share. UTF-8 in std::string;
-// "." is the decimal point whatever the locale.
+// Small text helpers that the components, the spreadsheet layer and the host
+// stand-in share: UTF-8 encoding and decoding, ASCII lower case, trimming,
+// fixed decimals and JSON string literals. Text is UTF-8 in std::string; "." is
+// the decimal point whatever the locale. No state; any thread. Built as its own
+// library (talvero_text) that needs nothing but the standard library.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace Core {
 
-// `text` without its leading and trailing spaces, tabs, carriage returns and
-// line feeds; the bytes inside are untouched.
-std::string TrimSpace(std::string_view text);
+// ---- UTF-8
 
-// `v` with `decimals` decimals (printf's "%.*f", "." as the decimal point);
-// empty when it does not fit 400 characters.
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Appends `cp` in UTF-8: one byte below U+0080, two below U+0800, three below
+// U+10000, four from there on. Nothing is checked: a surrogate is written in
+// three bytes as it stands, and of a value above 0x1FFFFF the first of its four
+// bytes keeps only its low eight bits; callers that may meet such values check
+// them first.
+void AppendUtf8(std::string& out, char32_t cp);
+
+// Whether DecodeUtf8 takes the three-byte form of a surrogate (ED A0..BF 80..BF)
+// as malformed, as UTF-8 requires, or as the surrogate's code point.
+enum class Utf8Surrogates : std::int32_t {
+    Malformed = 0,
+    Decoded = 1,
+};
+
+// One sequence read by DecodeUtf8.
+struct Utf8Sequence {
+    char32_t cp = kReplacementCharacter; // U+FFFD when not valid
+    std::size_t length = 1;              // bytes it covers, at least 1
+    bool valid = false;                  // a well-formed sequence
+};
+
+// The sequence that begins at text[at] (`at` < text.size()). A well-formed one
+// is the shortest form of a code point up to U+10FFFF that is not a surrogate
+// (unless `surrogates` says Decoded). Anything else is not valid and reads as
+// U+FFFD over its maximal invalid prefix: the lead byte and the continuation
+// bytes after it that could still have begun a well-formed sequence. A stray
+// continuation byte and the bytes C0, C1 and F5 to FF (overlong, or the leads of
+// the old five- and six-byte forms) are one byte each; a sequence cut short by
+// the end of the text covers what is there.
+Utf8Sequence DecodeUtf8(std::string_view text, std::size_t at, Utf8Surrogates surrogates = Utf8Surrogates::Malformed);
+
+// True when all of `text` is well-formed UTF-8 (the empty text is).
+bool IsWellFormedUtf8(std::string_view text);
+
+// ---- ASCII case
+
+// A to Z as a to z; every other byte as it is.
+char AsciiLower(char c);
+std::string AsciiLower(std::string_view text);
+
+// ---- Trimming
+
+// Space, tab, carriage return and line feed: what TrimSpace takes off by default.
+constexpr std::string_view kLineSpace = " \t\r\n";
+// kLineSpace with vertical tab and form feed: the "C" locale's white space.
+constexpr std::string_view kAsciiSpace = " \t\r\n\v\f";
+
+// `text` without the bytes of `space` at its start and end; the bytes inside are
+// untouched. The view points into `text`.
+std::string_view TrimSpaceView(std::string_view text, std::string_view space = kLineSpace);
+std::string TrimSpace(std::string_view text, std::string_view space = kLineSpace);
+
+// ---- Numbers
+
+// `v` with `decimals` decimals, as printf's "%.*f" writes it: the exact binary
+// value rounded (a tie to even), every digit of the integer part, "." as the
+// decimal point, "-" kept on a negative zero; NaN and the infinities as "nan",
+// "-nan", "inf", "-inf". A negative count is taken as 0.
 std::string FixedDecimals(double v, int decimals);
+
+// ---- JSON string literals
+
+// How JsonQuote writes the bytes below 0x20.
+enum class JsonControlEscapes : std::int32_t {
+    TabAndLineBreaks = 0, // \t \n \r, the others as \u00xx (lower-case hex digits)
+    AllAsHex = 1,         // every one as \u00xx (lower-case hex digits)
+    AllShortForms = 2,    // \b \f \n \r \t, the others as \u00XX (upper-case hex digits)
+};
+
+// The JSON string literal of `text`, quotation marks included: \" and \\, the
+// bytes below 0x20 as `escapes` says, every other byte unchanged (UTF-8 is
+// passed through, never checked).
+std::string JsonQuote(std::string_view text, JsonControlEscapes escapes = JsonControlEscapes::TabAndLineBreaks);
 
 } // namespace Core

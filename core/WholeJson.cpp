@@ -2,8 +2,6 @@
 
 #include <rapidjson/memorystream.h>
 
-#include <cstring>
-
 namespace Core {
 
 bool ParseWholeJson(std::string_view text, rapidjson::Document& document)
@@ -27,25 +25,42 @@ bool ParseWholeJson(std::string_view text, rapidjson::Document& document)
     return true;
 }
 
-const rapidjson::Value* FindMember(const rapidjson::Value& object, const char* name)
+const rapidjson::Value* FindMember(const rapidjson::Value& object, std::string_view name)
 {
     if (!object.IsObject())
         return nullptr;
-    const rapidjson::SizeType length = static_cast<rapidjson::SizeType>(std::strlen(name));
     for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
-        if (it->name.GetStringLength() == length && std::memcmp(it->name.GetString(), name, length) == 0)
+        if (std::string_view(it->name.GetString(), it->name.GetStringLength()) == name)
             return &it->value;
     }
     return nullptr;
 }
 
-const rapidjson::Value* FindString(const rapidjson::Value& object, const char* name)
+const rapidjson::Value* FindString(const rapidjson::Value& object, std::string_view name)
 {
     const rapidjson::Value* value = FindMember(object, name);
     return value != nullptr && value->IsString() ? value : nullptr;
 }
 
-bool ReadInt64Member(const rapidjson::Value& object, const char* name, std::int64_t& out)
+bool ReadStringMember(const rapidjson::Value& object, std::string_view name, std::string& out)
+{
+    const rapidjson::Value* value = FindString(object, name);
+    if (value == nullptr)
+        return false;
+    out.assign(value->GetString(), value->GetStringLength());
+    return true;
+}
+
+bool ReadBoolMember(const rapidjson::Value& object, std::string_view name, bool& out)
+{
+    const rapidjson::Value* value = FindMember(object, name);
+    if (value == nullptr || !value->IsBool())
+        return false;
+    out = value->GetBool();
+    return true;
+}
+
+bool ReadInt64Member(const rapidjson::Value& object, std::string_view name, std::int64_t& out)
 {
     const rapidjson::Value* value = FindMember(object, name);
     if (value == nullptr || !value->IsInt64())

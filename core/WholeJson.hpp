@@ -4,6 +4,7 @@
 #include <rapidjson/document.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace Core {
@@ -13,14 +14,25 @@ namespace Core {
 // the value is refused like any other trailing character.
 bool ParseWholeJson(std::string_view text, rapidjson::Document& document);
 
-// A member by exact name (the first when a name occurs twice); nullptr when absent.
-const rapidjson::Value* FindMember(const rapidjson::Value& object, const char* name);
+// The readers of one member, as core/Json.hpp has them for its own documents:
+// a member is found by exact name (the first when a name occurs twice), and a
+// Read... function gives true and sets `out` when the member is there and
+// qualifies, false with `out` untouched otherwise (also when `object` is not an
+// object).
+
+// The member; nullptr when absent.
+const rapidjson::Value* FindMember(const rapidjson::Value& object, std::string_view name);
 
 // The member when it is a string, else nullptr.
-const rapidjson::Value* FindString(const rapidjson::Value& object, const char* name);
+const rapidjson::Value* FindString(const rapidjson::Value& object, std::string_view name);
 
-// True and `out` set when the member is a JSON integer (no fraction or exponent)
-// within the signed 64-bit range.
-bool ReadInt64Member(const rapidjson::Value& object, const char* name, std::int64_t& out);
+// A string member, its bytes.
+bool ReadStringMember(const rapidjson::Value& object, std::string_view name, std::string& out);
+
+// A true or false member.
+bool ReadBoolMember(const rapidjson::Value& object, std::string_view name, bool& out);
+
+// A JSON integer (no fraction or exponent) within the signed 64-bit range.
+bool ReadInt64Member(const rapidjson::Value& object, std::string_view name, std::int64_t& out);
 
 } // namespace Core

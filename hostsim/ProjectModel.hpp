@@ -2,6 +2,7 @@
 // The project open in the host, as far as the add-on can see and change it.
 // Grows with what the tools read and write; every change goes through the host
 // calls, so that notifications fire as they do in the host.
+#include "core/Text.hpp"
 #include "host/api/ElementTypes.hpp"
 #include "host/api/Preferences.hpp"
 #include "hostsim/ProjectElements.hpp"
@@ -37,8 +38,9 @@ struct ProjectModel {
     std::string ToJson() const;
 };
 
-// `text` as a JSON string literal, quotes included.
-std::string JsonQuote(const std::string& text);
+// `text` as a JSON string literal, quotes included: \" \\ \t \n \r, the other
+// bytes below 0x20 as \u00xx.
+using Core::JsonQuote;
 // `value` in the shortest text that reads back to it; null when not finite.
 std::string JsonNumber(double value);
 

@@ -2,6 +2,8 @@
 
 #include "hostsim/DialogResources.hpp"
 
+#include "core/Text.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -10,20 +12,6 @@
 namespace HostSim {
 
 namespace {
-
-void AppendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 bool IsSpace(char c)
 {
@@ -76,7 +64,7 @@ bool Tokenize(std::string_view line, std::vector<ResourceToken>& out, std::strin
                         return false;
                     }
                     i += 4;
-                    AppendUtf8(token.text, cp);
+                    Core::AppendUtf8(token.text, cp);
                     break;
                 }
                 default: why = std::string("unknown escape \\") + e; return false;
@@ -107,15 +95,6 @@ bool ParseNumber(std::string_view text, Int& out)
         return false;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
     return ec == std::errc{} && ptr == text.data() + text.size();
-}
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && (IsSpace(s.front()) || s.front() == '\n'))
-        s.remove_prefix(1);
-    while (!s.empty() && (IsSpace(s.back()) || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
 }
 
 // Checks the rows of the types the host reads itself.
@@ -163,13 +142,13 @@ bool ResourceModule::AddText(std::string_view text, const std::string& origin, s
             text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         ++lineNo;
-        const std::string_view line = Trim(raw);
+        const std::string_view line = Core::TrimSpaceView(raw);
         if (line.empty() || line.front() == '#')
             continue;
         if (!open) {
             const std::size_t sp = line.find_first_of(" \t");
             const std::string_view type = line.substr(0, sp);
-            const std::string_view idText = sp == std::string_view::npos ? "" : Trim(line.substr(sp));
+            const std::string_view idText = sp == std::string_view::npos ? "" : Core::TrimSpaceView(line.substr(sp));
             Resource res;
             res.type = std::string(type);
             if (type.empty() || type.size() > 8 || !ParseNumber(idText, res.id))

@@ -2,6 +2,7 @@
 
 #include "core/Base64.hpp"
 #include "core/Signature.hpp"
+#include "core/Text.hpp"
 #include "core/Version.hpp"
 #include "messages/FeedSettings.hpp"
 #include "core/WholeJson.hpp"
@@ -19,19 +20,6 @@ constexpr std::array<std::string_view, 5> kTypeNames = {"news", "course", "maint
 std::string StringOf(const rapidjson::Value& value)
 {
     return {value.GetString(), value.GetStringLength()};
-}
-
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string AsciiLower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = AsciiLower(c);
-    return out;
 }
 
 bool Contains(const std::vector<std::string>& list, std::string_view text)
@@ -98,39 +86,6 @@ bool IsRemoved(std::uint32_t cp, bool keepLineFeeds)
     return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x200E || cp == 0x200F ||
            (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF ||
            (cp >= 0xD800 && cp <= 0xDFFF);
-}
-
-// The length of the well-formed UTF-8 sequence at `at` and its code point; 0
-// when the bytes there are not one (a stray continuation byte, a bad lead byte,
-// a short or overlong sequence, a value above U+10FFFF).
-std::size_t DecodeUtf8(std::string_view text, std::size_t at, std::uint32_t& cp)
-{
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    std::uint32_t minimum = 0;
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, minimum = 0x80, cp = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, minimum = 0x800, cp = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, minimum = 0x10000, cp = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (next & 0x3Fu);
-    }
-    if (cp < minimum || cp > 0x10FFFF)
-        return 0;
-    return length;
 }
 
 std::string ReadVersionMember(const rapidjson::Value& versions, const char* name, std::string& out)
@@ -456,7 +411,7 @@ bool IsAllowedLink(std::string_view link)
     if (link.substr(0, kScheme.size()) != kScheme)
         return false;
     const std::string_view rest = link.substr(kScheme.size());
-    const std::string host = AsciiLower(rest.substr(0, rest.find_first_of("/?#")));
+    const std::string host = Core::AsciiLower(rest.substr(0, rest.find_first_of("/?#")));
     if (!Contains(CurrentFeedSettings().linkHosts, host))
         return false;
     const std::size_t question = link.find('?');
@@ -467,7 +422,7 @@ bool IsAllowedLink(std::string_view link)
     while (true) {
         const std::size_t amp = query.find('&');
         const std::string_view parameter = query.substr(0, amp);
-        const std::string name = AsciiLower(parameter.substr(0, parameter.find('=')));
+        const std::string name = Core::AsciiLower(parameter.substr(0, parameter.find('=')));
         for (const char c : name) {
             if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-'))
                 return false;
@@ -486,16 +441,17 @@ std::string CleanFeedText(std::string_view text, bool keepLineFeeds)
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        std::uint32_t cp = 0;
-        const std::size_t length = DecodeUtf8(text, at, cp);
-        if (length == 0) {
+        // Surrogates decode here so that IsRemoved drops them; any other malformed
+        // sequence gives one U+FFFD per byte, and the next byte is read anew.
+        const Core::Utf8Sequence sequence = Core::DecodeUtf8(text, at, Core::Utf8Surrogates::Decoded);
+        if (!sequence.valid) {
             out += kReplacement;
             ++at;
             continue;
         }
-        if (!IsRemoved(cp, keepLineFeeds))
-            out += text.substr(at, length);
-        at += length;
+        if (!IsRemoved(sequence.cp, keepLineFeeds))
+            out += text.substr(at, sequence.length);
+        at += sequence.length;
     }
     return out;
 }
@@ -520,7 +476,7 @@ std::string ChooseFeedLanguage(std::string_view hostLanguageCode, const std::vec
     if (hostLanguageCode == "HUN")
         return "hu";
     for (const auto& language : systemLanguages) {
-        const std::string primary = AsciiLower(std::string_view(language).substr(0, language.find_first_of("-_")));
+        const std::string primary = Core::AsciiLower(std::string_view(language).substr(0, language.find_first_of("-_")));
         if (IsFeedLanguage(primary))
             return primary;
     }
@@ -545,22 +501,7 @@ std::string MessageTypeLabel(MessageType type, std::string_view language)
 
 std::string QuoteJson(std::string_view text)
 {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 32) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(byte));
-            out += buffer;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-    return out;
+    return Core::JsonQuote(text, Core::JsonControlEscapes::AllAsHex);
 }
 
 } // namespace Messages

@@ -62,8 +62,7 @@ bool ParseMessageState(std::string_view text, MessageState& state)
     state = MessageState{};
     ReadTimeMap(document, "read", state.read);
     ReadTimeMap(document, "dismissed", state.dismissed);
-    if (const rapidjson::Value* showOffers = Core::FindMember(document, "showOffers"); showOffers && showOffers->IsBool())
-        state.showOffers = showOffers->GetBool();
+    Core::ReadBoolMember(document, "showOffers", state.showOffers);
     Core::ReadInt64Member(document, "offersAt", state.offersAt);
     return true;
 }

@@ -1,5 +1,8 @@
 #include "terranel/CoordinateText.hpp"
 
+#include "core/Text.hpp"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -16,25 +19,20 @@ bool IsBlank(char c)
 
 bool ParseCoordinate(std::string_view text, double& value)
 {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
-    if (begin == end) {
+    const std::string_view typed = Core::TrimSpaceView(text, " \t");
+    if (typed.empty()) {
         value = 0.0;
         return true;
     }
     std::string cleaned;
-    cleaned.reserve(end - begin);
+    cleaned.reserve(typed.size());
     static constexpr std::string_view kMinusSign = "\xE2\x88\x92";
-    for (std::size_t i = begin; i < end; ++i) {
-        if (text.substr(i, kMinusSign.size()) == kMinusSign) {
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        if (typed.substr(i, kMinusSign.size()) == kMinusSign) {
             cleaned.push_back('-');
             i += kMinusSign.size() - 1;
         } else {
-            cleaned.push_back(text[i] == ',' ? '.' : text[i]);
+            cleaned.push_back(typed[i] == ',' ? '.' : typed[i]);
         }
     }
     // from_chars reads the classic notation but takes no leading "+".
@@ -56,11 +54,7 @@ bool ParseCoordinate(std::string_view text, double& value)
 
 std::string FormatFixed(double x, int decimals)
 {
-    // Wide enough for the largest double in fixed notation.
-    char buffer[400];
-    const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed,
-                                         decimals < 0 ? 0 : (decimals > 20 ? 20 : decimals));
-    return ec == std::errc{} ? std::string(buffer, ptr) : std::string();
+    return Core::FixedDecimals(x, std::min(decimals, 20));
 }
 
 std::string FormatMeters3(double x)

@@ -16,7 +16,7 @@ bool ParseCoordinate(std::string_view text, double& value);
 
 // x with three decimals; never "-0.000".
 std::string FormatMeters3(double x);
-// x with `decimals` decimals.
+// x with `decimals` decimals, 0 to 20 (a count outside is taken as the nearer end).
 std::string FormatFixed(double x, int decimals);
 // The part of `path` before its last "/" or "\"; empty when there is none.
 std::string FolderOfPath(std::string_view path);

@@ -1,6 +1,7 @@
 #include "terranel/FileNameAndDate.hpp"
 
 #include "core/DataFolders.hpp"
+#include "core/Text.hpp"
 #include "platform/Clock.hpp"
 #include "platform/Files.hpp"
 #include "platform/LocalTime.hpp"
@@ -11,50 +12,6 @@
 
 namespace TRN {
 namespace {
-
-// Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms,
-// no surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(const std::string& text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        std::uint32_t code = 0;
-        std::uint32_t least = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((c & 0xE0) == 0xC0) {
-            length = 2;
-            code = c & 0x1Fu;
-            least = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-            code = c & 0x0Fu;
-            least = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-            code = c & 0x07u;
-            least = 0x10000;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length)
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
 
 bool SameDay(const std::tm& a, const std::tm& b)
 {
@@ -71,7 +28,7 @@ std::string FileNameOfPath(const std::string& path)
 
 bool IsRegularFile(const std::string& path)
 {
-    if (path.empty() || !IsValidUtf8(path))
+    if (path.empty() || !Core::IsWellFormedUtf8(path))
         return false;
     return Platform::GetFileStatus(Core::Utf8ToPath(path)).IsRegular();
 }

@@ -1,5 +1,6 @@
 #include "terranel/LayerTable.hpp"
 
+#include "core/Text.hpp"
 #include "terranel/PointFilters.hpp"
 
 #include <algorithm>
@@ -23,16 +24,6 @@ std::size_t At(int index)
 bool NonZero(double z)
 {
     return !(z == 0.0);
-}
-
-// The name with A to Z folded to a to z, other bytes as they are.
-std::string FoldAscii(const std::string& name)
-{
-    std::string folded = name;
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return folded;
 }
 
 // Byte order of unsigned bytes; a name that begins another sorts first.
@@ -243,7 +234,7 @@ std::vector<int> LayerTable::SortedLayerRows(int sort, bool reversed, bool hideE
     if (sort == kSortName) {
         std::vector<std::string> keys(rows.size());
         for (std::size_t i = 0; i < rows.size() && i < layerNames.size(); ++i)
-            keys[i] = FoldAscii(layerNames[i]);
+            keys[i] = Core::AsciiLower(layerNames[i]);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             return reversed ? BytesLess(keys[At(b)], keys[At(a)]) : BytesLess(keys[At(a)], keys[At(b)]);
         });

@@ -1,11 +1,11 @@
 #include "terranel/SurveyPreparation.hpp"
 
+#include "core/Text.hpp"
 #include "host/api/ErrorCodes.hpp"
 #include "terranel/ReportOnce.hpp"
 #include "terranel/SurveyPoint.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -36,10 +36,7 @@ double RoundMm(double a)
 // A whole number in plain decimal, with no integer conversion on the way.
 std::string WholeNumberText(double whole)
 {
-    char buffer[400];
-    const std::to_chars_result written =
-        std::to_chars(buffer, buffer + sizeof buffer, whole + 0.0, std::chars_format::fixed, 0);
-    return written.ec == std::errc() ? std::string(buffer, written.ptr) : std::string("0");
+    return Core::FixedDecimals(whole + 0.0, 0);
 }
 
 struct Vec3 {

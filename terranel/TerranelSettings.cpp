@@ -4,8 +4,8 @@
 #include "core/EventLog.hpp"
 #include "core/FileIO.hpp"
 #include "core/Json.hpp"
+#include "core/SettingsFile.hpp"
 #include "core/ToolTable.hpp"
-#include "platform/Files.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,11 +14,10 @@ namespace TRN {
 namespace {
 
 constexpr const char* kFormat = "TALVERO One Terranel settings";
-// A real file is a few kilobytes; anything this large was not written by us and
-// is not read into memory.
+// The largest settings file read (Core::ReadSettingsFile).
 constexpr std::uint64_t kMaxFileBytes = 1024 * 1024;
 constexpr double kMaxTrimEdge = 1000000.0;
-constexpr double kTimeLimit = 1e13; // exclusive
+constexpr std::int64_t kTimeLimit = 10000000000000; // 1e13, exclusive
 
 TerranelSettings gSettings;
 bool gLoaded = false;
@@ -26,80 +25,47 @@ bool gLoaded = false;
 using Core::JsonKind;
 using Core::JsonValue;
 
-const JsonValue* MemberOfKind(const JsonValue& object, const char* key, JsonKind kind)
-{
-    const JsonValue* v = Core::FindMember(object, key);
-    return v != nullptr && v->kind == kind ? v : nullptr;
-}
-
-void ReadBool(const JsonValue& object, const char* key, bool& field)
-{
-    if (const JsonValue* v = MemberOfKind(object, key, JsonKind::Bool))
-        field = v->boolean;
-}
-
-void ReadString(const JsonValue& object, const char* key, std::string& field)
-{
-    if (const JsonValue* v = MemberOfKind(object, key, JsonKind::String))
-        field = v->text;
-}
-
-// An integral number in [low, high].
-bool IntegralIn(const JsonValue* v, double low, double high)
-{
-    return v != nullptr && v->kind == JsonKind::Number && std::floor(v->number) == v->number &&
-           v->number >= low && v->number <= high;
-}
-
-void ReadInt(const JsonValue& object, const char* key, std::int32_t low, std::int32_t high, std::int32_t& field)
-{
-    const JsonValue* v = Core::FindMember(object, key);
-    if (IntegralIn(v, low, high))
-        field = static_cast<std::int32_t>(v->number);
-}
-
 // A placement is stored as its number, 0 to 2.
 void ReadPlacement(const JsonValue& object, PlacementMode& field)
 {
     auto code = static_cast<std::int32_t>(field);
-    ReadInt(object, "placement", 0, 2, code);
+    Core::ReadIntegerMember(object, "placement", 0, 2, code);
     field = static_cast<PlacementMode>(code);
 }
 
 // Seconds since 1970: an integral number from 0 up to (not including) 1e13.
 std::int64_t TimeOrZero(const JsonValue& object, const char* key)
 {
-    const JsonValue* v = Core::FindMember(object, key);
-    if (IntegralIn(v, 0.0, kTimeLimit) && v->number < kTimeLimit)
-        return static_cast<std::int64_t>(v->number);
-    return 0;
+    std::int64_t seconds = 0;
+    Core::ReadIntegerMember(object, key, 0, kTimeLimit - 1, seconds);
+    return seconds;
 }
 
 void ReadOptions(const JsonValue& object, TerranelOptions& o)
 {
-    ReadBool(object, "showPoints", o.showPoints);
-    ReadBool(object, "showLines", o.showLines);
-    ReadBool(object, "showPolylines", o.showPolylines);
-    ReadBool(object, "showSymbols", o.showSymbols);
-    ReadBool(object, "swapXY", o.swapXY);
-    ReadBool(object, "ignoreZeroZ", o.ignoreZeroZ);
-    ReadBool(object, "ignoreFarZ", o.ignoreFarZ);
+    Core::ReadBoolMember(object, "showPoints", o.showPoints);
+    Core::ReadBoolMember(object, "showLines", o.showLines);
+    Core::ReadBoolMember(object, "showPolylines", o.showPolylines);
+    Core::ReadBoolMember(object, "showSymbols", o.showSymbols);
+    Core::ReadBoolMember(object, "swapXY", o.swapXY);
+    Core::ReadBoolMember(object, "ignoreZeroZ", o.ignoreZeroZ);
+    Core::ReadBoolMember(object, "ignoreFarZ", o.ignoreFarZ);
     ReadPlacement(object, o.placement);
-    ReadString(object, "offsetX", o.offsetX);
-    ReadString(object, "offsetY", o.offsetY);
-    ReadString(object, "offsetZ", o.offsetZ);
-    ReadInt(object, "sort", 0, 5, o.sort);
-    ReadBool(object, "sortReversed", o.sortReversed);
+    Core::ReadStringMember(object, "offsetX", o.offsetX);
+    Core::ReadStringMember(object, "offsetY", o.offsetY);
+    Core::ReadStringMember(object, "offsetZ", o.offsetZ);
+    Core::ReadIntegerMember(object, "sort", 0, 5, o.sort);
+    Core::ReadBoolMember(object, "sortReversed", o.sortReversed);
     if (o.sort == 0)
         o.sortReversed = false;
-    ReadBool(object, "trimBays", o.trimBays);
-    const JsonValue* edge = MemberOfKind(object, "trimMaxEdge", JsonKind::Number);
+    Core::ReadBoolMember(object, "trimBays", o.trimBays);
+    const JsonValue* edge = Core::FindMember(object, "trimMaxEdge", JsonKind::Number);
     if (edge != nullptr && edge->number >= 0.0) {
         const double metres = std::min(edge->number, kMaxTrimEdge);
         o.trimMaxEdge = std::round(metres * 1000.0) / 1000.0;
     }
-    ReadInt(object, "trimMinAngle", 0, 30, o.trimMinAngle);
-    ReadString(object, "trimEdgeFile", o.trimEdgeFile);
+    Core::ReadIntegerMember(object, "trimMinAngle", 0, 30, o.trimMinAngle);
+    Core::ReadStringMember(object, "trimEdgeFile", o.trimEdgeFile);
 }
 
 void ReadRecent(const JsonValue& array, std::vector<RecentFile>& recent)
@@ -108,7 +74,7 @@ void ReadRecent(const JsonValue& array, std::vector<RecentFile>& recent)
         if (recent.size() >= kMaxRecentFiles)
             break;
         RecentFile entry;
-        ReadString(element, "path", entry.path); // FindMember of a non-object finds nothing
+        Core::ReadStringMember(element, "path", entry.path); // a non-object has no members
         entry.opened = TimeOrZero(element, "opened");
         const bool known = std::any_of(recent.begin(), recent.end(),
                                        [&](const RecentFile& r) { return r.path == entry.path; });
@@ -120,11 +86,11 @@ void ReadRecent(const JsonValue& array, std::vector<RecentFile>& recent)
 void ReadLastResult(const JsonValue& object, LastResult& r)
 {
     r.made = TimeOrZero(object, "made");
-    ReadString(object, "file", r.file);
-    ReadString(object, "layer", r.layer);
-    ReadInt(object, "points", 0, 2000000000, r.points);
+    Core::ReadStringMember(object, "file", r.file);
+    Core::ReadStringMember(object, "layer", r.layer);
+    Core::ReadIntegerMember(object, "points", 0, 2000000000, r.points);
     ReadPlacement(object, r.placement);
-    ReadBool(object, "surveyPointSet", r.surveyPointSet);
+    Core::ReadBoolMember(object, "surveyPointSet", r.surveyPointSet);
     if (r.file.empty())
         r = LastResult{};
 }
@@ -154,15 +120,11 @@ void LoadFromFile()
     const std::string path = SettingsPath();
     if (path.empty())
         return;
-    const Platform::FileStatus status = Platform::GetFileStatus(Core::Utf8ToPath(path));
-    if (status.IsRegular() && status.size > kMaxFileBytes) {
-        Core::LogEvent("TRN: settings.json is not readable; Terranel starts from its defaults");
-        return;
-    }
     std::string text;
-    if (!Core::ReadWholeFile(path, text))
+    const Core::SettingsFileRead read = Core::ReadSettingsFile(Core::Utf8ToPath(path), kMaxFileBytes, text);
+    if (read == Core::SettingsFileRead::Missing || read == Core::SettingsFileRead::Unreadable)
         return;
-    if (!ReadSettingsJson(text, gSettings))
+    if (read == Core::SettingsFileRead::TooLarge || !ReadSettingsJson(text, gSettings))
         Core::LogEvent("TRN: settings.json is not readable; Terranel starts from its defaults");
 }
 
@@ -202,14 +164,14 @@ bool ReadSettingsJson(const std::string& text, TerranelSettings& settings)
     JsonValue root;
     if (!Core::ParseJson(text, root) || root.kind != JsonKind::Object)
         return false;
-    const JsonValue* format = MemberOfKind(root, "format", JsonKind::String);
+    const JsonValue* format = Core::FindMember(root, "format", JsonKind::String);
     if (format == nullptr || format->text != kFormat)
         return false;
-    if (const JsonValue* options = MemberOfKind(root, "options", JsonKind::Object))
+    if (const JsonValue* options = Core::FindMember(root, "options", JsonKind::Object))
         ReadOptions(*options, settings.options);
-    if (const JsonValue* recent = MemberOfKind(root, "recent", JsonKind::Array))
+    if (const JsonValue* recent = Core::FindMember(root, "recent", JsonKind::Array))
         ReadRecent(*recent, settings.recent);
-    if (const JsonValue* last = MemberOfKind(root, "lastResult", JsonKind::Object))
+    if (const JsonValue* last = Core::FindMember(root, "lastResult", JsonKind::Object))
         ReadLastResult(*last, settings.lastResult);
     return true;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks that every #include "folder/..." in the add-on's sources follows the
 layers: a folder may include only the folders listed for it below (and
-itself). Usage: check-layers.py [SOURCE_ROOT]; exits 1 and lists each edge
-against the layers."""
+itself), and the single headers excepted for it. Usage: check-layers.py
+[SOURCE_ROOT]; exits 1 and lists each edge against the layers."""
 import pathlib
 import re
 import sys
@@ -31,6 +31,12 @@ ALLOWED = {
     "hostsim": {"host", "platform"},
     "tools": {"host", "platform", "core", "hostsim"},
 }
+# Single headers a folder may include although their folder is not among its
+# layers. The stand-in host shares the add-on's text helpers (core/Text.hpp, the
+# library talvero_text, which depends on nothing) and nothing else of core/.
+EXCEPTIONS = {
+    "hostsim": {"core/Text.hpp"},
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -53,6 +59,8 @@ def main():
             continue  # tests, benchmarks, fuzz targets and build folders may include anything
         for included in INCLUDE.findall(path.read_text(errors="replace")):
             if "/" not in included:
+                continue
+            if included in EXCEPTIONS.get(source, ()):
                 continue
             target = layer_of(included)
             if target != source and target in ALLOWED and target not in ALLOWED[source]:

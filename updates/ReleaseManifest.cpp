@@ -15,12 +15,6 @@ namespace {
 
 constexpr std::string_view kPlatform = "Windows";
 
-std::string StringMember(const rapidjson::Value& object, const char* name)
-{
-    const rapidjson::Value* value = Core::FindString(object, name);
-    return value != nullptr ? std::string(value->GetString(), value->GetStringLength()) : std::string();
-}
-
 // The number of the digits at the start of a member name, after white space and
 // a sign; 0 without digits or when it does not fit.
 std::int32_t LeadingNumber(std::string_view name)
@@ -43,8 +37,8 @@ std::int32_t LeadingNumber(std::string_view name)
 ArchicadBuild ReadBuild(const rapidjson::Value& object)
 {
     ArchicadBuild build;
-    build.path = StringMember(object, "path");
-    build.binarySha256 = StringMember(object, "binarySha256");
+    Core::ReadStringMember(object, "path", build.path);
+    Core::ReadStringMember(object, "binarySha256", build.binarySha256);
     Core::ReadInt64Member(object, "binarySize", build.binarySize);
     return build;
 }
@@ -102,7 +96,7 @@ bool ParseManifest(std::string_view text, Manifest& manifest)
         return false;
 
     Manifest m;
-    m.latest = StringMember(document, "latest");
+    Core::ReadStringMember(document, "latest", m.latest);
     if (const rapidjson::Value* withdrawn = Core::FindMember(document, "withdrawn"); withdrawn && withdrawn->IsArray()) {
         for (const auto& element : withdrawn->GetArray()) {
             if (element.IsString())
@@ -115,9 +109,9 @@ bool ParseManifest(std::string_view text, Manifest& manifest)
     const rapidjson::Value* windows = platforms != nullptr ? Core::FindMember(*platforms, "Windows") : nullptr;
     m.platformListed = windows != nullptr && windows->IsObject() && Core::FindString(*windows, "zip") != nullptr;
     if (m.platformListed) {
-        m.zipPath = StringMember(*windows, "zip");
+        Core::ReadStringMember(*windows, "zip", m.zipPath);
         Core::ReadInt64Member(*windows, "size", m.zipSize);
-        m.zipSha256 = StringMember(*windows, "sha256");
+        Core::ReadStringMember(*windows, "sha256", m.zipSha256);
         const rapidjson::Value* archicad = Core::FindMember(*windows, "archicad");
         if (archicad != nullptr && archicad->IsObject()) {
             for (auto it = archicad->MemberBegin(); it != archicad->MemberEnd(); ++it) {

@@ -1,5 +1,6 @@
 #include "updates/VersionBlock.hpp"
 
+#include "core/Text.hpp"
 #include "platform/Crypto.hpp"
 #include "platform/Files.hpp"
 
@@ -44,20 +45,6 @@ private:
     std::string_view bytes_;
 };
 
-void AppendUtf8(std::string& out, std::uint32_t unit)
-{
-    if (unit < 0x80) {
-        out += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-        out += static_cast<char>(0xC0 | (unit >> 6));
-        out += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (unit >> 12));
-        out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-}
-
 // UTF-16 text from `at` up to the first NUL unit or `end`; `textEnd` gets the
 // position after that NUL (or `end` when there is none).
 std::string Utf16Text(const Bytes& bytes, std::uint64_t at, std::uint64_t end, std::uint64_t& textEnd)
@@ -70,7 +57,7 @@ std::string Utf16Text(const Bytes& bytes, std::uint64_t at, std::uint64_t end, s
             textEnd = p + 2;
             break;
         }
-        AppendUtf8(out, unit);
+        Core::AppendUtf8(out, unit); // each unit on its own, as the file holds it
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "xl/BookLoader.hpp"
 
+#include "core/Text.hpp"
 #include "xl/XmlReader.hpp"
 
 #include <algorithm>
@@ -19,19 +20,9 @@ bool EndsWith(std::string_view text, std::string_view tail)
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-std::string_view Trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 bool ParseInt(std::string_view text, std::int64_t& out)
 {
-    text = Trim(text);
+    text = Core::TrimSpaceView(text);
     const auto* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, out);
     return result.ec == std::errc() && result.ptr == end && !text.empty();
@@ -39,7 +30,7 @@ bool ParseInt(std::string_view text, std::int64_t& out)
 
 bool ParseDouble(std::string_view text, double& out)
 {
-    text = Trim(text);
+    text = Core::TrimSpaceView(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
     }
@@ -50,7 +41,7 @@ bool ParseDouble(std::string_view text, double& out)
 
 bool IsTrue(std::string_view value)
 {
-    value = Trim(value);
+    value = Core::TrimSpaceView(value);
     return value == "1" || value == "true";
 }
 
@@ -362,7 +353,7 @@ private:
             cell.type = CellType::String;
             cell.text = Pool(DecodeEscapes(value_));
         } else if (type_ == "b") {
-            const auto v = Trim(value_);
+            const auto v = Core::TrimSpaceView(value_);
             if (v == "1" || v == "true") {
                 cell.type = CellType::Boolean;
                 cell.boolean = true;
@@ -376,7 +367,7 @@ private:
         } else if (type_ == "d") {
             if (!hasValue) {
                 cell.type = CellType::Blank;
-            } else if (IsoDateToSerial(Trim(value_), book_.date1904_, cell.number)) {
+            } else if (IsoDateToSerial(Core::TrimSpaceView(value_), book_.date1904_, cell.number)) {
                 cell.type = CellType::Number;
             } else {
                 cell.type = CellType::Error;
@@ -462,7 +453,7 @@ std::string ResolvePartTarget(std::string_view source, std::string_view target)
 
 bool ParseCellReference(std::string_view ref, std::int32_t& row, std::int32_t& col)
 {
-    ref = Trim(ref);
+    ref = Core::TrimSpaceView(ref);
     std::size_t i = 0;
     std::int64_t c = 0;
     while (i < ref.size() && ref[i] == '$') {

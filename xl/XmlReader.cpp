@@ -1,5 +1,7 @@
 #include "xl/XmlReader.hpp"
 
+#include "core/Text.hpp"
+
 #include <expat.h>
 
 #include <cstdint>
@@ -114,25 +116,6 @@ std::int32_t EscapeAt(std::string_view text, std::size_t at)
     return unit;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 } // namespace
 
 bool ParseXml(std::string_view document, XmlHandler& handler, std::string& error)
@@ -206,7 +189,7 @@ std::string DecodeEscapes(std::string_view text)
         } else if (cp >= 0xDC00 && cp < 0xE000) {
             cp = 0xFFFD;
         }
-        AppendUtf8(out, cp);
+        Core::AppendUtf8(out, cp);
     }
     return out;
 }

@@ -1,9 +1,10 @@
 #include "host/http/HttpClient.hpp"
 
+#include "core/Text.hpp"
+
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -17,13 +18,6 @@ void GlobalInitOnce()
     std::call_once(once, [] { (void)curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // The header lines to send: one per name (compared without regard to case), the
 // later entry winning, in the order of first appearance.
 std::vector<std::string> HeaderLines(const std::vector<std::pair<GS::UniString, GS::UniString>>& headers)
@@ -31,8 +25,9 @@ std::vector<std::string> HeaderLines(const std::vector<std::pair<GS::UniString, 
     std::vector<std::pair<std::string, std::string>> unique;
     for (const auto& [name, value] : headers) {
         const std::string n = name.ToUtf8();
-        const auto same = std::find_if(unique.begin(), unique.end(),
-                                       [&n](const auto& entry) { return Lower(entry.first) == Lower(n); });
+        const auto same = std::find_if(unique.begin(), unique.end(), [&n](const auto& entry) {
+            return Core::AsciiLower(entry.first) == Core::AsciiLower(n);
+        });
         if (same != unique.end())
             same->second = value.ToUtf8();
         else

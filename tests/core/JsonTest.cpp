@@ -1,12 +1,15 @@
 // The JSON reader's and writers' edge cases, as tables.
 #include "core/Json.hpp"
+#include "core/WholeJson.hpp"
 #include "tests/core/JsonTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <string>
 
 namespace {
@@ -272,6 +275,127 @@ TEST(FindMember, FindsOnlyExactKeysOfObjects)
     for (const auto& c : cases) {
         EXPECT_EQ(FindMember(*c.value, c.key), c.expected) << c.what;
     }
+}
+
+// The member readers of both document types read the same shapes by the same
+// rules; only what counts as an integer differs with what the readers keep of a
+// number (a double here, the written form in RapidJSON).
+TEST(MemberReaders, ReadTheSameShapesOfBothDocumentTypes)
+{
+    const struct {
+        const char* member; // the JSON text of member "m"
+        std::optional<std::string> text;
+        std::optional<bool> boolean;
+        std::optional<std::int64_t> integer; // within [-5, 5] of the small reader
+        std::optional<std::int64_t> int64;   // RapidJSON's integer
+    } cases[] = {
+        {R"("x")", "x", {}, {}, {}},
+        {R"("")", "", {}, {}, {}},
+        {R"("a\u0000b")", "a\0b"s, {}, {}, {}},
+        {"true", {}, true, {}, {}},
+        {"false", {}, false, {}, {}},
+        {"3", {}, {}, 3, 3},
+        {"-5", {}, {}, -5, -5},
+        {"5", {}, {}, 5, 5},
+        {"6", {}, {}, {}, 6},   // out of the range asked for
+        {"-6", {}, {}, {}, -6}, // the same below
+        {"3.0", {}, {}, 3, {}}, // the small reader keeps the value only
+        {"3e0", {}, {}, 3, {}},
+        {"3.5", {}, {}, {}, {}},
+        {"null", {}, {}, {}, {}},
+        {"[1]", {}, {}, {}, {}},
+        {R"({"m": 1})", {}, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"other": 1, "m": )") + c.member + "}";
+        JsonValue small;
+        ASSERT_TRUE(ParseJson(text, small)) << text;
+        rapidjson::Document whole;
+        ASSERT_TRUE(Core::ParseWholeJson(text, whole)) << text;
+
+        std::string s = "kept";
+        std::string w = "kept";
+        EXPECT_EQ(Core::ReadStringMember(small, "m", s), c.text.has_value()) << text;
+        EXPECT_EQ(Core::ReadStringMember(whole, "m", w), c.text.has_value()) << text;
+        EXPECT_EQ(s, c.text.value_or("kept")) << text;
+        EXPECT_EQ(w, c.text.value_or("kept")) << text;
+        EXPECT_EQ(FindMember(small, "m", JsonKind::String) != nullptr, c.text.has_value()) << text;
+        EXPECT_EQ(Core::FindString(whole, "m") != nullptr, c.text.has_value()) << text;
+
+        for (const bool kept : {false, true}) {
+            bool sb = kept;
+            bool wb = kept;
+            EXPECT_EQ(Core::ReadBoolMember(small, "m", sb), c.boolean.has_value()) << text;
+            EXPECT_EQ(Core::ReadBoolMember(whole, "m", wb), c.boolean.has_value()) << text;
+            EXPECT_EQ(sb, c.boolean.value_or(kept)) << text;
+            EXPECT_EQ(wb, c.boolean.value_or(kept)) << text;
+        }
+
+        std::int64_t si = 99;
+        std::int32_t si32 = 99;
+        std::int64_t wi = 99;
+        EXPECT_EQ(Core::ReadIntegerMember(small, "m", -5, 5, si), c.integer.has_value()) << text;
+        EXPECT_EQ(Core::ReadIntegerMember(small, "m", std::int32_t{-5}, std::int32_t{5}, si32), c.integer.has_value())
+            << text;
+        EXPECT_EQ(Core::ReadInt64Member(whole, "m", wi), c.int64.has_value()) << text;
+        EXPECT_EQ(si, c.integer.value_or(99)) << text;
+        EXPECT_EQ(si32, c.integer.value_or(99)) << text;
+        EXPECT_EQ(wi, c.int64.value_or(99)) << text;
+    }
+
+    // No member, or no object: nothing is read and nothing changes.
+    for (const char* text : {R"({"M": "x"})", R"(["m"])", R"("m")"}) {
+        JsonValue small;
+        ASSERT_TRUE(ParseJson(text, small)) << text;
+        rapidjson::Document whole;
+        ASSERT_TRUE(Core::ParseWholeJson(text, whole)) << text;
+        std::string out = "kept";
+        bool flag = true;
+        std::int64_t number = 7;
+        EXPECT_FALSE(Core::ReadStringMember(small, "m", out) || Core::ReadStringMember(whole, "m", out)) << text;
+        EXPECT_FALSE(Core::ReadBoolMember(small, "m", flag) || Core::ReadBoolMember(whole, "m", flag)) << text;
+        EXPECT_FALSE(Core::ReadIntegerMember(small, "m", -5, 5, number) || Core::ReadInt64Member(whole, "m", number))
+            << text;
+        EXPECT_TRUE(out == "kept" && flag && number == 7) << text;
+        EXPECT_EQ(Core::FindMember(whole, "m"), nullptr) << text;
+    }
+}
+
+TEST(MemberReaders, IntegersOfTheSmallReaderStayWithinTheirBoundsAndTheirType)
+{
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        const char* number;
+        std::int64_t low;
+        std::int64_t high;
+        std::optional<std::int64_t> read;
+    } cases[] = {
+        {"0", 0, 0, 0},
+        {"-0", 0, 0, 0},
+        {"1", 2, 3, {}},
+        {"9999999999999", 0, 9999999999999, 9999999999999},
+        {"10000000000000", 0, 9999999999999, {}},
+        {"9007199254740993", 0, kMax, 9007199254740992}, // the double's value
+        {"-9223372036854775808", kMin, kMax, kMin},
+        {"9223372036854775807", kMin, kMax, {}}, // a double of 2^63: beyond the type
+        {"1e300", kMin, kMax, {}},
+    };
+    for (const auto& c : cases) {
+        JsonValue doc;
+        ASSERT_TRUE(ParseJson(std::string(R"({"n": )") + c.number + "}", doc)) << c.number;
+        std::int64_t out = 42;
+        EXPECT_EQ(Core::ReadIntegerMember(doc, "n", c.low, c.high, out), c.read.has_value()) << c.number;
+        EXPECT_EQ(out, c.read.value_or(42)) << c.number;
+    }
+    JsonValue doc;
+    ASSERT_TRUE(ParseJson(R"({"n": 2147483648, "m": -2147483648})", doc));
+    std::int32_t n = 1;
+    EXPECT_FALSE(Core::ReadIntegerMember(doc, "n", std::numeric_limits<std::int32_t>::min(),
+                                         std::numeric_limits<std::int32_t>::max(), n));
+    EXPECT_TRUE(Core::ReadIntegerMember(doc, "m", std::numeric_limits<std::int32_t>::min(),
+                                        std::numeric_limits<std::int32_t>::max(), n));
+    EXPECT_EQ(n, std::numeric_limits<std::int32_t>::min());
 }
 
 TEST(JsonQuote, EscapesQuotesBackslashesAndControlBytesOnly)
