@@ -266,7 +266,7 @@ TEST(RidgeConstraints, RestoringChangedTrianglesOnlyFlipsAsPassesOverAllEdges) {
 // same flips as the plain steps, on grids, survey lines and staggered rows
 // with ridges that split at vertices, cross each other and fail.
 TEST(RidgeConstraints, DegenerateSurveysGiveTheStepByStepResult) {
-    std::ifstream in(TALVERO_TEST_DATA "/ridge_golden.txt");
+    std::ifstream in(TALVERO_TEST_DATA + "/ridge_golden.txt");
     ASSERT_TRUE(in) << "missing ridge_golden.txt";
     std::map<std::string, std::map<std::string, std::vector<int>>> expected;
     std::string current;
