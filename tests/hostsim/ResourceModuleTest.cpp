@@ -14,7 +14,7 @@ TEST(ResourceModuleTest, ReadsTheAddOnsResourceFolder)
 {
     HostSim::ResourceModule module;
     std::string error;
-    ASSERT_TRUE(module.AddFolder(TALVERO_SOURCE_DIR "/resources", &error)) << error;
+    ASSERT_TRUE(module.AddFolder(TALVERO_SOURCE_DIR + "/resources", &error)) << error;
     EXPECT_EQ(module.IndString(32000, 1)->ToUtf8(), "TALVERO One");
     EXPECT_EQ(module.IndString(32000, 2)->ToUtf8(), "The TALVERO One tools in one palette");
     EXPECT_FALSE(module.IndString(32000, 3));
@@ -89,7 +89,7 @@ TEST(ElfSectionTest, ReadsASectionOfThisProgramAndRefusesWhatIsNot)
     EXPECT_FALSE(self->empty());
     EXPECT_FALSE(HostSim::ReadElfSection("/proc/self/exe", ".rsrc", &error));
     EXPECT_THAT(error, HasSubstr("has no section .rsrc"));
-    EXPECT_FALSE(HostSim::ReadElfSection(TALVERO_SOURCE_DIR "/resources/StringLists.rtxt", ".rsrc", &error));
+    EXPECT_FALSE(HostSim::ReadElfSection(TALVERO_SOURCE_DIR + "/resources/StringLists.rtxt", ".rsrc", &error));
     EXPECT_THAT(error, HasSubstr("not a 64-bit little-endian ELF file"));
     EXPECT_FALSE(HostSim::ReadElfSection("/nonexistent/file", ".rsrc", &error));
     EXPECT_THAT(error, HasSubstr("can't be opened"));

@@ -45,7 +45,7 @@ protected:
         Src::WireComponents();
         HostSim::ResetHost();
         std::string error;
-        ASSERT_TRUE(HostSim::TheHost().resources.AddFolder(TALVERO_SOURCE_DIR "/resources", &error)) << error;
+        ASSERT_TRUE(HostSim::TheHost().resources.AddFolder(TALVERO_SOURCE_DIR + "/resources", &error)) << error;
         HostApi::SetHostTable(&HostSim::FunctionTable());
         Shell::ResetPaletteRequestCounts();
         Shell::ResetLoggedLayoutOffsetForTesting();

@@ -27,7 +27,7 @@ protected:
         Core::ResetWorkerForTesting();
         Shell::ResetPaletteRequestCounts();
         std::string error;
-        ASSERT_TRUE(Host().resources.AddFolder(TALVERO_SOURCE_DIR "/resources", &error)) << error;
+        ASSERT_TRUE(Host().resources.AddFolder(TALVERO_SOURCE_DIR + "/resources", &error)) << error;
         HostApi::SetHostTable(&HostSim::FunctionTable());
     }
 

@@ -49,7 +49,7 @@ protected:
     {
         HostSim::ResetHost();
         std::string error;
-        ASSERT_TRUE(HostSim::TheHost().resources.AddFolder(TALVERO_SOURCE_DIR "/resources", &error)) << error;
+        ASSERT_TRUE(HostSim::TheHost().resources.AddFolder(TALVERO_SOURCE_DIR + "/resources", &error)) << error;
         ASSERT_TRUE(HostSim::TheHost().resources.AddText(kDialog, "test", &error)) << error;
         HostApi::SetHostTable(&HostSim::FunctionTable());
         dialog = std::make_unique<DG::ModalDialog>(kAddOnResModule, 900, kAddOnResModule);

@@ -1,7 +1,8 @@
-// Ridge lines forced into the triangulation: the result equals CGAL's
-// constrained Delaunay triangulation on non-crossing ridges, segments through
-// vertices split, segments across forced edges fail and protect the triangles
-// they cross, and the crossing marks switch to "everything" above their limit.
+// Ridge lines forced into the triangulation: segments along edges only marked,
+// segments through vertices split, segments across forced edges fail and
+// protect the triangles they cross, and the crossing marks switch to
+// "everything" above their limit. Against CGAL's constrained Delaunay
+// triangulation: tests/terranel-cgal/.
 #include "RidgeGoldenSurveys.hpp"
 #include "TriangulationSupport.hpp"
 
@@ -18,83 +19,6 @@ namespace {
 
 using namespace TrnTest;
 using TRN::MeshTriangulation;
-using Segments = std::vector<std::pair<std::int32_t, std::int32_t>>;
-
-// The vertex pairs of consecutive points of every line.
-Segments SegmentsOf(const TRN::Triangulation& t, const std::vector<std::vector<MeshPoint>>& lines) {
-    Segments out;
-    for (const auto& line : lines) {
-        const std::vector<std::int32_t> v = VerticesOf(t, line);
-        for (std::size_t k = 1; k < v.size(); ++k) {
-            out.emplace_back(v[k - 1], v[k]);
-        }
-    }
-    return out;
-}
-
-// Both half-edges of u-v (one on the outline) carry the mark.
-bool Marked(const TRN::Triangulation& t, const std::vector<std::uint8_t>& marks, std::int32_t u, std::int32_t v) {
-    bool any = false;
-    for (std::size_t e = 0; e < t.triangles.size(); ++e) {
-        const std::int32_t a = t.triangles[e];
-        const std::int32_t b = t.triangles[Ix(TRN::NextHalfedge(static_cast<std::int32_t>(e)))];
-        if ((a == u && b == v) || (a == v && b == u)) {
-            if (marks[e] == 0) {
-                return false;
-            }
-            any = true;
-        }
-    }
-    return any;
-}
-
-// Non-crossing ridge polylines, each x-monotone inside its own band of y.
-std::vector<std::vector<MeshPoint>> BandRidges(unsigned seed, int bands, int vertices, double sizeM) {
-    std::mt19937_64 rng(seed);
-    const double band = sizeM / bands;
-    std::uniform_int_distribution<int> step(1, static_cast<int>(2000.0 * sizeM / vertices));
-    std::uniform_int_distribution<int> lift(static_cast<int>(band * 150.0), static_cast<int>(band * 850.0));
-    std::vector<std::vector<MeshPoint>> lines;
-    for (int b = 0; b < bands; ++b) {
-        std::vector<MeshPoint> line;
-        int xmm = step(rng);
-        for (int k = 0; k < vertices && xmm < sizeM * 1000.0; ++k) {
-            line.push_back(At(xmm / 1000.0, std::round(b * band * 1000.0 + lift(rng)) / 1000.0));
-            xmm += step(rng);
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-TEST(RidgeConstraints, MatchCgalConstrainedDelaunay) {
-    const struct {
-        const char* name;
-        unsigned seed;
-        int points, bands, vertices;
-        double sizeM;
-    } cases[] = {
-        {"short ridges", 21, 1500, 6, 40, 1000.0},
-        {"long ridges across many triangles", 22, 2500, 4, 4, 500.0},
-        {"dense ridges", 23, 400, 10, 30, 100.0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto ridges = BandRidges(c.seed, c.bands, c.vertices, c.sizeM);
-        const TRN::Triangulation t = MeshTriangulation(SurveyOf(RandomPoints(c.seed, c.points, c.sizeM), ridges));
-        ASSERT_TRUE(t.ok);
-        EXPECT_TRUE(WellFormed(t));
-        EXPECT_TRUE(LocallyDelaunay(t));
-        const Segments segments = SegmentsOf(t, ridges);
-        EXPECT_EQ(t.ridgeSegments, static_cast<std::int32_t>(segments.size()));
-        EXPECT_EQ(t.failedSegments, 0);
-        for (const auto& [a, b] : segments) {
-            EXPECT_TRUE(Marked(t, t.constrained, a, b)) << a << "-" << b;
-            EXPECT_TRUE(Marked(t, t.onLine, a, b)) << a << "-" << b;
-        }
-        EXPECT_EQ(TrianglesOf(t), CgalConstrained(t, segments));
-    }
-}
 
 TEST(RidgeConstraints, ASegmentThatIsAnEdgeIsOnlyMarked) {
     const auto grid = Grid(4, 4);
@@ -342,7 +266,7 @@ TEST(RidgeConstraints, RestoringChangedTrianglesOnlyFlipsAsPassesOverAllEdges) {
 // same flips as the plain steps, on grids, survey lines and staggered rows
 // with ridges that split at vertices, cross each other and fail.
 TEST(RidgeConstraints, DegenerateSurveysGiveTheStepByStepResult) {
-    std::ifstream in(TALVERO_TEST_DATA "/ridge_golden.txt");
+    std::ifstream in(TALVERO_TEST_DATA + "/ridge_golden.txt");
     ASSERT_TRUE(in) << "missing ridge_golden.txt";
     std::map<std::string, std::map<std::string, std::vector<int>>> expected;
     std::string current;

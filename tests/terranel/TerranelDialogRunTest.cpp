@@ -25,7 +25,7 @@ protected:
 
 TEST_F(TerranelDialogRunTest, AMeshMadeIsAnnouncedSavedAndShownOnThePage)
 {
-    const std::string survey = TALVERO_TEST_DATA "/ezdxf_r12_survey.dxf";
+    const std::string survey = TALVERO_TEST_DATA + "/ezdxf_r12_survey.dxf";
     TRNPage* page = &ShowPage();
 
     bool dialogAccepted = false;

@@ -136,7 +136,7 @@ protected:
     {
         HostSim::ResetHost();
         std::string error;
-        ASSERT_TRUE(HostSim::TheHost().resources.AddFolder(TALVERO_SOURCE_DIR "/resources", &error)) << error;
+        ASSERT_TRUE(HostSim::TheHost().resources.AddFolder(TALVERO_SOURCE_DIR + "/resources", &error)) << error;
         HostApi::SetHostTable(&HostSim::FunctionTable());
         ResetSettingsForTesting();
     }
@@ -480,7 +480,7 @@ TEST_F(TerranelDialogTest, TheWorkingUnitHintNamesAUnitOtherThanMetresWithThreeD
 
 TEST_F(TerranelDialogTest, TheMaxEdgeIsKeptForItsFileAndStartsAtAutoForAnother)
 {
-    const std::string site = TALVERO_TEST_DATA "/dialog_site.dxf";
+    const std::string site = TALVERO_TEST_DATA + "/dialog_site.dxf";
     const std::string other = Survey("site.dxf", SmallSurvey());
     Run(site, {[](TerranelDialog& d) {
                    EXPECT_FALSE(At(d, 56).enabled);

@@ -1,17 +1,8 @@
 #pragma once
 // Shared pieces of the triangulation tests: surveys made of points, point sets
-// on the millimetre grid, the structural checks every triangulation must pass,
-// and CGAL's Delaunay and constrained Delaunay triangulations of the same points
-// as the reference.
-// CGAL's containers trip the optimiser's null-dereference analysis.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnull-dereference"
-#include <CGAL/Constrained_Delaunay_triangulation_2.h>
-#include <CGAL/Delaunay_triangulation_2.h>
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Triangulation_vertex_base_with_info_2.h>
-#pragma GCC diagnostic pop
-
+// on the millimetre grid and the structural checks every triangulation must
+// pass. CGAL's triangulations of the same points, the reference, are in
+// tests/terranel-cgal/CgalReference.hpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,52 +82,6 @@ inline std::vector<Triple> TrianglesOf(const TRN::Triangulation& t) {
     }
     std::sort(out.begin(), out.end());
     return out;
-}
-
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-
-template <class Tr>
-std::vector<Triple> FiniteFaces(const Tr& tr) {
-    std::vector<Triple> out;
-    for (auto f = tr.finite_faces_begin(); f != tr.finite_faces_end(); ++f) {
-        out.push_back(Normalised(f->vertex(0)->info(), f->vertex(1)->info(), f->vertex(2)->info()));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// CGAL's Delaunay triangulation of the triangulation's own grid points.
-inline std::vector<Triple> CgalDelaunay(const TRN::Triangulation& t) {
-    using Vb = CGAL::Triangulation_vertex_base_with_info_2<std::int32_t, Kernel>;
-    using Tds = CGAL::Triangulation_data_structure_2<Vb>;
-    using Dt = CGAL::Delaunay_triangulation_2<Kernel, Tds>;
-    std::vector<std::pair<Kernel::Point_2, std::int32_t>> input;
-    for (std::size_t i = 0; i < t.x.size(); ++i) {
-        input.emplace_back(Kernel::Point_2(static_cast<double>(t.x[i]), static_cast<double>(t.y[i])),
-                           static_cast<std::int32_t>(i));
-    }
-    Dt dt(input.begin(), input.end());
-    return FiniteFaces(dt);
-}
-
-// CGAL's constrained Delaunay triangulation with the given vertex pairs as constraints.
-inline std::vector<Triple> CgalConstrained(const TRN::Triangulation& t,
-                                           const std::vector<std::pair<std::int32_t, std::int32_t>>& segments) {
-    using Vb = CGAL::Triangulation_vertex_base_with_info_2<std::int32_t, Kernel>;
-    using Fb = CGAL::Constrained_triangulation_face_base_2<Kernel>;
-    using Tds = CGAL::Triangulation_data_structure_2<Vb, Fb>;
-    using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel, Tds, CGAL::Exact_predicates_tag>;
-    Cdt cdt;
-    std::vector<Cdt::Vertex_handle> handles;
-    for (std::size_t i = 0; i < t.x.size(); ++i) {
-        auto v = cdt.insert(Kernel::Point_2(static_cast<double>(t.x[i]), static_cast<double>(t.y[i])));
-        v->info() = static_cast<std::int32_t>(i);
-        handles.push_back(v);
-    }
-    for (const auto& [a, b] : segments) {
-        cdt.insert_constraint(handles[Ix(a)], handles[Ix(b)]);
-    }
-    return FiniteFaces(cdt);
 }
 
 // The vertex of each point of `pts` in t (by exact position), -1 when absent.
@@ -235,6 +180,23 @@ inline bool HasEdge(const TRN::Triangulation& t, std::int32_t u, std::int32_t v)
         }
     }
     return false;
+}
+
+// Both half-edges of u-v (one on the outline) carry the mark.
+inline bool Marked(const TRN::Triangulation& t, const std::vector<std::uint8_t>& marks, std::int32_t u,
+                   std::int32_t v) {
+    bool any = false;
+    for (std::size_t e = 0; e < t.triangles.size(); ++e) {
+        const std::int32_t a = t.triangles[e];
+        const std::int32_t b = t.triangles[Ix(TRN::NextHalfedge(static_cast<std::int32_t>(e)))];
+        if ((a == u && b == v) || (a == v && b == u)) {
+            if (marks[e] == 0) {
+                return false;
+            }
+            any = true;
+        }
+    }
+    return any;
 }
 
 } // namespace TrnTest
