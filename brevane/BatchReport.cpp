@@ -17,12 +17,14 @@ namespace {
 const std::string Indent(13, ' ');
 const std::string Dot = " \xC2\xB7 ";
 
-std::string Slashed(std::string text) {
+std::string Slashed(std::string text)
+{
     std::replace(text.begin(), text.end(), '\\', '/');
     return text;
 }
 
-std::string DetailOf(const DocumentResult& r) {
+std::string DetailOf(const DocumentResult& r)
+{
     switch (r.outcome) {
     case DocumentOutcome::Created:
     case DocumentOutcome::Replaced: {
@@ -45,11 +47,13 @@ std::string DetailOf(const DocumentResult& r) {
 
 } // namespace
 
-std::string CountText(std::uint64_t count, std::string_view singular, std::string_view plural) {
+std::string CountText(std::uint64_t count, std::string_view singular, std::string_view plural)
+{
     return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
 }
 
-std::string JoinFieldTokens(const std::vector<std::string>& names) {
+std::string JoinFieldTokens(const std::vector<std::string>& names)
+{
     std::string out;
     for (const std::string& name : names) {
         out += (out.empty() ? "{{" : ", {{") + name + "}}";
@@ -57,17 +61,20 @@ std::string JoinFieldTokens(const std::vector<std::string>& names) {
     return out;
 }
 
-std::string BackupPathForReport(const DocumentResult& result) {
+std::string BackupPathForReport(const DocumentResult& result)
+{
     const std::string path = Slashed(result.path);
     const std::string backup = Slashed(result.backupPath);
     const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && backup.size() > slash + 1 && backup.compare(0, slash + 1, path, 0, slash + 1) == 0) {
+    if (slash != std::string::npos && backup.size() > slash + 1 &&
+        backup.compare(0, slash + 1, path, 0, slash + 1) == 0) {
         return backup.substr(slash + 1);
     }
     return backup;
 }
 
-std::vector<std::string> DescribeDocumentResult(const BatchResults& results) {
+std::vector<std::string> DescribeDocumentResult(const BatchResults& results)
+{
     static const std::array<const char*, 7> Words = {"Created", "Replaced", "Updated", "Up to date",
                                                      "Skipped", "Failed",   "Not run"};
     std::vector<std::string> lines;
@@ -93,19 +100,22 @@ std::vector<std::string> DescribeDocumentResult(const BatchResults& results) {
     return lines;
 }
 
-std::int32_t CountResultsWithOutcome(const BatchResults& results, DocumentOutcome outcome) {
+std::int32_t CountResultsWithOutcome(const BatchResults& results, DocumentOutcome outcome)
+{
     return static_cast<std::int32_t>(std::count_if(results.results.begin(), results.results.end(),
                                                    [&](const DocumentResult& r) { return r.outcome == outcome; }));
 }
 
-std::int32_t CountResultsToCheck(const BatchResults& results) {
+std::int32_t CountResultsToCheck(const BatchResults& results)
+{
     return static_cast<std::int32_t>(
         std::count_if(results.results.begin(), results.results.end(), [](const DocumentResult& r) {
             return !r.missingFields.empty() || !r.splitFields.empty() || !r.problems.empty();
         }));
 }
 
-std::string SummarizeOutcomes(const BatchResults& results) {
+std::string SummarizeOutcomes(const BatchResults& results)
+{
     static const std::array<const char*, 7> Words = {"created", "replaced", "updated",          "up to date",
                                                      "skipped", "failed",   "not run (stopped)"};
     std::string out;
@@ -119,7 +129,8 @@ std::string SummarizeOutcomes(const BatchResults& results) {
     return out.empty() ? "No documents" : out;
 }
 
-std::string LocalTimeText(const char* format) {
+std::string LocalTimeText(const char* format)
+{
     std::tm local{};
     if (!Platform::ToLocalTime(Platform::WallClockNow(), local)) {
         return {};
@@ -132,12 +143,18 @@ std::string LocalTimeText(const char* format) {
     return std::string(buffer, n);
 }
 
-std::string NowTimestampText() { return LocalTimeText("%Y-%m-%d %H:%M"); }
+std::string NowTimestampText()
+{
+    return LocalTimeText("%Y-%m-%d %H:%M");
+}
 
-std::string TodayDateText() { return LocalTimeText("%Y-%m-%d"); }
+std::string TodayDateText()
+{
+    return LocalTimeText("%Y-%m-%d");
+}
 
-std::string WriteBatchReport(const std::string& folder, std::string_view kind,
-                             const std::vector<std::string>& lines) {
+std::string WriteBatchReport(const std::string& folder, std::string_view kind, const std::vector<std::string>& lines)
+{
     const std::string base = "BRV " + std::string(kind) + " Report " + LocalTimeText("%Y-%m-%d %H.%M");
     std::string content = "\xEF\xBB\xBF";
     for (const std::string& line : lines) {

@@ -7,11 +7,13 @@ namespace BRV {
 
 namespace {
 
-bool IsBlankText(std::string_view text) {
+bool IsBlankText(std::string_view text)
+{
     return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
 }
 
-void AddOnce(std::vector<std::string>& list, const std::string& name) {
+void AddOnce(std::vector<std::string>& list, const std::string& name)
+{
     if (std::find(list.begin(), list.end(), name) == list.end()) {
         list.push_back(name);
     }
@@ -19,8 +21,8 @@ void AddOnce(std::vector<std::string>& list, const std::string& name) {
 
 // The placeholders of a w:t element. A text element that holds markup of its
 // own is not Word's and is copied whole: cutting it would split its tags.
-std::vector<PlaceholderAt> TextElementPlaceholders(const XmlTagScanner& scan, std::uint64_t i,
-                                                   const FieldIndex& index) {
+std::vector<PlaceholderAt> TextElementPlaceholders(const XmlTagScanner& scan, std::uint64_t i, const FieldIndex& index)
+{
     const std::string_view content = ElementContent(scan, i);
     if (content.find('<') != std::string_view::npos) {
         return {};
@@ -37,7 +39,8 @@ struct Rewriter {
     FillStats& stats;
     std::set<std::string> usedIds; // every w:id value of the part
 
-    std::int32_t TakeNumber() {
+    std::int32_t TakeNumber()
+    {
         while (counter < std::numeric_limits<std::int32_t>::max() && usedIds.count(std::to_string(counter)) != 0) {
             ++counter;
         }
@@ -53,7 +56,8 @@ struct Rewriter {
     void RewriteRun(std::uint64_t run, std::string& out);
 };
 
-void Rewriter::RewriteRange(std::uint64_t first, std::uint64_t last, std::string& out) {
+void Rewriter::RewriteRange(std::uint64_t first, std::uint64_t last, std::string& out)
+{
     const std::string_view text = scan.text;
     std::uint64_t copy = scan.tokens[first].start;
     for (std::uint64_t i = first; i <= last; ++i) {
@@ -67,7 +71,8 @@ void Rewriter::RewriteRange(std::uint64_t first, std::uint64_t last, std::string
     out.append(text.substr(copy, scan.tokens[last].end - copy));
 }
 
-void Rewriter::RewriteRun(std::uint64_t run, std::string& out) {
+void Rewriter::RewriteRun(std::uint64_t run, std::string& out)
+{
     const std::string runTag(TokenText(scan, run));
     const std::string props = FirstRunProperties(scan, run);
     std::string pending;
@@ -139,14 +144,19 @@ void Rewriter::RewriteRun(std::uint64_t run, std::string& out) {
 
 } // namespace
 
-std::uint64_t TokenCount(const XmlTagScanner& scan) { return scan.tokens.size(); }
+std::uint64_t TokenCount(const XmlTagScanner& scan)
+{
+    return scan.tokens.size();
+}
 
-std::string_view TokenText(const XmlTagScanner& scan, std::uint64_t i) {
+std::string_view TokenText(const XmlTagScanner& scan, std::uint64_t i)
+{
     const XmlToken& t = scan.tokens[i];
     return std::string_view(scan.text).substr(t.start, t.end - t.start);
 }
 
-std::string_view ElementText(const XmlTagScanner& scan, std::uint64_t i) {
+std::string_view ElementText(const XmlTagScanner& scan, std::uint64_t i)
+{
     const XmlToken& t = scan.tokens[i];
     if (t.kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
         return std::string_view(scan.text).substr(t.start, scan.tokens[scan.match[i]].end - t.start);
@@ -154,7 +164,8 @@ std::string_view ElementText(const XmlTagScanner& scan, std::uint64_t i) {
     return TokenText(scan, i);
 }
 
-std::string_view ElementContent(const XmlTagScanner& scan, std::uint64_t i) {
+std::string_view ElementContent(const XmlTagScanner& scan, std::uint64_t i)
+{
     const XmlToken& t = scan.tokens[i];
     if (t.kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
         return std::string_view(scan.text).substr(t.end, scan.tokens[scan.match[i]].start - t.end);
@@ -162,29 +173,34 @@ std::string_view ElementContent(const XmlTagScanner& scan, std::uint64_t i) {
     return {};
 }
 
-bool IsTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name) {
+bool IsTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name)
+{
     const XmlTokenKind k = scan.tokens[i].kind;
     return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) && scan.NameOf(i) == name;
 }
 
-bool IsAnyTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name) {
+bool IsAnyTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name)
+{
     const XmlTokenKind k = scan.tokens[i].kind;
     return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag || k == XmlTokenKind::EndTag) &&
            scan.NameOf(i) == name;
 }
 
-bool IsStartTag(const XmlTagScanner& scan, std::uint64_t i, std::string_view name) {
+bool IsStartTag(const XmlTagScanner& scan, std::uint64_t i, std::string_view name)
+{
     return scan.tokens[i].kind == XmlTokenKind::StartTag && scan.NameOf(i) == name;
 }
 
-std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i) {
+std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i)
+{
     if (scan.tokens[i].kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
         return scan.match[i] + 1;
     }
     return i + 1;
 }
 
-std::int32_t UnchangedCount(const FillStats& stats) {
+std::int32_t UnchangedCount(const FillStats& stats)
+{
     std::int32_t count = 0;
     for (const std::string& name : stats.bookmarkedFields) {
         const bool problem = std::any_of(stats.problems.begin(), stats.problems.end(),
@@ -196,19 +212,23 @@ std::int32_t UnchangedCount(const FillStats& stats) {
     return count;
 }
 
-std::string TextRunXml(std::string_view text) {
+std::string TextRunXml(std::string_view text)
+{
     return "<w:t xml:space=\"preserve\">" + std::string(text) + "</w:t>";
 }
 
-std::string WriteBookmarkStart(std::int32_t number, std::string_view name) {
+std::string WriteBookmarkStart(std::int32_t number, std::string_view name)
+{
     return "<w:bookmarkStart w:id=\"" + std::to_string(number) + "\" w:name=\"" + XmlEscape(name) + "\"/>";
 }
 
-std::string WriteBookmarkEnd(std::int32_t number) {
+std::string WriteBookmarkEnd(std::int32_t number)
+{
     return "<w:bookmarkEnd w:id=\"" + std::to_string(number) + "\"/>";
 }
 
-std::string ValueRunContent(std::string_view value) {
+std::string ValueRunContent(std::string_view value)
+{
     std::string out;
     std::string buffer;
     auto flush = [&] {
@@ -236,7 +256,8 @@ std::string ValueRunContent(std::string_view value) {
     return out.empty() ? TextRunXml("") : out;
 }
 
-bool IsHarmlessRunMarkup(const std::string& inner) {
+bool IsHarmlessRunMarkup(const std::string& inner)
+{
     const XmlTagScanner scan(inner, false);
     if (!scan.ok) {
         return false;
@@ -288,11 +309,12 @@ bool IsHarmlessRunMarkup(const std::string& inner) {
             stack.pop_back();
         }
     }
-    return depth == 0 && closers.size() == 2 && closers[0] == "w:t" && closers[1] == "w:r" &&
-           stack.size() == 2 && stack[0] == "w:r" && stack[1] == "w:t";
+    return depth == 0 && closers.size() == 2 && closers[0] == "w:t" && closers[1] == "w:r" && stack.size() == 2 &&
+           stack[0] == "w:r" && stack[1] == "w:t";
 }
 
-std::string OpenTextRun(const std::string& inner) {
+std::string OpenTextRun(const std::string& inner)
+{
     const XmlTagScanner scan(inner, false);
     std::uint64_t lastRun = NoToken;
     std::uint64_t lastText = NoToken;
@@ -310,7 +332,8 @@ std::string OpenTextRun(const std::string& inner) {
     return "<w:r><w:t xml:space=\"preserve\">";
 }
 
-std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats) {
+std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats)
+{
     std::string text = part;
     std::size_t from = 0;
     while (true) {
@@ -337,8 +360,8 @@ std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& in
         }
         const std::string inner = span.substr(2, span.size() - 4);
         const std::string plain = StripTags(inner);
-        if (span.size() > 4000 || span.find("</w:p>") != std::string::npos ||
-            plain.find("{{") != std::string::npos || plain.find('}') != std::string::npos || plain.size() > 100) {
+        if (span.size() > 4000 || span.find("</w:p>") != std::string::npos || plain.find("{{") != std::string::npos ||
+            plain.find('}') != std::string::npos || plain.size() > 100) {
             continue;
         }
         const std::string name = XmlUnescape(plain);
@@ -362,7 +385,8 @@ std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& in
     }
 }
 
-std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIndex& index) {
+std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIndex& index)
+{
     std::vector<PlaceholderAt> found;
     std::size_t from = 0;
     while (true) {
@@ -388,7 +412,8 @@ std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIn
     return found;
 }
 
-bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index) {
+bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index)
+{
     const std::uint64_t end = scan.match[run];
     for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
         if (IsStartTag(scan, i, "w:t") && !TextElementPlaceholders(scan, i, index).empty()) {
@@ -398,7 +423,8 @@ bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const Field
     return false;
 }
 
-std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run) {
+std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run)
+{
     const std::uint64_t end = scan.match[run];
     for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
         if (scan.tokens[i].kind == XmlTokenKind::Text) {
@@ -409,8 +435,9 @@ std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run) {
     return {};
 }
 
-std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields,
-                                const FieldIndex& index, std::int32_t& counter, FillStats& stats) {
+std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
+                                std::int32_t& counter, FillStats& stats)
+{
     const XmlTagScanner scan(part, true);
     if (!scan.ok || scan.tokens.empty()) {
         return part;
@@ -430,7 +457,8 @@ std::string ReplacePlaceholders(const std::string& part, const std::vector<Field
     return out;
 }
 
-void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats) {
+void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats)
+{
     const XmlTagScanner scan(part, true);
     if (!scan.ok) {
         return;
@@ -459,8 +487,9 @@ void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats) {
     }
 }
 
-std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields,
-                             std::int32_t& counter, FillStats& stats) {
+std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
+                             FillStats& stats)
+{
     const FieldIndex index = BuildFieldIndex(fields);
     const std::string merged = MergeSplitPlaceholders(part, index, stats);
     std::string result = ReplacePlaceholders(merged, fields, index, counter, stats);

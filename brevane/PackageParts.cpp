@@ -18,14 +18,19 @@ constexpr std::string_view VariantTypesNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
 constexpr std::string_view UserDefinedFmtid = "{D5CDD505-2E9C-101B-9397-08002B2CF9AE}";
 
-bool EndsWith(std::string_view text, std::string_view suffix) {
+bool EndsWith(std::string_view text, std::string_view suffix)
+{
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
 
 // Tab, line feed and carriage return are the only control characters XML 1.0 allows.
-std::string WithoutForbiddenControls(std::string_view text) {
+std::string WithoutForbiddenControls(std::string_view text)
+{
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
@@ -43,7 +48,8 @@ struct PropertiesNames {
     std::string property = "property";
 };
 
-PropertiesNames NamesOf(const XmlTagScanner& scan) {
+PropertiesNames NamesOf(const XmlTagScanner& scan)
+{
     PropertiesNames names;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         const XmlTokenKind k = scan.tokens[i].kind;
@@ -61,13 +67,15 @@ PropertiesNames NamesOf(const XmlTagScanner& scan) {
     return names;
 }
 
-std::string NewPropertiesText() {
+std::string NewPropertiesText()
+{
     return "<?xml version=" + Quoted("1.0") + " encoding=" + Quoted("UTF-8") + " standalone=" + Quoted("yes") +
-           "?>\r\n<Properties xmlns=" + Quoted(CustomPropertiesNamespace) + " xmlns:vt=" +
-           Quoted(VariantTypesNamespace) + "></Properties>";
+           "?>\r\n<Properties xmlns=" + Quoted(CustomPropertiesNamespace) +
+           " xmlns:vt=" + Quoted(VariantTypesNamespace) + "></Properties>";
 }
 
-std::int64_t PidOf(const std::string& text) {
+std::int64_t PidOf(const std::string& text)
+{
     if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
         text.size() > 12) {
         return 0;
@@ -77,7 +85,8 @@ std::int64_t PidOf(const std::string& text) {
 
 } // namespace
 
-bool IsPlainPartName(const std::string& name) {
+bool IsPlainPartName(const std::string& name)
+{
     if (name.empty() || name.find_first_of("\\:") != std::string::npos) {
         return false;
     }
@@ -96,12 +105,13 @@ bool IsPlainPartName(const std::string& name) {
     }
 }
 
-std::vector<std::string> ListWordParts(const std::string& contentTypes) {
+std::vector<std::string> ListWordParts(const std::string& contentTypes)
+{
     static constexpr std::array<std::string_view, 8> Suffixes = {
-        "wordprocessingml.document.main+xml",     "wordprocessingml.template.main+xml",
-        "document.macroEnabled.main+xml",         "template.macroEnabledTemplate.main+xml",
-        "wordprocessingml.header+xml",            "wordprocessingml.footer+xml",
-        "wordprocessingml.footnotes+xml",         "wordprocessingml.endnotes+xml"};
+        "wordprocessingml.document.main+xml", "wordprocessingml.template.main+xml",
+        "document.macroEnabled.main+xml",     "template.macroEnabledTemplate.main+xml",
+        "wordprocessingml.header+xml",        "wordprocessingml.footer+xml",
+        "wordprocessingml.footnotes+xml",     "wordprocessingml.endnotes+xml"};
     const XmlTagScanner scan(contentTypes, false);
     std::vector<std::string> main;
     std::vector<std::string> other;
@@ -126,7 +136,8 @@ std::vector<std::string> ListWordParts(const std::string& contentTypes) {
 }
 
 std::string EnsureContentTypeOverride(const std::string& contentTypes, const std::string& partName,
-                                      const std::string& contentType) {
+                                      const std::string& contentType)
+{
     const XmlTagScanner scan(contentTypes, false);
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         if (IsTagNamed(scan, i, "Override") && scan.TagAttribute(i, "PartName") == partName) {
@@ -138,13 +149,13 @@ std::string EnsureContentTypeOverride(const std::string& contentTypes, const std
         return contentTypes;
     }
     std::string out = contentTypes;
-    out.insert(at, "<Override PartName=" + Quoted(XmlEscape(partName)) + " ContentType=" +
-                       Quoted(XmlEscape(contentType)) + "/>");
+    out.insert(at, "<Override PartName=" + Quoted(XmlEscape(partName)) +
+                       " ContentType=" + Quoted(XmlEscape(contentType)) + "/>");
     return out;
 }
 
-std::string EnsureRelationship(const std::string& relationships, const std::string& type,
-                               const std::string& target) {
+std::string EnsureRelationship(const std::string& relationships, const std::string& type, const std::string& target)
+{
     const XmlTagScanner scan(relationships, false);
     std::set<std::string> ids;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
@@ -168,12 +179,13 @@ std::string EnsureRelationship(const std::string& relationships, const std::stri
         }
     }
     std::string out = relationships;
-    out.insert(at, "<Relationship Id=" + Quoted(id) + " Type=" + Quoted(XmlEscape(type)) + " Target=" +
-                       Quoted(XmlEscape(target)) + "/>");
+    out.insert(at, "<Relationship Id=" + Quoted(id) + " Type=" + Quoted(XmlEscape(type)) +
+                       " Target=" + Quoted(XmlEscape(target)) + "/>");
     return out;
 }
 
-std::map<std::string, std::string> ParseCustomPropertiesXml(const std::string& text) {
+std::map<std::string, std::string> ParseCustomPropertiesXml(const std::string& text)
+{
     std::map<std::string, std::string> properties;
     const XmlTagScanner scan(text, true);
     if (!scan.ok) {
@@ -199,7 +211,8 @@ std::map<std::string, std::string> ParseCustomPropertiesXml(const std::string& t
 }
 
 std::string WriteCustomProperties(const std::string& text,
-                                  const std::vector<std::pair<std::string, std::string>>& pairs) {
+                                  const std::vector<std::pair<std::string, std::string>>& pairs)
+{
     std::string out = text;
     PropertiesNames names;
     {
@@ -225,8 +238,8 @@ std::string WriteCustomProperties(const std::string& text,
         out.insert(root + 1 + names.root.size(), " xmlns:vt=" + Quoted(VariantTypesNamespace));
     }
     for (const auto& [name, value] : pairs) {
-        const std::string valueElement = "<" + prefix + ":lpwstr>" + XmlEscapeText(WithoutForbiddenControls(value)) +
-                                         "</" + prefix + ":lpwstr>";
+        const std::string valueElement =
+            "<" + prefix + ":lpwstr>" + XmlEscapeText(WithoutForbiddenControls(value)) + "</" + prefix + ":lpwstr>";
         const XmlTagScanner scan(out, true);
         std::int64_t maxPid = 1;
         std::uint64_t existing = NoToken;
@@ -254,8 +267,8 @@ std::string WriteCustomProperties(const std::string& text,
             continue;
         }
         const std::size_t at = out.rfind(rootClose);
-        out.insert(at, "<" + names.property + " fmtid=" + Quoted(UserDefinedFmtid) + " pid=" +
-                           Quoted(std::to_string(maxPid + 1)) + " name=" + Quoted(XmlEscape(name)) + ">" +
+        out.insert(at, "<" + names.property + " fmtid=" + Quoted(UserDefinedFmtid) +
+                           " pid=" + Quoted(std::to_string(maxPid + 1)) + " name=" + Quoted(XmlEscape(name)) + ">" +
                            valueElement + propertyClose);
     }
     return out;

@@ -5,9 +5,13 @@
 namespace BRV {
 namespace {
 
-std::string Para(const std::string& runs) { return "<w:p>" + runs + "</w:p>"; }
+std::string Para(const std::string& runs)
+{
+    return "<w:p>" + runs + "</w:p>";
+}
 
-TEST(GenerateFill, PlaceholderInOneRunBecomesBookmarkedValue) {
+TEST(GenerateFill, PlaceholderInOneRunBecomesBookmarkedValue)
+{
     const std::vector<FieldValue> fields = {{"Client Name", "A&B <x>"}};
     const std::string part = Para("<w:r><w:rPr><w:b/></w:rPr><w:t>Dear {{Client Name}},</w:t></w:r>");
     std::int32_t counter = 5;
@@ -24,7 +28,8 @@ TEST(GenerateFill, PlaceholderInOneRunBecomesBookmarkedValue) {
     EXPECT_TRUE(IsWellFormedPart(out));
 }
 
-TEST(GenerateFill, SplitPlaceholdersAreJoinedOrReported) {
+TEST(GenerateFill, SplitPlaceholdersAreJoinedOrReported)
+{
     const std::vector<FieldValue> fields = {{"Client Name", "V"}};
     const FieldIndex index = BuildFieldIndex(fields);
     FillStats stats;
@@ -38,7 +43,8 @@ TEST(GenerateFill, SplitPlaceholdersAreJoinedOrReported) {
     MergeSplitPlaceholders(tabbed, index, stats);
     EXPECT_EQ(stats.splitFields, std::vector<std::string>{"Client Name"});
     EXPECT_TRUE(stats.missingFields.empty());
-    const std::string overParagraph = "<w:p><w:r><w:t>{{Client</w:t></w:r></w:p><w:p><w:r><w:t> Name}}</w:t></w:r></w:p>";
+    const std::string overParagraph =
+        "<w:p><w:r><w:t>{{Client</w:t></w:r></w:p><w:p><w:r><w:t> Name}}</w:t></w:r></w:p>";
     EXPECT_EQ(MergeSplitPlaceholders(overParagraph, index, stats), overParagraph);
     // A text element holding markup of its own (not Word's) is copied whole.
     const std::string nested = Para("<w:r><w:t>a<w:t>{{Client Name}}</w:t></w:t></w:r>");
@@ -49,7 +55,8 @@ TEST(GenerateFill, SplitPlaceholdersAreJoinedOrReported) {
     EXPECT_EQ(FillTemplatePart(inAttribute, fields, counter, stats), inAttribute);
 }
 
-TEST(GenerateFill, MissingNamesAndValues) {
+TEST(GenerateFill, MissingNamesAndValues)
+{
     const std::vector<FieldValue> fields = {{"Client Name", "line1\r\nline2\tx\x07"}};
     std::int32_t counter = 1;
     FillStats stats;
@@ -68,7 +75,8 @@ TEST(GenerateFill, MissingNamesAndValues) {
     EXPECT_EQ(untouched.changedParts, 0);
 }
 
-TEST(GenerateFill, NewNumbersSkipIdsThePartUses) {
+TEST(GenerateFill, NewNumbersSkipIdsThePartUses)
+{
     // The counter can land on an id the part already uses: past the id cap the
     // scans report 0x3FFFFFFF, and the next number may be taken.
     const std::vector<FieldValue> fields = {{"A", "1"}};

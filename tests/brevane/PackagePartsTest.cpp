@@ -9,33 +9,56 @@ namespace {
 
 const std::string W = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
 
-TEST(PackageParts, ListWordParts) {
-    const std::string types = "<Types><Default Extension=\"xml\" ContentType=\"" + W + "document.main+xml\"/>"
-                              "<Override PartName=\"/word/header1.xml\" ContentType=\"" + W + "header+xml\"/>"
-                              "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.ms-word.document.macroEnabled.main+xml\"/>"
-                              "<Override PartName=\"/word/footer1.xml\" ContentType=\"" + W + "footer+xml\"/>"
-                              "<Override PartName=\"word/footer2.xml\" ContentType=\"" + W + "footer+xml\"/>"
-                              "<Override PartName=\"/../evil.xml\" ContentType=\"" + W + "footer+xml\"/>"
-                              "<Override PartName=\"/word/./x.xml\" ContentType=\"" + W + "footer+xml\"/>"
-                              "<Override PartName=\"/word//x.xml\" ContentType=\"" + W + "footer+xml\"/>"
-                              "<Override PartName=\"/word\\x.xml\" ContentType=\"" + W + "footer+xml\"/>"
-                              "<Override PartName=\"/C:/x.xml\" ContentType=\"" + W + "footer+xml\"/>"
-                              "<Override PartName=\"/word/styles.xml\" ContentType=\"" + W + "styles+xml\"/></Types>";
+TEST(PackageParts, ListWordParts)
+{
+    const std::string types = "<Types><Default Extension=\"xml\" ContentType=\"" + W +
+                              "document.main+xml\"/>"
+                              "<Override PartName=\"/word/header1.xml\" ContentType=\"" +
+                              W +
+                              "header+xml\"/>"
+                              "<Override PartName=\"/word/document.xml\" "
+                              "ContentType=\"application/vnd.ms-word.document.macroEnabled.main+xml\"/>"
+                              "<Override PartName=\"/word/footer1.xml\" ContentType=\"" +
+                              W +
+                              "footer+xml\"/>"
+                              "<Override PartName=\"word/footer2.xml\" ContentType=\"" +
+                              W +
+                              "footer+xml\"/>"
+                              "<Override PartName=\"/../evil.xml\" ContentType=\"" +
+                              W +
+                              "footer+xml\"/>"
+                              "<Override PartName=\"/word/./x.xml\" ContentType=\"" +
+                              W +
+                              "footer+xml\"/>"
+                              "<Override PartName=\"/word//x.xml\" ContentType=\"" +
+                              W +
+                              "footer+xml\"/>"
+                              "<Override PartName=\"/word\\x.xml\" ContentType=\"" +
+                              W +
+                              "footer+xml\"/>"
+                              "<Override PartName=\"/C:/x.xml\" ContentType=\"" +
+                              W +
+                              "footer+xml\"/>"
+                              "<Override PartName=\"/word/styles.xml\" ContentType=\"" +
+                              W + "styles+xml\"/></Types>";
     EXPECT_EQ(ListWordParts(types),
               (std::vector<std::string>{"word/document.xml", "word/header1.xml", "word/footer1.xml"}));
     EXPECT_TRUE(ListWordParts("not xml <").empty());
 }
 
-TEST(PackageParts, OverridesAndRelationships) {
+TEST(PackageParts, OverridesAndRelationships)
+{
     const std::string types = "<Types><Override PartName=\"/docProps/custom.xml\" ContentType=\"c\"/></Types>";
     EXPECT_EQ(EnsureContentTypeOverride(types, "/docProps/custom.xml", "x"), types);
     EXPECT_EQ(EnsureContentTypeOverride("<Types></Types><Types></Types>", "/a&b", "t"),
               "<Types></Types><Types><Override PartName=\"/a&amp;b\" ContentType=\"t\"/></Types>");
     EXPECT_EQ(EnsureContentTypeOverride("<Types/>", "/a", "t"), "<Types/>");
-    const std::string rels = "<Relationships><Relationship Id=\"rId1\" Type=\"a\"/><Relationship Id=\"rId2\" Type=\"b\"/>"
-                             "<Relationship Id=\"rId4\" Type=\"c\"/></Relationships>";
-    EXPECT_NE(EnsureRelationship(rels, "t", "docProps/custom.xml").find("<Relationship Id=\"rId3\" Type=\"t\" "
-                                                                       "Target=\"docProps/custom.xml\"/>"),
+    const std::string rels =
+        "<Relationships><Relationship Id=\"rId1\" Type=\"a\"/><Relationship Id=\"rId2\" Type=\"b\"/>"
+        "<Relationship Id=\"rId4\" Type=\"c\"/></Relationships>";
+    EXPECT_NE(EnsureRelationship(rels, "t", "docProps/custom.xml")
+                  .find("<Relationship Id=\"rId3\" Type=\"t\" "
+                        "Target=\"docProps/custom.xml\"/>"),
               std::string::npos);
     EXPECT_NE(EnsureRelationship("<Relationships><Relationship Id=\"rId5\" Type=\"a\"/></Relationships>", "t", "x")
                   .find("Id=\"rId1\""),
@@ -44,7 +67,8 @@ TEST(PackageParts, OverridesAndRelationships) {
     EXPECT_EQ(EnsureRelationship("", "t", "x"), "");
 }
 
-TEST(PackageParts, CustomProperties) {
+TEST(PackageParts, CustomProperties)
+{
     const std::string fresh = WriteCustomProperties("", {{"BRV Project Column", "A&<b>\"\x01\x0b"},
                                                          {"BRV Project Number", "7"},
                                                          {"BRV Template", "t.dotx"},
@@ -52,7 +76,8 @@ TEST(PackageParts, CustomProperties) {
     EXPECT_TRUE(IsWellFormedPart(fresh));
     EXPECT_EQ(fresh.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<Properties xmlns=\""
                           "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties\" xmlns:vt=\""
-                          "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">", 0),
+                          "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">",
+                          0),
               0u);
     EXPECT_NE(fresh.find("pid=\"2\" name=\"BRV Project Column\"><vt:lpwstr>A&amp;&lt;b&gt;\"</vt:lpwstr>"),
               std::string::npos);
@@ -61,10 +86,11 @@ TEST(PackageParts, CustomProperties) {
     EXPECT_EQ(read.at("BRV Project Column"), "A&<b>\"");
     EXPECT_EQ(read.at("Na\"me"), "");
 
-    const std::string other = "<Properties xmlns:v=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
-                              "<property fmtid=\"f\" pid=\"7\" name=\"BRV Version\"><v:i4>3</v:i4></property>"
-                              "<property fmtid=\"f\" pid=\"3\" name=\"Keep\"><v:lpwstr>k</v:lpwstr></property>"
-                              "<property pid=\"4\" name=\"Empty\"/></Properties>";
+    const std::string other =
+        "<Properties xmlns:v=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
+        "<property fmtid=\"f\" pid=\"7\" name=\"BRV Version\"><v:i4>3</v:i4></property>"
+        "<property fmtid=\"f\" pid=\"3\" name=\"Keep\"><v:lpwstr>k</v:lpwstr></property>"
+        "<property pid=\"4\" name=\"Empty\"/></Properties>";
     EXPECT_EQ(ParseCustomPropertiesXml(other).at("BRV Version"), "3");
     EXPECT_EQ(ParseCustomPropertiesXml(other).at("Empty"), "");
     const std::string updated = WriteCustomProperties(other, {{"BRV Version", "1.2"}, {"Empty", "e"}});
