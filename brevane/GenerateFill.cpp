@@ -208,7 +208,8 @@ std::string WriteBookmarkEnd(std::int32_t number) {
     return "<w:bookmarkEnd w:id=\"" + std::to_string(number) + "\"/>";
 }
 
-std::string ValueRunContent(std::string_view value) {
+std::string ValueRunContent(std::string_view raw) {
+    const std::string value = XmlAllowedText(raw);
     std::string out;
     std::string buffer;
     auto flush = [&] {

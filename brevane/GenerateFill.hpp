@@ -5,7 +5,7 @@
 // Also the record of what the fill of a document did and the token queries the
 // fill and the refresh share.
 #include "brevane/FieldIndex.hpp"
-#include "brevane/XmlTagScanner.hpp"
+#include "brevane/XmlPartCheck.hpp"
 
 #include <cstdint>
 #include <set>
@@ -52,6 +52,8 @@ std::string ReplacePlaceholders(const std::string& part, const std::vector<Field
                                 const FieldIndex& index, std::int32_t& counter, FillStats& stats);
 void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats);
 
+// The value's text, tabs and line breaks as run content; what XML can't hold
+// is dropped first.
 std::string ValueRunContent(std::string_view value);
 std::string TextRunXml(std::string_view text);
 std::string WriteBookmarkStart(std::int32_t number, std::string_view name);

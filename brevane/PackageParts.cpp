@@ -1,7 +1,7 @@
 #include "brevane/PackageParts.hpp"
 
 #include "brevane/GenerateFill.hpp"
-#include "brevane/XmlTagScanner.hpp"
+#include "brevane/XmlPartCheck.hpp"
 
 #include <algorithm>
 #include <array>
@@ -23,18 +23,6 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-// Tab, line feed and carriage return are the only control characters XML 1.0 allows.
-std::string WithoutForbiddenControls(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
 
 // The root element of a custom properties text: "Properties", or a prefixed
 // "p:Properties"; the property elements carry the same prefix.
@@ -225,7 +213,7 @@ std::string WriteCustomProperties(const std::string& text,
         out.insert(root + 1 + names.root.size(), " xmlns:vt=" + Quoted(VariantTypesNamespace));
     }
     for (const auto& [name, value] : pairs) {
-        const std::string valueElement = "<" + prefix + ":lpwstr>" + XmlEscapeText(WithoutForbiddenControls(value)) +
+        const std::string valueElement = "<" + prefix + ":lpwstr>" + XmlEscapeText(XmlAllowedText(value)) +
                                          "</" + prefix + ":lpwstr>";
         const XmlTagScanner scan(out, true);
         std::int64_t maxPid = 1;

@@ -5,7 +5,10 @@
 namespace BRV {
 namespace {
 
-std::string Para(const std::string& runs) { return "<w:p>" + runs + "</w:p>"; }
+// A paragraph that declares Word's namespace, as a part must to pass the check.
+std::string Para(const std::string& runs) {
+    return "<w:p xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + runs + "</w:p>";
+}
 
 TEST(GenerateFill, PlaceholderInOneRunBecomesBookmarkedValue) {
     const std::vector<FieldValue> fields = {{"Client Name", "A&B <x>"}};

@@ -1,6 +1,6 @@
 #include "brevane/PackageParts.hpp"
 
-#include "brevane/XmlTagScanner.hpp"
+#include "brevane/XmlPartCheck.hpp"
 
 #include <gtest/gtest.h>
 
