@@ -72,5 +72,7 @@ std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i);
 
 bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index);
 std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run);
+// The same as a view into the scanned text.
+std::string_view FirstRunPropertiesText(const XmlTagScanner& scan, std::uint64_t run);
 
 } // namespace BRV
