@@ -7,11 +7,13 @@ namespace BRV {
 
 namespace {
 
-bool IsBlankText(std::string_view text) {
+bool IsBlankText(std::string_view text)
+{
     return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
 }
 
-void AddOnce(std::vector<std::string>& list, const std::string& name) {
+void AddOnce(std::vector<std::string>& list, const std::string& name)
+{
     if (std::find(list.begin(), list.end(), name) == list.end()) {
         list.push_back(name);
     }
@@ -19,8 +21,8 @@ void AddOnce(std::vector<std::string>& list, const std::string& name) {
 
 // The placeholders of a w:t element. A text element that holds markup of its
 // own is not Word's and is copied whole: cutting it would split its tags.
-std::vector<PlaceholderAt> TextElementPlaceholders(const XmlTagScanner& scan, std::uint64_t i,
-                                                   const FieldIndex& index) {
+std::vector<PlaceholderAt> TextElementPlaceholders(const XmlTagScanner& scan, std::uint64_t i, const FieldIndex& index)
+{
     const std::string_view content = ElementContent(scan, i);
     if (content.find('<') != std::string_view::npos) {
         return {};
@@ -36,7 +38,8 @@ class Rewriter {
 public:
     Rewriter(const XmlTagScanner& scan, const std::vector<FieldValue>& fields, const FieldIndex& index,
              std::int32_t& counter, FillStats& stats)
-        : scan_(scan), text_(scan.text), fields_(fields), index_(index), counter_(counter), stats_(stats) {}
+        : scan_(scan), text_(scan.text), fields_(fields), index_(index), counter_(counter), stats_(stats)
+    {}
 
     std::set<std::string> usedIds; // every w:id value of the part
 
@@ -77,7 +80,8 @@ private:
     std::vector<Frame> frames_;
 };
 
-std::int32_t Rewriter::TakeNumber() {
+std::int32_t Rewriter::TakeNumber()
+{
     while (counter_ < std::numeric_limits<std::int32_t>::max() && usedIds.count(std::to_string(counter_)) != 0) {
         ++counter_;
     }
@@ -89,7 +93,8 @@ std::int32_t Rewriter::TakeNumber() {
     return number;
 }
 
-void Rewriter::Rewrite(std::uint64_t first, std::uint64_t last, std::string& out) {
+void Rewriter::Rewrite(std::uint64_t first, std::uint64_t last, std::string& out)
+{
     Frame stretch;
     stretch.next = first;
     stretch.last = last;
@@ -108,7 +113,8 @@ void Rewriter::Rewrite(std::uint64_t first, std::uint64_t last, std::string& out
 // Walks the stretch until a run to rewrite (pushed, to be walked first) or
 // its end (popped). Every token is stepped into, so runs nested anywhere are
 // found; a run that is the part's root element stays whole.
-void Rewriter::StepStretch(std::size_t f, std::string& out) {
+void Rewriter::StepStretch(std::size_t f, std::string& out)
+{
     Frame& stretch = frames_[f];
     while (stretch.next <= stretch.last) {
         const std::uint64_t i = stretch.next++;
@@ -132,7 +138,8 @@ void Rewriter::StepStretch(std::size_t f, std::string& out) {
 
 // Walks the run's children until one that is a stretch of its own (pushed,
 // inside a piece of this run) or the run's end (closed and popped).
-void Rewriter::StepRun(std::size_t f, std::string& out) {
+void Rewriter::StepRun(std::size_t f, std::string& out)
+{
     Frame& run = frames_[f];
     while (run.next < run.last) {
         const std::uint64_t i = run.next;
@@ -162,7 +169,8 @@ void Rewriter::StepRun(std::size_t f, std::string& out) {
     frames_.pop_back();
 }
 
-void Rewriter::Open(Frame& run, std::string& out) {
+void Rewriter::Open(Frame& run, std::string& out)
+{
     if (!run.opened) {
         out += run.runTag;
         out += run.props;
@@ -172,7 +180,8 @@ void Rewriter::Open(Frame& run, std::string& out) {
     }
 }
 
-void Rewriter::Close(Frame& run, std::string& out) {
+void Rewriter::Close(Frame& run, std::string& out)
+{
     if (run.opened) {
         out += "</w:r>";
     }
@@ -182,7 +191,8 @@ void Rewriter::Close(Frame& run, std::string& out) {
 
 // A text element of the run: copied whole when it holds no placeholder, else
 // cut into text pieces around bookmarked values.
-void Rewriter::FillTextElement(Frame& run, std::uint64_t t, std::string& out) {
+void Rewriter::FillTextElement(Frame& run, std::uint64_t t, std::string& out)
+{
     const std::string_view content = ElementContent(scan_, t);
     const std::vector<PlaceholderAt> found = TextElementPlaceholders(scan_, t, index_);
     if (found.empty()) {
@@ -199,8 +209,8 @@ void Rewriter::FillTextElement(Frame& run, std::uint64_t t, std::string& out) {
         Close(run, out);
         const std::int32_t number = TakeNumber();
         const FieldValue& field = fields_[static_cast<std::size_t>(m.field)];
-        out += WriteBookmarkStart(number, MakeBookmarkName(field.name, number,
-                                                           index_.shared[static_cast<std::size_t>(m.field)]));
+        out += WriteBookmarkStart(
+            number, MakeBookmarkName(field.name, number, index_.shared[static_cast<std::size_t>(m.field)]));
         out += run.runTag;
         out += run.props;
         out += ValueRunContent(field.value);
@@ -218,7 +228,8 @@ void Rewriter::FillTextElement(Frame& run, std::uint64_t t, std::string& out) {
 
 } // namespace
 
-std::string_view FirstRunPropertiesText(const XmlTagScanner& scan, std::uint64_t run) {
+std::string_view FirstRunPropertiesText(const XmlTagScanner& scan, std::uint64_t run)
+{
     const std::uint64_t end = scan.match[run];
     for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
         if (scan.tokens[i].kind == XmlTokenKind::Text) {
@@ -229,14 +240,19 @@ std::string_view FirstRunPropertiesText(const XmlTagScanner& scan, std::uint64_t
     return {};
 }
 
-std::uint64_t TokenCount(const XmlTagScanner& scan) { return scan.tokens.size(); }
+std::uint64_t TokenCount(const XmlTagScanner& scan)
+{
+    return scan.tokens.size();
+}
 
-std::string_view TokenText(const XmlTagScanner& scan, std::uint64_t i) {
+std::string_view TokenText(const XmlTagScanner& scan, std::uint64_t i)
+{
     const XmlToken& t = scan.tokens[i];
     return std::string_view(scan.text).substr(t.start, t.end - t.start);
 }
 
-std::string_view ElementText(const XmlTagScanner& scan, std::uint64_t i) {
+std::string_view ElementText(const XmlTagScanner& scan, std::uint64_t i)
+{
     const XmlToken& t = scan.tokens[i];
     if (t.kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
         return std::string_view(scan.text).substr(t.start, scan.tokens[scan.match[i]].end - t.start);
@@ -244,7 +260,8 @@ std::string_view ElementText(const XmlTagScanner& scan, std::uint64_t i) {
     return TokenText(scan, i);
 }
 
-std::string_view ElementContent(const XmlTagScanner& scan, std::uint64_t i) {
+std::string_view ElementContent(const XmlTagScanner& scan, std::uint64_t i)
+{
     const XmlToken& t = scan.tokens[i];
     if (t.kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
         return std::string_view(scan.text).substr(t.end, scan.tokens[scan.match[i]].start - t.end);
@@ -252,29 +269,34 @@ std::string_view ElementContent(const XmlTagScanner& scan, std::uint64_t i) {
     return {};
 }
 
-bool IsTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name) {
+bool IsTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name)
+{
     const XmlTokenKind k = scan.tokens[i].kind;
     return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) && scan.NameOf(i) == name;
 }
 
-bool IsAnyTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name) {
+bool IsAnyTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name)
+{
     const XmlTokenKind k = scan.tokens[i].kind;
     return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag || k == XmlTokenKind::EndTag) &&
            scan.NameOf(i) == name;
 }
 
-bool IsStartTag(const XmlTagScanner& scan, std::uint64_t i, std::string_view name) {
+bool IsStartTag(const XmlTagScanner& scan, std::uint64_t i, std::string_view name)
+{
     return scan.tokens[i].kind == XmlTokenKind::StartTag && scan.NameOf(i) == name;
 }
 
-std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i) {
+std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i)
+{
     if (scan.tokens[i].kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
         return scan.match[i] + 1;
     }
     return i + 1;
 }
 
-std::int32_t UnchangedCount(const FillStats& stats) {
+std::int32_t UnchangedCount(const FillStats& stats)
+{
     std::int32_t count = 0;
     for (const std::string& name : stats.bookmarkedFields) {
         const bool problem = std::any_of(stats.problems.begin(), stats.problems.end(),
@@ -286,19 +308,23 @@ std::int32_t UnchangedCount(const FillStats& stats) {
     return count;
 }
 
-std::string TextRunXml(std::string_view text) {
+std::string TextRunXml(std::string_view text)
+{
     return "<w:t xml:space=\"preserve\">" + std::string(text) + "</w:t>";
 }
 
-std::string WriteBookmarkStart(std::int32_t number, std::string_view name) {
+std::string WriteBookmarkStart(std::int32_t number, std::string_view name)
+{
     return "<w:bookmarkStart w:id=\"" + std::to_string(number) + "\" w:name=\"" + XmlEscape(name) + "\"/>";
 }
 
-std::string WriteBookmarkEnd(std::int32_t number) {
+std::string WriteBookmarkEnd(std::int32_t number)
+{
     return "<w:bookmarkEnd w:id=\"" + std::to_string(number) + "\"/>";
 }
 
-std::string ValueRunContent(std::string_view raw) {
+std::string ValueRunContent(std::string_view raw)
+{
     const std::string value = XmlAllowedText(raw);
     std::string out;
     std::string buffer;
@@ -327,7 +353,8 @@ std::string ValueRunContent(std::string_view raw) {
     return out.empty() ? TextRunXml("") : out;
 }
 
-bool IsHarmlessRunMarkup(const std::string& inner) {
+bool IsHarmlessRunMarkup(const std::string& inner)
+{
     const XmlTagScanner scan(inner, false);
     if (!scan.ok) {
         return false;
@@ -379,11 +406,12 @@ bool IsHarmlessRunMarkup(const std::string& inner) {
             stack.pop_back();
         }
     }
-    return depth == 0 && closers.size() == 2 && closers[0] == "w:t" && closers[1] == "w:r" &&
-           stack.size() == 2 && stack[0] == "w:r" && stack[1] == "w:t";
+    return depth == 0 && closers.size() == 2 && closers[0] == "w:t" && closers[1] == "w:r" && stack.size() == 2 &&
+           stack[0] == "w:r" && stack[1] == "w:t";
 }
 
-std::string OpenTextRun(const std::string& inner) {
+std::string OpenTextRun(const std::string& inner)
+{
     const XmlTagScanner scan(inner, false);
     std::uint64_t lastRun = NoToken;
     std::uint64_t lastText = NoToken;
@@ -401,7 +429,8 @@ std::string OpenTextRun(const std::string& inner) {
     return "<w:r><w:t xml:space=\"preserve\">";
 }
 
-std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats) {
+std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats)
+{
     std::string text = part;
     std::size_t from = 0;
     while (true) {
@@ -428,8 +457,8 @@ std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& in
         }
         const std::string inner = span.substr(2, span.size() - 4);
         const std::string plain = StripTags(inner);
-        if (span.size() > 4000 || span.find("</w:p>") != std::string::npos ||
-            plain.find("{{") != std::string::npos || plain.find('}') != std::string::npos || plain.size() > 100) {
+        if (span.size() > 4000 || span.find("</w:p>") != std::string::npos || plain.find("{{") != std::string::npos ||
+            plain.find('}') != std::string::npos || plain.size() > 100) {
             continue;
         }
         const std::string name = XmlUnescape(plain);
@@ -453,7 +482,8 @@ std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& in
     }
 }
 
-std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIndex& index) {
+std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIndex& index)
+{
     std::vector<PlaceholderAt> found;
     std::size_t from = 0;
     while (true) {
@@ -479,7 +509,8 @@ std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIn
     return found;
 }
 
-bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index) {
+bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index)
+{
     const std::uint64_t end = scan.match[run];
     for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
         if (IsStartTag(scan, i, "w:t") && !TextElementPlaceholders(scan, i, index).empty()) {
@@ -489,12 +520,14 @@ bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const Field
     return false;
 }
 
-std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run) {
+std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run)
+{
     return std::string(FirstRunPropertiesText(scan, run));
 }
 
-std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields,
-                                const FieldIndex& index, std::int32_t& counter, FillStats& stats) {
+std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
+                                std::int32_t& counter, FillStats& stats)
+{
     const XmlTagScanner scan(part, true);
     if (!scan.ok || scan.tokens.empty()) {
         return part;
@@ -514,7 +547,8 @@ std::string ReplacePlaceholders(const std::string& part, const std::vector<Field
     return out;
 }
 
-void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats) {
+void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats)
+{
     const XmlTagScanner scan(part, true);
     if (!scan.ok) {
         return;
@@ -543,8 +577,9 @@ void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats) {
     }
 }
 
-std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields,
-                             std::int32_t& counter, FillStats& stats) {
+std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
+                             FillStats& stats)
+{
     const FieldIndex index = BuildFieldIndex(fields);
     const std::string merged = MergeSplitPlaceholders(part, index, stats);
     std::string result = ReplacePlaceholders(merged, fields, index, counter, stats);

@@ -44,8 +44,8 @@ struct FillStats {
 std::int32_t UnchangedCount(const FillStats& stats);
 
 // The whole pipeline for one part of a new document.
-std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields,
-                             std::int32_t& counter, FillStats& stats);
+std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
+                             FillStats& stats);
 
 std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats);
 bool IsHarmlessRunMarkup(const std::string& inner);
@@ -58,8 +58,8 @@ struct PlaceholderAt {
 };
 std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIndex& index);
 
-std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields,
-                                const FieldIndex& index, std::int32_t& counter, FillStats& stats);
+std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
+                                std::int32_t& counter, FillStats& stats);
 void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats);
 
 // The value's text, tabs and line breaks as run content; what XML can't hold

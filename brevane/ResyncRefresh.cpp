@@ -7,11 +7,13 @@ namespace BRV {
 
 namespace {
 
-bool IsBlankText(std::string_view text) {
+bool IsBlankText(std::string_view text)
+{
     return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
 }
 
-bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names)
+{
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -23,7 +25,8 @@ struct Replacement {
 
 // The first w:bookmarkEnd after `start` with the same w:id.
 std::uint64_t FirstEndAfter(const std::map<std::string, std::vector<std::uint64_t>>& ends, const std::string& id,
-                            std::uint64_t start) {
+                            std::uint64_t start)
+{
     if (const auto it = ends.find(id); it != ends.end()) {
         for (const std::uint64_t e : it->second) {
             if (e > start) {
@@ -34,7 +37,8 @@ std::uint64_t FirstEndAfter(const std::map<std::string, std::vector<std::uint64_
     return NoToken;
 }
 
-std::map<std::string, std::vector<std::uint64_t>> FileEnds(const XmlTagScanner& scan) {
+std::map<std::string, std::vector<std::uint64_t>> FileEnds(const XmlTagScanner& scan)
+{
     std::map<std::string, std::vector<std::uint64_t>> ends;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         if (IsTagNamed(scan, i, "w:bookmarkEnd")) {
@@ -46,14 +50,16 @@ std::map<std::string, std::vector<std::uint64_t>> FileEnds(const XmlTagScanner& 
 
 } // namespace
 
-bool IsRangeMarker(const XmlTagScanner& scan, std::uint64_t i) {
+bool IsRangeMarker(const XmlTagScanner& scan, std::uint64_t i)
+{
     const XmlTokenKind k = scan.tokens[i].kind;
     return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) &&
            IsOneOf(scan.NameOf(i), {"w:bookmarkStart", "w:bookmarkEnd", "w:commentRangeStart", "w:commentRangeEnd",
                                     "w:permStart", "w:permEnd"});
 }
 
-bool IsPlainTextRun(const XmlTagScanner& scan, std::uint64_t run) {
+bool IsPlainTextRun(const XmlTagScanner& scan, std::uint64_t run)
+{
     const std::uint64_t end = scan.match[run];
     bool first = true;
     for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
@@ -69,15 +75,16 @@ bool IsPlainTextRun(const XmlTagScanner& scan, std::uint64_t run) {
         if (isFirst && scan.NameOf(i) == "w:rPr") {
             continue;
         }
-        if (!IsOneOf(scan.NameOf(i), {"w:t", "w:tab", "w:br", "w:cr", "w:noBreakHyphen", "w:softHyphen",
-                                      "w:lastRenderedPageBreak"})) {
+        if (!IsOneOf(scan.NameOf(i),
+                     {"w:t", "w:tab", "w:br", "w:cr", "w:noBreakHyphen", "w:softHyphen", "w:lastRenderedPageBreak"})) {
             return false;
         }
     }
     return true;
 }
 
-bool IsInsideParagraph(const XmlTagScanner& scan, std::uint64_t i) {
+bool IsInsideParagraph(const XmlTagScanner& scan, std::uint64_t i)
+{
     for (std::uint64_t p = scan.parent[i]; p != NoToken; p = scan.parent[p]) {
         const std::string_view name = scan.NameOf(p);
         if (name == "w:p") {
@@ -91,7 +98,8 @@ bool IsInsideParagraph(const XmlTagScanner& scan, std::uint64_t i) {
     return false;
 }
 
-std::string BookmarkedText(const XmlTagScanner& scan, std::uint64_t first, std::uint64_t last) {
+std::string BookmarkedText(const XmlTagScanner& scan, std::uint64_t first, std::uint64_t last)
+{
     std::string out;
     if (last < first || last == NoToken) {
         return out;
@@ -112,7 +120,8 @@ std::string BookmarkedText(const XmlTagScanner& scan, std::uint64_t first, std::
     return out;
 }
 
-std::string NormalizeLineBreaks(std::string_view raw) {
+std::string NormalizeLineBreaks(std::string_view raw)
+{
     const std::string value = XmlAllowedText(raw);
     std::string out;
     out.reserve(value.size());
@@ -130,7 +139,8 @@ std::string NormalizeLineBreaks(std::string_view raw) {
     return out;
 }
 
-std::string BookmarkProblemText(const BookmarkProblem& problem) {
+std::string BookmarkProblemText(const BookmarkProblem& problem)
+{
     switch (problem.kind) {
     case BookmarkProblemKind::SeveralParagraphs: return problem.name + ": the bookmark spans several paragraphs";
     case BookmarkProblemKind::SeveralCells: return problem.name + ": the bookmark spans several table cells";
@@ -148,7 +158,8 @@ std::string BookmarkProblemText(const BookmarkProblem& problem) {
 }
 
 void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& fields, BookmarkProblemKind kind,
-                        const std::string& other, FillStats& stats) {
+                        const std::string& other, FillStats& stats)
+{
     if (bookmark.reported) {
         return;
     }
@@ -156,8 +167,9 @@ void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& 
     stats.problems.push_back({fields[static_cast<std::size_t>(bookmark.field)].name, kind, other});
 }
 
-std::string RefreshBookmarks(const std::string& part, const std::vector<FieldValue>& fields,
-                             const FieldIndex& index, FillStats& stats) {
+std::string RefreshBookmarks(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
+                             FillStats& stats)
+{
     const XmlTagScanner scan(part, true);
     if (!scan.ok) {
         return part;
@@ -288,8 +300,9 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
     return out;
 }
 
-std::string FillDocumentPart(const std::string& part, const std::vector<FieldValue>& fields,
-                             std::int32_t& counter, FillStats& stats) {
+std::string FillDocumentPart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
+                             FillStats& stats)
+{
     const FieldIndex index = BuildFieldIndex(fields);
     const std::string merged = MergeSplitPlaceholders(part, index, stats);
     const std::string refreshed = RefreshBookmarks(merged, fields, index, stats);
@@ -301,7 +314,8 @@ std::string FillDocumentPart(const std::string& part, const std::vector<FieldVal
     return result;
 }
 
-std::vector<std::string> BookmarkNames(const std::string& part) {
+std::vector<std::string> BookmarkNames(const std::string& part)
+{
     const XmlTagScanner scan(part, false);
     std::vector<std::string> names;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
@@ -312,7 +326,8 @@ std::vector<std::string> BookmarkNames(const std::string& part) {
     return names;
 }
 
-std::string BookmarkTextForField(const std::string& part, const std::string& fieldName) {
+std::string BookmarkTextForField(const std::string& part, const std::string& fieldName)
+{
     const XmlTagScanner scan(part, true);
     if (!scan.ok) {
         return {};
@@ -332,4 +347,3 @@ std::string BookmarkTextForField(const std::string& part, const std::string& fie
 }
 
 } // namespace BRV
-
