@@ -23,6 +23,50 @@ std::string Slashed(std::string text)
     return text;
 }
 
+// Windows compares file names without regard to letter case.
+bool SameName(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// A path with "/" separators cut into its root (a drive "C:", a share
+// "//server/share", "/" or nothing) and the names below it.
+struct PathPieces {
+    std::string root;
+    std::vector<std::string> names;
+};
+
+PathPieces PiecesOf(std::string_view path)
+{
+    PathPieces pieces;
+    std::size_t from = 0;
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+        pieces.root = std::string(path.substr(0, 2));
+        from = 2;
+    } else if (path.substr(0, 2) == "//") {
+        // The server and the share together name the drive.
+        std::size_t end = path.find('/', 2);
+        end = end == std::string_view::npos ? path.size() : path.find('/', end + 1);
+        end = end == std::string_view::npos ? path.size() : end;
+        pieces.root = std::string(path.substr(0, end));
+        from = end;
+    } else if (!path.empty() && path[0] == '/') {
+        pieces.root = "/";
+    }
+    while (from < path.size()) {
+        std::size_t slash = path.find('/', from);
+        slash = slash == std::string_view::npos ? path.size() : slash;
+        if (slash > from) {
+            pieces.names.emplace_back(path.substr(from, slash - from));
+        }
+        from = slash + 1;
+    }
+    return pieces;
+}
+
 std::string DetailOf(const DocumentResult& r)
 {
     switch (r.outcome) {
@@ -63,14 +107,27 @@ std::string JoinFieldTokens(const std::vector<std::string>& names)
 
 std::string BackupPathForReport(const DocumentResult& result)
 {
-    const std::string path = Slashed(result.path);
     const std::string backup = Slashed(result.backupPath);
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && backup.size() > slash + 1 &&
-        backup.compare(0, slash + 1, path, 0, slash + 1) == 0) {
-        return backup.substr(slash + 1);
+    const PathPieces document = PiecesOf(Slashed(result.path));
+    const PathPieces kept = PiecesOf(backup);
+    if (!SameName(document.root, kept.root) || document.names.empty()) {
+        return backup;
     }
-    return backup;
+    // The document's folder is every name but its file name.
+    const std::size_t folder = document.names.size() - 1;
+    std::size_t common = 0;
+    while (common < folder && common < kept.names.size() && SameName(document.names[common], kept.names[common])) {
+        ++common;
+    }
+    std::string relative;
+    for (std::size_t up = common; up < folder; ++up) {
+        relative += "../";
+    }
+    for (std::size_t k = common; k < kept.names.size(); ++k) {
+        relative += kept.names[k];
+        relative += k + 1 < kept.names.size() ? "/" : "";
+    }
+    return common == kept.names.size() ? backup : relative;
 }
 
 std::vector<std::string> DescribeDocumentResult(const BatchResults& results)

@@ -30,119 +30,215 @@ std::vector<PlaceholderAt> TextElementPlaceholders(const XmlTagScanner& scan, st
     return FindPlaceholders(content, index);
 }
 
-// State of one ReplacePlaceholders call.
-struct Rewriter {
-    const XmlTagScanner& scan;
-    const std::vector<FieldValue>& fields;
-    const FieldIndex& index;
-    std::int32_t& counter;
-    FillStats& stats;
+// State of one ReplacePlaceholders call. The walk keeps its own stack of
+// frames, so runs nested to any depth (text boxes inside runs inside text
+// boxes) cost heap, not call stack, and everything is written straight into
+// the one output text.
+class Rewriter {
+public:
+    Rewriter(const XmlTagScanner& scan, const std::vector<FieldValue>& fields, const FieldIndex& index,
+             std::int32_t& counter, FillStats& stats)
+        : scan_(scan), text_(scan.text), fields_(fields), index_(index), counter_(counter), stats_(stats)
+    {}
+
     std::set<std::string> usedIds; // every w:id value of the part
 
-    std::int32_t TakeNumber()
-    {
-        while (counter < std::numeric_limits<std::int32_t>::max() && usedIds.count(std::to_string(counter)) != 0) {
-            ++counter;
-        }
-        const std::int32_t number = counter;
-        if (counter < std::numeric_limits<std::int32_t>::max()) {
-            ++counter;
-        }
-        usedIds.insert(std::to_string(number));
-        return number;
-    }
+    // Appends tokens first..last to `out`, every run that holds a placeholder
+    // rewritten.
+    void Rewrite(std::uint64_t first, std::uint64_t last, std::string& out);
 
-    void RewriteRange(std::uint64_t first, std::uint64_t last, std::string& out);
-    void RewriteRun(std::uint64_t run, std::string& out);
+private:
+    // A stretch of tokens copied as it is but for the runs rewritten in it, or
+    // a run being rewritten: its pieces are opened with the run's own start
+    // tag and properties, and blank text between its children waits in `held`
+    // until a piece follows.
+    struct Frame {
+        bool run = false;
+        std::uint64_t next = 0; // the next token to look at
+        std::uint64_t last = 0; // a stretch: its last token; a run: its end tag
+        std::uint64_t copy = 0; // a stretch: the first byte not yet copied
+        std::string_view runTag;
+        std::string_view props;
+        bool opened = false;
+        bool firstChild = true;
+        std::string held;
+    };
+
+    std::int32_t TakeNumber();
+    void StepStretch(std::size_t f, std::string& out);
+    void StepRun(std::size_t f, std::string& out);
+    void Open(Frame& run, std::string& out);
+    void Close(Frame& run, std::string& out);
+    void FillTextElement(Frame& run, std::uint64_t t, std::string& out);
+
+    const XmlTagScanner& scan_;
+    std::string_view text_;
+    const std::vector<FieldValue>& fields_;
+    const FieldIndex& index_;
+    std::int32_t& counter_;
+    FillStats& stats_;
+    std::vector<Frame> frames_;
 };
 
-void Rewriter::RewriteRange(std::uint64_t first, std::uint64_t last, std::string& out)
+std::int32_t Rewriter::TakeNumber()
 {
-    const std::string_view text = scan.text;
-    std::uint64_t copy = scan.tokens[first].start;
-    for (std::uint64_t i = first; i <= last; ++i) {
-        if (IsStartTag(scan, i, "w:r") && RunHasPlaceholder(scan, i, index)) {
-            out.append(text.substr(copy, scan.tokens[i].start - copy));
-            RewriteRun(i, out);
-            i = scan.match[i];
-            copy = scan.tokens[i].end;
-        }
+    while (counter_ < std::numeric_limits<std::int32_t>::max() && usedIds.count(std::to_string(counter_)) != 0) {
+        ++counter_;
     }
-    out.append(text.substr(copy, scan.tokens[last].end - copy));
+    const std::int32_t number = counter_;
+    if (counter_ < std::numeric_limits<std::int32_t>::max()) {
+        ++counter_;
+    }
+    usedIds.insert(std::to_string(number));
+    return number;
 }
 
-void Rewriter::RewriteRun(std::uint64_t run, std::string& out)
+void Rewriter::Rewrite(std::uint64_t first, std::uint64_t last, std::string& out)
 {
-    const std::string runTag(TokenText(scan, run));
-    const std::string props = FirstRunProperties(scan, run);
-    std::string pending;
-    bool hasPending = false;
-    auto flush = [&] {
-        if (hasPending) {
-            out += runTag;
-            out += props;
-            out += pending;
-            out += "</w:r>";
+    Frame stretch;
+    stretch.next = first;
+    stretch.last = last;
+    stretch.copy = scan_.tokens[first].start;
+    frames_.push_back(std::move(stretch));
+    while (!frames_.empty()) {
+        const std::size_t f = frames_.size() - 1;
+        if (frames_[f].run) {
+            StepRun(f, out);
+        } else {
+            StepStretch(f, out);
         }
-        pending.clear();
-        hasPending = false;
-    };
-    const std::uint64_t end = scan.match[run];
-    bool firstChild = true;
-    for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
-        const XmlTokenKind kind = scan.tokens[i].kind;
-        if (kind == XmlTokenKind::Text) {
-            pending += TokenText(scan, i);
-            continue;
-        }
-        const bool isFirst = firstChild;
-        firstChild = false;
-        if (isFirst && IsTagNamed(scan, i, "w:rPr")) {
-            continue;
-        }
-        if (IsStartTag(scan, i, "w:t")) {
-            const std::string_view content = ElementContent(scan, i);
-            const std::vector<PlaceholderAt> found = TextElementPlaceholders(scan, i, index);
-            if (found.empty()) {
-                pending += ElementText(scan, i);
-                hasPending = true;
-                continue;
-            }
-            std::size_t p = 0;
-            for (const PlaceholderAt& m : found) {
-                if (p < m.start) {
-                    pending += TextRunXml(content.substr(p, m.start - p));
-                    hasPending = true;
-                }
-                flush();
-                const std::int32_t number = TakeNumber();
-                const FieldValue& field = fields[static_cast<std::size_t>(m.field)];
-                const std::string bookmark =
-                    MakeBookmarkName(field.name, number, index.shared[static_cast<std::size_t>(m.field)]);
-                out += WriteBookmarkStart(number, bookmark);
-                out += runTag;
-                out += props;
-                out += ValueRunContent(field.value);
-                out += "</w:r>";
-                out += WriteBookmarkEnd(number);
-                stats.updatedFields.insert(field.name);
-                stats.bookmarkedFields.insert(field.name);
-                p = m.end;
-            }
-            if (p < content.size()) {
-                pending += TextRunXml(content.substr(p));
-                hasPending = true;
-            }
-            continue;
-        }
-        const std::uint64_t last = AfterElement(scan, i) - 1;
-        RewriteRange(i, last, pending);
-        hasPending = true;
     }
-    flush();
+}
+
+// Walks the stretch until a run to rewrite (pushed, to be walked first) or
+// its end (popped). Every token is stepped into, so runs nested anywhere are
+// found; a run that is the part's root element stays whole.
+void Rewriter::StepStretch(std::size_t f, std::string& out)
+{
+    Frame& stretch = frames_[f];
+    while (stretch.next <= stretch.last) {
+        const std::uint64_t i = stretch.next++;
+        if (IsStartTag(scan_, i, "w:r") && scan_.parent[i] != NoToken && RunHasPlaceholder(scan_, i, index_)) {
+            out.append(text_.substr(stretch.copy, scan_.tokens[i].start - stretch.copy));
+            stretch.next = scan_.match[i] + 1;
+            stretch.copy = scan_.tokens[scan_.match[i]].end;
+            Frame run;
+            run.run = true;
+            run.next = i + 1;
+            run.last = scan_.match[i];
+            run.runTag = TokenText(scan_, i);
+            run.props = FirstRunPropertiesText(scan_, i);
+            frames_.push_back(std::move(run));
+            return;
+        }
+    }
+    out.append(text_.substr(stretch.copy, scan_.tokens[stretch.last].end - stretch.copy));
+    frames_.pop_back();
+}
+
+// Walks the run's children until one that is a stretch of its own (pushed,
+// inside a piece of this run) or the run's end (closed and popped).
+void Rewriter::StepRun(std::size_t f, std::string& out)
+{
+    Frame& run = frames_[f];
+    while (run.next < run.last) {
+        const std::uint64_t i = run.next;
+        run.next = AfterElement(scan_, i);
+        if (scan_.tokens[i].kind == XmlTokenKind::Text) {
+            (run.opened ? out : run.held) += TokenText(scan_, i);
+            continue;
+        }
+        const bool isFirst = run.firstChild;
+        run.firstChild = false;
+        if (isFirst && IsTagNamed(scan_, i, "w:rPr")) {
+            continue;
+        }
+        if (IsStartTag(scan_, i, "w:t")) {
+            FillTextElement(run, i, out);
+            continue;
+        }
+        Open(run, out);
+        Frame stretch;
+        stretch.next = i;
+        stretch.last = run.next - 1;
+        stretch.copy = scan_.tokens[i].start;
+        frames_.push_back(std::move(stretch));
+        return;
+    }
+    Close(run, out);
+    frames_.pop_back();
+}
+
+void Rewriter::Open(Frame& run, std::string& out)
+{
+    if (!run.opened) {
+        out += run.runTag;
+        out += run.props;
+        out += run.held;
+        run.held.clear();
+        run.opened = true;
+    }
+}
+
+void Rewriter::Close(Frame& run, std::string& out)
+{
+    if (run.opened) {
+        out += "</w:r>";
+    }
+    run.held.clear();
+    run.opened = false;
+}
+
+// A text element of the run: copied whole when it holds no placeholder, else
+// cut into text pieces around bookmarked values.
+void Rewriter::FillTextElement(Frame& run, std::uint64_t t, std::string& out)
+{
+    const std::string_view content = ElementContent(scan_, t);
+    const std::vector<PlaceholderAt> found = TextElementPlaceholders(scan_, t, index_);
+    if (found.empty()) {
+        Open(run, out);
+        out += ElementText(scan_, t);
+        return;
+    }
+    std::size_t p = 0;
+    for (const PlaceholderAt& m : found) {
+        if (p < m.start) {
+            Open(run, out);
+            out += TextRunXml(content.substr(p, m.start - p));
+        }
+        Close(run, out);
+        const std::int32_t number = TakeNumber();
+        const FieldValue& field = fields_[static_cast<std::size_t>(m.field)];
+        out += WriteBookmarkStart(
+            number, MakeBookmarkName(field.name, number, index_.shared[static_cast<std::size_t>(m.field)]));
+        out += run.runTag;
+        out += run.props;
+        out += ValueRunContent(field.value);
+        out += "</w:r>";
+        out += WriteBookmarkEnd(number);
+        stats_.updatedFields.insert(field.name);
+        stats_.bookmarkedFields.insert(field.name);
+        p = m.end;
+    }
+    if (p < content.size()) {
+        Open(run, out);
+        out += TextRunXml(content.substr(p));
+    }
 }
 
 } // namespace
+
+std::string_view FirstRunPropertiesText(const XmlTagScanner& scan, std::uint64_t run)
+{
+    const std::uint64_t end = scan.match[run];
+    for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
+        if (scan.tokens[i].kind == XmlTokenKind::Text) {
+            continue;
+        }
+        return IsTagNamed(scan, i, "w:rPr") ? ElementText(scan, i) : std::string_view();
+    }
+    return {};
+}
 
 std::uint64_t TokenCount(const XmlTagScanner& scan)
 {
@@ -227,8 +323,9 @@ std::string WriteBookmarkEnd(std::int32_t number)
     return "<w:bookmarkEnd w:id=\"" + std::to_string(number) + "\"/>";
 }
 
-std::string ValueRunContent(std::string_view value)
+std::string ValueRunContent(std::string_view raw)
 {
+    const std::string value = XmlAllowedText(raw);
     std::string out;
     std::string buffer;
     auto flush = [&] {
@@ -425,14 +522,7 @@ bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const Field
 
 std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run)
 {
-    const std::uint64_t end = scan.match[run];
-    for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
-        if (scan.tokens[i].kind == XmlTokenKind::Text) {
-            continue;
-        }
-        return IsTagNamed(scan, i, "w:rPr") ? std::string(ElementText(scan, i)) : std::string();
-    }
-    return {};
+    return std::string(FirstRunPropertiesText(scan, run));
 }
 
 std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
@@ -442,7 +532,7 @@ std::string ReplacePlaceholders(const std::string& part, const std::vector<Field
     if (!scan.ok || scan.tokens.empty()) {
         return part;
     }
-    Rewriter rewriter{scan, fields, index, counter, stats, {}};
+    Rewriter rewriter(scan, fields, index, counter, stats);
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         const XmlTokenKind k = scan.tokens[i].kind;
         if (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) {
@@ -453,7 +543,7 @@ std::string ReplacePlaceholders(const std::string& part, const std::vector<Field
     }
     std::string out;
     out.reserve(part.size() + 1024);
-    rewriter.RewriteRange(0, scan.tokens.size() - 1, out);
+    rewriter.Rewrite(0, scan.tokens.size() - 1, out);
     return out;
 }
 

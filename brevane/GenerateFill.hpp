@@ -5,7 +5,7 @@
 // Also the record of what the fill of a document did and the token queries the
 // fill and the refresh share.
 #include "brevane/FieldIndex.hpp"
-#include "brevane/XmlTagScanner.hpp"
+#include "brevane/XmlPartCheck.hpp"
 
 #include <cstdint>
 #include <set>
@@ -62,6 +62,8 @@ std::string ReplacePlaceholders(const std::string& part, const std::vector<Field
                                 std::int32_t& counter, FillStats& stats);
 void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats);
 
+// The value's text, tabs and line breaks as run content; what XML can't hold
+// is dropped first.
 std::string ValueRunContent(std::string_view value);
 std::string TextRunXml(std::string_view text);
 std::string WriteBookmarkStart(std::int32_t number, std::string_view name);
@@ -80,5 +82,7 @@ std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i);
 
 bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index);
 std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run);
+// The same as a view into the scanned text.
+std::string_view FirstRunPropertiesText(const XmlTagScanner& scan, std::uint64_t run);
 
 } // namespace BRV

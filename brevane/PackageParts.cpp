@@ -1,7 +1,7 @@
 #include "brevane/PackageParts.hpp"
 
 #include "brevane/GenerateFill.hpp"
-#include "brevane/XmlTagScanner.hpp"
+#include "brevane/XmlPartCheck.hpp"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,47 @@ constexpr std::string_view CustomPropertiesNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties";
 constexpr std::string_view VariantTypesNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
+// The same two in the strict form of the standard.
+constexpr std::string_view StrictCustomPropertiesNamespace =
+    "http://purl.oclc.org/ooxml/officeDocument/customProperties";
+constexpr std::string_view StrictVariantTypesNamespace = "http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes";
 constexpr std::string_view UserDefinedFmtid = "{D5CDD505-2E9C-101B-9397-08002B2CF9AE}";
+
+// Relationship types that name one relationship in the transitional and the
+// strict form of the standard: a package holds one or the other.
+constexpr std::array<std::array<std::string_view, 2>, 1> SameRelationshipTypes = {{
+    {"http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties",
+     "http://purl.oclc.org/ooxml/officeDocument/relationships/customProperties"},
+}};
+
+bool SameRelationshipType(std::string_view a, std::string_view b)
+{
+    return a == b || std::any_of(SameRelationshipTypes.begin(), SameRelationshipTypes.end(), [&](const auto& pair) {
+               return (a == pair[0] || a == pair[1]) && (b == pair[0] || b == pair[1]);
+           });
+}
+
+// The last end tag of that name: where a root element's new children go. A
+// text search would also find one inside a comment or a CDATA section.
+std::uint64_t LastEndTag(const XmlTagScanner& scan, std::string_view name)
+{
+    for (std::uint64_t i = scan.tokens.size(); i-- > 0;) {
+        if (scan.tokens[i].kind == XmlTokenKind::EndTag && scan.NameOf(i) == name) {
+            return i;
+        }
+    }
+    return NoToken;
+}
+
+std::string InsertAt(const std::string& text, std::size_t at, const std::string& what)
+{
+    std::string out;
+    out.reserve(text.size() + what.size());
+    out.append(text, 0, at);
+    out += what;
+    out.append(text, at, std::string::npos);
+    return out;
+}
 
 bool EndsWith(std::string_view text, std::string_view suffix)
 {
@@ -28,25 +68,18 @@ std::string Quoted(std::string_view text)
     return "\"" + std::string(text) + "\"";
 }
 
-// Tab, line feed and carriage return are the only control characters XML 1.0 allows.
-std::string WithoutForbiddenControls(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 // The root element of a custom properties text: "Properties", or a prefixed
 // "p:Properties"; the property elements carry the same prefix.
 struct PropertiesNames {
     std::string root = "Properties";
     std::string property = "property";
 };
+
+std::string PropertyNameUnder(std::string_view root)
+{
+    const std::size_t colon = root.find(':');
+    return colon == std::string_view::npos ? "property" : std::string(root.substr(0, colon)) + ":property";
+}
 
 PropertiesNames NamesOf(const XmlTagScanner& scan)
 {
@@ -60,11 +93,27 @@ PropertiesNames NamesOf(const XmlTagScanner& scan)
         const std::size_t colon = name.find(':');
         if (colon != std::string_view::npos && name.substr(colon + 1) == "Properties") {
             names.root = std::string(name);
-            names.property = std::string(name.substr(0, colon)) + ":property";
+            names.property = PropertyNameUnder(name);
         }
         break;
     }
     return names;
+}
+
+// The start tag of a linked text's root element when it is a Properties
+// element with an end tag, else NoToken.
+std::uint64_t PropertiesRootOf(const XmlTagScanner& scan)
+{
+    for (std::uint64_t i = 0; scan.ok && i < scan.tokens.size(); ++i) {
+        const XmlTokenKind k = scan.tokens[i].kind;
+        if (k == XmlTokenKind::StartTag) {
+            return SplitQName(scan.NameOf(i)).second == "Properties" ? i : NoToken;
+        }
+        if (k == XmlTokenKind::EmptyTag) {
+            return NoToken;
+        }
+    }
+    return NoToken;
 }
 
 std::string NewPropertiesText()
@@ -144,14 +193,13 @@ std::string EnsureContentTypeOverride(const std::string& contentTypes, const std
             return contentTypes;
         }
     }
-    const std::size_t at = contentTypes.rfind("</Types>");
-    if (at == std::string::npos) {
+    const std::uint64_t close = LastEndTag(scan, "Types");
+    if (close == NoToken) {
         return contentTypes;
     }
-    std::string out = contentTypes;
-    out.insert(at, "<Override PartName=" + Quoted(XmlEscape(partName)) +
-                       " ContentType=" + Quoted(XmlEscape(contentType)) + "/>");
-    return out;
+    return InsertAt(contentTypes, scan.tokens[close].start,
+                    "<Override PartName=" + Quoted(XmlEscape(partName)) +
+                        " ContentType=" + Quoted(XmlEscape(contentType)) + "/>");
 }
 
 std::string EnsureRelationship(const std::string& relationships, const std::string& type, const std::string& target)
@@ -162,13 +210,13 @@ std::string EnsureRelationship(const std::string& relationships, const std::stri
         if (!IsTagNamed(scan, i, "Relationship")) {
             continue;
         }
-        if (scan.TagAttribute(i, "Type") == type) {
+        if (SameRelationshipType(scan.TagAttribute(i, "Type"), type)) {
             return relationships;
         }
         ids.insert(scan.TagAttribute(i, "Id"));
     }
-    const std::size_t at = relationships.rfind("</Relationships>");
-    if (at == std::string::npos) {
+    const std::uint64_t close = LastEndTag(scan, "Relationships");
+    if (close == NoToken) {
         return relationships;
     }
     std::string id;
@@ -178,10 +226,9 @@ std::string EnsureRelationship(const std::string& relationships, const std::stri
             break;
         }
     }
-    std::string out = relationships;
-    out.insert(at, "<Relationship Id=" + Quoted(id) + " Type=" + Quoted(XmlEscape(type)) +
-                       " Target=" + Quoted(XmlEscape(target)) + "/>");
-    return out;
+    return InsertAt(relationships, scan.tokens[close].start,
+                    "<Relationship Id=" + Quoted(id) + " Type=" + Quoted(XmlEscape(type)) +
+                        " Target=" + Quoted(XmlEscape(target)) + "/>");
 }
 
 std::map<std::string, std::string> ParseCustomPropertiesXml(const std::string& text)
@@ -214,45 +261,79 @@ std::string WriteCustomProperties(const std::string& text,
                                   const std::vector<std::pair<std::string, std::string>>& pairs)
 {
     std::string out = text;
-    PropertiesNames names;
+    if (out.empty() || !IsWellFormedPart(out) || PropertiesRootOf(XmlTagScanner(out, true)) == NoToken) {
+        out = NewPropertiesText();
+    }
+    // The prefix of the variant types, as the root binds it; a prefix of our
+    // own, declared on the root, when it binds none.
+    std::string prefix;
+    std::string typesNamespace;
     {
         const XmlTagScanner scan(out, true);
-        names = NamesOf(scan);
-        if (out.empty() || !scan.ok || out.find("</" + names.root + ">") == std::string::npos) {
-            out = NewPropertiesText();
-            names = PropertiesNames{};
+        const std::uint64_t root = PropertiesRootOf(scan);
+        std::vector<XmlAttribute> attributes;
+        ReadTagAttributes(scan, root, attributes);
+        NamespaceScopes scopes;
+        scopes.Enter(attributes);
+        const std::string* rootNamespace = scopes.Resolve(SplitQName(scan.NameOf(root)).first);
+        typesNamespace = rootNamespace != nullptr && *rootNamespace == StrictCustomPropertiesNamespace
+                             ? StrictVariantTypesNamespace
+                             : VariantTypesNamespace;
+        for (const XmlAttribute& attr : attributes) {
+            if (attr.name.substr(0, 6) == "xmlns:" && XmlUnescape(attr.value) == typesNamespace) {
+                prefix = std::string(attr.name.substr(6));
+                break;
+            }
+        }
+        if (prefix.empty()) {
+            prefix = "vt";
+            for (int n = 1; scopes.DeclaredHere(prefix); ++n) {
+                prefix = "vt" + std::to_string(n);
+            }
+            out = InsertAt(out, scan.tokens[root].nameEnd, " xmlns:" + prefix + "=" + Quoted(typesNamespace));
         }
     }
-    const std::string rootClose = "</" + names.root + ">";
-    std::string prefix = "vt";
-    std::size_t g = out.find("=\"" + std::string(VariantTypesNamespace) + "\"");
-    if (g == std::string::npos) {
-        g = out.find("='" + std::string(VariantTypesNamespace) + "'");
-    }
-    if (g != std::string::npos) {
-        const std::size_t x = out.rfind("xmlns:", g);
-        if (x != std::string::npos) {
-            prefix = out.substr(x + 6, g - x - 6);
-        }
-    } else if (const std::size_t root = out.find("<" + names.root); root != std::string::npos) {
-        out.insert(root + 1 + names.root.size(), " xmlns:vt=" + Quoted(VariantTypesNamespace));
-    }
+    const std::string valueName = prefix + ":lpwstr";
     for (const auto& [name, value] : pairs) {
-        const std::string valueElement =
-            "<" + prefix + ":lpwstr>" + XmlEscapeText(WithoutForbiddenControls(value)) + "</" + prefix + ":lpwstr>";
+        const std::string valueText = XmlEscapeText(XmlAllowedText(value));
         const XmlTagScanner scan(out, true);
+        const std::uint64_t root = PropertiesRootOf(scan);
+        const std::string property = PropertyNameUnder(scan.NameOf(root));
+        // The pids, the existing property, and whether the prefix still
+        // names the variant types there (an element on the way may bind it
+        // anew).
         std::int64_t maxPid = 1;
         std::uint64_t existing = NoToken;
+        bool prefixHolds = true;
+        NamespaceScopes scopes;
+        std::vector<XmlAttribute> attributes;
         for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
-            if (!IsTagNamed(scan, i, names.property)) {
+            const XmlTokenKind kind = scan.tokens[i].kind;
+            if (kind == XmlTokenKind::EndTag) {
+                scopes.Leave();
                 continue;
             }
-            maxPid = std::max(maxPid, PidOf(scan.TagAttribute(i, "pid")));
-            if (existing == NoToken && scan.TagAttribute(i, "name") == name) {
-                existing = i;
+            if (kind != XmlTokenKind::StartTag && kind != XmlTokenKind::EmptyTag) {
+                continue;
+            }
+            attributes.clear();
+            ReadTagAttributes(scan, i, attributes);
+            scopes.Enter(attributes);
+            if (IsTagNamed(scan, i, property)) {
+                maxPid = std::max(maxPid, PidOf(scan.TagAttribute(i, "pid")));
+                if (existing == NoToken && scan.TagAttribute(i, "name") == name) {
+                    existing = i;
+                    const std::string* bound = scopes.Resolve(prefix);
+                    prefixHolds = bound != nullptr && *bound == typesNamespace;
+                }
+            }
+            if (kind == XmlTokenKind::EmptyTag) {
+                scopes.Leave();
             }
         }
-        const std::string propertyClose = "</" + names.property + ">";
+        const std::string declaration = prefixHolds ? "" : " xmlns:" + prefix + "=" + Quoted(typesNamespace);
+        const std::string valueElement = "<" + valueName + declaration + ">" + valueText + "</" + valueName + ">";
+        const std::string propertyClose = "</" + property + ">";
         if (existing != NoToken) {
             const XmlToken& tok = scan.tokens[existing];
             std::string startTag(TokenText(scan, existing));
@@ -266,8 +347,8 @@ std::string WriteCustomProperties(const std::string& text,
             out.replace(tok.start, to - tok.start, startTag + valueElement + propertyClose);
             continue;
         }
-        const std::size_t at = out.rfind(rootClose);
-        out.insert(at, "<" + names.property + " fmtid=" + Quoted(UserDefinedFmtid) +
+        out = InsertAt(out, scan.tokens[scan.match[root]].start,
+                       "<" + property + " fmtid=" + Quoted(UserDefinedFmtid) +
                            " pid=" + Quoted(std::to_string(maxPid + 1)) + " name=" + Quoted(XmlEscape(name)) + ">" +
                            valueElement + propertyClose);
     }

@@ -120,8 +120,9 @@ std::string BookmarkedText(const XmlTagScanner& scan, std::uint64_t first, std::
     return out;
 }
 
-std::string NormalizeLineBreaks(std::string_view value)
+std::string NormalizeLineBreaks(std::string_view raw)
 {
+    const std::string value = XmlAllowedText(raw);
     std::string out;
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {

@@ -31,6 +31,7 @@ void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& 
 
 // The plain text tokens first..last show (w:t contents, tabs, breaks, hyphens).
 std::string BookmarkedText(const XmlTagScanner& scan, std::uint64_t first, std::uint64_t last);
+// The value as ValueRunContent writes it and BookmarkedText reads it back.
 std::string NormalizeLineBreaks(std::string_view value);
 std::string BookmarkProblemText(const BookmarkProblem& problem);
 std::vector<std::string> BookmarkNames(const std::string& part);

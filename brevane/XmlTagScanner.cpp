@@ -191,11 +191,6 @@ std::string XmlTagScanner::TagAttribute(std::uint64_t index, std::string_view na
     return {};
 }
 
-bool IsWellFormedPart(const std::string& text)
-{
-    return XmlTagScanner(text, true).ok;
-}
-
 namespace {
 
 std::string EscapeMarkup(std::string_view text, bool quotes)

@@ -1,8 +1,8 @@
 #pragma once
 // The string-level XML reading of Word parts: a shallow tokenizer that pairs
-// start and end tags, one attribute reader, the well-formedness check every
-// changed part passes, and the escapes used around values. All offsets are
-// byte offsets into the UTF-8 text; nothing is decoded or copied.
+// start and end tags, one attribute reader and the escapes used around values
+// (the check every changed part passes before saving is XmlPartCheck.hpp's).
+// All offsets are byte offsets into the UTF-8 text; nothing is decoded or copied.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,9 +50,6 @@ private:
     void Tokenize();
     void Link();
 };
-
-// The scanner's `ok` over `text` with linking.
-bool IsWellFormedPart(const std::string& text);
 
 // For attribute values: & < > and the double quote become references.
 std::string XmlEscape(std::string_view text);

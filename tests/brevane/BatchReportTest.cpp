@@ -49,6 +49,36 @@ TEST(BatchReport, ResultLines)
     EXPECT_EQ(CountText(1, "field", "fields"), "1 field");
 }
 
+// The backup is named relative to the document's folder, folder names compared
+// without regard to case; only a backup on another drive or share keeps its
+// full path.
+TEST(BatchReport, BackupPathRelativeToTheDocument)
+{
+    struct Case {
+        const char* document;
+        const char* backup;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"C:\\Docs\\North.docx", "C:\\Docs\\BRV Backups\\2025-03-07\\North.docx", "BRV Backups/2025-03-07/North.docx"},
+        {"C:\\Docs\\A\\x.docx", "C:\\Docs\\B\\x.docx", "../B/x.docx"},
+        {"C:\\Docs\\A\\Deep\\x.docx", "C:\\Keep\\x.docx", "../../../Keep/x.docx"},
+        {"c:\\docs\\x.docx", "C:\\Docs\\BRV Backups\\d\\x.docx", "BRV Backups/d/x.docx"},
+        {"C:\\Docs\\x.docx", "C:\\Docsy\\x.docx", "../Docsy/x.docx"},
+        {"C:\\Docs\\x.docx", "D:\\Keep\\x.docx", "D:/Keep/x.docx"},
+        {"\\\\srv\\share\\a\\x.docx", "\\\\SRV\\Share\\b\\x.docx", "../b/x.docx"},
+        {"\\\\srv\\share\\a\\x.docx", "\\\\srv\\other\\a\\x.docx", "//srv/other/a/x.docx"},
+        {"/home/u/docs/x.docx", "/home/u/BRV/x.docx", "../BRV/x.docx"},
+        {"", "C:\\Keep\\x.docx", "C:/Keep/x.docx"},
+    };
+    for (const Case& c : cases) {
+        DocumentResult r;
+        r.path = c.document;
+        r.backupPath = c.backup;
+        EXPECT_EQ(BackupPathForReport(r), c.shown) << c.document << " " << c.backup;
+    }
+}
+
 TEST(BatchReport, Summary)
 {
     BatchResults results;

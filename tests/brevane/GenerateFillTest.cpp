@@ -1,13 +1,19 @@
 #include "brevane/GenerateFill.hpp"
 
+#include "brevane/ResyncRefresh.hpp"
+
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
 
 namespace BRV {
 namespace {
 
+// A paragraph that declares Word's namespace, as a part must to pass the check.
 std::string Para(const std::string& runs)
 {
-    return "<w:p>" + runs + "</w:p>";
+    return "<w:p xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + runs + "</w:p>";
 }
 
 TEST(GenerateFill, PlaceholderInOneRunBecomesBookmarkedValue)
@@ -88,6 +94,60 @@ TEST(GenerateFill, NewNumbersSkipIdsThePartUses)
     EXPECT_NE(out.find("w:name=\"A__1073741826\""), std::string::npos);
     EXPECT_NE(out.find("w:name=\"A__1073741827\""), std::string::npos);
     EXPECT_EQ(out.find("<w:bookmarkStart w:id=\"1073741824\""), std::string::npos);
+}
+
+// Runs `body` on a thread with a stack of `bytes`, as small as the stack of
+// the threads the add-on runs on.
+void OnStackOf(std::size_t bytes, const std::function<void()>& body)
+{
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+    pthread_t thread;
+    const auto trampoline = [](void* f) -> void* {
+        (*static_cast<const std::function<void()>*>(f))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&body)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+// Text boxes hold paragraphs whose runs hold text boxes again: 2,000 runs
+// nested in each other, each with a placeholder of its own.
+TEST(GenerateFill, DeeplyNestedRunsOnASmallStack)
+{
+    constexpr int Depth = 2000;
+    std::string part = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                       "xmlns:v=\"urn:schemas-microsoft-com:vml\"><w:body><w:p>";
+    for (int level = 0; level < Depth; ++level) {
+        part += "<w:r><w:t>{{Client Name}}</w:t><w:pict><v:shape><v:textbox><w:txbxContent><w:p>";
+    }
+    for (int level = 0; level < Depth; ++level) {
+        part += "</w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+    }
+    part += "</w:p></w:body></w:document>";
+    const std::vector<FieldValue> fields = {{"Client Name", "ACME"}};
+    std::string filled;
+    std::string refreshed;
+    FillStats stats;
+    FillStats again;
+    OnStackOf(1 << 20, [&] {
+        std::int32_t counter = 1;
+        filled = FillTemplatePart(part, fields, counter, stats);
+        std::vector<FieldValue> changed = {{"Client Name", "Other"}};
+        refreshed = FillDocumentPart(filled, changed, counter, again);
+    });
+    EXPECT_TRUE(XmlTagScanner(filled, true).ok);
+    EXPECT_EQ(filled.find("{{"), std::string::npos);
+    std::size_t values = 0;
+    for (std::size_t at = filled.find(">ACME<"); at != std::string::npos; at = filled.find(">ACME<", at + 1)) {
+        ++values;
+    }
+    EXPECT_EQ(values, static_cast<std::size_t>(Depth));
+    EXPECT_EQ(stats.updatedFields, std::set<std::string>{"Client Name"});
+    EXPECT_EQ(refreshed.find(">ACME<"), std::string::npos);
+    EXPECT_TRUE(XmlTagScanner(refreshed, true).ok);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "brevane/PackageParts.hpp"
 
-#include "brevane/XmlTagScanner.hpp"
+#include "brevane/XmlPartCheck.hpp"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +114,100 @@ TEST(PackageParts, CustomProperties)
     const auto both = ParseCustomPropertiesXml(extended);
     EXPECT_EQ(both.at("Theirs"), "t");
     EXPECT_EQ(both.at("BRV Version"), "1");
+}
+
+// New markup goes before the root's own end tag, never into a comment that
+// holds the same text, and a package keeps one custom properties relationship
+// whichever form of the standard names it.
+TEST(PackageParts, InsertionPointsAndRelationshipTypes)
+{
+    const std::string types = "<Types><Default Extension=\"xml\" ContentType=\"x\"/></Types>\r\n<!-- </Types> -->";
+    EXPECT_EQ(EnsureContentTypeOverride(types, "/docProps/custom.xml", "c"),
+              "<Types><Default Extension=\"xml\" ContentType=\"x\"/><Override PartName=\"/docProps/custom.xml\" "
+              "ContentType=\"c\"/></Types>\r\n<!-- </Types> -->");
+    const std::string rels = "<Relationships><Relationship Id=\"rId1\" Type=\"a\"/></Relationships><![CDATA["
+                             "</Relationships>]]>";
+    EXPECT_EQ(EnsureRelationship(rels, "t", "x"),
+              "<Relationships><Relationship Id=\"rId1\" Type=\"a\"/><Relationship Id=\"rId2\" Type=\"t\" "
+              "Target=\"x\"/></Relationships><![CDATA[</Relationships>]]>");
+    const std::string transitional =
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties";
+    const std::string strict = "http://purl.oclc.org/ooxml/officeDocument/relationships/customProperties";
+    for (const auto& [present, added] : {std::pair{strict, transitional}, std::pair{transitional, strict}}) {
+        const std::string existing = "<Relationships><Relationship Id=\"rId3\" Type=\"" + present +
+                                     "\" Target=\"docProps/custom.xml\"/></Relationships>";
+        EXPECT_EQ(EnsureRelationship(existing, added, "docProps/custom.xml"), existing) << present;
+    }
+    const std::string props = "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                              "custom-properties\"></Properties><!-- </Properties> -->";
+    const std::string written = WriteCustomProperties(props, {{"BRV Version", "1"}});
+    EXPECT_TRUE(IsWellFormedPart(written));
+    EXPECT_NE(written.find("</vt:lpwstr></property></Properties><!-- </Properties> -->"), std::string::npos);
+}
+
+// custom.xml as other producers write it: the prefix of the variant types is
+// read from the root's declarations as a parser reads them, and where the
+// root binds none, a prefix of our own is declared there.
+TEST(PackageParts, CustomPropertiesStayNamespaceCorrect)
+{
+    const std::string cp = "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties";
+    const std::string vt = "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
+    const std::string strictCp = "http://purl.oclc.org/ooxml/officeDocument/customProperties";
+    const std::string strictVt = "http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes";
+    const std::string theirs = "<property fmtid=\"f\" pid=\"2\" name=\"Theirs\">";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string valueElement; // how our new property's value starts
+    };
+    const std::vector<Case> cases = {
+        {"strict",
+         "<Properties xmlns=\"" + strictCp + "\" xmlns:vt=\"" + strictVt + "\">" + theirs +
+             "<vt:lpwstr>t</vt:lpwstr></property></Properties>",
+         "<vt:lpwstr>"},
+        {"strict, vt bound to the transitional types",
+         "<Properties xmlns=\"" + strictCp + "\" xmlns:vt=\"" + vt + "\">" + theirs +
+             "<vt:lpwstr>t</vt:lpwstr></property></Properties>",
+         "<vt1:lpwstr>"},
+        {"vt declared on a value element only",
+         "<Properties xmlns=\"" + cp + "\">" + theirs + "<vt:lpwstr xmlns:vt=\"" + vt +
+             "\">t</vt:lpwstr></property></Properties>",
+         "<vt:lpwstr>"},
+        {"the variant types as the default namespace",
+         "<op:Properties xmlns:op=\"" + cp + "\" xmlns=\"" + vt +
+             "\"><op:property fmtid=\"f\" pid=\"2\" name=\"Theirs\">"
+             "<lpwstr>t</lpwstr></op:property></op:Properties>",
+         "<vt:lpwstr>"},
+        {"a default namespace before the declaration, apostrophes",
+         "<Properties xmlns='" + cp + "' xmlns:v = '" + vt + "'>" + theirs +
+             "<v:lpwstr>t</v:lpwstr></property></Properties>",
+         "<v:lpwstr>"},
+        {"vt bound elsewhere",
+         "<Properties xmlns=\"" + cp + "\" xmlns:vt=\"urn:other\" xmlns:vt1=\"urn:more\">" + theirs +
+             "<vt:x>t</vt:x></property></Properties>",
+         "<vt2:lpwstr>"},
+        {"the types' text inside an attribute value",
+         "<Properties xmlns=\"" + cp + "\" note='xmlns:vt=\"" + vt + "\"'>" + theirs +
+             "<x>t</x></property></Properties>",
+         "<vt:lpwstr>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(IsWellFormedPart(c.text));
+        const std::string out = WriteCustomProperties(c.text, {{"BRV Version", "1.2"}, {"Theirs", "changed"}});
+        EXPECT_TRUE(IsWellFormedPart(out)) << out;
+        EXPECT_NE(out.find("name=\"BRV Version\">" + c.valueElement + "1.2<"), std::string::npos) << out;
+        const auto read = ParseCustomPropertiesXml(out);
+        EXPECT_EQ(read.at("BRV Version"), "1.2");
+        EXPECT_EQ(read.at("Theirs"), "changed");
+    }
+    // A property that binds the prefix anew gets a value element that declares it.
+    const std::string rebound =
+        "<Properties xmlns=\"" + cp + "\" xmlns:vt=\"" + vt +
+        "\"><property pid=\"2\" name=\"BRV Version\" xmlns:vt=\"urn:other\"><vt:x/></property></Properties>";
+    const std::string out = WriteCustomProperties(rebound, {{"BRV Version", "2"}});
+    EXPECT_TRUE(IsWellFormedPart(out));
+    EXPECT_NE(out.find("<vt:lpwstr xmlns:vt=\"" + vt + "\">2</vt:lpwstr>"), std::string::npos) << out;
 }
 
 } // namespace

@@ -1,0 +1,544 @@
+#include "brevane/XmlPartCheck.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace BRV {
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool AllBlank(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return IsBlank(c); });
+}
+
+// The code point of valid UTF-8 at `at` (shortest form, no surrogate, at most
+// U+10FFFF) and its length; false for anything else.
+bool NextCodePoint(std::string_view text, std::size_t at, std::uint32_t& cp, std::size_t& length)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[k])); };
+    const std::uint32_t lead = byte(at);
+    std::uint32_t least = 0;
+    if (lead < 0x80) {
+        cp = lead;
+        length = 1;
+        return true;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1F;
+        least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        cp = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return false;
+    }
+    if (text.size() - at < length) {
+        return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(at + k) & 0xC0) != 0x80) {
+            return false;
+        }
+        cp = (cp << 6) | (byte(at + k) & 0x3F);
+    }
+    return cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
+
+bool IsXmlChar(std::uint32_t cp)
+{
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+           (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+// Every byte of the text is valid UTF-8 of a character XML allows.
+bool AllXmlChars(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::uint32_t cp = 0;
+        std::size_t length = 0;
+        if (!NextCodePoint(text, i, cp, length) || !IsXmlChar(cp)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+bool IsNameStartChar(std::uint32_t cp)
+{
+    return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '_' || cp == ':' ||
+           (cp >= 0xC0 && cp <= 0xD6) || (cp >= 0xD8 && cp <= 0xF6) || (cp >= 0xF8 && cp <= 0x2FF) ||
+           (cp >= 0x370 && cp <= 0x37D) || (cp >= 0x37F && cp <= 0x1FFF) || (cp >= 0x200C && cp <= 0x200D) ||
+           (cp >= 0x2070 && cp <= 0x218F) || (cp >= 0x2C00 && cp <= 0x2FEF) || (cp >= 0x3001 && cp <= 0xD7FF) ||
+           (cp >= 0xF900 && cp <= 0xFDCF) || (cp >= 0xFDF0 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0xEFFFF);
+}
+
+bool IsNameChar(std::uint32_t cp)
+{
+    return IsNameStartChar(cp) || cp == '-' || cp == '.' || (cp >= '0' && cp <= '9') || cp == 0xB7 ||
+           (cp >= 0x300 && cp <= 0x36F) || (cp >= 0x203F && cp <= 0x2040);
+}
+
+// An XML name without a colon.
+bool IsNCName(std::string_view name)
+{
+    if (name.empty()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size();) {
+        std::uint32_t cp = 0;
+        std::size_t length = 0;
+        if (!NextCodePoint(name, i, cp, length) || cp == ':' || !(i == 0 ? IsNameStartChar(cp) : IsNameChar(cp))) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// "local" or "prefix:local", each part a name without a colon.
+bool IsQName(std::string_view name)
+{
+    const auto [prefix, local] = SplitQName(name);
+    return IsNCName(local) && (prefix.empty() ? name.find(':') == std::string_view::npos : IsNCName(prefix));
+}
+
+bool IsDigit(char c, bool hex)
+{
+    return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+}
+
+// Every "&" of the text begins one of the five predefined entity references or
+// a character reference of a character XML allows.
+bool ReferencesAreSound(std::string_view text)
+{
+    for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+        const std::size_t semi = text.find(';', at + 1);
+        if (semi == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view ref = text.substr(at + 1, semi - at - 1);
+        if (ref == "amp" || ref == "lt" || ref == "gt" || ref == "quot" || ref == "apos") {
+            continue;
+        }
+        if (ref.size() < 2 || ref[0] != '#') {
+            return false;
+        }
+        const bool hex = ref[1] == 'x';
+        const std::string_view digits = ref.substr(hex ? 2 : 1);
+        if (digits.empty() || digits.size() > 8 ||
+            !std::all_of(digits.begin(), digits.end(), [&](char c) { return IsDigit(c, hex); })) {
+            return false;
+        }
+        std::uint32_t cp = 0;
+        for (const char c : digits) {
+            const std::uint32_t d =
+                c <= '9' ? static_cast<std::uint32_t>(c - '0') : static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
+            cp = cp * (hex ? 16u : 10u) + d;
+        }
+        if (!IsXmlChar(cp)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `Name S? = S? quoted` pairs, each after at least one blank.
+bool ReadAttributeList(std::string_view list, std::vector<XmlAttribute>& out)
+{
+    std::size_t p = 0;
+    while (true) {
+        const std::size_t blanks = p;
+        while (p < list.size() && IsBlank(list[p])) {
+            ++p;
+        }
+        if (p == list.size()) {
+            return true;
+        }
+        if (p == blanks) {
+            return false;
+        }
+        const std::size_t nameStart = p;
+        while (p < list.size() && !IsBlank(list[p]) && list[p] != '=') {
+            ++p;
+        }
+        const std::string_view name = list.substr(nameStart, p - nameStart);
+        while (p < list.size() && IsBlank(list[p])) {
+            ++p;
+        }
+        if (name.empty() || p == list.size() || list[p] != '=') {
+            return false;
+        }
+        ++p;
+        while (p < list.size() && IsBlank(list[p])) {
+            ++p;
+        }
+        if (p == list.size() || (list[p] != '"' && list[p] != '\'')) {
+            return false;
+        }
+        const std::size_t close = list.find(list[p], p + 1);
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        out.push_back({name, list.substr(p + 1, close - p - 1)});
+        p = close + 1;
+    }
+}
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Characters a URI may hold as they stand (RFC 3986's unreserved, sub-delims
+// and the separators), "%" with two hexadecimal digits, nothing else.
+bool UriCharactersAreSound(std::string_view uri)
+{
+    static constexpr std::string_view Marks = "-._~!$&'()*+,;=:/?#@";
+    for (std::size_t i = 0; i < uri.size(); ++i) {
+        const char c = uri[i];
+        if (c == '%') {
+            if (i + 2 >= uri.size() || !IsDigit(uri[i + 1], true) || !IsDigit(uri[i + 2], true)) {
+                return false;
+            }
+            i += 2;
+        } else if (!IsAsciiLetter(c) && !IsDigit(c, false) && Marks.find(c) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A namespace name an XML parser takes for a URI reference: a scheme and what
+// follows it, or a relative reference without a colon in its first segment;
+// an authority after "//" is a plain host name with an optional port. Stricter
+// than RFC 3986 (no user information, no IP literal, ASCII only), never looser.
+bool IsSoundNamespaceName(std::string_view uri)
+{
+    if (!UriCharactersAreSound(uri) || std::count(uri.begin(), uri.end(), '#') > 1) {
+        return false;
+    }
+    std::size_t p = 0;
+    const std::size_t first = uri.find_first_of(":/?#");
+    if (first != std::string_view::npos && uri[first] == ':') {
+        const std::string_view scheme = uri.substr(0, first);
+        if (scheme.empty() || !IsAsciiLetter(scheme[0]) || !std::all_of(scheme.begin(), scheme.end(), [](char c) {
+                return IsAsciiLetter(c) || IsDigit(c, false) || c == '+' || c == '-' || c == '.';
+            })) {
+            return false;
+        }
+        p = first + 1;
+    }
+    if (uri.substr(p, 2) == "//") {
+        std::size_t end = uri.find_first_of("/?#", p + 2);
+        end = end == std::string_view::npos ? uri.size() : end;
+        const std::string_view authority = uri.substr(p + 2, end - p - 2);
+        const std::size_t colon = authority.find(':');
+        const std::string_view host = authority.substr(0, colon);
+        const std::string_view port = colon == std::string_view::npos ? "0" : authority.substr(colon + 1);
+        return std::all_of(host.begin(), host.end(),
+                           [](char c) { return IsAsciiLetter(c) || IsDigit(c, false) || c == '-' || c == '.'; }) &&
+               !port.empty() && std::all_of(port.begin(), port.end(), [](char c) { return IsDigit(c, false); });
+    }
+    return true;
+}
+
+bool IsDeclaration(std::string_view name)
+{
+    return name == "xmlns" || name.substr(0, 6) == "xmlns:";
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, encoding and
+// standalone optional, in that order.
+bool IsSoundXmlDeclaration(std::string_view decl)
+{
+    std::vector<XmlAttribute> pseudo;
+    if (!ReadAttributeList(decl.substr(5, decl.size() - 7), pseudo) || pseudo.empty()) {
+        return false;
+    }
+    std::size_t k = 0;
+    if (pseudo[k].name != "version" || pseudo[k].value != "1.0") {
+        return false;
+    }
+    ++k;
+    if (k < pseudo.size() && pseudo[k].name == "encoding") {
+        if (!EqualsIgnoringAsciiCase(pseudo[k].value, "UTF-8")) {
+            return false;
+        }
+        ++k;
+    }
+    if (k < pseudo.size() && pseudo[k].name == "standalone") {
+        if (pseudo[k].value != "yes" && pseudo[k].value != "no") {
+            return false;
+        }
+        ++k;
+    }
+    return k == pseudo.size();
+}
+
+// <?target?> or <?target blank anything?>, the target a name without a colon
+// other than any spelling of "xml".
+bool IsSoundProcessingInstruction(std::string_view pi)
+{
+    const std::string_view body = pi.substr(2, pi.size() - 4);
+    std::size_t end = 0;
+    while (end < body.size() && !IsBlank(body[end])) {
+        ++end;
+    }
+    const std::string_view target = body.substr(0, end);
+    return IsNCName(target) && !EqualsIgnoringAsciiCase(target, "xml");
+}
+
+// The checks of one start or empty-element tag; enters its scope.
+class TagChecker {
+public:
+    bool Check(const XmlTagScanner& scan, std::uint64_t i, NamespaceScopes& scopes)
+    {
+        attributes_.clear();
+        const std::string_view name = scan.NameOf(i);
+        if (!IsQName(name) || !ReadTagAttributes(scan, i, attributes_)) {
+            return false;
+        }
+        for (std::size_t a = 0; a < attributes_.size(); ++a) {
+            const XmlAttribute& attr = attributes_[a];
+            if (!IsQName(attr.name) || attr.value.find('<') != std::string_view::npos ||
+                !ReferencesAreSound(attr.value)) {
+                return false;
+            }
+            for (std::size_t b = 0; b < a; ++b) {
+                if (attributes_[b].name == attr.name) {
+                    return false;
+                }
+            }
+            if (IsDeclaration(attr.name) && !IsSoundDeclaration(attr)) {
+                return false;
+            }
+        }
+        scopes.Enter(attributes_);
+        if (!IsBound(scopes, SplitQName(name).first)) {
+            return false;
+        }
+        // Prefixed attributes must be declared, and no two may share both
+        // namespace and local name.
+        expanded_.clear();
+        for (const XmlAttribute& attr : attributes_) {
+            const auto [prefix, local] = SplitQName(attr.name);
+            if (prefix.empty() || IsDeclaration(attr.name)) {
+                continue;
+            }
+            if (!IsBound(scopes, prefix)) {
+                return false;
+            }
+            const std::string* ns = scopes.Resolve(prefix);
+            for (const auto& [seenNs, seenLocal] : expanded_) {
+                if (*seenNs == *ns && seenLocal == local) {
+                    return false;
+                }
+            }
+            expanded_.emplace_back(ns, local);
+        }
+        return true;
+    }
+
+private:
+    static bool IsBound(const NamespaceScopes& scopes, std::string_view prefix)
+    {
+        return prefix.empty() || (prefix != "xmlns" && scopes.Resolve(prefix) != nullptr);
+    }
+
+    static bool IsSoundDeclaration(const XmlAttribute& attr)
+    {
+        const std::string ns = XmlUnescape(attr.value);
+        if (!IsSoundNamespaceName(ns)) {
+            return false;
+        }
+        if (attr.name == "xmlns") {
+            return ns != XmlNamespace && ns != XmlnsNamespace;
+        }
+        const std::string_view prefix = attr.name.substr(6);
+        if (prefix == "xml") {
+            return ns == XmlNamespace;
+        }
+        return prefix != "xmlns" && !ns.empty() && ns != XmlNamespace && ns != XmlnsNamespace;
+    }
+
+    std::vector<XmlAttribute> attributes_;
+    std::vector<std::pair<const std::string*, std::string_view>> expanded_;
+};
+
+} // namespace
+
+std::pair<std::string_view, std::string_view> SplitQName(std::string_view name)
+{
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos) {
+        return {{}, name};
+    }
+    return {name.substr(0, colon), name.substr(colon + 1)};
+}
+
+bool ReadTagAttributes(const XmlTagScanner& scan, std::uint64_t tag, std::vector<XmlAttribute>& out)
+{
+    const XmlToken& t = scan.tokens[tag];
+    const std::size_t close = t.kind == XmlTokenKind::EmptyTag ? 2 : 1;
+    if (t.end - t.nameEnd < close) {
+        return false;
+    }
+    return ReadAttributeList(std::string_view(scan.text).substr(t.nameEnd, t.end - close - t.nameEnd), out);
+}
+
+void NamespaceScopes::Enter(const std::vector<XmlAttribute>& attributes)
+{
+    marks_.push_back(bindings_.size());
+    for (const XmlAttribute& attr : attributes) {
+        if (attr.name == "xmlns") {
+            bindings_.emplace_back(std::string(), XmlUnescape(attr.value));
+        } else if (attr.name.substr(0, 6) == "xmlns:") {
+            bindings_.emplace_back(std::string(attr.name.substr(6)), XmlUnescape(attr.value));
+        }
+    }
+}
+
+void NamespaceScopes::Leave()
+{
+    if (!marks_.empty()) {
+        bindings_.resize(marks_.back());
+        marks_.pop_back();
+    }
+}
+
+const std::string* NamespaceScopes::Resolve(std::string_view prefix) const
+{
+    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
+        if (it->first == prefix) {
+            return &it->second;
+        }
+    }
+    if (prefix == "xml") {
+        return &xml_;
+    }
+    return prefix.empty() ? &none_ : nullptr;
+}
+
+bool NamespaceScopes::DeclaredHere(std::string_view prefix) const
+{
+    const std::size_t from = marks_.empty() ? 0 : marks_.back();
+    return std::any_of(bindings_.begin() + static_cast<std::ptrdiff_t>(from), bindings_.end(),
+                       [&](const auto& binding) { return binding.first == prefix; });
+}
+
+bool IsWellFormedPart(const std::string& text)
+{
+    const XmlTagScanner scan(text, true);
+    if (!scan.ok || !AllXmlChars(text)) {
+        return false;
+    }
+    const std::string_view t = text;
+    // A byte order mark may open the text; the XML declaration comes right after it.
+    const std::uint64_t first = t.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    NamespaceScopes scopes;
+    TagChecker tags;
+    std::size_t depth = 0;
+    bool rootSeen = false;
+    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
+        const XmlToken& tok = scan.tokens[i];
+        const std::string_view body = t.substr(tok.start, tok.end - tok.start);
+        switch (tok.kind) {
+        case XmlTokenKind::Text:
+            if (depth == 0 ? !AllBlank(i == 0 ? body.substr(first) : body)
+                           : body.find("]]>") != std::string_view::npos || !ReferencesAreSound(body)) {
+                return false;
+            }
+            break;
+        case XmlTokenKind::Other:
+            if (body.substr(0, 4) == "<!--") {
+                const std::string_view inside = body.substr(4, body.size() - 7); // the scanner's comments end in "-->"
+                if (inside.find("--") != std::string_view::npos || (!inside.empty() && inside.back() == '-')) {
+                    return false;
+                }
+            } else if (body.substr(0, 9) == "<![CDATA[") {
+                if (depth == 0) {
+                    return false;
+                }
+            } else if (body.substr(0, 2) == "<?") {
+                const bool declaration =
+                    body.size() >= 7 && body.substr(0, 5) == "<?xml" && (body.size() == 7 || IsBlank(body[5]));
+                if (declaration ? tok.start != first || !IsSoundXmlDeclaration(body)
+                                : !IsSoundProcessingInstruction(body)) {
+                    return false;
+                }
+            } else {
+                return false; // a document type declaration or other markup declaration
+            }
+            break;
+        case XmlTokenKind::StartTag:
+        case XmlTokenKind::EmptyTag:
+            if (depth == 0 && rootSeen) {
+                return false;
+            }
+            rootSeen = true;
+            if (!tags.Check(scan, i, scopes)) {
+                return false;
+            }
+            if (tok.kind == XmlTokenKind::EmptyTag) {
+                scopes.Leave();
+            } else {
+                ++depth;
+            }
+            break;
+        case XmlTokenKind::EndTag:
+            if (!AllBlank(t.substr(tok.nameEnd, tok.end - 1 - tok.nameEnd))) {
+                return false;
+            }
+            scopes.Leave();
+            --depth;
+            break;
+        }
+    }
+    return rootSeen;
+}
+
+std::string XmlAllowedText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::uint32_t cp = 0;
+        std::size_t length = 0;
+        if (!NextCodePoint(text, i, cp, length)) {
+            ++i;
+            continue;
+        }
+        if (IsXmlChar(cp)) {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
+}
+
+} // namespace BRV
