@@ -33,6 +33,11 @@ struct FillStats {
 // Bookmarked fields neither updated nor named by a problem.
 std::int32_t UnchangedCount(const FillStats& stats);
 
+// Adds the names of the fields at `indexes` (repeats allowed) to `names`,
+// in one sorted sweep rather than a search of the set for each.
+void InsertFieldNames(std::set<std::string>& names, const std::vector<FieldValue>& fields,
+                      std::vector<std::int32_t> indexes);
+
 // The whole pipeline for one part of a new document.
 std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields,
                              std::int32_t& counter, FillStats& stats);

@@ -142,5 +142,23 @@ TEST(GenerateFill, DeeplyNestedRunsOnASmallStack) {
     EXPECT_TRUE(XmlTagScanner(refreshed, true).ok);
 }
 
+// Placeholders cut across runs are all joined in one pass over the part, the
+// text after each join read as joined; a "{{" inside a tag after a join is
+// left alone.
+TEST(GenerateFill, SeveralSplitPlaceholdersJoinInOnePass) {
+    const std::vector<FieldValue> fields = {{"Client Name", "V"}, {"A", "W"}};
+    const FieldIndex index = BuildFieldIndex(fields);
+    FillStats stats;
+    const std::string part = Para("<w:r><w:t>{{Client</w:t></w:r><w:r><w:t> Name}}</w:t></w:r>"
+                                  "<w:r w:x=\"{{A}}\"><w:t>{{</w:t></w:r><w:proofErr/><w:r><w:t>A}} and "
+                                  "{{</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>A}}!</w:t></w:r>");
+    EXPECT_EQ(MergeSplitPlaceholders(part, index, stats),
+              Para("<w:r><w:t>{{Client Name}}</w:t></w:r>"
+                   "<w:r w:x=\"{{A}}\"><w:t>{{A}}</w:t></w:r><w:r><w:t xml:space=\"preserve\"> and "
+                   "{{A}}</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\">!</w:t></w:r>"));
+    EXPECT_TRUE(stats.missingFields.empty());
+    EXPECT_TRUE(stats.splitFields.empty());
+}
+
 } // namespace
 } // namespace BRV
