@@ -570,7 +570,7 @@ std::string ReplacePlaceholders(const std::string& part, const std::vector<Field
     return out;
 }
 
-void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats) {
+void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats) {
     if (part.find("{{") == std::string::npos) {
         return;
     }
@@ -596,7 +596,7 @@ void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats) {
             const std::string name = XmlUnescape(content.substr(open + 2, close - open - 2));
             from = close + 2;
             if (!IsBlankText(name) && name.size() <= 100 && name.find('{') == std::string::npos) {
-                AddOnce(stats.missingFields, name);
+                AddOnce(index.Find(name) == -1 ? stats.missingFields : stats.unfillableFields, name);
             }
         }
     }
@@ -610,7 +610,7 @@ std::string FillTemplatePart(const std::string& part, const std::vector<FieldVal
     const FieldIndex index = BuildFieldIndex(fields);
     const std::string merged = MergeSplitPlaceholders(part, index, stats);
     std::string result = ReplacePlaceholders(merged, fields, index, counter, stats);
-    CollectLeftoverPlaceholders(result, stats);
+    CollectLeftoverPlaceholders(result, index, stats);
     if (result != part) {
         ++stats.changedParts;
     }

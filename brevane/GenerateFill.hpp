@@ -28,6 +28,10 @@ struct FillStats {
     std::vector<std::string> missingFields;
     std::vector<std::string> splitFields;
     std::int32_t changedParts = 0;
+    // Known fields whose placeholder stands where no value can go: inside a
+    // CDATA section or a comment of a text element, or in a text element
+    // that is not a run's.
+    std::vector<std::string> unfillableFields;
 };
 
 // Bookmarked fields neither updated nor named by a problem.
@@ -55,7 +59,9 @@ std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIn
 
 std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields,
                                 const FieldIndex& index, std::int32_t& counter, FillStats& stats);
-void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats);
+// Lists the placeholders left in the part's text elements: names of no field
+// as missing, names of fields as unfillable.
+void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats);
 
 // The value's text, tabs and line breaks as run content; what XML can't hold
 // is dropped first.

@@ -366,7 +366,7 @@ std::string FillDocumentPart(const std::string& part, const std::vector<FieldVal
     std::string result = RefreshBookmarks(placeholders ? merged : part, fields, index, stats);
     if (result.find("{{") != std::string::npos) {
         result = ReplacePlaceholders(result, fields, index, counter, stats);
-        CollectLeftoverPlaceholders(result, stats);
+        CollectLeftoverPlaceholders(result, index, stats);
     }
     if (result != part) {
         ++stats.changedParts;

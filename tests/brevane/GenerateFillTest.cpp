@@ -160,5 +160,23 @@ TEST(GenerateFill, SeveralSplitPlaceholdersJoinInOnePass) {
     EXPECT_TRUE(stats.splitFields.empty());
 }
 
+// A placeholder of a known field that stands where no value can go is left
+// and listed as such, by Generate and by Re-sync alike, never as a name the
+// workbook lacks.
+TEST(GenerateFill, PlaceholdersWhereNoValueCanGo) {
+    const std::vector<FieldValue> fields = {{"Client Name", "V"}};
+    const std::string part = Para("<w:r><w:t><![CDATA[{{Client Name}}]]></w:t></w:r>"
+                                  "<w:r><w:t>{{Client Name}}<!-- typed here --></w:t></w:r>"
+                                  "<w:t>{{Client Name}}</w:t><w:r><w:t>{{Nobody}}</w:t></w:r>");
+    for (const auto fill : {&FillTemplatePart, &FillDocumentPart}) {
+        std::int32_t counter = 1;
+        FillStats stats;
+        EXPECT_EQ(fill(part, fields, counter, stats), part);
+        EXPECT_EQ(stats.unfillableFields, std::vector<std::string>{"Client Name"});
+        EXPECT_EQ(stats.missingFields, std::vector<std::string>{"Nobody"});
+        EXPECT_EQ(stats.changedParts, 0);
+    }
+}
+
 } // namespace
 } // namespace BRV
