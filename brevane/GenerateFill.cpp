@@ -11,9 +11,10 @@ bool IsBlankText(std::string_view text) {
     return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
 }
 
-void AddOnce(std::vector<std::string>& list, const std::string& name) {
+void AddOnce(std::vector<std::string>& list, const std::string& raw) {
+    std::string name = OneLine(raw);
     if (std::find(list.begin(), list.end(), name) == list.end()) {
-        list.push_back(name);
+        list.push_back(std::move(name));
     }
 }
 
@@ -466,7 +467,7 @@ std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& in
         }
         const std::string_view span = std::string_view(part).substr(pos, end - pos);
         const std::string inner(span.substr(2, span.size() - 4));
-        const std::string plain = StripTags(inner);
+        const std::string plain = PlaceholderText(inner);
         if (span.find("</w:p>") != std::string_view::npos || plain.find("{{") != std::string::npos ||
             plain.find('}') != std::string::npos || plain.size() > 100) {
             continue;
@@ -501,6 +502,50 @@ std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& in
         return part;
     }
     out.append(part, copied, std::string::npos);
+    return out;
+}
+
+std::string PlaceholderText(const std::string& inner) {
+    const XmlTagScanner scan(inner, false);
+    if (!scan.ok) {
+        return StripTags(inner);
+    }
+    // The braces open inside a text element when the first tag between them
+    // closes one.
+    bool inText = false;
+    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
+        if (scan.tokens[i].kind != XmlTokenKind::Text) {
+            inText = scan.tokens[i].kind == XmlTokenKind::EndTag && scan.NameOf(i) == "w:t";
+            break;
+        }
+    }
+    std::string text;
+    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
+        const XmlTokenKind kind = scan.tokens[i].kind;
+        if (kind == XmlTokenKind::Text) {
+            if (inText) {
+                text += TokenText(scan, i);
+            }
+        } else if ((kind == XmlTokenKind::StartTag || kind == XmlTokenKind::EndTag) && scan.NameOf(i) == "w:t") {
+            inText = kind == XmlTokenKind::StartTag;
+        }
+    }
+    return text;
+}
+
+std::string OneLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+            out.push_back(' ');
+        } else {
+            out.push_back(text[i]);
+        }
+    }
     return out;
 }
 

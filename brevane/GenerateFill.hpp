@@ -47,6 +47,13 @@ std::string FillTemplatePart(const std::string& part, const std::vector<FieldVal
                              std::int32_t& counter, FillStats& stats);
 
 std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats);
+// The text of the w:t elements in the markup between the braces of a cut
+// placeholder (the blanks that indent the tags are not part of it); the
+// text without its tags when that markup can't be scanned.
+std::string PlaceholderText(const std::string& inner);
+// The text with each line break (CR LF, CR or LF) made one space: a name as a
+// report line shows it.
+std::string OneLine(std::string_view text);
 bool IsHarmlessRunMarkup(const std::string& inner);
 std::string OpenTextRun(const std::string& inner);
 

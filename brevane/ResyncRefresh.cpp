@@ -183,7 +183,9 @@ std::string NormalizeLineBreaks(std::string_view raw) {
     return out;
 }
 
-std::string BookmarkProblemText(const BookmarkProblem& problem) {
+namespace {
+
+std::string ProblemText(const BookmarkProblem& problem) {
     switch (problem.kind) {
     case SeveralParagraphs: return problem.name + ": the bookmark spans several paragraphs";
     case SeveralCells: return problem.name + ": the bookmark spans several table cells";
@@ -199,6 +201,11 @@ std::string BookmarkProblemText(const BookmarkProblem& problem) {
                ": the bookmark holds more than text (a picture, field, link, content control or tracked change)";
     }
 }
+
+} // namespace
+
+// Field and bookmark names may hold line breaks; a report line never does.
+std::string BookmarkProblemText(const BookmarkProblem& problem) { return OneLine(ProblemText(problem)); }
 
 void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& fields, std::int32_t kind,
                         const std::string& other, FillStats& stats) {

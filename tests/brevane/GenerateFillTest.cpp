@@ -178,5 +178,24 @@ TEST(GenerateFill, PlaceholdersWhereNoValueCanGo) {
     }
 }
 
+// Parts indented as python-docx's own files are: the line breaks and spaces
+// between tags belong to no placeholder, and no name the report lists holds a
+// line break.
+TEST(GenerateFill, IndentedPartsKeepBlanksOutOfNames) {
+    const std::vector<FieldValue> fields = {{"Client Name", "V"}};
+    const std::string part = Para("\n  <w:r>\n    <w:t>{{Client </w:t>\n  </w:r>\n  <w:r>\n    <w:rPr>\n      <w:b/>\n"
+                                  "    </w:rPr>\n    <w:t>Name}}</w:t>\n  </w:r>\n  <w:r>\n    <w:t>{{Nobody</w:t>\n"
+                                  "  </w:r>\n  <w:r>\n    <w:t> Here}} {{Two\r\nLines}} {{Three&#10;}}</w:t>\n  </w:r>\n");
+    std::int32_t counter = 1;
+    FillStats stats;
+    const std::string out = FillTemplatePart(part, fields, counter, stats);
+    EXPECT_EQ(stats.updatedFields, std::set<std::string>{"Client Name"});
+    EXPECT_NE(out.find(">V</w:t>"), std::string::npos);
+    EXPECT_TRUE(IsWellFormedPart(out));
+    EXPECT_EQ(stats.missingFields, (std::vector<std::string>{"Nobody Here", "Two Lines", "Three "}));
+    EXPECT_EQ(PlaceholderText("Client</w:t>\n  </w:r>\n  <w:r>\n    <w:t> Name"), "Client Name");
+    EXPECT_EQ(BookmarkProblemText({"A\nB", 5, "A\r\nB__1"}), "A B: the bookmark A B__1 fits more than one of these Excel fields");
+}
+
 } // namespace
 } // namespace BRV
