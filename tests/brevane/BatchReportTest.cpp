@@ -70,7 +70,7 @@ TEST(BatchReport, BackupPathRelativeToTheDocument) {
 TEST(BatchReport, PlaceholdersThatCantBeFilled) {
     BatchResults results;
     DocumentResult r;
-    r.outcome = Created;
+    r.outcome = DocumentOutcome::Created;
     r.name = "n.docx";
     r.unfillableFields = {"Client Name"};
     results.results = {r};
@@ -84,7 +84,8 @@ TEST(BatchReport, PlaceholdersThatCantBeFilled) {
 TEST(BatchReport, Summary) {
     BatchResults results;
     EXPECT_EQ(SummarizeOutcomes(results), "No documents");
-    for (const std::int32_t o : {O::Created, Failed, NotRun, Created, NotRun, NotRun}) {
+    using O = DocumentOutcome;
+    for (const DocumentOutcome o : {O::Created, O::Failed, O::NotRun, O::Created, O::NotRun, O::NotRun}) {
         results.results.push_back({o, "", "", "", "", 0, 0, {}, {}, {}, {}});
     }
     EXPECT_EQ(SummarizeOutcomes(results), "2 created, 1 failed, 3 not run (stopped)");

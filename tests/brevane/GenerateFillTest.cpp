@@ -194,7 +194,7 @@ TEST(GenerateFill, IndentedPartsKeepBlanksOutOfNames) {
     EXPECT_TRUE(IsWellFormedPart(out));
     EXPECT_EQ(stats.missingFields, (std::vector<std::string>{"Nobody Here", "Two Lines", "Three "}));
     EXPECT_EQ(PlaceholderText("Client</w:t>\n  </w:r>\n  <w:r>\n    <w:t> Name"), "Client Name");
-    EXPECT_EQ(BookmarkProblemText({"A\nB", 5, "A\r\nB__1"}), "A B: the bookmark A B__1 fits more than one of these Excel fields");
+    EXPECT_EQ(BookmarkProblemText({"A\nB", BookmarkProblemKind::SeveralFields, "A\r\nB__1"}), "A B: the bookmark A B__1 fits more than one of these Excel fields");
 }
 
 } // namespace
