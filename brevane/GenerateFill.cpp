@@ -7,11 +7,13 @@ namespace BRV {
 
 namespace {
 
-bool IsBlankText(std::string_view text) {
+bool IsBlankText(std::string_view text)
+{
     return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
 }
 
-void AddOnce(std::vector<std::string>& list, const std::string& raw) {
+void AddOnce(std::vector<std::string>& list, const std::string& raw)
+{
     std::string name = OneLine(raw);
     if (std::find(list.begin(), list.end(), name) == list.end()) {
         list.push_back(std::move(name));
@@ -20,8 +22,8 @@ void AddOnce(std::vector<std::string>& list, const std::string& raw) {
 
 // The placeholders of a w:t element. A text element that holds markup of its
 // own is not Word's and is copied whole: cutting it would split its tags.
-std::vector<PlaceholderAt> TextElementPlaceholders(const XmlTagScanner& scan, std::uint64_t i,
-                                                   const FieldIndex& index) {
+std::vector<PlaceholderAt> TextElementPlaceholders(const XmlTagScanner& scan, std::uint64_t i, const FieldIndex& index)
+{
     const std::string_view content = ElementContent(scan, i);
     if (content.find('<') != std::string_view::npos) {
         return {};
@@ -37,9 +39,10 @@ class Rewriter {
 public:
     Rewriter(const XmlTagScanner& scan, const std::vector<FieldValue>& fields, const FieldIndex& index,
              std::int32_t& counter, FillStats& stats)
-        : scan_(scan), text_(scan.text), fields_(fields), index_(index), counter_(counter), stats_(stats) {}
+        : scan_(scan), text_(scan.text), fields_(fields), index_(index), counter_(counter), stats_(stats)
+    {}
 
-    std::set<std::string> usedIds;     // every w:id value of the part
+    std::set<std::string> usedIds;    // every w:id value of the part
     std::vector<std::int32_t> filled; // the field of every placeholder filled
 
     // Appends tokens first..last to `out`, every run that holds a placeholder
@@ -79,7 +82,8 @@ private:
     std::vector<Frame> frames_;
 };
 
-std::int32_t Rewriter::TakeNumber() {
+std::int32_t Rewriter::TakeNumber()
+{
     while (counter_ < std::numeric_limits<std::int32_t>::max() && usedIds.count(std::to_string(counter_)) != 0) {
         ++counter_;
     }
@@ -91,7 +95,8 @@ std::int32_t Rewriter::TakeNumber() {
     return number;
 }
 
-void Rewriter::Rewrite(std::uint64_t first, std::uint64_t last, std::string& out) {
+void Rewriter::Rewrite(std::uint64_t first, std::uint64_t last, std::string& out)
+{
     Frame stretch;
     stretch.next = first;
     stretch.last = last;
@@ -110,7 +115,8 @@ void Rewriter::Rewrite(std::uint64_t first, std::uint64_t last, std::string& out
 // Walks the stretch until a run to rewrite (pushed, to be walked first) or
 // its end (popped). Every token is stepped into, so runs nested anywhere are
 // found; a run that is the part's root element stays whole.
-void Rewriter::StepStretch(std::size_t f, std::string& out) {
+void Rewriter::StepStretch(std::size_t f, std::string& out)
+{
     Frame& stretch = frames_[f];
     while (stretch.next <= stretch.last) {
         const std::uint64_t i = stretch.next++;
@@ -134,7 +140,8 @@ void Rewriter::StepStretch(std::size_t f, std::string& out) {
 
 // Walks the run's children until one that is a stretch of its own (pushed,
 // inside a piece of this run) or the run's end (closed and popped).
-void Rewriter::StepRun(std::size_t f, std::string& out) {
+void Rewriter::StepRun(std::size_t f, std::string& out)
+{
     Frame& run = frames_[f];
     while (run.next < run.last) {
         const std::uint64_t i = run.next;
@@ -164,7 +171,8 @@ void Rewriter::StepRun(std::size_t f, std::string& out) {
     frames_.pop_back();
 }
 
-void Rewriter::Open(Frame& run, std::string& out) {
+void Rewriter::Open(Frame& run, std::string& out)
+{
     if (!run.opened) {
         out += run.runTag;
         out += run.props;
@@ -174,7 +182,8 @@ void Rewriter::Open(Frame& run, std::string& out) {
     }
 }
 
-void Rewriter::Close(Frame& run, std::string& out) {
+void Rewriter::Close(Frame& run, std::string& out)
+{
     if (run.opened) {
         out += "</w:r>";
     }
@@ -184,7 +193,8 @@ void Rewriter::Close(Frame& run, std::string& out) {
 
 // A text element of the run: copied whole when it holds no placeholder, else
 // cut into text pieces around bookmarked values.
-void Rewriter::FillTextElement(Frame& run, std::uint64_t t, std::string& out) {
+void Rewriter::FillTextElement(Frame& run, std::uint64_t t, std::string& out)
+{
     const std::string_view content = ElementContent(scan_, t);
     const std::vector<PlaceholderAt> found = TextElementPlaceholders(scan_, t, index_);
     if (found.empty()) {
@@ -201,8 +211,8 @@ void Rewriter::FillTextElement(Frame& run, std::uint64_t t, std::string& out) {
         Close(run, out);
         const std::int32_t number = TakeNumber();
         const FieldValue& field = fields_[static_cast<std::size_t>(m.field)];
-        out += WriteBookmarkStart(number, MakeBookmarkName(field.name, number,
-                                                           index_.shared[static_cast<std::size_t>(m.field)]));
+        out += WriteBookmarkStart(
+            number, MakeBookmarkName(field.name, number, index_.shared[static_cast<std::size_t>(m.field)]));
         out += run.runTag;
         out += run.props;
         out += ValueRunContent(field.value);
@@ -219,7 +229,8 @@ void Rewriter::FillTextElement(Frame& run, std::uint64_t t, std::string& out) {
 
 } // namespace
 
-std::string_view FirstRunPropertiesText(const XmlTagScanner& scan, std::uint64_t run) {
+std::string_view FirstRunPropertiesText(const XmlTagScanner& scan, std::uint64_t run)
+{
     const std::uint64_t end = scan.match[run];
     for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
         if (scan.tokens[i].kind == XmlTokenKind::Text) {
@@ -230,14 +241,19 @@ std::string_view FirstRunPropertiesText(const XmlTagScanner& scan, std::uint64_t
     return {};
 }
 
-std::uint64_t TokenCount(const XmlTagScanner& scan) { return scan.tokens.size(); }
+std::uint64_t TokenCount(const XmlTagScanner& scan)
+{
+    return scan.tokens.size();
+}
 
-std::string_view TokenText(const XmlTagScanner& scan, std::uint64_t i) {
+std::string_view TokenText(const XmlTagScanner& scan, std::uint64_t i)
+{
     const XmlToken& t = scan.tokens[i];
     return std::string_view(scan.text).substr(t.start, t.end - t.start);
 }
 
-std::string_view ElementText(const XmlTagScanner& scan, std::uint64_t i) {
+std::string_view ElementText(const XmlTagScanner& scan, std::uint64_t i)
+{
     const XmlToken& t = scan.tokens[i];
     if (t.kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
         return std::string_view(scan.text).substr(t.start, scan.tokens[scan.match[i]].end - t.start);
@@ -245,7 +261,8 @@ std::string_view ElementText(const XmlTagScanner& scan, std::uint64_t i) {
     return TokenText(scan, i);
 }
 
-std::string_view ElementContent(const XmlTagScanner& scan, std::uint64_t i) {
+std::string_view ElementContent(const XmlTagScanner& scan, std::uint64_t i)
+{
     const XmlToken& t = scan.tokens[i];
     if (t.kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
         return std::string_view(scan.text).substr(t.end, scan.tokens[scan.match[i]].start - t.end);
@@ -253,22 +270,26 @@ std::string_view ElementContent(const XmlTagScanner& scan, std::uint64_t i) {
     return {};
 }
 
-bool IsTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name) {
+bool IsTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name)
+{
     const XmlTokenKind k = scan.tokens[i].kind;
     return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) && scan.NameOf(i) == name;
 }
 
-bool IsAnyTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name) {
+bool IsAnyTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name)
+{
     const XmlTokenKind k = scan.tokens[i].kind;
     return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag || k == XmlTokenKind::EndTag) &&
            scan.NameOf(i) == name;
 }
 
-bool IsStartTag(const XmlTagScanner& scan, std::uint64_t i, std::string_view name) {
+bool IsStartTag(const XmlTagScanner& scan, std::uint64_t i, std::string_view name)
+{
     return scan.tokens[i].kind == XmlTokenKind::StartTag && scan.NameOf(i) == name;
 }
 
-std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i) {
+std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i)
+{
     if (scan.tokens[i].kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
         return scan.match[i] + 1;
     }
@@ -276,7 +297,8 @@ std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i) {
 }
 
 void InsertFieldNames(std::set<std::string>& names, const std::vector<FieldValue>& fields,
-                      std::vector<std::int32_t> indexes) {
+                      std::vector<std::int32_t> indexes)
+{
     const auto nameOf = [&](std::int32_t i) -> const std::string& { return fields[static_cast<std::size_t>(i)].name; };
     std::sort(indexes.begin(), indexes.end(), [&](std::int32_t a, std::int32_t b) { return nameOf(a) < nameOf(b); });
     auto hint = names.begin();
@@ -288,7 +310,8 @@ void InsertFieldNames(std::set<std::string>& names, const std::vector<FieldValue
     }
 }
 
-std::int32_t UnchangedCount(const FillStats& stats) {
+std::int32_t UnchangedCount(const FillStats& stats)
+{
     std::int32_t count = 0;
     for (const std::string& name : stats.bookmarkedFields) {
         const bool problem = std::any_of(stats.problems.begin(), stats.problems.end(),
@@ -300,19 +323,23 @@ std::int32_t UnchangedCount(const FillStats& stats) {
     return count;
 }
 
-std::string TextRunXml(std::string_view text) {
+std::string TextRunXml(std::string_view text)
+{
     return "<w:t xml:space=\"preserve\">" + std::string(text) + "</w:t>";
 }
 
-std::string WriteBookmarkStart(std::int32_t number, std::string_view name) {
+std::string WriteBookmarkStart(std::int32_t number, std::string_view name)
+{
     return "<w:bookmarkStart w:id=\"" + std::to_string(number) + "\" w:name=\"" + XmlEscape(name) + "\"/>";
 }
 
-std::string WriteBookmarkEnd(std::int32_t number) {
+std::string WriteBookmarkEnd(std::int32_t number)
+{
     return "<w:bookmarkEnd w:id=\"" + std::to_string(number) + "\"/>";
 }
 
-std::string ValueRunContent(std::string_view raw) {
+std::string ValueRunContent(std::string_view raw)
+{
     const std::string value = XmlAllowedText(raw);
     std::string out;
     std::string buffer;
@@ -341,7 +368,8 @@ std::string ValueRunContent(std::string_view raw) {
     return out.empty() ? TextRunXml("") : out;
 }
 
-bool IsHarmlessRunMarkup(const std::string& inner) {
+bool IsHarmlessRunMarkup(const std::string& inner)
+{
     const XmlTagScanner scan(inner, false);
     if (!scan.ok) {
         return false;
@@ -393,11 +421,12 @@ bool IsHarmlessRunMarkup(const std::string& inner) {
             stack.pop_back();
         }
     }
-    return depth == 0 && closers.size() == 2 && closers[0] == "w:t" && closers[1] == "w:r" &&
-           stack.size() == 2 && stack[0] == "w:r" && stack[1] == "w:t";
+    return depth == 0 && closers.size() == 2 && closers[0] == "w:t" && closers[1] == "w:r" && stack.size() == 2 &&
+           stack[0] == "w:r" && stack[1] == "w:t";
 }
 
-std::string OpenTextRun(const std::string& inner) {
+std::string OpenTextRun(const std::string& inner)
+{
     const XmlTagScanner scan(inner, false);
     std::uint64_t lastRun = NoToken;
     std::uint64_t lastText = NoToken;
@@ -415,7 +444,8 @@ std::string OpenTextRun(const std::string& inner) {
     return "<w:r><w:t xml:space=\"preserve\">";
 }
 
-std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats) {
+std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats)
+{
     // The joined text is built in one pass: `out` holds the part up to
     // `copied` with the placeholders joined so far. Whether a "{{" lies
     // inside a tag is decided on that joined text, from the last "<" or ">"
@@ -505,7 +535,8 @@ std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& in
     return out;
 }
 
-std::string PlaceholderText(const std::string& inner) {
+std::string PlaceholderText(const std::string& inner)
+{
     const XmlTagScanner scan(inner, false);
     if (!scan.ok) {
         return StripTags(inner);
@@ -533,7 +564,8 @@ std::string PlaceholderText(const std::string& inner) {
     return text;
 }
 
-std::string OneLine(std::string_view text) {
+std::string OneLine(std::string_view text)
+{
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -549,7 +581,8 @@ std::string OneLine(std::string_view text) {
     return out;
 }
 
-std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIndex& index) {
+std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIndex& index)
+{
     std::vector<PlaceholderAt> found;
     std::size_t from = 0;
     while (true) {
@@ -575,7 +608,8 @@ std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIn
     return found;
 }
 
-bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index) {
+bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index)
+{
     const std::uint64_t end = scan.match[run];
     for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
         if (IsStartTag(scan, i, "w:t") && !TextElementPlaceholders(scan, i, index).empty()) {
@@ -585,12 +619,14 @@ bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const Field
     return false;
 }
 
-std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run) {
+std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run)
+{
     return std::string(FirstRunPropertiesText(scan, run));
 }
 
-std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields,
-                                const FieldIndex& index, std::int32_t& counter, FillStats& stats) {
+std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
+                                std::int32_t& counter, FillStats& stats)
+{
     if (part.find("{{") == std::string::npos) {
         return part; // no placeholder: not worth a scan
     }
@@ -615,7 +651,8 @@ std::string ReplacePlaceholders(const std::string& part, const std::vector<Field
     return out;
 }
 
-void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats) {
+void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats)
+{
     if (part.find("{{") == std::string::npos) {
         return;
     }
@@ -647,8 +684,9 @@ void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& inde
     }
 }
 
-std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields,
-                             std::int32_t& counter, FillStats& stats) {
+std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
+                             FillStats& stats)
+{
     if (part.find("{{") == std::string::npos) {
         return part; // nothing to fill: no index, no scan
     }

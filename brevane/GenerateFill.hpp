@@ -53,8 +53,8 @@ void InsertFieldNames(std::set<std::string>& names, const std::vector<FieldValue
                       std::vector<std::int32_t> indexes);
 
 // The whole pipeline for one part of a new document.
-std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields,
-                             std::int32_t& counter, FillStats& stats);
+std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
+                             FillStats& stats);
 
 std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats);
 // The text of the w:t elements in the markup between the braces of a cut
@@ -74,8 +74,8 @@ struct PlaceholderAt {
 };
 std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIndex& index);
 
-std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields,
-                                const FieldIndex& index, std::int32_t& counter, FillStats& stats);
+std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
+                                std::int32_t& counter, FillStats& stats);
 // Lists the placeholders left in the part's text elements: names of no field
 // as missing, names of fields as unfillable.
 void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats);

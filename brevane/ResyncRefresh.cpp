@@ -8,11 +8,13 @@ namespace BRV {
 
 namespace {
 
-bool IsBlankText(std::string_view text) {
+bool IsBlankText(std::string_view text)
+{
     return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
 }
 
-bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names)
+{
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -33,7 +35,8 @@ struct Replacements {
 // The text with each planned stretch replaced, built in one pass that copies
 // every untouched stretch once. The plan is in text order and its stretches
 // never overlap (overlapping bookmarks are reported, not rewritten).
-std::string ApplyReplacements(const std::string& part, const Replacements& plan) {
+std::string ApplyReplacements(const std::string& part, const Replacements& plan)
+{
     if (plan.stretches.empty()) {
         return part;
     }
@@ -62,11 +65,15 @@ struct BookmarkEnd {
 };
 using BookmarkEnds = std::vector<BookmarkEnd>;
 
-std::uint64_t IdHash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+std::uint64_t IdHash(std::string_view id)
+{
+    return std::hash<std::string_view>{}(id);
+}
 
 // The bookmark ends of a part, and its bookmark starts in text order, from
 // one pass over the tokens.
-BookmarkEnds FileEnds(const XmlTagScanner& scan, std::vector<std::uint64_t>* starts = nullptr) {
+BookmarkEnds FileEnds(const XmlTagScanner& scan, std::vector<std::uint64_t>* starts = nullptr)
+{
     BookmarkEnds ends;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         if (IsTagNamed(scan, i, "w:bookmarkEnd")) {
@@ -83,7 +90,8 @@ BookmarkEnds FileEnds(const XmlTagScanner& scan, std::vector<std::uint64_t>* sta
 }
 
 // The first w:bookmarkEnd after `start` with the same w:id.
-std::uint64_t FirstEndAfter(const BookmarkEnds& ends, const std::string& id, std::uint64_t start) {
+std::uint64_t FirstEndAfter(const BookmarkEnds& ends, const std::string& id, std::uint64_t start)
+{
     const std::uint64_t hash = IdHash(id);
     auto it = std::lower_bound(ends.begin(), ends.end(), std::make_pair(hash, start + 1),
                                [](const BookmarkEnd& e, const std::pair<std::uint64_t, std::uint64_t>& key) {
@@ -99,14 +107,16 @@ std::uint64_t FirstEndAfter(const BookmarkEnds& ends, const std::string& id, std
 
 } // namespace
 
-bool IsRangeMarker(const XmlTagScanner& scan, std::uint64_t i) {
+bool IsRangeMarker(const XmlTagScanner& scan, std::uint64_t i)
+{
     const XmlTokenKind k = scan.tokens[i].kind;
     return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) &&
            IsOneOf(scan.NameOf(i), {"w:bookmarkStart", "w:bookmarkEnd", "w:commentRangeStart", "w:commentRangeEnd",
                                     "w:permStart", "w:permEnd"});
 }
 
-bool IsPlainTextRun(const XmlTagScanner& scan, std::uint64_t run) {
+bool IsPlainTextRun(const XmlTagScanner& scan, std::uint64_t run)
+{
     const std::uint64_t end = scan.match[run];
     bool first = true;
     for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
@@ -122,15 +132,16 @@ bool IsPlainTextRun(const XmlTagScanner& scan, std::uint64_t run) {
         if (isFirst && scan.NameOf(i) == "w:rPr") {
             continue;
         }
-        if (!IsOneOf(scan.NameOf(i), {"w:t", "w:tab", "w:br", "w:cr", "w:noBreakHyphen", "w:softHyphen",
-                                      "w:lastRenderedPageBreak"})) {
+        if (!IsOneOf(scan.NameOf(i),
+                     {"w:t", "w:tab", "w:br", "w:cr", "w:noBreakHyphen", "w:softHyphen", "w:lastRenderedPageBreak"})) {
             return false;
         }
     }
     return true;
 }
 
-bool IsInsideParagraph(const XmlTagScanner& scan, std::uint64_t i) {
+bool IsInsideParagraph(const XmlTagScanner& scan, std::uint64_t i)
+{
     for (std::uint64_t p = scan.parent[i]; p != NoToken; p = scan.parent[p]) {
         const std::string_view name = scan.NameOf(p);
         if (name == "w:p") {
@@ -144,7 +155,8 @@ bool IsInsideParagraph(const XmlTagScanner& scan, std::uint64_t i) {
     return false;
 }
 
-std::string BookmarkedText(const XmlTagScanner& scan, std::uint64_t first, std::uint64_t last) {
+std::string BookmarkedText(const XmlTagScanner& scan, std::uint64_t first, std::uint64_t last)
+{
     std::string out;
     if (last < first || last == NoToken) {
         return out;
@@ -165,7 +177,8 @@ std::string BookmarkedText(const XmlTagScanner& scan, std::uint64_t first, std::
     return out;
 }
 
-std::string NormalizeLineBreaks(std::string_view raw) {
+std::string NormalizeLineBreaks(std::string_view raw)
+{
     const std::string value = XmlAllowedText(raw);
     std::string out;
     out.reserve(value.size());
@@ -185,7 +198,8 @@ std::string NormalizeLineBreaks(std::string_view raw) {
 
 namespace {
 
-std::string ProblemText(const BookmarkProblem& problem) {
+std::string ProblemText(const BookmarkProblem& problem)
+{
     switch (problem.kind) {
     case BookmarkProblemKind::SeveralParagraphs: return problem.name + ": the bookmark spans several paragraphs";
     case BookmarkProblemKind::SeveralCells: return problem.name + ": the bookmark spans several table cells";
@@ -205,10 +219,14 @@ std::string ProblemText(const BookmarkProblem& problem) {
 } // namespace
 
 // Field and bookmark names may hold line breaks; a report line never does.
-std::string BookmarkProblemText(const BookmarkProblem& problem) { return OneLine(ProblemText(problem)); }
+std::string BookmarkProblemText(const BookmarkProblem& problem)
+{
+    return OneLine(ProblemText(problem));
+}
 
 void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& fields, BookmarkProblemKind kind,
-                        const std::string& other, FillStats& stats) {
+                        const std::string& other, FillStats& stats)
+{
     if (bookmark.reported) {
         return;
     }
@@ -216,8 +234,9 @@ void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& 
     stats.problems.push_back({fields[static_cast<std::size_t>(bookmark.field)].name, kind, other});
 }
 
-std::string RefreshBookmarks(const std::string& part, const std::vector<FieldValue>& fields,
-                             const FieldIndex& index, FillStats& stats) {
+std::string RefreshBookmarks(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
+                             FillStats& stats)
+{
     const XmlTagScanner scan(part, true);
     if (!scan.ok) {
         return part;
@@ -349,7 +368,8 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
         text += ValueRunContent(field.value);
         text += "</w:r>";
         text += endMarkers;
-        plan.Add(static_cast<std::size_t>(scan.tokens[bm.start].end), static_cast<std::size_t>(scan.tokens[bm.end].start));
+        plan.Add(static_cast<std::size_t>(scan.tokens[bm.start].end),
+                 static_cast<std::size_t>(scan.tokens[bm.end].start));
         updated.push_back(bm.field);
     }
     InsertFieldNames(stats.bookmarkedFields, fields, std::move(examined));
@@ -357,8 +377,9 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
     return ApplyReplacements(part, plan);
 }
 
-std::string FillDocumentPart(const std::string& part, const std::vector<FieldValue>& fields,
-                             std::int32_t& counter, FillStats& stats) {
+std::string FillDocumentPart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
+                             FillStats& stats)
+{
     // Each step is skipped where it can't apply, and no step copies the part
     // only to hand it on.
     const bool placeholders = part.find("{{") != std::string::npos;
@@ -381,7 +402,8 @@ std::string FillDocumentPart(const std::string& part, const std::vector<FieldVal
     return result;
 }
 
-std::vector<std::string> BookmarkNames(const std::string& part) {
+std::vector<std::string> BookmarkNames(const std::string& part)
+{
     const XmlTagScanner scan(part, false);
     std::vector<std::string> names;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
@@ -392,7 +414,8 @@ std::vector<std::string> BookmarkNames(const std::string& part) {
     return names;
 }
 
-std::string BookmarkTextForField(const std::string& part, const std::string& fieldName) {
+std::string BookmarkTextForField(const std::string& part, const std::string& fieldName)
+{
     const XmlTagScanner scan(part, true);
     if (!scan.ok) {
         return {};
@@ -412,4 +435,3 @@ std::string BookmarkTextForField(const std::string& part, const std::string& fie
 }
 
 } // namespace BRV
-

@@ -11,11 +11,13 @@ namespace BRV {
 namespace {
 
 // A paragraph that declares Word's namespace, as a part must to pass the check.
-std::string Para(const std::string& runs) {
+std::string Para(const std::string& runs)
+{
     return "<w:p xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + runs + "</w:p>";
 }
 
-TEST(GenerateFill, PlaceholderInOneRunBecomesBookmarkedValue) {
+TEST(GenerateFill, PlaceholderInOneRunBecomesBookmarkedValue)
+{
     const std::vector<FieldValue> fields = {{"Client Name", "A&B <x>"}};
     const std::string part = Para("<w:r><w:rPr><w:b/></w:rPr><w:t>Dear {{Client Name}},</w:t></w:r>");
     std::int32_t counter = 5;
@@ -32,7 +34,8 @@ TEST(GenerateFill, PlaceholderInOneRunBecomesBookmarkedValue) {
     EXPECT_TRUE(IsWellFormedPart(out));
 }
 
-TEST(GenerateFill, SplitPlaceholdersAreJoinedOrReported) {
+TEST(GenerateFill, SplitPlaceholdersAreJoinedOrReported)
+{
     const std::vector<FieldValue> fields = {{"Client Name", "V"}};
     const FieldIndex index = BuildFieldIndex(fields);
     FillStats stats;
@@ -46,7 +49,8 @@ TEST(GenerateFill, SplitPlaceholdersAreJoinedOrReported) {
     MergeSplitPlaceholders(tabbed, index, stats);
     EXPECT_EQ(stats.splitFields, std::vector<std::string>{"Client Name"});
     EXPECT_TRUE(stats.missingFields.empty());
-    const std::string overParagraph = "<w:p><w:r><w:t>{{Client</w:t></w:r></w:p><w:p><w:r><w:t> Name}}</w:t></w:r></w:p>";
+    const std::string overParagraph =
+        "<w:p><w:r><w:t>{{Client</w:t></w:r></w:p><w:p><w:r><w:t> Name}}</w:t></w:r></w:p>";
     EXPECT_EQ(MergeSplitPlaceholders(overParagraph, index, stats), overParagraph);
     // A text element holding markup of its own (not Word's) is copied whole.
     const std::string nested = Para("<w:r><w:t>a<w:t>{{Client Name}}</w:t></w:t></w:r>");
@@ -57,7 +61,8 @@ TEST(GenerateFill, SplitPlaceholdersAreJoinedOrReported) {
     EXPECT_EQ(FillTemplatePart(inAttribute, fields, counter, stats), inAttribute);
 }
 
-TEST(GenerateFill, MissingNamesAndValues) {
+TEST(GenerateFill, MissingNamesAndValues)
+{
     const std::vector<FieldValue> fields = {{"Client Name", "line1\r\nline2\tx\x07"}};
     std::int32_t counter = 1;
     FillStats stats;
@@ -76,7 +81,8 @@ TEST(GenerateFill, MissingNamesAndValues) {
     EXPECT_EQ(untouched.changedParts, 0);
 }
 
-TEST(GenerateFill, NewNumbersSkipIdsThePartUses) {
+TEST(GenerateFill, NewNumbersSkipIdsThePartUses)
+{
     // The counter can land on an id the part already uses: past the id cap the
     // scans report 0x3FFFFFFF, and the next number may be taken.
     const std::vector<FieldValue> fields = {{"A", "1"}};
@@ -92,7 +98,8 @@ TEST(GenerateFill, NewNumbersSkipIdsThePartUses) {
 
 // Runs `body` on a thread with a stack of `bytes`, as small as the stack of
 // the threads the add-on runs on.
-void OnStackOf(std::size_t bytes, const std::function<void()>& body) {
+void OnStackOf(std::size_t bytes, const std::function<void()>& body)
+{
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
     ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
@@ -108,7 +115,8 @@ void OnStackOf(std::size_t bytes, const std::function<void()>& body) {
 
 // Text boxes hold paragraphs whose runs hold text boxes again: 2,000 runs
 // nested in each other, each with a placeholder of its own.
-TEST(GenerateFill, DeeplyNestedRunsOnASmallStack) {
+TEST(GenerateFill, DeeplyNestedRunsOnASmallStack)
+{
     constexpr int Depth = 2000;
     std::string part = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
                        "xmlns:v=\"urn:schemas-microsoft-com:vml\"><w:body><w:p>";
@@ -145,7 +153,8 @@ TEST(GenerateFill, DeeplyNestedRunsOnASmallStack) {
 // Placeholders cut across runs are all joined in one pass over the part, the
 // text after each join read as joined; a "{{" inside a tag after a join is
 // left alone.
-TEST(GenerateFill, SeveralSplitPlaceholdersJoinInOnePass) {
+TEST(GenerateFill, SeveralSplitPlaceholdersJoinInOnePass)
+{
     const std::vector<FieldValue> fields = {{"Client Name", "V"}, {"A", "W"}};
     const FieldIndex index = BuildFieldIndex(fields);
     FillStats stats;
@@ -163,7 +172,8 @@ TEST(GenerateFill, SeveralSplitPlaceholdersJoinInOnePass) {
 // A placeholder of a known field that stands where no value can go is left
 // and listed as such, by Generate and by Re-sync alike, never as a name the
 // workbook lacks.
-TEST(GenerateFill, PlaceholdersWhereNoValueCanGo) {
+TEST(GenerateFill, PlaceholdersWhereNoValueCanGo)
+{
     const std::vector<FieldValue> fields = {{"Client Name", "V"}};
     const std::string part = Para("<w:r><w:t><![CDATA[{{Client Name}}]]></w:t></w:r>"
                                   "<w:r><w:t>{{Client Name}}<!-- typed here --></w:t></w:r>"
@@ -181,11 +191,13 @@ TEST(GenerateFill, PlaceholdersWhereNoValueCanGo) {
 // Parts indented as python-docx's own files are: the line breaks and spaces
 // between tags belong to no placeholder, and no name the report lists holds a
 // line break.
-TEST(GenerateFill, IndentedPartsKeepBlanksOutOfNames) {
+TEST(GenerateFill, IndentedPartsKeepBlanksOutOfNames)
+{
     const std::vector<FieldValue> fields = {{"Client Name", "V"}};
-    const std::string part = Para("\n  <w:r>\n    <w:t>{{Client </w:t>\n  </w:r>\n  <w:r>\n    <w:rPr>\n      <w:b/>\n"
-                                  "    </w:rPr>\n    <w:t>Name}}</w:t>\n  </w:r>\n  <w:r>\n    <w:t>{{Nobody</w:t>\n"
-                                  "  </w:r>\n  <w:r>\n    <w:t> Here}} {{Two\r\nLines}} {{Three&#10;}}</w:t>\n  </w:r>\n");
+    const std::string part =
+        Para("\n  <w:r>\n    <w:t>{{Client </w:t>\n  </w:r>\n  <w:r>\n    <w:rPr>\n      <w:b/>\n"
+             "    </w:rPr>\n    <w:t>Name}}</w:t>\n  </w:r>\n  <w:r>\n    <w:t>{{Nobody</w:t>\n"
+             "  </w:r>\n  <w:r>\n    <w:t> Here}} {{Two\r\nLines}} {{Three&#10;}}</w:t>\n  </w:r>\n");
     std::int32_t counter = 1;
     FillStats stats;
     const std::string out = FillTemplatePart(part, fields, counter, stats);
@@ -194,7 +206,8 @@ TEST(GenerateFill, IndentedPartsKeepBlanksOutOfNames) {
     EXPECT_TRUE(IsWellFormedPart(out));
     EXPECT_EQ(stats.missingFields, (std::vector<std::string>{"Nobody Here", "Two Lines", "Three "}));
     EXPECT_EQ(PlaceholderText("Client</w:t>\n  </w:r>\n  <w:r>\n    <w:t> Name"), "Client Name");
-    EXPECT_EQ(BookmarkProblemText({"A\nB", BookmarkProblemKind::SeveralFields, "A\r\nB__1"}), "A B: the bookmark A B__1 fits more than one of these Excel fields");
+    EXPECT_EQ(BookmarkProblemText({"A\nB", BookmarkProblemKind::SeveralFields, "A\r\nB__1"}),
+              "A B: the bookmark A B__1 fits more than one of these Excel fields");
 }
 
 } // namespace
