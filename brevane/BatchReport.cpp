@@ -150,6 +150,10 @@ std::vector<std::string> DescribeDocumentResult(const BatchResults& results)
         if (!r.splitFields.empty()) {
             lines.push_back(Indent + "split by formatting, retype each in one go: " + JoinFieldTokens(r.splitFields));
         }
+        if (!r.unfillableFields.empty()) {
+            lines.push_back(Indent + "can't be filled where it stands, retype each as plain text: " +
+                            JoinFieldTokens(r.unfillableFields));
+        }
         for (const std::string& problem : r.problems) {
             lines.push_back(Indent + "not updated: " + problem);
         }
@@ -167,7 +171,8 @@ std::int32_t CountResultsToCheck(const BatchResults& results)
 {
     return static_cast<std::int32_t>(
         std::count_if(results.results.begin(), results.results.end(), [](const DocumentResult& r) {
-            return !r.missingFields.empty() || !r.splitFields.empty() || !r.problems.empty();
+            return !r.missingFields.empty() || !r.splitFields.empty() || !r.problems.empty() ||
+                   !r.unfillableFields.empty();
         }));
 }
 

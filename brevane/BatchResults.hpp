@@ -27,6 +27,7 @@ struct DocumentResult {
     std::vector<std::string> missingFields;
     std::vector<std::string> splitFields;
     std::vector<std::string> problems;
+    std::vector<std::string> unfillableFields; // placeholders of fields where no value can go
 };
 
 struct BatchResults {

@@ -4,8 +4,10 @@
 #include "core/Text.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace BRV {
 
@@ -84,15 +86,79 @@ void AddCandidate(std::vector<std::string>& list, std::string text)
     }
 }
 
-std::vector<std::string> CandidatesOf(const std::string& name)
+// The candidates of a name whose bookmark-safe name is `safe`.
+std::vector<std::string> CandidatesOf(const std::string& name, const std::string& safe)
 {
     std::vector<std::string> list;
-    AddCandidate(list, BookmarkNameForField(name));
+    list.reserve(3);
+    AddCandidate(list, safe);
     std::string underscored = name;
     std::replace(underscored.begin(), underscored.end(), ' ', '_');
     AddCandidate(list, underscored);
     AddCandidate(list, name);
     return list;
+}
+
+// The 16-bit hash of a hashed bookmark base: 32-bit FNV-1a over the name's
+// bytes, folded to 16 bits.
+std::uint32_t NameHash(std::string_view name)
+{
+    std::uint32_t h = 0x811C9DC5u;
+    for (const char c : name) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x01000193u;
+    }
+    return (h ^ (h >> 16)) & 0xFFFFu;
+}
+
+std::string HashedBase(std::string_view safeName, std::uint32_t hash, std::int32_t room)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(hash));
+    const std::size_t keep = room > 5 ? static_cast<std::size_t>(room - 5) : 0;
+    return Utf8Prefix(safeName, keep) + "_" + text;
+}
+
+// The hash a hashed base ends with ("_" and four lower-case hexadecimal
+// digits), or a value above 16 bits when it ends otherwise.
+std::uint32_t HashOfBase(std::string_view base)
+{
+    constexpr std::uint32_t None = 0x10000;
+    if (base.size() < 5 || base[base.size() - 5] != '_') {
+        return None;
+    }
+    std::uint32_t hash = 0;
+    for (const char c : base.substr(base.size() - 4)) {
+        const bool digit = c >= '0' && c <= '9';
+        if (!digit && !(c >= 'a' && c <= 'f')) {
+            return None;
+        }
+        hash = hash * 16 + static_cast<std::uint32_t>(digit ? c - '0' : c - 'a' + 10);
+    }
+    return hash;
+}
+
+std::uint64_t TextHash(std::string_view text)
+{
+    return std::hash<std::string_view>{}(text);
+}
+
+// The 16-bit hash of a hashed base spread over 64 bits, as FieldsByHash
+// wants its hashes (a bijection, so equal keys stay equal).
+std::uint64_t SpreadHash(std::uint32_t hash)
+{
+    return (hash + 1) * 0x9E3779B97F4A7C15ull;
+}
+
+bool HasCandidate(const std::vector<std::string>& candidates, std::string_view text)
+{
+    return std::find(candidates.begin(), candidates.end(), text) != candidates.end();
+}
+
+void SortFits(std::vector<std::int32_t>& fits)
+{
+    std::sort(fits.begin(), fits.end());
+    fits.erase(std::unique(fits.begin(), fits.end()), fits.end());
 }
 
 bool AllDigits(std::string_view text)
@@ -119,6 +185,32 @@ bool Decide(const std::vector<std::int32_t>& fits, std::int32_t& result, std::ve
 
 } // namespace
 
+void FieldsByHash::Seal()
+{
+    // About one pair per directory entry: the leading bits that number the
+    // entries are as many as it takes to count the pairs. The pairs are
+    // placed by those bits alone (a counting sort), in the order added.
+    unsigned bits = 1;
+    while (bits < 24 && (std::size_t{1} << bits) < pairs_.size()) {
+        ++bits;
+    }
+    shift_ = 64 - bits;
+    const std::size_t buckets = std::size_t{1} << bits;
+    starts_.assign(buckets + 1, 0);
+    for (const auto& pair : pairs_) {
+        ++starts_[static_cast<std::size_t>(pair.first >> shift_) + 1];
+    }
+    for (std::size_t b = 0; b < buckets; ++b) {
+        starts_[b + 1] += starts_[b];
+    }
+    std::vector<std::pair<std::uint64_t, std::int32_t>> placed(pairs_.size());
+    std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+    for (const auto& pair : pairs_) {
+        placed[next[static_cast<std::size_t>(pair.first >> shift_)]++] = pair;
+    }
+    pairs_ = std::move(placed);
+}
+
 std::int32_t FieldIndex::Find(const std::string& name) const
 {
     if (const auto it = exactNames.find(name); it != exactNames.end()) {
@@ -132,21 +224,61 @@ std::int32_t FieldIndex::Find(const std::string& name) const
 
 FieldIndex BuildFieldIndex(const std::vector<FieldValue>& fields)
 {
-    FieldIndex index{fields, {}, {}, {}, {}, {}};
-    std::map<std::string, int> safeCounts;
-    std::vector<std::string> safeNames;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
+    FieldIndex index{fields, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    const std::size_t n = fields.size();
+    for (auto* list : {&index.safeNames, &index.foldedSafeNames}) {
+        list->reserve(n);
+    }
+    index.exactCandidates.reserve(n);
+    index.foldedCandidates.reserve(n);
+    index.byExactCandidate.Reserve(3 * n);
+    index.byNameHash.Reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto field = static_cast<std::int32_t>(i);
         const std::string& name = fields[i].name;
         const std::string folded = FoldDiacritics(name);
-        index.exactNames.emplace(name, static_cast<std::int32_t>(i));
-        index.foldedNames.emplace(folded, static_cast<std::int32_t>(i));
-        safeNames.push_back(BookmarkNameForField(name));
-        ++safeCounts[safeNames.back()];
-        index.exactCandidates.push_back(CandidatesOf(name));
-        index.foldedCandidates.push_back(CandidatesOf(folded));
+        const bool plain = folded == name; // no letter folded: the folded texts are the exact ones
+        index.exactNames.emplace(name, field);
+        index.foldedNames.emplace(folded, field);
+        index.safeNames.push_back(BookmarkNameForField(name));
+        index.foldedSafeNames.push_back(plain ? index.safeNames.back() : BookmarkNameForField(folded));
+        index.exactCandidates.push_back(CandidatesOf(name, index.safeNames.back()));
+        index.foldedCandidates.push_back(plain ? index.exactCandidates.back()
+                                               : CandidatesOf(folded, index.foldedSafeNames.back()));
+        const auto file = [&](const std::vector<std::string>& candidates, FieldsByHash& table) {
+            for (const std::string& candidate : candidates) {
+                table.Add(TextHash(candidate), field);
+                if (CountCodePoints(candidate) >= 38) {
+                    index.byCutName.Add(TextHash(Utf8Prefix(candidate + "__", 40)), field);
+                }
+            }
+        };
+        file(index.exactCandidates.back(), index.byExactCandidate);
+        index.byNameHash.Add(SpreadHash(NameHash(name)), field);
+        if (!plain) {
+            file(index.foldedCandidates.back(), index.byFoldedCandidate);
+            index.byFoldedHash.Add(SpreadHash(NameHash(folded)), field);
+        }
     }
-    for (const std::string& safe : safeNames) {
-        index.shared.push_back(safeCounts[safe] > 1);
+    for (auto* table : {&index.byExactCandidate, &index.byFoldedCandidate, &index.byCutName, &index.byNameHash,
+                        &index.byFoldedHash}) {
+        table->Seal();
+    }
+    // A field is shared when another one has its safe name.
+    FieldsByHash bySafe;
+    bySafe.Reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        bySafe.Add(TextHash(index.safeNames[i]), static_cast<std::int32_t>(i));
+    }
+    bySafe.Seal();
+    index.shared.assign(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        bySafe.ForEach(TextHash(index.safeNames[i]), [&](std::int32_t other) {
+            if (static_cast<std::size_t>(other) != i &&
+                index.safeNames[static_cast<std::size_t>(other)] == index.safeNames[i]) {
+                index.shared[i] = true;
+            }
+        });
     }
     return index;
 }
@@ -213,15 +345,7 @@ std::string Utf8Prefix(std::string_view text, std::size_t n)
 
 std::string HashedBookmarkBase(std::string_view fieldName, std::int32_t room)
 {
-    std::uint32_t h = 0x811C9DC5u;
-    for (const char c : fieldName) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x01000193u;
-    }
-    char hash[8];
-    std::snprintf(hash, sizeof hash, "%04x", static_cast<unsigned>((h ^ (h >> 16)) & 0xFFFFu));
-    const std::size_t keep = room > 5 ? static_cast<std::size_t>(room - 5) : 0;
-    return Utf8Prefix(BookmarkNameForField(fieldName), keep) + "_" + hash;
+    return HashedBase(BookmarkNameForField(fieldName), NameHash(fieldName), room);
 }
 
 std::string MakeBookmarkName(std::string_view fieldName, std::int32_t number, bool shared)
@@ -247,41 +371,40 @@ std::int32_t FieldOfBookmark(const FieldIndex& index, std::string_view bookmark,
         }
     }
     const std::int32_t room = 38 - static_cast<std::int32_t>(digits);
-    const std::size_t count = index.fields.size();
+    const std::uint32_t hash = digits > 0 ? HashOfBase(base) : 0x10000;
+    const std::uint64_t baseHash = TextHash(base);
     std::int32_t result = -1;
     for (int pass = 0; pass < 2; ++pass) {
         const auto& candidates = pass == 0 ? index.exactCandidates : index.foldedCandidates;
+        const auto& safeNames = pass == 0 ? index.safeNames : index.foldedSafeNames;
         std::vector<std::int32_t> fits;
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto& list = candidates[i];
-            bool fit = std::find(list.begin(), list.end(), base) != list.end();
-            if (!fit && digits > 0) {
-                const std::string& name = index.fields[i].name;
-                fit = HashedBookmarkBase(pass == 0 ? name : FoldDiacritics(name), room) == base;
+        (pass == 0 ? index.byExactCandidate : index.byFoldedCandidate).ForEach(baseHash, [&](std::int32_t field) {
+            if (HasCandidate(candidates[static_cast<std::size_t>(field)], base)) {
+                fits.push_back(field);
             }
-            if (fit) {
-                fits.push_back(static_cast<std::int32_t>(i));
+        });
+        (pass == 0 ? index.byNameHash : index.byFoldedHash).ForEach(SpreadHash(hash), [&](std::int32_t field) {
+            if (HashedBase(safeNames[static_cast<std::size_t>(field)], hash, room) == base) {
+                fits.push_back(field);
             }
-        }
+        });
+        SortFits(fits);
         if (Decide(fits, result, matches)) {
             return result;
         }
     }
     if (digits == 0 && CountCodePoints(bookmark) == 40) {
         std::vector<std::int32_t> fits;
-        for (std::size_t i = 0; i < count; ++i) {
-            bool fit = false;
-            for (const auto* list : {&index.exactCandidates[i], &index.foldedCandidates[i]}) {
-                for (const std::string& c : *list) {
-                    if (!fit && CountCodePoints(c) >= 38 && Utf8Prefix(c + "__", 40) == bookmark) {
-                        fit = true;
+        index.byCutName.ForEach(TextHash(bookmark), [&](std::int32_t field) {
+            for (const auto* list : {&index.exactCandidates, &index.foldedCandidates}) {
+                for (const std::string& c : (*list)[static_cast<std::size_t>(field)]) {
+                    if (CountCodePoints(c) >= 38 && Utf8Prefix(c + "__", 40) == bookmark) {
+                        fits.push_back(field);
                     }
                 }
             }
-            if (fit) {
-                fits.push_back(static_cast<std::int32_t>(i));
-            }
-        }
+        });
+        SortFits(fits);
         Decide(fits, result, matches);
     }
     return result;

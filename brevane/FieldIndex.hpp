@@ -16,6 +16,36 @@ struct FieldValue {
     std::string value;
 };
 
+// Fields filed under 64-bit hashes: (hash, field) pairs grouped by the
+// leading bits of the hash, and a directory of where each group begins, so a
+// lookup reads the directory and the few pairs of one group.
+class FieldsByHash {
+public:
+    void Add(std::uint64_t hash, std::int32_t field) { pairs_.emplace_back(hash, field); }
+    void Reserve(std::size_t n) { pairs_.reserve(n); }
+    // Groups the pairs and builds the directory; after it, no more Add.
+    void Seal();
+    // Calls visit(field) for each field filed under `hash`, in no set order.
+    template <typename Visit>
+    void ForEach(std::uint64_t hash, Visit&& visit) const
+    {
+        if (pairs_.empty()) {
+            return;
+        }
+        const std::size_t bucket = static_cast<std::size_t>(hash >> shift_);
+        for (std::uint32_t k = starts_[bucket]; k < starts_[bucket + 1]; ++k) {
+            if (pairs_[k].first == hash) {
+                visit(pairs_[k].second);
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<std::uint64_t, std::int32_t>> pairs_;
+    std::vector<std::uint32_t> starts_;
+    unsigned shift_ = 63;
+};
+
 struct FieldIndex {
     const std::vector<FieldValue>& fields;
     std::map<std::string, std::int32_t> exactNames;
@@ -23,6 +53,22 @@ struct FieldIndex {
     std::vector<bool> shared;
     std::vector<std::vector<std::string>> exactCandidates;
     std::vector<std::vector<std::string>> foldedCandidates;
+
+    // What FieldOfBookmark compares, worked out once per field so that a
+    // bookmark is traced in time independent of the number of fields: the
+    // fields by the hashes of their candidates, of their cut names (a
+    // candidate of 38 or more code points and "__", cut to 40), and of the
+    // 16-bit hash a hashed base carries; a lookup confirms every field it
+    // finds against the field's own texts. The folded tables hold only fields
+    // whose folded name differs from the name: the others never fit in the
+    // folded pass without fitting the exact one.
+    FieldsByHash byExactCandidate;
+    FieldsByHash byFoldedCandidate;
+    FieldsByHash byCutName;
+    FieldsByHash byNameHash;
+    FieldsByHash byFoldedHash;
+    std::vector<std::string> safeNames;       // BookmarkNameForField of each name
+    std::vector<std::string> foldedSafeNames; // of each folded name
 
     // The index of the field with this name (exact, then folded), or -1.
     std::int32_t Find(const std::string& name) const;

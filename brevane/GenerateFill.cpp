@@ -12,10 +12,11 @@ bool IsBlankText(std::string_view text)
     return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
 }
 
-void AddOnce(std::vector<std::string>& list, const std::string& name)
+void AddOnce(std::vector<std::string>& list, const std::string& raw)
 {
+    std::string name = OneLine(raw);
     if (std::find(list.begin(), list.end(), name) == list.end()) {
-        list.push_back(name);
+        list.push_back(std::move(name));
     }
 }
 
@@ -41,7 +42,8 @@ public:
         : scan_(scan), text_(scan.text), fields_(fields), index_(index), counter_(counter), stats_(stats)
     {}
 
-    std::set<std::string> usedIds; // every w:id value of the part
+    std::set<std::string> usedIds;    // every w:id value of the part
+    std::vector<std::int32_t> filled; // the field of every placeholder filled
 
     // Appends tokens first..last to `out`, every run that holds a placeholder
     // rewritten.
@@ -216,8 +218,7 @@ void Rewriter::FillTextElement(Frame& run, std::uint64_t t, std::string& out)
         out += ValueRunContent(field.value);
         out += "</w:r>";
         out += WriteBookmarkEnd(number);
-        stats_.updatedFields.insert(field.name);
-        stats_.bookmarkedFields.insert(field.name);
+        filled.push_back(m.field);
         p = m.end;
     }
     if (p < content.size()) {
@@ -293,6 +294,20 @@ std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i)
         return scan.match[i] + 1;
     }
     return i + 1;
+}
+
+void InsertFieldNames(std::set<std::string>& names, const std::vector<FieldValue>& fields,
+                      std::vector<std::int32_t> indexes)
+{
+    const auto nameOf = [&](std::int32_t i) -> const std::string& { return fields[static_cast<std::size_t>(i)].name; };
+    std::sort(indexes.begin(), indexes.end(), [&](std::int32_t a, std::int32_t b) { return nameOf(a) < nameOf(b); });
+    auto hint = names.begin();
+    for (std::size_t k = 0; k < indexes.size(); ++k) {
+        if (k > 0 && nameOf(indexes[k]) == nameOf(indexes[k - 1])) {
+            continue;
+        }
+        hint = std::next(names.insert(hint, nameOf(indexes[k])));
+    }
 }
 
 std::int32_t UnchangedCount(const FillStats& stats)
@@ -431,33 +446,59 @@ std::string OpenTextRun(const std::string& inner)
 
 std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats)
 {
-    std::string text = part;
+    // The joined text is built in one pass: `out` holds the part up to
+    // `copied` with the placeholders joined so far. Whether a "{{" lies
+    // inside a tag is decided on that joined text, from the last "<" or ">"
+    // before it, kept up to date as the search moves on; the next "}}" and
+    // the next "<" are looked up once for all "{{" before them.
+    std::string out;
+    std::size_t copied = 0;
+    bool insideTag = false;
+    std::size_t seen = 0; // the part is read for "<" and ">" up to here
+    const auto see = [&insideTag](std::string_view bytes) {
+        if (const std::size_t at = bytes.find_last_of("<>"); at != std::string_view::npos) {
+            insideTag = bytes[at] == '<';
+        }
+    };
+    std::size_t nextClose = 0;
+    std::size_t nextTag = 0;
+    bool closeKnown = false;
+    bool tagKnown = false;
     std::size_t from = 0;
     while (true) {
-        const std::size_t pos = text.find("{{", from);
+        const std::size_t pos = part.find("{{", from);
         if (pos == std::string::npos) {
-            return text;
+            break;
         }
         from = pos + 2;
-        if (const std::size_t lt = text.rfind('<', pos); lt != std::string::npos) {
-            const std::size_t gt = text.find('>', lt);
-            if (gt == std::string::npos || gt > pos) {
-                continue;
-            }
-        }
-        const std::size_t close = text.find("}}", pos + 2);
-        if (close == std::string::npos) {
-            return text;
-        }
-        const std::size_t end = close + 2;
-        const std::string span = text.substr(pos, end - pos);
-        if (span.find('<') == std::string::npos) {
-            from = end;
+        see(std::string_view(part).substr(seen, pos - seen));
+        seen = pos;
+        if (insideTag) {
             continue;
         }
-        const std::string inner = span.substr(2, span.size() - 4);
-        const std::string plain = StripTags(inner);
-        if (span.size() > 4000 || span.find("</w:p>") != std::string::npos || plain.find("{{") != std::string::npos ||
+        if (!closeKnown || nextClose < pos + 2) {
+            nextClose = part.find("}}", pos + 2);
+            closeKnown = true;
+        }
+        if (nextClose == std::string::npos) {
+            break;
+        }
+        const std::size_t end = nextClose + 2;
+        if (!tagKnown || (nextTag != std::string::npos && nextTag < pos)) {
+            nextTag = part.find('<', pos);
+            tagKnown = true;
+        }
+        if (nextTag == std::string::npos || nextTag >= end) {
+            from = end; // the placeholder lies in one text element
+            continue;
+        }
+        if (end - pos > 4000) {
+            continue;
+        }
+        const std::string_view span = std::string_view(part).substr(pos, end - pos);
+        const std::string inner(span.substr(2, span.size() - 4));
+        const std::string plain = PlaceholderText(inner);
+        if (span.find("</w:p>") != std::string_view::npos || plain.find("{{") != std::string::npos ||
             plain.find('}') != std::string::npos || plain.size() > 100) {
             continue;
         }
@@ -474,12 +515,70 @@ std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& in
             continue;
         }
         std::string joined = "{{" + plain + "}}";
-        if (end < text.size() && text[end] != '<') {
+        if (end < part.size() && part[end] != '<') {
             joined += "</w:t></w:r>" + OpenTextRun(inner);
         }
-        text.replace(pos, end - pos, joined);
-        from = pos + joined.size();
+        if (out.empty()) {
+            out.reserve(part.size());
+        }
+        out.append(part, copied, pos - copied);
+        out += joined;
+        copied = end;
+        see(joined);
+        seen = end;
+        from = end;
     }
+    if (copied == 0) {
+        return part;
+    }
+    out.append(part, copied, std::string::npos);
+    return out;
+}
+
+std::string PlaceholderText(const std::string& inner)
+{
+    const XmlTagScanner scan(inner, false);
+    if (!scan.ok) {
+        return StripTags(inner);
+    }
+    // The braces open inside a text element when the first tag between them
+    // closes one.
+    bool inText = false;
+    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
+        if (scan.tokens[i].kind != XmlTokenKind::Text) {
+            inText = scan.tokens[i].kind == XmlTokenKind::EndTag && scan.NameOf(i) == "w:t";
+            break;
+        }
+    }
+    std::string text;
+    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
+        const XmlTokenKind kind = scan.tokens[i].kind;
+        if (kind == XmlTokenKind::Text) {
+            if (inText) {
+                text += TokenText(scan, i);
+            }
+        } else if ((kind == XmlTokenKind::StartTag || kind == XmlTokenKind::EndTag) && scan.NameOf(i) == "w:t") {
+            inText = kind == XmlTokenKind::StartTag;
+        }
+    }
+    return text;
+}
+
+std::string OneLine(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+            out.push_back(' ');
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
 }
 
 std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIndex& index)
@@ -528,6 +627,9 @@ std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run)
 std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
                                 std::int32_t& counter, FillStats& stats)
 {
+    if (part.find("{{") == std::string::npos) {
+        return part; // no placeholder: not worth a scan
+    }
     const XmlTagScanner scan(part, true);
     if (!scan.ok || scan.tokens.empty()) {
         return part;
@@ -544,11 +646,16 @@ std::string ReplacePlaceholders(const std::string& part, const std::vector<Field
     std::string out;
     out.reserve(part.size() + 1024);
     rewriter.Rewrite(0, scan.tokens.size() - 1, out);
+    InsertFieldNames(stats.updatedFields, fields, rewriter.filled);
+    InsertFieldNames(stats.bookmarkedFields, fields, std::move(rewriter.filled));
     return out;
 }
 
-void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats)
+void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats)
 {
+    if (part.find("{{") == std::string::npos) {
+        return;
+    }
     const XmlTagScanner scan(part, true);
     if (!scan.ok) {
         return;
@@ -571,7 +678,7 @@ void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats)
             const std::string name = XmlUnescape(content.substr(open + 2, close - open - 2));
             from = close + 2;
             if (!IsBlankText(name) && name.size() <= 100 && name.find('{') == std::string::npos) {
-                AddOnce(stats.missingFields, name);
+                AddOnce(index.Find(name) == -1 ? stats.missingFields : stats.unfillableFields, name);
             }
         }
     }
@@ -580,10 +687,13 @@ void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats)
 std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
                              FillStats& stats)
 {
+    if (part.find("{{") == std::string::npos) {
+        return part; // nothing to fill: no index, no scan
+    }
     const FieldIndex index = BuildFieldIndex(fields);
     const std::string merged = MergeSplitPlaceholders(part, index, stats);
     std::string result = ReplacePlaceholders(merged, fields, index, counter, stats);
-    CollectLeftoverPlaceholders(result, stats);
+    CollectLeftoverPlaceholders(result, index, stats);
     if (result != part) {
         ++stats.changedParts;
     }

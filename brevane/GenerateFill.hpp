@@ -38,16 +38,32 @@ struct FillStats {
     std::vector<std::string> missingFields;
     std::vector<std::string> splitFields;
     std::int32_t changedParts = 0;
+    // Known fields whose placeholder stands where no value can go: inside a
+    // CDATA section or a comment of a text element, or in a text element
+    // that is not a run's.
+    std::vector<std::string> unfillableFields;
 };
 
 // Bookmarked fields neither updated nor named by a problem.
 std::int32_t UnchangedCount(const FillStats& stats);
+
+// Adds the names of the fields at `indexes` (repeats allowed) to `names`,
+// in one sorted sweep rather than a search of the set for each.
+void InsertFieldNames(std::set<std::string>& names, const std::vector<FieldValue>& fields,
+                      std::vector<std::int32_t> indexes);
 
 // The whole pipeline for one part of a new document.
 std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
                              FillStats& stats);
 
 std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats);
+// The text of the w:t elements in the markup between the braces of a cut
+// placeholder (the blanks that indent the tags are not part of it); the
+// text without its tags when that markup can't be scanned.
+std::string PlaceholderText(const std::string& inner);
+// The text with each line break (CR LF, CR or LF) made one space: a name as a
+// report line shows it.
+std::string OneLine(std::string_view text);
 bool IsHarmlessRunMarkup(const std::string& inner);
 std::string OpenTextRun(const std::string& inner);
 
@@ -60,7 +76,9 @@ std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIn
 
 std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
                                 std::int32_t& counter, FillStats& stats);
-void CollectLeftoverPlaceholders(const std::string& part, FillStats& stats);
+// Lists the placeholders left in the part's text elements: names of no field
+// as missing, names of fields as unfillable.
+void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats);
 
 // The value's text, tabs and line breaks as run content; what XML can't hold
 // is dropped first.

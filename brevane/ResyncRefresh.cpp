@@ -1,7 +1,8 @@
 #include "brevane/ResyncRefresh.hpp"
 
 #include <algorithm>
-#include <map>
+#include <functional>
+#include <utility>
 
 namespace BRV {
 
@@ -17,35 +18,91 @@ bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> name
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-struct Replacement {
-    std::size_t from = 0;
-    std::size_t to = 0;
-    std::string text;
+// The planned rewrites of one part: the stretches from, to of the part are
+// replaced by the texts kept one after the other in `texts`.
+struct Replacements {
+    struct Stretch {
+        std::size_t from = 0;
+        std::size_t to = 0;
+        std::size_t textEnd = 0; // the stretch's text ends here in `texts`
+    };
+    std::vector<Stretch> stretches;
+    std::string texts;
+
+    void Add(std::size_t from, std::size_t to) { stretches.push_back({from, to, texts.size()}); }
 };
 
-// The first w:bookmarkEnd after `start` with the same w:id.
-std::uint64_t FirstEndAfter(const std::map<std::string, std::vector<std::uint64_t>>& ends, const std::string& id,
-                            std::uint64_t start)
+// The text with each planned stretch replaced, built in one pass that copies
+// every untouched stretch once. The plan is in text order and its stretches
+// never overlap (overlapping bookmarks are reported, not rewritten).
+std::string ApplyReplacements(const std::string& part, const Replacements& plan)
 {
-    if (const auto it = ends.find(id); it != ends.end()) {
-        for (const std::uint64_t e : it->second) {
-            if (e > start) {
-                return e;
-            }
+    if (plan.stretches.empty()) {
+        return part;
+    }
+    std::string out;
+    out.reserve(part.size() + plan.texts.size());
+    std::size_t copied = 0;
+    std::size_t textStart = 0;
+    for (const Replacements::Stretch& r : plan.stretches) {
+        if (r.from >= copied) {
+            out.append(part, copied, r.from - copied);
+            out.append(plan.texts, textStart, r.textEnd - textStart);
+            copied = r.to;
+        }
+        textStart = r.textEnd;
+    }
+    out.append(part, copied, std::string::npos);
+    return out;
+}
+
+// Every w:bookmarkEnd with the hash of its w:id, sorted by hash and token:
+// the ends of one id lie together in text order.
+struct BookmarkEnd {
+    std::uint64_t hash = 0;
+    std::uint64_t token = 0;
+    std::string id;
+};
+using BookmarkEnds = std::vector<BookmarkEnd>;
+
+std::uint64_t IdHash(std::string_view id)
+{
+    return std::hash<std::string_view>{}(id);
+}
+
+// The bookmark ends of a part, and its bookmark starts in text order, from
+// one pass over the tokens.
+BookmarkEnds FileEnds(const XmlTagScanner& scan, std::vector<std::uint64_t>* starts = nullptr)
+{
+    BookmarkEnds ends;
+    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
+        if (IsTagNamed(scan, i, "w:bookmarkEnd")) {
+            std::string id = scan.TagAttribute(i, "w:id");
+            ends.push_back({IdHash(id), i, std::move(id)});
+        } else if (starts != nullptr && IsTagNamed(scan, i, "w:bookmarkStart")) {
+            starts->push_back(i);
+        }
+    }
+    std::sort(ends.begin(), ends.end(), [](const BookmarkEnd& x, const BookmarkEnd& y) {
+        return x.hash != y.hash ? x.hash < y.hash : x.token < y.token;
+    });
+    return ends;
+}
+
+// The first w:bookmarkEnd after `start` with the same w:id.
+std::uint64_t FirstEndAfter(const BookmarkEnds& ends, const std::string& id, std::uint64_t start)
+{
+    const std::uint64_t hash = IdHash(id);
+    auto it = std::lower_bound(ends.begin(), ends.end(), std::make_pair(hash, start + 1),
+                               [](const BookmarkEnd& e, const std::pair<std::uint64_t, std::uint64_t>& key) {
+                                   return e.hash != key.first ? e.hash < key.first : e.token < key.second;
+                               });
+    for (; it != ends.end() && it->hash == hash; ++it) {
+        if (it->id == id) {
+            return it->token;
         }
     }
     return NoToken;
-}
-
-std::map<std::string, std::vector<std::uint64_t>> FileEnds(const XmlTagScanner& scan)
-{
-    std::map<std::string, std::vector<std::uint64_t>> ends;
-    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
-        if (IsTagNamed(scan, i, "w:bookmarkEnd")) {
-            ends[scan.TagAttribute(i, "w:id")].push_back(i);
-        }
-    }
-    return ends;
 }
 
 } // namespace
@@ -139,7 +196,9 @@ std::string NormalizeLineBreaks(std::string_view raw)
     return out;
 }
 
-std::string BookmarkProblemText(const BookmarkProblem& problem)
+namespace {
+
+std::string ProblemText(const BookmarkProblem& problem)
 {
     switch (problem.kind) {
     case BookmarkProblemKind::SeveralParagraphs: return problem.name + ": the bookmark spans several paragraphs";
@@ -155,6 +214,14 @@ std::string BookmarkProblemText(const BookmarkProblem& problem)
         return problem.name +
                ": the bookmark holds more than text (a picture, field, link, content control or tracked change)";
     }
+}
+
+} // namespace
+
+// Field and bookmark names may hold line breaks; a report line never does.
+std::string BookmarkProblemText(const BookmarkProblem& problem)
+{
+    return OneLine(ProblemText(problem));
 }
 
 void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& fields, BookmarkProblemKind kind,
@@ -174,13 +241,11 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
     if (!scan.ok) {
         return part;
     }
-    const auto ends = FileEnds(scan);
+    std::vector<std::uint64_t> starts;
+    const auto ends = FileEnds(scan, &starts);
     std::vector<FieldBookmark> bookmarks;
-    std::map<std::uint64_t, std::size_t> owner; // start or end token -> bookmark
-    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
-        if (!IsTagNamed(scan, i, "w:bookmarkStart")) {
-            continue;
-        }
+    std::vector<std::pair<std::uint64_t, std::size_t>> owner; // start or end token, bookmark
+    for (const std::uint64_t i : starts) {
         const std::string name = scan.TagAttribute(i, "w:name");
         std::vector<std::int32_t> fits;
         const std::int32_t field = FieldOfBookmark(index, name, &fits);
@@ -193,18 +258,26 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
         } else if (field >= 0) {
             const std::uint64_t end = FirstEndAfter(ends, scan.TagAttribute(i, "w:id"), i);
             if (end != NoToken) {
-                owner[i] = bookmarks.size();
-                owner[end] = bookmarks.size();
+                owner.emplace_back(i, bookmarks.size());
+                owner.emplace_back(end, bookmarks.size());
                 bookmarks.push_back({i, end, field, false});
             }
         }
     }
+    std::sort(owner.begin(), owner.end());
+    const auto ownerOf = [&](std::uint64_t token) {
+        const auto it = std::lower_bound(owner.begin(), owner.end(), std::make_pair(token, std::size_t{0}));
+        return it != owner.end() && it->first == token ? it->second : bookmarks.size();
+    };
     const auto fieldName = [&](const FieldBookmark& b) -> const std::string& {
         return fields[static_cast<std::size_t>(b.field)].name;
     };
+    std::vector<std::int32_t> examined; // the fields of the bookmarks checked
+    std::vector<std::int32_t> updated;  // and of those rewritten
+    examined.reserve(bookmarks.size());
     for (std::size_t b = 0; b < bookmarks.size(); ++b) {
         FieldBookmark& bm = bookmarks[b];
-        stats.bookmarkedFields.insert(fieldName(bm));
+        examined.push_back(bm.field);
         if (scan.parent[bm.start] != scan.parent[bm.end]) {
             BookmarkProblemKind kind = BookmarkProblemKind::MoreThanText;
             for (std::uint64_t i = bm.start + 1; i < bm.end; ++i) {
@@ -229,8 +302,8 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
                 }
                 continue;
             }
-            if (const auto it = owner.find(i); it != owner.end() && it->second != b) {
-                FieldBookmark& other = bookmarks[it->second];
+            if (const std::size_t o = ownerOf(i); o < bookmarks.size() && o != b) {
+                FieldBookmark& other = bookmarks[o];
                 if (!bm.reported) {
                     bm.reported = true;
                     stats.problems.push_back({fieldName(bm), BookmarkProblemKind::Overlap, fieldName(other)});
@@ -249,7 +322,7 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
             break;
         }
     }
-    std::vector<Replacement> plan;
+    Replacements plan;
     for (FieldBookmark& bm : bookmarks) {
         if (bm.reported) {
             continue;
@@ -288,26 +361,41 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
                 }
             }
         }
-        std::string replacement = startMarkers + runTag + props + ValueRunContent(field.value) + "</w:r>" + endMarkers;
-        plan.push_back({static_cast<std::size_t>(scan.tokens[bm.start].end),
-                        static_cast<std::size_t>(scan.tokens[bm.end].start), std::move(replacement)});
-        stats.updatedFields.insert(field.name);
+        std::string& text = plan.texts;
+        text += startMarkers;
+        text += runTag;
+        text += props;
+        text += ValueRunContent(field.value);
+        text += "</w:r>";
+        text += endMarkers;
+        plan.Add(static_cast<std::size_t>(scan.tokens[bm.start].end),
+                 static_cast<std::size_t>(scan.tokens[bm.end].start));
+        updated.push_back(bm.field);
     }
-    std::string out = part;
-    for (auto it = plan.rbegin(); it != plan.rend(); ++it) {
-        out.replace(it->from, it->to - it->from, it->text);
-    }
-    return out;
+    InsertFieldNames(stats.bookmarkedFields, fields, std::move(examined));
+    InsertFieldNames(stats.updatedFields, fields, std::move(updated));
+    return ApplyReplacements(part, plan);
 }
 
 std::string FillDocumentPart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
                              FillStats& stats)
 {
+    // Each step is skipped where it can't apply, and no step copies the part
+    // only to hand it on.
+    const bool placeholders = part.find("{{") != std::string::npos;
+    if (!placeholders && part.find("bookmarkStart") == std::string::npos) {
+        return part;
+    }
     const FieldIndex index = BuildFieldIndex(fields);
-    const std::string merged = MergeSplitPlaceholders(part, index, stats);
-    const std::string refreshed = RefreshBookmarks(merged, fields, index, stats);
-    std::string result = ReplacePlaceholders(refreshed, fields, index, counter, stats);
-    CollectLeftoverPlaceholders(result, stats);
+    std::string merged;
+    if (placeholders) {
+        merged = MergeSplitPlaceholders(part, index, stats);
+    }
+    std::string result = RefreshBookmarks(placeholders ? merged : part, fields, index, stats);
+    if (result.find("{{") != std::string::npos) {
+        result = ReplacePlaceholders(result, fields, index, counter, stats);
+        CollectLeftoverPlaceholders(result, index, stats);
+    }
     if (result != part) {
         ++stats.changedParts;
     }

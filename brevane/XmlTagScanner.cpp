@@ -2,6 +2,7 @@
 
 #include "core/Text.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace BRV {
@@ -35,6 +36,10 @@ int DigitValue(char c, std::uint32_t base)
 
 XmlTagScanner::XmlTagScanner(const std::string& scanned, bool linkTags) : text(scanned)
 {
+    // Each "<" begins one token; text tokens between markup are fewer in
+    // Word's parts, where tags mostly follow each other directly.
+    const auto markup = static_cast<std::size_t>(std::count(text.begin(), text.end(), '<'));
+    tokens.reserve(markup + markup / 4 + 16);
     Tokenize();
     match.assign(tokens.size(), NoToken);
     parent.assign(tokens.size(), NoToken);
@@ -69,13 +74,14 @@ void XmlTagScanner::Tokenize()
             continue;
         }
         bool closed = true;
-        if (StartsAt(t, p, "<!--")) {
+        const char next = p + 1 < n ? t[p + 1] : '\0';
+        if (next == '!' && StartsAt(t, p, "<!--")) {
             closed = closeAfter(p + 4, "-->");
-        } else if (StartsAt(t, p, "<![CDATA[")) {
+        } else if (next == '!' && StartsAt(t, p, "<![CDATA[")) {
             closed = closeAfter(p + 9, "]]>");
-        } else if (StartsAt(t, p, "<?")) {
+        } else if (next == '?') {
             closed = closeAfter(p + 2, "?>");
-        } else if (StartsAt(t, p, "<!")) {
+        } else if (next == '!') {
             closed = closeAfter(p + 2, ">");
         } else {
             const bool isEnd = p + 1 < n && t[p + 1] == '/';

@@ -13,9 +13,17 @@ TEST(BatchReport, ResultLines)
 {
     using O = DocumentOutcome;
     BatchResults results;
-    DocumentResult created{
-        O::Created, "North - Letter.docx", "C:\\Docs\\North - Letter.docx", "", "", 12, 0, {"Client", "Site Area"}, {},
-        {}};
+    DocumentResult created{O::Created,
+                           "North - Letter.docx",
+                           "C:\\Docs\\North - Letter.docx",
+                           "",
+                           "",
+                           12,
+                           0,
+                           {"Client", "Site Area"},
+                           {},
+                           {},
+                           {}};
     DocumentResult replaced{O::Replaced,
                             "North - Offer.docx",
                             "C:\\Docs\\North - Offer.docx",
@@ -25,12 +33,14 @@ TEST(BatchReport, ResultLines)
                             0,
                             {},
                             {"X"},
-                            {"A: p"}};
+                            {"A: p"},
+                            {}};
     DocumentResult updated{
-        O::Updated, "n.docx", "C:\\Docs\\n.docx", "", "C:\\Docs\\BRV Backups\\2025-03-07\\n.docx", 3, 9, {}, {}, {}};
-    DocumentResult skipped{O::Skipped, "s.docx", "", "already exists", "", 0, 0, {}, {}, {}};
-    DocumentResult bare{O::Failed, "f.docx", "", "", "", 0, 0, {}, {}, {}};
-    DocumentResult elsewhere{O::Replaced, "e.docx", "C:\\Docs\\e.docx", "", "D:\\Keep\\e.docx", 0, 0, {}, {}, {}};
+        O::Updated, "n.docx", "C:\\Docs\\n.docx", "", "C:\\Docs\\BRV Backups\\2025-03-07\\n.docx", 3, 9, {}, {},
+        {},         {}};
+    DocumentResult skipped{O::Skipped, "s.docx", "", "already exists", "", 0, 0, {}, {}, {}, {}};
+    DocumentResult bare{O::Failed, "f.docx", "", "", "", 0, 0, {}, {}, {}, {}};
+    DocumentResult elsewhere{O::Replaced, "e.docx", "C:\\Docs\\e.docx", "", "D:\\Keep\\e.docx", 0, 0, {}, {}, {}, {}};
     results.results = {created, replaced, updated, skipped, bare, elsewhere};
     const std::vector<std::string> expected = {
         "Created      North - Letter.docx \xC2\xB7 12 fields",
@@ -79,13 +89,31 @@ TEST(BatchReport, BackupPathRelativeToTheDocument)
     }
 }
 
+// A placeholder of a known field that stands where no value can go (in a
+// CDATA section, say) is named on a line of its own, not as a missing field.
+TEST(BatchReport, PlaceholdersThatCantBeFilled)
+{
+    BatchResults results;
+    DocumentResult r;
+    r.outcome = DocumentOutcome::Created;
+    r.name = "n.docx";
+    r.unfillableFields = {"Client Name"};
+    results.results = {r};
+    EXPECT_EQ(
+        DescribeDocumentResult(results),
+        (std::vector<std::string>{"Created      n.docx \xC2\xB7 0 fields",
+                                  std::string(13, ' ') +
+                                      "can't be filled where it stands, retype each as plain text: {{Client Name}}"}));
+    EXPECT_EQ(CountResultsToCheck(results), 1);
+}
+
 TEST(BatchReport, Summary)
 {
     BatchResults results;
     EXPECT_EQ(SummarizeOutcomes(results), "No documents");
     using O = DocumentOutcome;
     for (const DocumentOutcome o : {O::Created, O::Failed, O::NotRun, O::Created, O::NotRun, O::NotRun}) {
-        results.results.push_back({o, "", "", "", "", 0, 0, {}, {}, {}});
+        results.results.push_back({o, "", "", "", "", 0, 0, {}, {}, {}, {}});
     }
     EXPECT_EQ(SummarizeOutcomes(results), "2 created, 1 failed, 3 not run (stopped)");
     EXPECT_EQ(CountResultsWithOutcome(results, DocumentOutcome::NotRun), 3);

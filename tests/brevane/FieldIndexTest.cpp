@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace BRV {
 namespace {
 
@@ -89,6 +91,95 @@ TEST(FieldIndex, MaxScans)
                              "<w:bookmarkStart w:id=\"4\" w:name=\"A__B__17\"/>";
     EXPECT_EQ(MaxBookmarkSuffix(part), 17);
     EXPECT_EQ(MaxBookmarkSuffix("<w:p/>"), -1);
+}
+
+// The walk over every field's candidates and hashed bases that the index's
+// tables stand in for.
+std::int32_t FieldOfBookmarkByWalk(const FieldIndex& index, const std::string& bookmark)
+{
+    std::string base = bookmark;
+    std::size_t digits = 0;
+    if (const std::size_t at = bookmark.rfind("__"); at != std::string::npos) {
+        const std::string tail = bookmark.substr(at + 2);
+        if (!tail.empty() && tail.size() <= 37 && tail.find_first_not_of("0123456789") == std::string::npos) {
+            base = bookmark.substr(0, at);
+            digits = tail.size();
+        }
+    }
+    const auto count = [](const std::string& t) {
+        return static_cast<std::size_t>(std::count_if(t.begin(), t.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<std::int32_t> fits;
+        for (std::size_t i = 0; i < index.fields.size(); ++i) {
+            const std::string& name = index.fields[i].name;
+            bool fit = false;
+            if (pass < 2) {
+                const auto& list = pass == 0 ? index.exactCandidates[i] : index.foldedCandidates[i];
+                fit = std::find(list.begin(), list.end(), base) != list.end() ||
+                      (digits > 0 && HashedBookmarkBase(pass == 0 ? name : FoldDiacritics(name),
+                                                        38 - static_cast<std::int32_t>(digits)) == base);
+            } else if (digits == 0 && count(bookmark) == 40) {
+                for (const auto* list : {&index.exactCandidates[i], &index.foldedCandidates[i]}) {
+                    for (const std::string& c : *list) {
+                        fit = fit || (count(c) >= 38 && Utf8Prefix(c + "__", 40) == bookmark);
+                    }
+                }
+            }
+            if (fit) {
+                fits.push_back(static_cast<std::int32_t>(i));
+            }
+        }
+        if (fits.size() == 1) {
+            return fits[0];
+        }
+        if (fits.size() > 1) {
+            return -2;
+        }
+    }
+    return -1;
+}
+
+TEST(FieldIndex, TablesAnswerAsTheWalkOverEveryField)
+{
+    const std::vector<FieldValue> fields = {{"Project Number", ""},
+                                            {"Client Name", ""},
+                                            {"Client-Name", ""},
+                                            {"Caf\xC3\xA9", ""},
+                                            {"Cafe", ""},
+                                            {"Ann\xC3\xA9"
+                                             "e de construcci\xC3\xB3n",
+                                             ""},
+                                            {"Project Architect Registration Number Line Two", ""},
+                                            {"Project Architect Registration Number Line Three", ""},
+                                            {"Stra\xC3\x9F"
+                                             "e",
+                                             ""},
+                                            {"Strase", ""},
+                                            {"2nd Address", ""},
+                                            {"", ""},
+                                            {"\xC3\x97", ""},
+                                            {"Site Area", ""},
+                                            {"Site Area", ""}};
+    const FieldIndex index = BuildFieldIndex(fields);
+    std::vector<std::string> bookmarks = {"_GoBack",           "Field", "Field__3",
+                                          "F_2nd_Address__9",  "Cafe",  "Caf\xC3\xA9__4",
+                                          "Site_Area_0000__1", "x__",   "__5"};
+    for (const FieldValue& f : fields) {
+        const std::string safe = BookmarkNameForField(f.name);
+        for (const std::int32_t n : {1, 12, 123456789}) {
+            bookmarks.push_back(MakeBookmarkName(f.name, n, false));
+            bookmarks.push_back(MakeBookmarkName(f.name, n, true));
+            bookmarks.push_back(MakeBookmarkName(FoldDiacritics(f.name), n, true));
+        }
+        bookmarks.push_back(safe);
+        bookmarks.push_back(Utf8Prefix(safe + "__", 40));
+        bookmarks.push_back(Utf8Prefix(BookmarkNameForField(FoldDiacritics(f.name)) + "__", 40));
+        bookmarks.push_back(f.name);
+    }
+    for (const std::string& b : bookmarks) {
+        EXPECT_EQ(FieldOfBookmark(index, b), FieldOfBookmarkByWalk(index, b)) << b;
+    }
 }
 
 } // namespace

@@ -150,5 +150,65 @@ TEST(GenerateFill, DeeplyNestedRunsOnASmallStack)
     EXPECT_TRUE(XmlTagScanner(refreshed, true).ok);
 }
 
+// Placeholders cut across runs are all joined in one pass over the part, the
+// text after each join read as joined; a "{{" inside a tag after a join is
+// left alone.
+TEST(GenerateFill, SeveralSplitPlaceholdersJoinInOnePass)
+{
+    const std::vector<FieldValue> fields = {{"Client Name", "V"}, {"A", "W"}};
+    const FieldIndex index = BuildFieldIndex(fields);
+    FillStats stats;
+    const std::string part = Para("<w:r><w:t>{{Client</w:t></w:r><w:r><w:t> Name}}</w:t></w:r>"
+                                  "<w:r w:x=\"{{A}}\"><w:t>{{</w:t></w:r><w:proofErr/><w:r><w:t>A}} and "
+                                  "{{</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>A}}!</w:t></w:r>");
+    EXPECT_EQ(MergeSplitPlaceholders(part, index, stats),
+              Para("<w:r><w:t>{{Client Name}}</w:t></w:r>"
+                   "<w:r w:x=\"{{A}}\"><w:t>{{A}}</w:t></w:r><w:r><w:t xml:space=\"preserve\"> and "
+                   "{{A}}</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\">!</w:t></w:r>"));
+    EXPECT_TRUE(stats.missingFields.empty());
+    EXPECT_TRUE(stats.splitFields.empty());
+}
+
+// A placeholder of a known field that stands where no value can go is left
+// and listed as such, by Generate and by Re-sync alike, never as a name the
+// workbook lacks.
+TEST(GenerateFill, PlaceholdersWhereNoValueCanGo)
+{
+    const std::vector<FieldValue> fields = {{"Client Name", "V"}};
+    const std::string part = Para("<w:r><w:t><![CDATA[{{Client Name}}]]></w:t></w:r>"
+                                  "<w:r><w:t>{{Client Name}}<!-- typed here --></w:t></w:r>"
+                                  "<w:t>{{Client Name}}</w:t><w:r><w:t>{{Nobody}}</w:t></w:r>");
+    for (const auto fill : {&FillTemplatePart, &FillDocumentPart}) {
+        std::int32_t counter = 1;
+        FillStats stats;
+        EXPECT_EQ(fill(part, fields, counter, stats), part);
+        EXPECT_EQ(stats.unfillableFields, std::vector<std::string>{"Client Name"});
+        EXPECT_EQ(stats.missingFields, std::vector<std::string>{"Nobody"});
+        EXPECT_EQ(stats.changedParts, 0);
+    }
+}
+
+// Parts indented as python-docx's own files are: the line breaks and spaces
+// between tags belong to no placeholder, and no name the report lists holds a
+// line break.
+TEST(GenerateFill, IndentedPartsKeepBlanksOutOfNames)
+{
+    const std::vector<FieldValue> fields = {{"Client Name", "V"}};
+    const std::string part =
+        Para("\n  <w:r>\n    <w:t>{{Client </w:t>\n  </w:r>\n  <w:r>\n    <w:rPr>\n      <w:b/>\n"
+             "    </w:rPr>\n    <w:t>Name}}</w:t>\n  </w:r>\n  <w:r>\n    <w:t>{{Nobody</w:t>\n"
+             "  </w:r>\n  <w:r>\n    <w:t> Here}} {{Two\r\nLines}} {{Three&#10;}}</w:t>\n  </w:r>\n");
+    std::int32_t counter = 1;
+    FillStats stats;
+    const std::string out = FillTemplatePart(part, fields, counter, stats);
+    EXPECT_EQ(stats.updatedFields, std::set<std::string>{"Client Name"});
+    EXPECT_NE(out.find(">V</w:t>"), std::string::npos);
+    EXPECT_TRUE(IsWellFormedPart(out));
+    EXPECT_EQ(stats.missingFields, (std::vector<std::string>{"Nobody Here", "Two Lines", "Three "}));
+    EXPECT_EQ(PlaceholderText("Client</w:t>\n  </w:r>\n  <w:r>\n    <w:t> Name"), "Client Name");
+    EXPECT_EQ(BookmarkProblemText({"A\nB", BookmarkProblemKind::SeveralFields, "A\r\nB__1"}),
+              "A B: the bookmark A B__1 fits more than one of these Excel fields");
+}
+
 } // namespace
 } // namespace BRV
