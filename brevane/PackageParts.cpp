@@ -287,20 +287,7 @@ std::string WriteCustomProperties(const std::string& text,
         std::int64_t maxPid = 1;
         std::uint64_t existing = NoToken;
         bool prefixHolds = true;
-        NamespaceScopes scopes;
-        std::vector<XmlAttribute> attributes;
-        for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
-            const XmlTokenKind kind = scan.tokens[i].kind;
-            if (kind == XmlTokenKind::EndTag) {
-                scopes.Leave();
-                continue;
-            }
-            if (kind != XmlTokenKind::StartTag && kind != XmlTokenKind::EmptyTag) {
-                continue;
-            }
-            attributes.clear();
-            ReadTagAttributes(scan, i, attributes);
-            scopes.Enter(attributes);
+        WalkTagsInScope(scan, [&](std::uint64_t i, const std::vector<XmlAttribute>&, const NamespaceScopes& scopes) {
             if (IsTagNamed(scan, i, property)) {
                 maxPid = std::max(maxPid, PidOf(scan.TagAttribute(i, "pid")));
                 if (existing == NoToken && scan.TagAttribute(i, "name") == name) {
@@ -309,10 +296,8 @@ std::string WriteCustomProperties(const std::string& text,
                     prefixHolds = bound != nullptr && *bound == typesNamespace;
                 }
             }
-            if (kind == XmlTokenKind::EmptyTag) {
-                scopes.Leave();
-            }
-        }
+            return true;
+        });
         const std::string declaration = prefixHolds ? "" : " xmlns:" + prefix + "=" + Quoted(typesNamespace);
         const std::string valueElement =
             "<" + valueName + declaration + ">" + valueText + "</" + valueName + ">";
