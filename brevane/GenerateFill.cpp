@@ -29,6 +29,17 @@ std::vector<PlaceholderAt> TextElementPlaceholders(const XmlTagScanner& scan, st
     return FindPlaceholders(content, index);
 }
 
+void NoteIds(const XmlTagScanner& scan, const WordNames& names, std::unordered_set<std::string>& ids) {
+    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
+        const XmlTokenKind k = scan.tokens[i].kind;
+        if (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) {
+            if (std::string id = scan.TagAttribute(i, names.id); !id.empty()) {
+                ids.insert(std::move(id));
+            }
+        }
+    }
+}
+
 // State of one ReplacePlaceholders call. The walk keeps its own stack of
 // frames, so runs nested to any depth (text boxes inside runs inside text
 // boxes) cost heap, not call stack, and everything is written straight into
@@ -36,10 +47,10 @@ std::vector<PlaceholderAt> TextElementPlaceholders(const XmlTagScanner& scan, st
 class Rewriter {
 public:
     Rewriter(const XmlTagScanner& scan, const std::vector<FieldValue>& fields, const FieldIndex& index,
-             std::int32_t& counter, const WordNames& names)
-        : scan_(scan), text_(scan.text), fields_(fields), index_(index), counter_(counter), names_(names) {}
+             std::int32_t& counter, std::unordered_set<std::string>& usedIds, const WordNames& names)
+        : scan_(scan), text_(scan.text), fields_(fields), index_(index), counter_(counter), usedIds_(usedIds),
+          names_(names) {}
 
-    std::set<std::string> usedIds;     // every w:id value of the part
     std::vector<std::int32_t> filled; // the field of every placeholder filled
 
     // Appends tokens first..last to `out`, every run that holds a placeholder
@@ -75,19 +86,20 @@ private:
     const std::vector<FieldValue>& fields_;
     const FieldIndex& index_;
     std::int32_t& counter_;
+    std::unordered_set<std::string>& usedIds_; // every w:id value of the document
     const WordNames& names_;
     std::vector<Frame> frames_;
 };
 
 std::int32_t Rewriter::TakeNumber() {
-    while (counter_ < std::numeric_limits<std::int32_t>::max() && usedIds.count(std::to_string(counter_)) != 0) {
+    while (counter_ < std::numeric_limits<std::int32_t>::max() && usedIds_.count(std::to_string(counter_)) != 0) {
         ++counter_;
     }
     const std::int32_t number = counter_;
     if (counter_ < std::numeric_limits<std::int32_t>::max()) {
         ++counter_;
     }
-    usedIds.insert(std::to_string(number));
+    usedIds_.insert(std::to_string(number));
     return number;
 }
 
@@ -332,6 +344,12 @@ WordNames::WordNames(std::string_view prefixOfWord) : prefix(prefixOfWord) {
 const WordNames& StandardWordNames() {
     static const WordNames names("w");
     return names;
+}
+
+void NoteWordIds(const std::string& part, FillStats& stats) {
+    WordNames names;
+    ReadWordMarkup(part, names); // a part that can't be read gives its w:id values
+    NoteIds(XmlTagScanner(part, false), names, stats.usedIds);
 }
 
 WordMarkup ReadWordMarkup(const std::string& part, WordNames& names) {
@@ -765,15 +783,8 @@ std::string ReplacePlaceholders(const std::string& part, const std::vector<Field
     if (!scan.ok || scan.tokens.empty()) {
         return part;
     }
-    Rewriter rewriter(scan, fields, index, counter, names);
-    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
-        const XmlTokenKind k = scan.tokens[i].kind;
-        if (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) {
-            if (std::string id = scan.TagAttribute(i, names.id); !id.empty()) {
-                rewriter.usedIds.insert(std::move(id));
-            }
-        }
-    }
+    NoteIds(scan, names, stats.usedIds);
+    Rewriter rewriter(scan, fields, index, counter, stats.usedIds, names);
     std::string out;
     out.reserve(part.size() + 1024);
     rewriter.Rewrite(0, scan.tokens.size() - 1, out);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <string_view>
 #include <vector>
 
@@ -73,7 +74,16 @@ struct FillStats {
     // Word parts left unfilled because their markup spells Word's namespace
     // in a way the fill can't follow.
     std::int32_t unreadableParts = 0;
+    // The w:id values in use in the document, which no new bookmark takes:
+    // the ids of every part noted before the first part is filled
+    // (NoteWordIds), and the numbers each fill takes. A part's own ids are
+    // noted by its fill in any case.
+    std::unordered_set<std::string> usedIds;
 };
+
+// Notes every w:id value of a Word part in `usedIds`, so that no part of the
+// document gets a new bookmark with an id another part already uses.
+void NoteWordIds(const std::string& part, FillStats& stats);
 
 // Bookmarked fields neither updated nor named by a problem.
 std::int32_t UnchangedCount(const FillStats& stats);

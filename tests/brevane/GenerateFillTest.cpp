@@ -259,5 +259,26 @@ TEST(GenerateFill, WordNamespaceMatchedByNamespaceNotPrefix) {
     }
 }
 
+// Bookmark ids are unique across the document's parts: with every part's ids
+// noted first, the body's new bookmark skips an id only a header uses (one
+// the scans for the first number missed, written with blanks around "=").
+TEST(GenerateFill, NewIdsAreUniqueAcrossTheDocumentsParts) {
+    const std::vector<FieldValue> fields = {{"A", "1"}};
+    const std::string body = Para("<w:r><w:t>{{A}}</w:t></w:r>");
+    const std::string header = "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                               "<w:p><w:bookmarkStart w:id = \"7\" w:name=\"_Toc1\"/><w:r><w:t>{{A}}</w:t></w:r>"
+                               "<w:bookmarkEnd w:id = \"7\"/></w:p></w:hdr>";
+    ASSERT_EQ(MaxWordElementId(header), -1);
+    std::int32_t counter = 7;
+    FillStats stats;
+    for (const std::string* part : {&body, &header}) {
+        NoteWordIds(*part, stats);
+    }
+    const std::string filledBody = FillTemplatePart(body, fields, counter, stats);
+    const std::string filledHeader = FillTemplatePart(header, fields, counter, stats);
+    EXPECT_NE(filledBody.find("<w:bookmarkStart w:id=\"8\" w:name=\"A__8\"/>"), std::string::npos) << filledBody;
+    EXPECT_NE(filledHeader.find("<w:bookmarkStart w:id=\"9\" w:name=\"A__9\"/>"), std::string::npos) << filledHeader;
+}
+
 } // namespace
 } // namespace BRV
