@@ -276,8 +276,9 @@ std::string WriteCustomProperties(const std::string& text,
         }
     }
     const std::string valueName = prefix + ":lpwstr";
-    for (const auto& [name, value] : pairs) {
-        const std::string valueText = XmlEscapeText(XmlAllowedText(value));
+    for (const auto& pair : pairs) {
+        const std::string& name = pair.first; // a plain reference: lambdas below capture it
+        const std::string valueText = XmlEscapeText(XmlAllowedText(pair.second));
         const XmlTagScanner scan(out, true);
         const std::uint64_t root = PropertiesRootOf(scan);
         const std::string property = PropertyNameUnder(scan.NameOf(root));
