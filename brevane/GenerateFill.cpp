@@ -126,7 +126,8 @@ void Rewriter::StepStretch(std::size_t f, std::string& out) {
     Frame& stretch = frames_[f];
     while (stretch.next <= stretch.last) {
         const std::uint64_t i = stretch.next++;
-        if (IsStartTag(scan_, i, names_.r) && scan_.parent[i] != NoToken && RunHasPlaceholder(scan_, i, index_, names_)) {
+        if (IsStartTag(scan_, i, names_.r) && scan_.parent[i] != NoToken &&
+            RunHasPlaceholder(scan_, i, index_, names_)) {
             out.append(text_.substr(stretch.copy, scan_.tokens[i].start - stretch.copy));
             stretch.next = scan_.match[i] + 1;
             stretch.copy = scan_.tokens[scan_.match[i]].end;

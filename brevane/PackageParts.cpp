@@ -17,7 +17,8 @@ constexpr std::string_view CustomPropertiesNamespace =
 constexpr std::string_view VariantTypesNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
 // The same two in the strict form of the standard.
-constexpr std::string_view StrictCustomPropertiesNamespace = "http://purl.oclc.org/ooxml/officeDocument/customProperties";
+constexpr std::string_view StrictCustomPropertiesNamespace =
+    "http://purl.oclc.org/ooxml/officeDocument/customProperties";
 constexpr std::string_view StrictVariantTypesNamespace = "http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes";
 constexpr std::string_view UserDefinedFmtid = "{D5CDD505-2E9C-101B-9397-08002B2CF9AE}";
 

@@ -321,8 +321,8 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
         for (std::uint64_t i = bm.start + 1; i < bm.end; i = AfterElement(scan, i)) {
             if (IsRangeMarker(scan, i, names)) {
                 const std::string_view name = scan.NameOf(i);
-                (IsOneOf(name, {names.bookmarkEnd, names.commentRangeEnd, names.permEnd}) ? endMarkers : startMarkers) +=
-                    TokenText(scan, i);
+                const bool closes = IsOneOf(name, {names.bookmarkEnd, names.commentRangeEnd, names.permEnd});
+                (closes ? endMarkers : startMarkers) += TokenText(scan, i);
             } else if (!hasRun && IsStartTag(scan, i, names.r)) {
                 hasRun = true;
                 runTag = TokenText(scan, i);
@@ -350,7 +350,8 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
         text += ValueRunContent(field.value, names);
         text += names.runClose;
         text += endMarkers;
-        plan.Add(static_cast<std::size_t>(scan.tokens[bm.start].end), static_cast<std::size_t>(scan.tokens[bm.end].start));
+        plan.Add(static_cast<std::size_t>(scan.tokens[bm.start].end),
+                 static_cast<std::size_t>(scan.tokens[bm.end].start));
         updated.push_back(bm.field);
     }
     InsertFieldNames(stats.bookmarkedFields, fields, std::move(examined));
