@@ -3,12 +3,12 @@
 #include "host/api/AddOnApi.hpp"
 #include "host/api/EntryPoints.hpp"
 
+#include "Src/Wiring.hpp"
 #include "core/BuildFacts.hpp"
 #include "core/EventLog.hpp"
 #include "core/Hub.hpp"
 #include "core/ToolTable.hpp"
 #include "core/Worker.hpp"
-#include "Src/Wiring.hpp"
 #include "messages/Messages.hpp"
 #include "resources/ResourceIds.hpp"
 #include "shell/ModuleTable.hpp"

@@ -49,7 +49,8 @@ namespace {
 std::atomic<std::int64_t> gLive{0};
 std::atomic<std::int64_t> gPeak{0};
 
-void* Counted(std::size_t size) {
+void* Counted(std::size_t size)
+{
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr) {
         throw std::bad_alloc();
@@ -57,12 +58,12 @@ void* Counted(std::size_t size) {
     const auto live = gLive.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) +
                       static_cast<std::int64_t>(malloc_usable_size(p));
     std::int64_t peak = gPeak.load();
-    while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
-    }
+    while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {}
     return p;
 }
 
-void Uncounted(void* p) {
+void Uncounted(void* p)
+{
     if (p != nullptr) {
         gLive.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
         std::free(p);
@@ -70,12 +71,30 @@ void Uncounted(void* p) {
 }
 } // namespace
 
-void* operator new(std::size_t size) { return Counted(size); }
-void* operator new[](std::size_t size) { return Counted(size); }
-void operator delete(void* p) noexcept { Uncounted(p); }
-void operator delete[](void* p) noexcept { Uncounted(p); }
-void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
-void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
+void* operator new(std::size_t size)
+{
+    return Counted(size);
+}
+void* operator new[](std::size_t size)
+{
+    return Counted(size);
+}
+void operator delete(void* p) noexcept
+{
+    Uncounted(p);
+}
+void operator delete[](void* p) noexcept
+{
+    Uncounted(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    Uncounted(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    Uncounted(p);
+}
 
 namespace {
 
@@ -103,13 +122,15 @@ struct Survey {
     TRN::PreparedSurvey withRidges; // the same, ridge points as level lines
 };
 
-TRN::MeshPoint Metres(std::int64_t x, std::int64_t y) {
+TRN::MeshPoint Metres(std::int64_t x, std::int64_t y)
+{
     return {static_cast<double>(x) / 1000.0, static_cast<double>(y) / 1000.0, 0.0, -1};
 }
 
 // Points of one kind on whole millimetres, with about 1% of them in ridge lines:
 // x-monotone polylines, each inside its own band of y, so they never cross.
-Survey MakeSurvey(Kind kind, std::size_t n) {
+Survey MakeSurvey(Kind kind, std::size_t n)
+{
     std::mt19937_64 rng(1234 + static_cast<unsigned>(kind) * 7 + n);
     Survey s;
     const std::size_t ridgePoints = std::max<std::size_t>(n / 100, 20);
@@ -135,7 +156,8 @@ Survey MakeSurvey(Kind kind, std::size_t n) {
         extentX = extentY = side * 1000;
     } else {
         // Lines 10 m apart, a point every 0.5 m along each, a few cm of wobble.
-        const auto lines = static_cast<std::int64_t>(std::max(3.0, std::round(std::sqrt(static_cast<double>(dataPoints) / 20.0))));
+        const auto lines =
+            static_cast<std::int64_t>(std::max(3.0, std::round(std::sqrt(static_cast<double>(dataPoints) / 20.0))));
         const std::int64_t perLine = static_cast<std::int64_t>(dataPoints) / lines + 1;
         std::uniform_int_distribution<std::int64_t> w(-30, 30);
         for (std::size_t i = 0; i < dataPoints; ++i) {
@@ -148,7 +170,8 @@ Survey MakeSurvey(Kind kind, std::size_t n) {
         extentY = lines * 10000;
     }
     s.ridgeStart = s.xmm.size();
-    const std::size_t bands = std::max<std::size_t>(2, static_cast<std::size_t>(std::sqrt(static_cast<double>(ridgePoints))));
+    const std::size_t bands =
+        std::max<std::size_t>(2, static_cast<std::size_t>(std::sqrt(static_cast<double>(ridgePoints))));
     const std::size_t perBand = ridgePoints / bands;
     const std::int64_t bandHeight = extentY / static_cast<std::int64_t>(bands);
     std::uniform_int_distribution<std::int64_t> lift(bandHeight / 5, bandHeight * 4 / 5);
@@ -157,7 +180,8 @@ Survey MakeSurvey(Kind kind, std::size_t n) {
             if (k > 0) {
                 s.ridgeSegments.emplace_back(s.xmm.size() - 1, s.xmm.size());
             }
-            s.xmm.push_back((extentX * static_cast<std::int64_t>(2 * k + 1)) / static_cast<std::int64_t>(2 * perBand) + 7);
+            s.xmm.push_back((extentX * static_cast<std::int64_t>(2 * k + 1)) / static_cast<std::int64_t>(2 * perBand) +
+                            7);
             s.ymm.push_back(static_cast<std::int64_t>(b) * bandHeight + lift(rng));
         }
     }
@@ -197,7 +221,8 @@ Survey MakeSurvey(Kind kind, std::size_t n) {
     return s;
 }
 
-const Survey& SurveyFor(Kind kind, std::size_t n) {
+const Survey& SurveyFor(Kind kind, std::size_t n)
+{
     static std::map<std::pair<int, std::size_t>, Survey> cache;
     auto it = cache.find({kind, n});
     if (it == cache.end()) {
@@ -212,16 +237,19 @@ struct Row {
     double seconds = 0.0;
     double bytesPerPoint = 0.0;
 };
-std::map<std::string, Row>& Results() {
+std::map<std::string, Row>& Results()
+{
     static std::map<std::string, Row> rows;
     return rows;
 }
 
-std::string Key(const char* what, Kind kind, std::size_t n) {
+std::string Key(const char* what, Kind kind, std::size_t n)
+{
     return std::string(what) + "|" + std::to_string(static_cast<int>(kind)) + "|" + std::to_string(n);
 }
 
-void Finish(benchmark::State& state, const char* what, Kind kind, std::size_t n, std::int64_t peak) {
+void Finish(benchmark::State& state, const char* what, Kind kind, std::size_t n, std::int64_t peak)
+{
     const double perPoint = static_cast<double>(peak) / static_cast<double>(n);
     state.counters["peak_B_per_pt"] = perPoint;
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
@@ -229,12 +257,19 @@ void Finish(benchmark::State& state, const char* what, Kind kind, std::size_t n,
     Results()[Key(what, kind, n)].bytesPerPoint = perPoint;
 }
 
-Kind KindOf(const benchmark::State& state) { return static_cast<Kind>(state.range(0)); }
-std::size_t SizeOf(const benchmark::State& state) { return static_cast<std::size_t>(state.range(1)); }
+Kind KindOf(const benchmark::State& state)
+{
+    return static_cast<Kind>(state.range(0));
+}
+std::size_t SizeOf(const benchmark::State& state)
+{
+    return static_cast<std::size_t>(state.range(1));
+}
 
 // ---- Terranel ---------------------------------------------------------------
 
-void BM_TerranelSweep(benchmark::State& state) {
+void BM_TerranelSweep(benchmark::State& state)
+{
     const Survey& s = SurveyFor(KindOf(state), SizeOf(state));
     std::int64_t peak = 0;
     for (auto _ : state) {
@@ -248,7 +283,8 @@ void BM_TerranelSweep(benchmark::State& state) {
     Finish(state, "sweep", KindOf(state), SizeOf(state), peak);
 }
 
-void RunMesh(benchmark::State& state, const char* what, bool ridges, bool trim) {
+void RunMesh(benchmark::State& state, const char* what, bool ridges, bool trim)
+{
     const Survey& s = SurveyFor(KindOf(state), SizeOf(state));
     std::int64_t peak = 0;
     for (auto _ : state) {
@@ -268,16 +304,26 @@ void RunMesh(benchmark::State& state, const char* what, bool ridges, bool trim) 
     Finish(state, what, KindOf(state), SizeOf(state), peak);
 }
 
-void BM_TerranelMesh(benchmark::State& state) { RunMesh(state, "mesh", false, false); }
-void BM_TerranelMeshRidges(benchmark::State& state) { RunMesh(state, "mesh+ridges", true, false); }
-void BM_TerranelPipeline(benchmark::State& state) { RunMesh(state, "mesh+ridges+trim", true, true); }
+void BM_TerranelMesh(benchmark::State& state)
+{
+    RunMesh(state, "mesh", false, false);
+}
+void BM_TerranelMeshRidges(benchmark::State& state)
+{
+    RunMesh(state, "mesh+ridges", true, false);
+}
+void BM_TerranelPipeline(benchmark::State& state)
+{
+    RunMesh(state, "mesh+ridges+trim", true, true);
+}
 
 // ---- The dialog's recompute ------------------------------------------------
 
 // The survey as a DXF file gives it: every data point a POINT with a height, the
 // ridge lines as polylines on the ridge layer, and every 200th pair of data
 // points a LINE on a layer of its own (so the line runs are looked up too).
-std::vector<TRN::DxfEntity> EntitiesOf(const Survey& s) {
+std::vector<TRN::DxfEntity> EntitiesOf(const Survey& s)
+{
     const auto vertex = [&s](std::size_t i, const std::string& layer) {
         const double x = static_cast<double>(s.xmm[i]) / 1000.0;
         const double y = static_cast<double>(s.ymm[i]) / 1000.0;
@@ -311,7 +357,8 @@ std::vector<TRN::DxfEntity> EntitiesOf(const Survey& s) {
     return entities;
 }
 
-void BM_TerranelRecompute(benchmark::State& state) {
+void BM_TerranelRecompute(benchmark::State& state)
+{
     const std::vector<TRN::DxfEntity> entities = EntitiesOf(SurveyFor(KindOf(state), SizeOf(state)));
     TRN::MeshOptions options;
     options.ridgeLayers = {"Ridge"};
@@ -326,8 +373,7 @@ void BM_TerranelRecompute(benchmark::State& state) {
             state.SkipWithError("triangulation not ok");
             return;
         }
-        const TRN::TrimResult r =
-            TRN::TrimEmptyBays(t, {options.trimBays, options.trimMaxEdge, options.trimMinAngle});
+        const TRN::TrimResult r = TRN::TrimEmptyBays(t, {options.trimBays, options.trimMaxEdge, options.trimMinAngle});
         benchmark::DoNotOptimize(r.ring.data());
         peak = scope.Growth();
     }
@@ -339,7 +385,8 @@ void BM_TerranelRecompute(benchmark::State& state) {
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Point = Kernel::Point_2;
 
-std::vector<Point> CgalPoints(const Survey& s) {
+std::vector<Point> CgalPoints(const Survey& s)
+{
     std::vector<Point> pts;
     pts.reserve(s.xmm.size());
     for (std::size_t i = 0; i < s.xmm.size(); ++i) {
@@ -348,7 +395,8 @@ std::vector<Point> CgalPoints(const Survey& s) {
     return pts;
 }
 
-void BM_CgalDelaunay(benchmark::State& state) {
+void BM_CgalDelaunay(benchmark::State& state)
+{
     const Survey& s = SurveyFor(KindOf(state), SizeOf(state));
     const std::vector<Point> pts = CgalPoints(s);
     std::int64_t peak = 0;
@@ -361,7 +409,8 @@ void BM_CgalDelaunay(benchmark::State& state) {
     Finish(state, "cgal delaunay", KindOf(state), SizeOf(state), peak);
 }
 
-void BM_CgalConstrained(benchmark::State& state) {
+void BM_CgalConstrained(benchmark::State& state)
+{
     const Survey& s = SurveyFor(KindOf(state), SizeOf(state));
     const std::vector<Point> pts = CgalPoints(s);
     using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel, CGAL::Default, CGAL::Exact_predicates_tag>;
@@ -376,7 +425,8 @@ void BM_CgalConstrained(benchmark::State& state) {
     Finish(state, "cgal constrained", KindOf(state), SizeOf(state), peak);
 }
 
-void Sizes(benchmark::internal::Benchmark* b) {
+void Sizes(benchmark::internal::Benchmark* b)
+{
     for (int kind = 0; kind < 3; ++kind) {
         for (std::int64_t n : {10000, 100000, 1000000}) {
             b->Args({kind, n});
@@ -402,12 +452,16 @@ BENCHMARK(BM_TerranelRecompute)
 // Keeps each run's time per iteration for the table.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& run : runs) {
             static const std::map<std::string, const char*> names = {
-                {"BM_TerranelSweep", "sweep"},           {"BM_TerranelMesh", "mesh"},
-                {"BM_TerranelMeshRidges", "mesh+ridges"}, {"BM_TerranelPipeline", "mesh+ridges+trim"},
-                {"BM_CgalDelaunay", "cgal delaunay"},    {"BM_CgalConstrained", "cgal constrained"},
+                {"BM_TerranelSweep", "sweep"},
+                {"BM_TerranelMesh", "mesh"},
+                {"BM_TerranelMeshRidges", "mesh+ridges"},
+                {"BM_TerranelPipeline", "mesh+ridges+trim"},
+                {"BM_CgalDelaunay", "cgal delaunay"},
+                {"BM_CgalConstrained", "cgal constrained"},
                 {"BM_TerranelRecompute", "recompute"},
             };
             const std::string full = run.benchmark_name();
@@ -419,7 +473,8 @@ public:
             int kind = 0;
             long long n = 0;
             if (std::sscanf(full.c_str() + family.size(), "/%d/%lld", &kind, &n) == 2) {
-                double& seconds = Results()[Key(it->second, static_cast<Kind>(kind), static_cast<std::size_t>(n))].seconds;
+                double& seconds =
+                    Results()[Key(it->second, static_cast<Kind>(kind), static_cast<std::size_t>(n))].seconds;
                 const double now = run.GetAdjustedRealTime() / 1000.0;
                 seconds = seconds > 0.0 ? std::min(seconds, now) : now;
             }
@@ -431,7 +486,8 @@ public:
 // What first touching fresh memory costs on this machine: every run of a
 // second or so at 1e6 points writes some 100 MB of it, ours and CGAL's alike,
 // so the figure says how much of the times above is the machine's.
-double MicrosecondsPerFreshPage() {
+double MicrosecondsPerFreshPage()
+{
     constexpr std::size_t kBytes = std::size_t{64} << 20;
     constexpr std::size_t kPage = 4096;
     const auto start = std::chrono::steady_clock::now();
@@ -447,7 +503,8 @@ double MicrosecondsPerFreshPage() {
     return us / static_cast<double>(kBytes / kPage);
 }
 
-void PrintTable() {
+void PrintTable()
+{
     const auto& rows = Results();
     const auto get = [&rows](const char* what, int kind, std::size_t n) {
         const auto it = rows.find(Key(what, static_cast<Kind>(kind), n));
@@ -484,7 +541,8 @@ void PrintTable() {
 // Keeps every run on the processor the program started on, ours and CGAL's
 // alike: on a virtual machine the processors can differ in speed by half from
 // one another, and a ratio of runs on two of them says little. Returns it, or -1.
-int StayOnThisProcessor() {
+int StayOnThisProcessor()
+{
     const int cpu = sched_getcpu();
     if (cpu < 0) {
         return -1;
@@ -497,7 +555,8 @@ int StayOnThisProcessor() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const int cpu = StayOnThisProcessor();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

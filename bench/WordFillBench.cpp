@@ -33,7 +33,10 @@ constexpr int kParagraphsPerPage = 10;
 const std::string kWords = "The building sits on the northern edge of the plot, with its entrance facing the "
                            "street and the garden behind it; the contractor is to keep to the agreed phases. ";
 
-std::string FieldName(int k) { return "Field " + std::to_string(k); }
+std::string FieldName(int k)
+{
+    return "Field " + std::to_string(k);
+}
 
 struct Document {
     std::string template_;
@@ -42,7 +45,8 @@ struct Document {
     std::vector<FieldValue> changed;
 };
 
-Document MakeDocument(int pages) {
+Document MakeDocument(int pages)
+{
     Document doc;
     std::string& t = doc.template_;
     t = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:document xmlns:w=\""
@@ -69,7 +73,8 @@ Document MakeDocument(int pages) {
     return doc;
 }
 
-const Document& DocumentOf(int pages) {
+const Document& DocumentOf(int pages)
+{
     static std::map<int, Document> documents;
     auto it = documents.find(pages);
     if (it == documents.end()) {
@@ -79,7 +84,8 @@ const Document& DocumentOf(int pages) {
 }
 
 // Evicts the caches: writes and reads back a buffer well beyond their size.
-void EvictCaches() {
+void EvictCaches()
+{
     static std::vector<char> buffer(std::size_t{256} << 20);
     static char round = 0;
     ++round;
@@ -90,7 +96,8 @@ void EvictCaches() {
     benchmark::ClobberMemory();
 }
 
-void SetCounters(benchmark::State& state, const std::string& part, const BRV::FillStats& stats) {
+void SetCounters(benchmark::State& state, const std::string& part, const BRV::FillStats& stats)
+{
     state.counters["MB"] = static_cast<double>(part.size()) / 1e6;
     state.counters["fields"] = static_cast<double>(stats.updatedFields.size());
 }
@@ -99,7 +106,8 @@ using PartFill = std::string (*)(const std::string&, const std::vector<FieldValu
 
 // Times `fill` on the part, each run from cold caches with a new counter and
 // new statistics.
-void Measure(benchmark::State& state, const std::string& part, const std::vector<FieldValue>& values, PartFill fill) {
+void Measure(benchmark::State& state, const std::string& part, const std::vector<FieldValue>& values, PartFill fill)
+{
     BRV::FillStats stats;
     for (auto _ : state) {
         state.PauseTiming();
@@ -112,12 +120,14 @@ void Measure(benchmark::State& state, const std::string& part, const std::vector
     SetCounters(state, part, stats);
 }
 
-void BM_Generate(benchmark::State& state) {
+void BM_Generate(benchmark::State& state)
+{
     const Document& doc = DocumentOf(static_cast<int>(state.range(0)));
     Measure(state, doc.template_, doc.values, &BRV::FillTemplatePart);
 }
 
-void BM_Resync(benchmark::State& state) {
+void BM_Resync(benchmark::State& state)
+{
     const Document& doc = DocumentOf(static_cast<int>(state.range(0)));
     Measure(state, doc.generated, doc.changed, &BRV::FillDocumentPart);
 }
@@ -130,7 +140,8 @@ class FastestReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
 
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration) {
                 continue;
@@ -144,7 +155,8 @@ public:
     }
 };
 
-void PrintTable(const std::map<std::string, double>& seconds) {
+void PrintTable(const std::map<std::string, double>& seconds)
+{
     std::printf("\n%-10s %12s %12s %10s   goals: ratio <= 12, 500 pages < 300 ms\n", "what", "50 pages ms",
                 "500 pages ms", "ratio");
     for (const char* what : {"Generate", "Resync"}) {
@@ -161,7 +173,8 @@ void PrintTable(const std::map<std::string, double>& seconds) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -17,13 +17,15 @@ namespace {
 const std::string Indent(13, ' ');
 const std::string Dot = " \xC2\xB7 ";
 
-std::string Slashed(std::string text) {
+std::string Slashed(std::string text)
+{
     std::replace(text.begin(), text.end(), '\\', '/');
     return text;
 }
 
 // Windows compares file names without regard to letter case.
-bool SameName(std::string_view a, std::string_view b) {
+bool SameName(std::string_view a, std::string_view b)
+{
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
@@ -36,7 +38,8 @@ struct PathPieces {
     std::vector<std::string> names;
 };
 
-PathPieces PiecesOf(std::string_view path) {
+PathPieces PiecesOf(std::string_view path)
+{
     PathPieces pieces;
     std::size_t from = 0;
     if (path.size() >= 2 && path[1] == ':' &&
@@ -64,7 +67,8 @@ PathPieces PiecesOf(std::string_view path) {
     return pieces;
 }
 
-std::string DetailOf(const DocumentResult& r) {
+std::string DetailOf(const DocumentResult& r)
+{
     switch (r.outcome) {
     case DocumentOutcome::Created:
     case DocumentOutcome::Replaced: {
@@ -87,11 +91,13 @@ std::string DetailOf(const DocumentResult& r) {
 
 } // namespace
 
-std::string CountText(std::uint64_t count, std::string_view singular, std::string_view plural) {
+std::string CountText(std::uint64_t count, std::string_view singular, std::string_view plural)
+{
     return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
 }
 
-std::string JoinFieldTokens(const std::vector<std::string>& names) {
+std::string JoinFieldTokens(const std::vector<std::string>& names)
+{
     std::string out;
     for (const std::string& name : names) {
         out += (out.empty() ? "{{" : ", {{") + name + "}}";
@@ -99,7 +105,8 @@ std::string JoinFieldTokens(const std::vector<std::string>& names) {
     return out;
 }
 
-std::string BackupPathForReport(const DocumentResult& result) {
+std::string BackupPathForReport(const DocumentResult& result)
+{
     const std::string backup = Slashed(result.backupPath);
     const PathPieces document = PiecesOf(Slashed(result.path));
     const PathPieces kept = PiecesOf(backup);
@@ -123,7 +130,8 @@ std::string BackupPathForReport(const DocumentResult& result) {
     return common == kept.names.size() ? backup : relative;
 }
 
-std::vector<std::string> DescribeDocumentResult(const BatchResults& results) {
+std::vector<std::string> DescribeDocumentResult(const BatchResults& results)
+{
     static const std::array<const char*, 7> Words = {"Created", "Replaced", "Updated", "Up to date",
                                                      "Skipped", "Failed",   "Not run"};
     std::vector<std::string> lines;
@@ -158,12 +166,14 @@ std::vector<std::string> DescribeDocumentResult(const BatchResults& results) {
     return lines;
 }
 
-std::int32_t CountResultsWithOutcome(const BatchResults& results, DocumentOutcome outcome) {
+std::int32_t CountResultsWithOutcome(const BatchResults& results, DocumentOutcome outcome)
+{
     return static_cast<std::int32_t>(std::count_if(results.results.begin(), results.results.end(),
                                                    [&](const DocumentResult& r) { return r.outcome == outcome; }));
 }
 
-std::int32_t CountResultsToCheck(const BatchResults& results) {
+std::int32_t CountResultsToCheck(const BatchResults& results)
+{
     return static_cast<std::int32_t>(
         std::count_if(results.results.begin(), results.results.end(), [](const DocumentResult& r) {
             return !r.missingFields.empty() || !r.splitFields.empty() || !r.problems.empty() ||
@@ -171,7 +181,8 @@ std::int32_t CountResultsToCheck(const BatchResults& results) {
         }));
 }
 
-std::string SummarizeOutcomes(const BatchResults& results) {
+std::string SummarizeOutcomes(const BatchResults& results)
+{
     static const std::array<const char*, 7> Words = {"created", "replaced", "updated",          "up to date",
                                                      "skipped", "failed",   "not run (stopped)"};
     std::string out;
@@ -185,7 +196,8 @@ std::string SummarizeOutcomes(const BatchResults& results) {
     return out.empty() ? "No documents" : out;
 }
 
-std::string LocalTimeText(const char* format) {
+std::string LocalTimeText(const char* format)
+{
     std::tm local{};
     if (!Platform::ToLocalTime(Platform::WallClockNow(), local)) {
         return {};
@@ -198,12 +210,18 @@ std::string LocalTimeText(const char* format) {
     return std::string(buffer, n);
 }
 
-std::string NowTimestampText() { return LocalTimeText("%Y-%m-%d %H:%M"); }
+std::string NowTimestampText()
+{
+    return LocalTimeText("%Y-%m-%d %H:%M");
+}
 
-std::string TodayDateText() { return LocalTimeText("%Y-%m-%d"); }
+std::string TodayDateText()
+{
+    return LocalTimeText("%Y-%m-%d");
+}
 
-std::string WriteBatchReport(const std::string& folder, std::string_view kind,
-                             const std::vector<std::string>& lines) {
+std::string WriteBatchReport(const std::string& folder, std::string_view kind, const std::vector<std::string>& lines)
+{
     const std::string base = "BRV " + std::string(kind) + " Report " + LocalTimeText("%Y-%m-%d %H.%M");
     std::string content = "\xEF\xBB\xBF";
     for (const std::string& line : lines) {

@@ -26,7 +26,6 @@ std::string TodayDateText();
 // Writes "BRV <kind> Report <date time>.txt" (or a numbered name) into `folder`
 // and returns its path; empty when no report could be written. An existing
 // file is never opened.
-std::string WriteBatchReport(const std::string& folder, std::string_view kind,
-                             const std::vector<std::string>& lines);
+std::string WriteBatchReport(const std::string& folder, std::string_view kind, const std::vector<std::string>& lines);
 
 } // namespace BRV

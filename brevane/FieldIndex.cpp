@@ -15,13 +15,14 @@ namespace {
 
 constexpr std::int64_t IdCap = 0x3FFFFFFF;
 
-std::size_t CountCodePoints(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+std::size_t CountCodePoints(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-char FoldedLetter(std::uint32_t cp) {
+char FoldedLetter(std::uint32_t cp)
+{
     if ((cp >= 0xC0 && cp <= 0xC5) || (cp >= 0xE0 && cp <= 0xE5) || cp == 0x102 || cp == 0x103) {
         return 'a';
     }
@@ -35,13 +36,27 @@ char FoldedLetter(std::uint32_t cp) {
         return 'n';
     }
     switch (cp) {
-    case 0xD3: case 0xD4: case 0xD6: case 0xD8: case 0xF3: case 0xF4: case 0xF6: case 0xF8:
-    case 0x150: case 0x151:
-        return 'o';
-    case 0xDF: case 0x15A: case 0x15B: case 0x15E: case 0x15F: case 0x218: case 0x219:
-        return 's';
-    case 0x162: case 0x163: case 0x21A: case 0x21B:
-        return 't';
+    case 0xD3:
+    case 0xD4:
+    case 0xD6:
+    case 0xD8:
+    case 0xF3:
+    case 0xF4:
+    case 0xF6:
+    case 0xF8:
+    case 0x150:
+    case 0x151: return 'o';
+    case 0xDF:
+    case 0x15A:
+    case 0x15B:
+    case 0x15E:
+    case 0x15F:
+    case 0x218:
+    case 0x219: return 's';
+    case 0x162:
+    case 0x163:
+    case 0x21A:
+    case 0x21B: return 't';
     default: break;
     }
     if ((cp >= 0xDA && cp <= 0xDC) || (cp >= 0xFA && cp <= 0xFC) || cp == 0x170 || cp == 0x171) {
@@ -50,7 +65,8 @@ char FoldedLetter(std::uint32_t cp) {
     return 0;
 }
 
-bool PassesInBookmark(std::uint32_t cp) {
+bool PassesInBookmark(std::uint32_t cp)
+{
     if ((cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9')) {
         return true;
     }
@@ -63,14 +79,16 @@ bool PassesInBookmark(std::uint32_t cp) {
     return (cp >= 0x400 && cp <= 0x52F) || (cp >= 0x1E00 && cp <= 0x1EFF);
 }
 
-void AddCandidate(std::vector<std::string>& list, std::string text) {
+void AddCandidate(std::vector<std::string>& list, std::string text)
+{
     if (std::find(list.begin(), list.end(), text) == list.end()) {
         list.push_back(std::move(text));
     }
 }
 
 // The candidates of a name whose bookmark-safe name is `safe`.
-std::vector<std::string> CandidatesOf(const std::string& name, const std::string& safe) {
+std::vector<std::string> CandidatesOf(const std::string& name, const std::string& safe)
+{
     std::vector<std::string> list;
     list.reserve(3);
     AddCandidate(list, safe);
@@ -83,7 +101,8 @@ std::vector<std::string> CandidatesOf(const std::string& name, const std::string
 
 // The 16-bit hash of a hashed bookmark base: 32-bit FNV-1a over the name's
 // bytes, folded to 16 bits.
-std::uint32_t NameHash(std::string_view name) {
+std::uint32_t NameHash(std::string_view name)
+{
     std::uint32_t h = 0x811C9DC5u;
     for (const char c : name) {
         h ^= static_cast<unsigned char>(c);
@@ -92,7 +111,8 @@ std::uint32_t NameHash(std::string_view name) {
     return (h ^ (h >> 16)) & 0xFFFFu;
 }
 
-std::string HashedBase(std::string_view safeName, std::uint32_t hash, std::int32_t room) {
+std::string HashedBase(std::string_view safeName, std::uint32_t hash, std::int32_t room)
+{
     char text[8];
     std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(hash));
     const std::size_t keep = room > 5 ? static_cast<std::size_t>(room - 5) : 0;
@@ -101,7 +121,8 @@ std::string HashedBase(std::string_view safeName, std::uint32_t hash, std::int32
 
 // The hash a hashed base ends with ("_" and four lower-case hexadecimal
 // digits), or a value above 16 bits when it ends otherwise.
-std::uint32_t HashOfBase(std::string_view base) {
+std::uint32_t HashOfBase(std::string_view base)
+{
     constexpr std::uint32_t None = 0x10000;
     if (base.size() < 5 || base[base.size() - 5] != '_') {
         return None;
@@ -117,28 +138,37 @@ std::uint32_t HashOfBase(std::string_view base) {
     return hash;
 }
 
-std::uint64_t TextHash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+std::uint64_t TextHash(std::string_view text)
+{
+    return std::hash<std::string_view>{}(text);
+}
 
 // The 16-bit hash of a hashed base spread over 64 bits, as FieldsByHash
 // wants its hashes (a bijection, so equal keys stay equal).
-std::uint64_t SpreadHash(std::uint32_t hash) { return (hash + 1) * 0x9E3779B97F4A7C15ull; }
+std::uint64_t SpreadHash(std::uint32_t hash)
+{
+    return (hash + 1) * 0x9E3779B97F4A7C15ull;
+}
 
-bool HasCandidate(const std::vector<std::string>& candidates, std::string_view text) {
+bool HasCandidate(const std::vector<std::string>& candidates, std::string_view text)
+{
     return std::find(candidates.begin(), candidates.end(), text) != candidates.end();
 }
 
-void SortFits(std::vector<std::int32_t>& fits) {
+void SortFits(std::vector<std::int32_t>& fits)
+{
     std::sort(fits.begin(), fits.end());
     fits.erase(std::unique(fits.begin(), fits.end()), fits.end());
 }
 
-bool AllDigits(std::string_view text) {
+bool AllDigits(std::string_view text)
+{
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // One pass of FieldOfBookmark; returns true when it decided.
-bool Decide(const std::vector<std::int32_t>& fits, std::int32_t& result,
-            std::vector<std::int32_t>* matches) {
+bool Decide(const std::vector<std::int32_t>& fits, std::int32_t& result, std::vector<std::int32_t>* matches)
+{
     if (fits.size() == 1) {
         result = fits.front();
         return true;
@@ -155,7 +185,8 @@ bool Decide(const std::vector<std::int32_t>& fits, std::int32_t& result,
 
 } // namespace
 
-void FieldsByHash::Seal() {
+void FieldsByHash::Seal()
+{
     // About one pair per directory entry: the leading bits that number the
     // entries are as many as it takes to count the pairs. The pairs are
     // placed by those bits alone (a counting sort), in the order added.
@@ -180,7 +211,8 @@ void FieldsByHash::Seal() {
     pairs_ = std::move(placed);
 }
 
-std::int32_t FieldIndex::Find(const std::string& name) const {
+std::int32_t FieldIndex::Find(const std::string& name) const
+{
     if (const auto it = exactNames.find(name); it != exactNames.end()) {
         return it->second;
     }
@@ -190,7 +222,8 @@ std::int32_t FieldIndex::Find(const std::string& name) const {
     return -1;
 }
 
-FieldIndex BuildFieldIndex(const std::vector<FieldValue>& fields) {
+FieldIndex BuildFieldIndex(const std::vector<FieldValue>& fields)
+{
     FieldIndex index{fields, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     const std::size_t n = fields.size();
     for (auto* list : {&index.safeNames, &index.foldedSafeNames}) {
@@ -250,7 +283,8 @@ FieldIndex BuildFieldIndex(const std::vector<FieldValue>& fields) {
     return index;
 }
 
-std::string FoldDiacritics(std::string_view text) {
+std::string FoldDiacritics(std::string_view text)
+{
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -267,7 +301,8 @@ std::string FoldDiacritics(std::string_view text) {
     return out;
 }
 
-std::string BookmarkNameForField(std::string_view fieldName) {
+std::string BookmarkNameForField(std::string_view fieldName)
+{
     std::string out;
     bool separated = false;
     for (std::size_t i = 0; i < fieldName.size();) {
@@ -294,7 +329,8 @@ std::string BookmarkNameForField(std::string_view fieldName) {
     return out;
 }
 
-std::string Utf8Prefix(std::string_view text, std::size_t n) {
+std::string Utf8Prefix(std::string_view text, std::size_t n)
+{
     std::size_t seen = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
@@ -307,11 +343,13 @@ std::string Utf8Prefix(std::string_view text, std::size_t n) {
     return std::string(text);
 }
 
-std::string HashedBookmarkBase(std::string_view fieldName, std::int32_t room) {
+std::string HashedBookmarkBase(std::string_view fieldName, std::int32_t room)
+{
     return HashedBase(BookmarkNameForField(fieldName), NameHash(fieldName), room);
 }
 
-std::string MakeBookmarkName(std::string_view fieldName, std::int32_t number, bool shared) {
+std::string MakeBookmarkName(std::string_view fieldName, std::int32_t number, bool shared)
+{
     const std::string suffix = "__" + std::to_string(number);
     const std::int32_t room = suffix.size() < 40 ? 40 - static_cast<std::int32_t>(suffix.size()) : 1;
     const std::string safe = BookmarkNameForField(fieldName);
@@ -321,8 +359,8 @@ std::string MakeBookmarkName(std::string_view fieldName, std::int32_t number, bo
     return safe + suffix;
 }
 
-std::int32_t FieldOfBookmark(const FieldIndex& index, std::string_view bookmark,
-                             std::vector<std::int32_t>* matches) {
+std::int32_t FieldOfBookmark(const FieldIndex& index, std::string_view bookmark, std::vector<std::int32_t>* matches)
+{
     std::string_view base = bookmark;
     std::size_t digits = 0;
     if (const std::size_t at = bookmark.rfind("__"); at != std::string_view::npos) {
@@ -372,8 +410,8 @@ std::int32_t FieldOfBookmark(const FieldIndex& index, std::string_view bookmark,
     return result;
 }
 
-bool HasAnyFieldBookmark(const std::vector<std::string>& bookmarkNames,
-                         const std::vector<FieldValue>& fields) {
+bool HasAnyFieldBookmark(const std::vector<std::string>& bookmarkNames, const std::vector<FieldValue>& fields)
+{
     if (bookmarkNames.empty() || fields.empty()) {
         return false;
     }
@@ -382,7 +420,8 @@ bool HasAnyFieldBookmark(const std::vector<std::string>& bookmarkNames,
                        [&](const std::string& name) { return FieldOfBookmark(index, name) != -1; });
 }
 
-std::int64_t MaxWordElementId(std::string_view part) {
+std::int64_t MaxWordElementId(std::string_view part)
+{
     std::int64_t best = -1;
     for (const std::string_view pattern : {std::string_view("w:id=\""), std::string_view("w:id='")}) {
         std::size_t from = 0;
@@ -416,13 +455,13 @@ std::int64_t MaxWordElementId(std::string_view part) {
     return std::min(best, IdCap);
 }
 
-std::int64_t MaxBookmarkSuffix(const std::string& part) {
+std::int64_t MaxBookmarkSuffix(const std::string& part)
+{
     const XmlTagScanner scan(part, false);
     std::int64_t best = -1;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         const XmlTokenKind kind = scan.tokens[i].kind;
-        if ((kind != XmlTokenKind::StartTag && kind != XmlTokenKind::EmptyTag) ||
-            scan.NameOf(i) != "w:bookmarkStart") {
+        if ((kind != XmlTokenKind::StartTag && kind != XmlTokenKind::EmptyTag) || scan.NameOf(i) != "w:bookmarkStart") {
             continue;
         }
         const std::string name = scan.TagAttribute(i, "w:name");

@@ -27,7 +27,8 @@ public:
     void Seal();
     // Calls visit(field) for each field filed under `hash`, in no set order.
     template <typename Visit>
-    void ForEach(std::uint64_t hash, Visit&& visit) const {
+    void ForEach(std::uint64_t hash, Visit&& visit) const
+    {
         if (pairs_.empty()) {
             return;
         }
@@ -95,8 +96,7 @@ std::string Utf8Prefix(std::string_view text, std::size_t n);
 std::int32_t FieldOfBookmark(const FieldIndex& index, std::string_view bookmark,
                              std::vector<std::int32_t>* matches = nullptr);
 
-bool HasAnyFieldBookmark(const std::vector<std::string>& bookmarkNames,
-                         const std::vector<FieldValue>& fields);
+bool HasAnyFieldBookmark(const std::vector<std::string>& bookmarkNames, const std::vector<FieldValue>& fields);
 
 // The largest number of a w:id attribute (double or single quoted) preceded by a
 // blank, -1 when none, at most 0x3FFFFFFF.

@@ -9,11 +9,13 @@ namespace BRV {
 
 namespace {
 
-bool IsForbidden(char c) {
+bool IsForbidden(char c)
+{
     return static_cast<unsigned char>(c) < 0x20 || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
 }
 
-bool IsToken(std::string_view word) {
+bool IsToken(std::string_view word)
+{
     return word == "project" || word == "template" || word == "date";
 }
 
@@ -21,24 +23,28 @@ const std::string ForbiddenMessage = "File names can't contain / \\ : * ? \" < >
 
 } // namespace
 
-std::string QuoteName(std::string_view text) {
+std::string QuoteName(std::string_view text)
+{
     return "\xE2\x80\x9C" + std::string(text) + "\xE2\x80\x9D";
 }
 
-bool NamesEqualLoose(std::string_view a, std::string_view b) {
+bool NamesEqualLoose(std::string_view a, std::string_view b)
+{
     return Core::AsciiLower(Core::TrimSpaceView(a)) == Core::AsciiLower(Core::TrimSpaceView(b));
 }
 
-bool FieldNameMatches(std::string_view fieldName, std::string_view wanted) {
-    return NamesEqualLoose(fieldName, wanted) ||
-           NamesEqualLoose(FoldDiacritics(fieldName), FoldDiacritics(wanted));
+bool FieldNameMatches(std::string_view fieldName, std::string_view wanted)
+{
+    return NamesEqualLoose(fieldName, wanted) || NamesEqualLoose(FoldDiacritics(fieldName), FoldDiacritics(wanted));
 }
 
-bool HasDocxExtension(std::string_view name) {
+bool HasDocxExtension(std::string_view name)
+{
     return name.size() >= 5 && Core::AsciiLower(name.substr(name.size() - 5)) == ".docx";
 }
 
-std::string StripDocxExtension(std::string_view pattern) {
+std::string StripDocxExtension(std::string_view pattern)
+{
     std::string p = Core::TrimSpace(pattern);
     if (HasDocxExtension(p)) {
         p = Core::TrimSpace(std::string_view(p).substr(0, p.size() - 5));
@@ -46,7 +52,8 @@ std::string StripDocxExtension(std::string_view pattern) {
     return p;
 }
 
-void TrimDotsAndSpaces(std::string& text) {
+void TrimDotsAndSpaces(std::string& text)
+{
     while (!text.empty() && (text.back() == '.' || text.back() == ' ')) {
         text.pop_back();
     }
@@ -54,7 +61,8 @@ void TrimDotsAndSpaces(std::string& text) {
     text.erase(0, first == std::string::npos ? text.size() : first);
 }
 
-std::string FileStemOf(std::string_view path) {
+std::string FileStemOf(std::string_view path)
+{
     std::size_t from = 0;
     if (path.size() >= 2 && path[1] == ':') {
         from = 2; // drive
@@ -76,7 +84,8 @@ std::string FileStemOf(std::string_view path) {
     return std::string(component.substr(0, dot));
 }
 
-std::string ValidateFileNamePattern(std::string_view pattern, const std::vector<std::string>& fieldNames) {
+std::string ValidateFileNamePattern(std::string_view pattern, const std::vector<std::string>& fieldNames)
+{
     const std::string p = StripDocxExtension(pattern);
     if (p.empty()) {
         return "Enter a pattern for the file names, for example {project} - {template}.";
@@ -103,7 +112,8 @@ std::string ValidateFileNamePattern(std::string_view pattern, const std::vector<
             if (close == std::string::npos) {
                 return "Close the token with }.";
             }
-            const std::string word = Core::AsciiLower(Core::TrimSpace(std::string_view(p).substr(i + 1, close - i - 1)));
+            const std::string word =
+                Core::AsciiLower(Core::TrimSpace(std::string_view(p).substr(i + 1, close - i - 1)));
             if (!IsToken(word)) {
                 return QuoteName(std::string_view(p).substr(i, close - i + 1)) +
                        " isn't a token. Use {project}, {template}, {date} or {{Field Name}}.";
@@ -118,7 +128,8 @@ std::string ValidateFileNamePattern(std::string_view pattern, const std::vector<
     return {};
 }
 
-std::string ExpandFileNamePattern(std::string_view pattern, const PatternValues& values) {
+std::string ExpandFileNamePattern(std::string_view pattern, const PatternValues& values)
+{
     const std::string p = StripDocxExtension(pattern);
     std::string out;
     std::size_t i = 0;
@@ -140,7 +151,8 @@ std::string ExpandFileNamePattern(std::string_view pattern, const PatternValues&
         }
         if (p[i] == '{') {
             if (const std::size_t close = p.find('}', i + 1); close != std::string::npos) {
-                const std::string word = Core::AsciiLower(Core::TrimSpace(std::string_view(p).substr(i + 1, close - i - 1)));
+                const std::string word =
+                    Core::AsciiLower(Core::TrimSpace(std::string_view(p).substr(i + 1, close - i - 1)));
                 if (IsToken(word)) {
                     out += word == "project" ? values.project : word == "template" ? values.templateName : values.date;
                     i = close + 1;
@@ -154,7 +166,8 @@ std::string ExpandFileNamePattern(std::string_view pattern, const PatternValues&
     return SanitizeFileName(out, "Document") + ".docx";
 }
 
-std::string SanitizeFileName(std::string_view text, std::string_view fallback) {
+std::string SanitizeFileName(std::string_view text, std::string_view fallback)
+{
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {

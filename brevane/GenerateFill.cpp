@@ -7,11 +7,13 @@ namespace BRV {
 
 namespace {
 
-bool IsBlankText(std::string_view text) {
+bool IsBlankText(std::string_view text)
+{
     return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
 }
 
-void AddOnce(std::vector<std::string>& list, const std::string& raw) {
+void AddOnce(std::vector<std::string>& list, const std::string& raw)
+{
     std::string name = OneLine(raw);
     if (std::find(list.begin(), list.end(), name) == list.end()) {
         list.push_back(std::move(name));
@@ -20,8 +22,8 @@ void AddOnce(std::vector<std::string>& list, const std::string& raw) {
 
 // The placeholders of a w:t element. A text element that holds markup of its
 // own is not Word's and is copied whole: cutting it would split its tags.
-std::vector<PlaceholderAt> TextElementPlaceholders(const XmlTagScanner& scan, std::uint64_t i,
-                                                   const FieldIndex& index) {
+std::vector<PlaceholderAt> TextElementPlaceholders(const XmlTagScanner& scan, std::uint64_t i, const FieldIndex& index)
+{
     const std::string_view content = ElementContent(scan, i);
     if (content.find('<') != std::string_view::npos) {
         return {};
@@ -29,7 +31,8 @@ std::vector<PlaceholderAt> TextElementPlaceholders(const XmlTagScanner& scan, st
     return FindPlaceholders(content, index);
 }
 
-void NoteIds(const XmlTagScanner& scan, const WordNames& names, std::unordered_set<std::string>& ids) {
+void NoteIds(const XmlTagScanner& scan, const WordNames& names, std::unordered_set<std::string>& ids)
+{
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         const XmlTokenKind k = scan.tokens[i].kind;
         if (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) {
@@ -49,7 +52,8 @@ public:
     Rewriter(const XmlTagScanner& scan, const std::vector<FieldValue>& fields, const FieldIndex& index,
              std::int32_t& counter, std::unordered_set<std::string>& usedIds, const WordNames& names)
         : scan_(scan), text_(scan.text), fields_(fields), index_(index), counter_(counter), usedIds_(usedIds),
-          names_(names) {}
+          names_(names)
+    {}
 
     std::vector<std::int32_t> filled; // the field of every placeholder filled
 
@@ -91,7 +95,8 @@ private:
     std::vector<Frame> frames_;
 };
 
-std::int32_t Rewriter::TakeNumber() {
+std::int32_t Rewriter::TakeNumber()
+{
     while (counter_ < std::numeric_limits<std::int32_t>::max() && usedIds_.count(std::to_string(counter_)) != 0) {
         ++counter_;
     }
@@ -103,7 +108,8 @@ std::int32_t Rewriter::TakeNumber() {
     return number;
 }
 
-void Rewriter::Rewrite(std::uint64_t first, std::uint64_t last, std::string& out) {
+void Rewriter::Rewrite(std::uint64_t first, std::uint64_t last, std::string& out)
+{
     Frame stretch;
     stretch.next = first;
     stretch.last = last;
@@ -122,7 +128,8 @@ void Rewriter::Rewrite(std::uint64_t first, std::uint64_t last, std::string& out
 // Walks the stretch until a run to rewrite (pushed, to be walked first) or
 // its end (popped). Every token is stepped into, so runs nested anywhere are
 // found; a run that is the part's root element stays whole.
-void Rewriter::StepStretch(std::size_t f, std::string& out) {
+void Rewriter::StepStretch(std::size_t f, std::string& out)
+{
     Frame& stretch = frames_[f];
     while (stretch.next <= stretch.last) {
         const std::uint64_t i = stretch.next++;
@@ -147,7 +154,8 @@ void Rewriter::StepStretch(std::size_t f, std::string& out) {
 
 // Walks the run's children until one that is a stretch of its own (pushed,
 // inside a piece of this run) or the run's end (closed and popped).
-void Rewriter::StepRun(std::size_t f, std::string& out) {
+void Rewriter::StepRun(std::size_t f, std::string& out)
+{
     Frame& run = frames_[f];
     while (run.next < run.last) {
         const std::uint64_t i = run.next;
@@ -177,7 +185,8 @@ void Rewriter::StepRun(std::size_t f, std::string& out) {
     frames_.pop_back();
 }
 
-void Rewriter::Open(Frame& run, std::string& out) {
+void Rewriter::Open(Frame& run, std::string& out)
+{
     if (!run.opened) {
         out += run.runTag;
         out += run.props;
@@ -187,7 +196,8 @@ void Rewriter::Open(Frame& run, std::string& out) {
     }
 }
 
-void Rewriter::Close(Frame& run, std::string& out) {
+void Rewriter::Close(Frame& run, std::string& out)
+{
     if (run.opened) {
         out += names_.runClose;
     }
@@ -197,7 +207,8 @@ void Rewriter::Close(Frame& run, std::string& out) {
 
 // A text element of the run: copied whole when it holds no placeholder, else
 // cut into text pieces around bookmarked values.
-void Rewriter::FillTextElement(Frame& run, std::uint64_t t, std::string& out) {
+void Rewriter::FillTextElement(Frame& run, std::uint64_t t, std::string& out)
+{
     const std::string_view content = ElementContent(scan_, t);
     const std::vector<PlaceholderAt> found = TextElementPlaceholders(scan_, t, index_);
     if (found.empty()) {
@@ -233,12 +244,16 @@ void Rewriter::FillTextElement(Frame& run, std::uint64_t t, std::string& out) {
 constexpr std::string_view WordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr std::string_view StrictWordNamespace = "http://purl.oclc.org/ooxml/wordprocessingml/main";
 
-bool IsWordNamespace(std::string_view ns) { return ns == WordNamespace || ns == StrictWordNamespace; }
+bool IsWordNamespace(std::string_view ns)
+{
+    return ns == WordNamespace || ns == StrictWordNamespace;
+}
 
 // Every tag read with the namespaces in force where it stands: which prefixes
 // the part's names use for Word's namespace, and whether that prefix keeps
 // its meaning throughout.
-WordMarkup WalkWordMarkup(const XmlTagScanner& scan, WordNames& names) {
+WordMarkup WalkWordMarkup(const XmlTagScanner& scan, WordNames& names)
+{
     std::vector<std::string> used;                             // prefixes of Word names ("" for the default)
     std::string wordNs;                                        // the namespace they stand for
     std::vector<std::pair<std::string, std::string>> declared; // every prefix declared, and its namespace
@@ -262,22 +277,22 @@ WordMarkup WalkWordMarkup(const XmlTagScanner& scan, WordNames& names) {
             wordNs = *ns;
         }
     };
-    const bool read = WalkTagsInScope(scan, [&](std::uint64_t tag, const std::vector<XmlAttribute>& attributes,
-                                                const NamespaceScopes& scopes) {
-        for (const XmlAttribute& attr : attributes) {
-            if (attr.name.substr(0, 6) == "xmlns:") {
-                declared.emplace_back(attr.name.substr(6), XmlUnescape(attr.value));
-                if (!rootSeen) {
-                    rootDeclared.emplace_back(attr.name.substr(6));
+    const bool read = WalkTagsInScope(
+        scan, [&](std::uint64_t tag, const std::vector<XmlAttribute>& attributes, const NamespaceScopes& scopes) {
+            for (const XmlAttribute& attr : attributes) {
+                if (attr.name.substr(0, 6) == "xmlns:") {
+                    declared.emplace_back(attr.name.substr(6), XmlUnescape(attr.value));
+                    if (!rootSeen) {
+                        rootDeclared.emplace_back(attr.name.substr(6));
+                    }
+                } else if (attr.name != "xmlns") {
+                    note(scopes, attr.name, true);
                 }
-            } else if (attr.name != "xmlns") {
-                note(scopes, attr.name, true);
             }
-        }
-        note(scopes, scan.NameOf(tag), false);
-        rootSeen = true;
-        return true;
-    });
+            note(scopes, scan.NameOf(tag), false);
+            rootSeen = true;
+            return true;
+        });
     if (!read) {
         return WordMarkup::Readable; // not XML as a parser reads it: read as written
     }
@@ -288,9 +303,8 @@ WordMarkup WalkWordMarkup(const XmlTagScanner& scan, WordNames& names) {
         return WordMarkup::NotWord;
     }
     const std::string& prefix = used.front();
-    const bool boundAnew = std::any_of(declared.begin(), declared.end(), [&](const auto& d) {
-        return d.first == prefix && d.second != wordNs;
-    });
+    const bool boundAnew = std::any_of(declared.begin(), declared.end(),
+                                       [&](const auto& d) { return d.first == prefix && d.second != wordNs; });
     if (used.size() > 1 || twoNamespaces || prefix.empty() || boundAnew ||
         std::find(rootDeclared.begin(), rootDeclared.end(), prefix) == rootDeclared.end()) {
         return WordMarkup::Unreadable;
@@ -301,7 +315,8 @@ WordMarkup WalkWordMarkup(const XmlTagScanner& scan, WordNames& names) {
 
 } // namespace
 
-WordNames::WordNames(std::string_view prefixOfWord) : prefix(prefixOfWord) {
+WordNames::WordNames(std::string_view prefixOfWord) : prefix(prefixOfWord)
+{
     const auto q = [&](std::string_view local) { return prefix + ":" + std::string(local); };
     r = q("r");
     t = q("t");
@@ -342,18 +357,21 @@ WordNames::WordNames(std::string_view prefixOfWord) : prefix(prefixOfWord) {
     tabMark = "<" + tab + "/>";
 }
 
-const WordNames& StandardWordNames() {
+const WordNames& StandardWordNames()
+{
     static const WordNames names("w");
     return names;
 }
 
-void NoteWordIds(const std::string& part, FillStats& stats) {
+void NoteWordIds(const std::string& part, FillStats& stats)
+{
     WordNames names;
     ReadWordMarkup(part, names); // a part that can't be read gives its w:id values
     NoteIds(XmlTagScanner(part, false), names, stats.usedIds);
 }
 
-WordMarkup ReadWordMarkup(const std::string& part, WordNames& names) {
+WordMarkup ReadWordMarkup(const std::string& part, WordNames& names)
+{
     names = WordNames("w");
     // Mostly every declaration sits on the root: then the root alone tells.
     // The root's tag lies near the start; the head is scanned for it.
@@ -396,7 +414,8 @@ WordMarkup ReadWordMarkup(const std::string& part, WordNames& names) {
     return WalkWordMarkup(XmlTagScanner(part, false), names);
 }
 
-std::string_view FirstRunPropertiesText(const XmlTagScanner& scan, std::uint64_t run, const WordNames& names) {
+std::string_view FirstRunPropertiesText(const XmlTagScanner& scan, std::uint64_t run, const WordNames& names)
+{
     const std::uint64_t end = scan.match[run];
     for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
         if (scan.tokens[i].kind == XmlTokenKind::Text) {
@@ -407,14 +426,19 @@ std::string_view FirstRunPropertiesText(const XmlTagScanner& scan, std::uint64_t
     return {};
 }
 
-std::uint64_t TokenCount(const XmlTagScanner& scan) { return scan.tokens.size(); }
+std::uint64_t TokenCount(const XmlTagScanner& scan)
+{
+    return scan.tokens.size();
+}
 
-std::string_view TokenText(const XmlTagScanner& scan, std::uint64_t i) {
+std::string_view TokenText(const XmlTagScanner& scan, std::uint64_t i)
+{
     const XmlToken& t = scan.tokens[i];
     return std::string_view(scan.text).substr(t.start, t.end - t.start);
 }
 
-std::string_view ElementText(const XmlTagScanner& scan, std::uint64_t i) {
+std::string_view ElementText(const XmlTagScanner& scan, std::uint64_t i)
+{
     const XmlToken& t = scan.tokens[i];
     if (t.kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
         return std::string_view(scan.text).substr(t.start, scan.tokens[scan.match[i]].end - t.start);
@@ -422,7 +446,8 @@ std::string_view ElementText(const XmlTagScanner& scan, std::uint64_t i) {
     return TokenText(scan, i);
 }
 
-std::string_view ElementContent(const XmlTagScanner& scan, std::uint64_t i) {
+std::string_view ElementContent(const XmlTagScanner& scan, std::uint64_t i)
+{
     const XmlToken& t = scan.tokens[i];
     if (t.kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
         return std::string_view(scan.text).substr(t.end, scan.tokens[scan.match[i]].start - t.end);
@@ -430,22 +455,26 @@ std::string_view ElementContent(const XmlTagScanner& scan, std::uint64_t i) {
     return {};
 }
 
-bool IsTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name) {
+bool IsTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name)
+{
     const XmlTokenKind k = scan.tokens[i].kind;
     return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) && scan.NameOf(i) == name;
 }
 
-bool IsAnyTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name) {
+bool IsAnyTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name)
+{
     const XmlTokenKind k = scan.tokens[i].kind;
     return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag || k == XmlTokenKind::EndTag) &&
            scan.NameOf(i) == name;
 }
 
-bool IsStartTag(const XmlTagScanner& scan, std::uint64_t i, std::string_view name) {
+bool IsStartTag(const XmlTagScanner& scan, std::uint64_t i, std::string_view name)
+{
     return scan.tokens[i].kind == XmlTokenKind::StartTag && scan.NameOf(i) == name;
 }
 
-std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i) {
+std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i)
+{
     if (scan.tokens[i].kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
         return scan.match[i] + 1;
     }
@@ -453,7 +482,8 @@ std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i) {
 }
 
 void InsertFieldNames(std::set<std::string>& names, const std::vector<FieldValue>& fields,
-                      std::vector<std::int32_t> indexes) {
+                      std::vector<std::int32_t> indexes)
+{
     const auto nameOf = [&](std::int32_t i) -> const std::string& { return fields[static_cast<std::size_t>(i)].name; };
     std::sort(indexes.begin(), indexes.end(), [&](std::int32_t a, std::int32_t b) { return nameOf(a) < nameOf(b); });
     auto hint = names.begin();
@@ -465,7 +495,8 @@ void InsertFieldNames(std::set<std::string>& names, const std::vector<FieldValue
     }
 }
 
-std::int32_t UnchangedCount(const FillStats& stats) {
+std::int32_t UnchangedCount(const FillStats& stats)
+{
     std::int32_t count = 0;
     for (const std::string& name : stats.bookmarkedFields) {
         const bool problem = std::any_of(stats.problems.begin(), stats.problems.end(),
@@ -477,7 +508,8 @@ std::int32_t UnchangedCount(const FillStats& stats) {
     return count;
 }
 
-std::string TextRunXml(std::string_view text, const WordNames& names) {
+std::string TextRunXml(std::string_view text, const WordNames& names)
+{
     std::string out;
     out.reserve(names.textOpen.size() + text.size() + names.textClose.size());
     out += names.textOpen;
@@ -486,16 +518,19 @@ std::string TextRunXml(std::string_view text, const WordNames& names) {
     return out;
 }
 
-std::string WriteBookmarkStart(std::int32_t number, std::string_view name, const WordNames& names) {
+std::string WriteBookmarkStart(std::int32_t number, std::string_view name, const WordNames& names)
+{
     return "<" + names.bookmarkStart + " " + names.id + "=\"" + std::to_string(number) + "\" " + names.name + "=\"" +
            XmlEscape(name) + "\"/>";
 }
 
-std::string WriteBookmarkEnd(std::int32_t number, const WordNames& names) {
+std::string WriteBookmarkEnd(std::int32_t number, const WordNames& names)
+{
     return "<" + names.bookmarkEnd + " " + names.id + "=\"" + std::to_string(number) + "\"/>";
 }
 
-std::string ValueRunContent(std::string_view raw, const WordNames& names) {
+std::string ValueRunContent(std::string_view raw, const WordNames& names)
+{
     const std::string value = XmlAllowedText(raw);
     std::string out;
     std::string buffer;
@@ -524,7 +559,8 @@ std::string ValueRunContent(std::string_view raw, const WordNames& names) {
     return out.empty() ? TextRunXml("", names) : out;
 }
 
-bool IsHarmlessRunMarkup(const std::string& inner, const WordNames& names) {
+bool IsHarmlessRunMarkup(const std::string& inner, const WordNames& names)
+{
     const XmlTagScanner scan(inner, false);
     if (!scan.ok) {
         return false;
@@ -576,11 +612,12 @@ bool IsHarmlessRunMarkup(const std::string& inner, const WordNames& names) {
             stack.pop_back();
         }
     }
-    return depth == 0 && closers.size() == 2 && closers[0] == names.t && closers[1] == names.r &&
-           stack.size() == 2 && stack[0] == names.r && stack[1] == names.t;
+    return depth == 0 && closers.size() == 2 && closers[0] == names.t && closers[1] == names.r && stack.size() == 2 &&
+           stack[0] == names.r && stack[1] == names.t;
 }
 
-std::string OpenTextRun(const std::string& inner, const WordNames& names) {
+std::string OpenTextRun(const std::string& inner, const WordNames& names)
+{
     const XmlTagScanner scan(inner, false);
     std::uint64_t lastRun = NoToken;
     std::uint64_t lastText = NoToken;
@@ -599,7 +636,8 @@ std::string OpenTextRun(const std::string& inner, const WordNames& names) {
 }
 
 std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats,
-                                   const WordNames& names) {
+                                   const WordNames& names)
+{
     // The joined text is built in one pass: `out` holds the part up to
     // `copied` with the placeholders joined so far. Whether a "{{" lies
     // inside a tag is decided on that joined text, from the last "<" or ">"
@@ -689,7 +727,8 @@ std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& in
     return out;
 }
 
-std::string PlaceholderText(const std::string& inner, const WordNames& names) {
+std::string PlaceholderText(const std::string& inner, const WordNames& names)
+{
     const XmlTagScanner scan(inner, false);
     if (!scan.ok) {
         return StripTags(inner);
@@ -717,7 +756,8 @@ std::string PlaceholderText(const std::string& inner, const WordNames& names) {
     return text;
 }
 
-std::string OneLine(std::string_view text) {
+std::string OneLine(std::string_view text)
+{
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -733,7 +773,8 @@ std::string OneLine(std::string_view text) {
     return out;
 }
 
-std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIndex& index) {
+std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIndex& index)
+{
     std::vector<PlaceholderAt> found;
     std::size_t from = 0;
     while (true) {
@@ -759,8 +800,8 @@ std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIn
     return found;
 }
 
-bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index,
-                       const WordNames& names) {
+bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index, const WordNames& names)
+{
     const std::uint64_t end = scan.match[run];
     for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
         if (IsStartTag(scan, i, names.t) && !TextElementPlaceholders(scan, i, index).empty()) {
@@ -770,13 +811,14 @@ bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const Field
     return false;
 }
 
-std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run, const WordNames& names) {
+std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run, const WordNames& names)
+{
     return std::string(FirstRunPropertiesText(scan, run, names));
 }
 
-std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields,
-                                const FieldIndex& index, std::int32_t& counter, FillStats& stats,
-                                const WordNames& names) {
+std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
+                                std::int32_t& counter, FillStats& stats, const WordNames& names)
+{
     if (part.find("{{") == std::string::npos) {
         return part; // no placeholder: not worth a scan
     }
@@ -795,7 +837,8 @@ std::string ReplacePlaceholders(const std::string& part, const std::vector<Field
 }
 
 void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats,
-                                 const WordNames& names) {
+                                 const WordNames& names)
+{
     if (part.find("{{") == std::string::npos) {
         return;
     }
@@ -827,8 +870,9 @@ void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& inde
     }
 }
 
-std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields,
-                             std::int32_t& counter, FillStats& stats) {
+std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
+                             FillStats& stats)
+{
     if (part.find("{{") == std::string::npos) {
         return part; // nothing to fill: no index, no scan
     }

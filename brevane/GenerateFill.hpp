@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace BRV {
@@ -105,8 +105,8 @@ void InsertFieldNames(std::set<std::string>& names, const std::vector<FieldValue
 
 // The whole pipeline for one part of a new document. A part whose markup is
 // unreadable is returned as it is and counted in `unreadableParts`.
-std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields,
-                             std::int32_t& counter, FillStats& stats);
+std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
+                             FillStats& stats);
 
 // The steps of the pipelines. Each takes the part's Word names, "w:" unless
 // given.
@@ -129,9 +129,8 @@ struct PlaceholderAt {
 };
 std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIndex& index);
 
-std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields,
-                                const FieldIndex& index, std::int32_t& counter, FillStats& stats,
-                                const WordNames& names = StandardWordNames());
+std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
+                                std::int32_t& counter, FillStats& stats, const WordNames& names = StandardWordNames());
 // Lists the placeholders left in the part's text elements: names of no field
 // as missing, names of fields as unfillable.
 void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats,

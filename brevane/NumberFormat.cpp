@@ -122,23 +122,14 @@ std::string ExcelDatePatternFromLocale(std::string_view picture)
             }
             switch (c) {
             case 'E':
-            case 'c':
-                out += n < 4 ? "ddd" : "dddd";
-                break;
+            case 'c': out += n < 4 ? "ddd" : "dddd"; break;
             case 'L':
-            case 'M':
-                out += n <= 2 ? Repeat('m', n) : (n == 3 ? "mmm" : "mmmm");
-                break;
+            case 'M': out += n <= 2 ? Repeat('m', n) : (n == 3 ? "mmm" : "mmmm"); break;
             case 'Y':
             case 'u':
-            case 'y':
-                out += n == 2 ? "yy" : "yyyy";
-                break;
-            case 'd':
-                out += n <= 2 ? Repeat('d', n) : (n == 3 ? "ddd" : "dddd");
-                break;
-            default:
-                break;
+            case 'y': out += n == 2 ? "yy" : "yyyy"; break;
+            case 'd': out += n <= 2 ? Repeat('d', n) : (n == 3 ? "ddd" : "dddd"); break;
+            default: break;
             }
             i += n;
             continue;
@@ -170,7 +161,9 @@ std::string BuiltinNumberFormat(std::int32_t id, const NumberFormatContext& cont
     case 10: return "0.00%";
     case 11: return "0.00E+00";
     case 12: return "# ?/?";
-    case 13: return "# ?" "?/??"; // split so that no trigraph forms
+    case 13:
+        return "# ?"
+               "?/??"; // split so that no trigraph forms
     case 14: return context.shortDateCode;
     case 15: return "d-mmm-yy";
     case 16: return "d-mmm";
@@ -284,14 +277,14 @@ FormatSection ParseFormatSection(std::string_view s)
             }
             if (!content.empty() && content.front() == '$') {
                 const auto dash = content.find('-');
-                AddLiteral(section, content.substr(1, dash == std::string_view::npos ? std::string_view::npos
-                                                                                     : dash - 1));
+                AddLiteral(section,
+                           content.substr(1, dash == std::string_view::npos ? std::string_view::npos : dash - 1));
             } else if (lower == "h" || lower == "hh" || lower == "m" || lower == "mm" || lower == "s" ||
                        lower == "ss") {
                 AddToken(section, FormatTokenKind::DateTime, "[" + lower.substr(0, 1) + "]");
                 section.isDateTime = true;
-            } else if (!content.empty() && (content.front() == '<' || content.front() == '>' ||
-                                            content.front() == '=')) {
+            } else if (!content.empty() &&
+                       (content.front() == '<' || content.front() == '>' || content.front() == '=')) {
                 section.fallbackToGeneral = true;
             }
             i = close + 1;

@@ -13,9 +13,9 @@ struct NumberFormatContext {
     std::string decimalSeparator = ".";
     std::string thousandsSeparator = ",";
     std::string shortDateCode = "m/d/yyyy";
-    std::vector<std::string> monthNames;         // January first; entries may be empty
+    std::vector<std::string> monthNames; // January first; entries may be empty
     std::vector<std::string> monthAbbreviations;
-    std::vector<std::string> dayNames;           // Sunday first
+    std::vector<std::string> dayNames; // Sunday first
     std::vector<std::string> dayAbbreviations;
 };
 

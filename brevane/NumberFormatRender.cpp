@@ -205,8 +205,7 @@ std::string FormatGeneralNumber(double x, const NumberFormatContext& context)
     return x < 0 ? "-" + text : text;
 }
 
-std::string RenderNumberSection(const FormatSection& section, double x, bool minus,
-                                const NumberFormatContext& context)
+std::string RenderNumberSection(const FormatSection& section, double x, bool minus, const NumberFormatContext& context)
 {
     const auto& t = section.tokens;
     const std::size_t n = t.size();
@@ -380,14 +379,9 @@ std::string RenderNumberSection(const FormatSection& section, double x, bool min
             break;
         case Kind::Thousands:
         case Kind::General:
-        case Kind::Text:
-            break;
-        case Kind::Exponent:
-            out += exponentText;
-            break;
-        default:
-            out += token.text;
-            break;
+        case Kind::Text: break;
+        case Kind::Exponent: out += exponentText; break;
+        default: out += token.text; break;
         }
     }
     const bool zero = integer.empty() && fraction.find_first_not_of('0') == std::string::npos;
@@ -498,8 +492,7 @@ std::string RenderDateTimeSection(const FormatSection& section, double x, const 
             break;
         case Kind::Exponent:
         case Kind::General:
-        case Kind::Text:
-            break;
+        case Kind::Text: break;
         case Kind::DateTime: {
             const std::int64_t hours = parts.daySerial * 24 + parts.hour;
             const std::size_t len = code.size();
@@ -522,8 +515,8 @@ std::string RenderDateTimeSection(const FormatSection& section, double x, const 
                     out += Name(context.monthAbbreviations, parts.month - 1,
                                 kMonthAbbreviations[static_cast<std::size_t>(parts.month - 1)]);
                 } else {
-                    const std::string full =
-                        Name(context.monthNames, parts.month - 1, kMonthNames[static_cast<std::size_t>(parts.month - 1)]);
+                    const std::string full = Name(context.monthNames, parts.month - 1,
+                                                  kMonthNames[static_cast<std::size_t>(parts.month - 1)]);
                     out += len == 4 ? full : full.substr(0, Utf8CharLength(full, 0));
                 }
             } else if (code[0] == 'd') {
@@ -549,9 +542,7 @@ std::string RenderDateTimeSection(const FormatSection& section, double x, const 
             }
             break;
         }
-        default:
-            out += code;
-            break;
+        default: out += code; break;
         }
     }
     return out;

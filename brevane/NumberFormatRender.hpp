@@ -26,8 +26,7 @@ std::string FormatCellNumber(double x, const std::string& code, const NumberForm
 
 std::string FormatGeneralNumber(double x, const NumberFormatContext& context);
 // `x` not negative; `minus` puts a minus sign in front unless the text is zero.
-std::string RenderNumberSection(const FormatSection& section, double x, bool minus,
-                                const NumberFormatContext& context);
+std::string RenderNumberSection(const FormatSection& section, double x, bool minus, const NumberFormatContext& context);
 // `x` not negative and at most the last serial of year 9999.
 std::string RenderDateTimeSection(const FormatSection& section, double x, const NumberFormatContext& context,
                                   bool date1904);

@@ -29,7 +29,8 @@ constexpr std::array<std::array<std::string_view, 2>, 1> SameRelationshipTypes =
      "http://purl.oclc.org/ooxml/officeDocument/relationships/customProperties"},
 }};
 
-bool SameRelationshipType(std::string_view a, std::string_view b) {
+bool SameRelationshipType(std::string_view a, std::string_view b)
+{
     return a == b || std::any_of(SameRelationshipTypes.begin(), SameRelationshipTypes.end(), [&](const auto& pair) {
                return (a == pair[0] || a == pair[1]) && (b == pair[0] || b == pair[1]);
            });
@@ -37,7 +38,8 @@ bool SameRelationshipType(std::string_view a, std::string_view b) {
 
 // The last end tag of that name: where a root element's new children go. A
 // text search would also find one inside a comment or a CDATA section.
-std::uint64_t LastEndTag(const XmlTagScanner& scan, std::string_view name) {
+std::uint64_t LastEndTag(const XmlTagScanner& scan, std::string_view name)
+{
     for (std::uint64_t i = scan.tokens.size(); i-- > 0;) {
         if (scan.tokens[i].kind == XmlTokenKind::EndTag && scan.NameOf(i) == name) {
             return i;
@@ -46,7 +48,8 @@ std::uint64_t LastEndTag(const XmlTagScanner& scan, std::string_view name) {
     return NoToken;
 }
 
-std::string InsertAt(const std::string& text, std::size_t at, const std::string& what) {
+std::string InsertAt(const std::string& text, std::size_t at, const std::string& what)
+{
     std::string out;
     out.reserve(text.size() + what.size());
     out.append(text, 0, at);
@@ -55,11 +58,15 @@ std::string InsertAt(const std::string& text, std::size_t at, const std::string&
     return out;
 }
 
-bool EndsWith(std::string_view text, std::string_view suffix) {
+bool EndsWith(std::string_view text, std::string_view suffix)
+{
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
 
 // The root element of a custom properties text: "Properties", or a prefixed
 // "p:Properties"; the property elements carry the same prefix.
@@ -68,12 +75,14 @@ struct PropertiesNames {
     std::string property = "property";
 };
 
-std::string PropertyNameUnder(std::string_view root) {
+std::string PropertyNameUnder(std::string_view root)
+{
     const std::size_t colon = root.find(':');
     return colon == std::string_view::npos ? "property" : std::string(root.substr(0, colon)) + ":property";
 }
 
-PropertiesNames NamesOf(const XmlTagScanner& scan) {
+PropertiesNames NamesOf(const XmlTagScanner& scan)
+{
     PropertiesNames names;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         const XmlTokenKind k = scan.tokens[i].kind;
@@ -93,7 +102,8 @@ PropertiesNames NamesOf(const XmlTagScanner& scan) {
 
 // The start tag of a linked text's root element when it is a Properties
 // element with an end tag, else NoToken.
-std::uint64_t PropertiesRootOf(const XmlTagScanner& scan) {
+std::uint64_t PropertiesRootOf(const XmlTagScanner& scan)
+{
     for (std::uint64_t i = 0; scan.ok && i < scan.tokens.size(); ++i) {
         const XmlTokenKind k = scan.tokens[i].kind;
         if (k == XmlTokenKind::StartTag) {
@@ -106,13 +116,15 @@ std::uint64_t PropertiesRootOf(const XmlTagScanner& scan) {
     return NoToken;
 }
 
-std::string NewPropertiesText() {
+std::string NewPropertiesText()
+{
     return "<?xml version=" + Quoted("1.0") + " encoding=" + Quoted("UTF-8") + " standalone=" + Quoted("yes") +
-           "?>\r\n<Properties xmlns=" + Quoted(CustomPropertiesNamespace) + " xmlns:vt=" +
-           Quoted(VariantTypesNamespace) + "></Properties>";
+           "?>\r\n<Properties xmlns=" + Quoted(CustomPropertiesNamespace) +
+           " xmlns:vt=" + Quoted(VariantTypesNamespace) + "></Properties>";
 }
 
-std::int64_t PidOf(const std::string& text) {
+std::int64_t PidOf(const std::string& text)
+{
     if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
         text.size() > 12) {
         return 0;
@@ -122,7 +134,8 @@ std::int64_t PidOf(const std::string& text) {
 
 } // namespace
 
-bool IsPlainPartName(const std::string& name) {
+bool IsPlainPartName(const std::string& name)
+{
     if (name.empty() || name.find_first_of("\\:") != std::string::npos) {
         return false;
     }
@@ -141,12 +154,13 @@ bool IsPlainPartName(const std::string& name) {
     }
 }
 
-std::vector<std::string> ListWordParts(const std::string& contentTypes) {
+std::vector<std::string> ListWordParts(const std::string& contentTypes)
+{
     static constexpr std::array<std::string_view, 8> Suffixes = {
-        "wordprocessingml.document.main+xml",     "wordprocessingml.template.main+xml",
-        "document.macroEnabled.main+xml",         "template.macroEnabledTemplate.main+xml",
-        "wordprocessingml.header+xml",            "wordprocessingml.footer+xml",
-        "wordprocessingml.footnotes+xml",         "wordprocessingml.endnotes+xml"};
+        "wordprocessingml.document.main+xml", "wordprocessingml.template.main+xml",
+        "document.macroEnabled.main+xml",     "template.macroEnabledTemplate.main+xml",
+        "wordprocessingml.header+xml",        "wordprocessingml.footer+xml",
+        "wordprocessingml.footnotes+xml",     "wordprocessingml.endnotes+xml"};
     const XmlTagScanner scan(contentTypes, false);
     std::vector<std::string> main;
     std::vector<std::string> other;
@@ -171,7 +185,8 @@ std::vector<std::string> ListWordParts(const std::string& contentTypes) {
 }
 
 std::string EnsureContentTypeOverride(const std::string& contentTypes, const std::string& partName,
-                                      const std::string& contentType) {
+                                      const std::string& contentType)
+{
     const XmlTagScanner scan(contentTypes, false);
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         if (IsTagNamed(scan, i, "Override") && scan.TagAttribute(i, "PartName") == partName) {
@@ -183,12 +198,12 @@ std::string EnsureContentTypeOverride(const std::string& contentTypes, const std
         return contentTypes;
     }
     return InsertAt(contentTypes, scan.tokens[close].start,
-                    "<Override PartName=" + Quoted(XmlEscape(partName)) + " ContentType=" +
-                        Quoted(XmlEscape(contentType)) + "/>");
+                    "<Override PartName=" + Quoted(XmlEscape(partName)) +
+                        " ContentType=" + Quoted(XmlEscape(contentType)) + "/>");
 }
 
-std::string EnsureRelationship(const std::string& relationships, const std::string& type,
-                               const std::string& target) {
+std::string EnsureRelationship(const std::string& relationships, const std::string& type, const std::string& target)
+{
     const XmlTagScanner scan(relationships, false);
     std::set<std::string> ids;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
@@ -212,11 +227,12 @@ std::string EnsureRelationship(const std::string& relationships, const std::stri
         }
     }
     return InsertAt(relationships, scan.tokens[close].start,
-                    "<Relationship Id=" + Quoted(id) + " Type=" + Quoted(XmlEscape(type)) + " Target=" +
-                        Quoted(XmlEscape(target)) + "/>");
+                    "<Relationship Id=" + Quoted(id) + " Type=" + Quoted(XmlEscape(type)) +
+                        " Target=" + Quoted(XmlEscape(target)) + "/>");
 }
 
-std::map<std::string, std::string> ParseCustomPropertiesXml(const std::string& text) {
+std::map<std::string, std::string> ParseCustomPropertiesXml(const std::string& text)
+{
     std::map<std::string, std::string> properties;
     const XmlTagScanner scan(text, true);
     if (!scan.ok) {
@@ -242,7 +258,8 @@ std::map<std::string, std::string> ParseCustomPropertiesXml(const std::string& t
 }
 
 std::string WriteCustomProperties(const std::string& text,
-                                  const std::vector<std::pair<std::string, std::string>>& pairs) {
+                                  const std::vector<std::pair<std::string, std::string>>& pairs)
+{
     std::string out = text;
     if (out.empty() || !IsWellFormedPart(out) || PropertiesRootOf(XmlTagScanner(out, true)) == NoToken) {
         out = NewPropertiesText();
@@ -301,8 +318,7 @@ std::string WriteCustomProperties(const std::string& text,
             return true;
         });
         const std::string declaration = prefixHolds ? "" : " xmlns:" + prefix + "=" + Quoted(typesNamespace);
-        const std::string valueElement =
-            "<" + valueName + declaration + ">" + valueText + "</" + valueName + ">";
+        const std::string valueElement = "<" + valueName + declaration + ">" + valueText + "</" + valueName + ">";
         const std::string propertyClose = "</" + property + ">";
         if (existing != NoToken) {
             const XmlToken& tok = scan.tokens[existing];
@@ -318,8 +334,8 @@ std::string WriteCustomProperties(const std::string& text,
             continue;
         }
         out = InsertAt(out, scan.tokens[scan.match[root]].start,
-                       "<" + property + " fmtid=" + Quoted(UserDefinedFmtid) + " pid=" +
-                           Quoted(std::to_string(maxPid + 1)) + " name=" + Quoted(XmlEscape(name)) + ">" +
+                       "<" + property + " fmtid=" + Quoted(UserDefinedFmtid) +
+                           " pid=" + Quoted(std::to_string(maxPid + 1)) + " name=" + Quoted(XmlEscape(name)) + ">" +
                            valueElement + propertyClose);
     }
     return out;

@@ -16,8 +16,7 @@ std::vector<std::string> ListWordParts(const std::string& contentTypes);
 std::string EnsureContentTypeOverride(const std::string& contentTypes, const std::string& partName,
                                       const std::string& contentType);
 
-std::string EnsureRelationship(const std::string& relationships, const std::string& type,
-                               const std::string& target);
+std::string EnsureRelationship(const std::string& relationships, const std::string& type, const std::string& target);
 
 // Property name -> value; empty when the text is not well formed.
 std::map<std::string, std::string> ParseCustomPropertiesXml(const std::string& text);

@@ -8,11 +8,13 @@ namespace BRV {
 
 namespace {
 
-bool IsBlankText(std::string_view text) {
+bool IsBlankText(std::string_view text)
+{
     return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
 }
 
-bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names)
+{
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -33,7 +35,8 @@ struct Replacements {
 // The text with each planned stretch replaced, built in one pass that copies
 // every untouched stretch once. The plan is in text order and its stretches
 // never overlap (overlapping bookmarks are reported, not rewritten).
-std::string ApplyReplacements(const std::string& part, const Replacements& plan) {
+std::string ApplyReplacements(const std::string& part, const Replacements& plan)
+{
     if (plan.stretches.empty()) {
         return part;
     }
@@ -62,11 +65,15 @@ struct BookmarkEnd {
 };
 using BookmarkEnds = std::vector<BookmarkEnd>;
 
-std::uint64_t IdHash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+std::uint64_t IdHash(std::string_view id)
+{
+    return std::hash<std::string_view>{}(id);
+}
 
 // The bookmark ends of a part, and its bookmark starts in text order, from
 // one pass over the tokens.
-BookmarkEnds FileEnds(const XmlTagScanner& scan, const WordNames& names, std::vector<std::uint64_t>* starts = nullptr) {
+BookmarkEnds FileEnds(const XmlTagScanner& scan, const WordNames& names, std::vector<std::uint64_t>* starts = nullptr)
+{
     BookmarkEnds ends;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         if (IsTagNamed(scan, i, names.bookmarkEnd)) {
@@ -83,7 +90,8 @@ BookmarkEnds FileEnds(const XmlTagScanner& scan, const WordNames& names, std::ve
 }
 
 // The first w:bookmarkEnd after `start` with the same w:id.
-std::uint64_t FirstEndAfter(const BookmarkEnds& ends, const std::string& id, std::uint64_t start) {
+std::uint64_t FirstEndAfter(const BookmarkEnds& ends, const std::string& id, std::uint64_t start)
+{
     const std::uint64_t hash = IdHash(id);
     auto it = std::lower_bound(ends.begin(), ends.end(), std::make_pair(hash, start + 1),
                                [](const BookmarkEnd& e, const std::pair<std::uint64_t, std::uint64_t>& key) {
@@ -99,14 +107,16 @@ std::uint64_t FirstEndAfter(const BookmarkEnds& ends, const std::string& id, std
 
 } // namespace
 
-bool IsRangeMarker(const XmlTagScanner& scan, std::uint64_t i, const WordNames& names) {
+bool IsRangeMarker(const XmlTagScanner& scan, std::uint64_t i, const WordNames& names)
+{
     const XmlTokenKind k = scan.tokens[i].kind;
     return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) &&
            IsOneOf(scan.NameOf(i), {names.bookmarkStart, names.bookmarkEnd, names.commentRangeStart,
                                     names.commentRangeEnd, names.permStart, names.permEnd});
 }
 
-bool IsPlainTextRun(const XmlTagScanner& scan, std::uint64_t run, const WordNames& names) {
+bool IsPlainTextRun(const XmlTagScanner& scan, std::uint64_t run, const WordNames& names)
+{
     const std::uint64_t end = scan.match[run];
     bool first = true;
     for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
@@ -130,7 +140,8 @@ bool IsPlainTextRun(const XmlTagScanner& scan, std::uint64_t run, const WordName
     return true;
 }
 
-bool IsInsideParagraph(const XmlTagScanner& scan, std::uint64_t i, const WordNames& names) {
+bool IsInsideParagraph(const XmlTagScanner& scan, std::uint64_t i, const WordNames& names)
+{
     for (std::uint64_t p = scan.parent[i]; p != NoToken; p = scan.parent[p]) {
         const std::string_view name = scan.NameOf(p);
         if (name == names.p) {
@@ -144,8 +155,8 @@ bool IsInsideParagraph(const XmlTagScanner& scan, std::uint64_t i, const WordNam
     return false;
 }
 
-std::string BookmarkedText(const XmlTagScanner& scan, std::uint64_t first, std::uint64_t last,
-                           const WordNames& names) {
+std::string BookmarkedText(const XmlTagScanner& scan, std::uint64_t first, std::uint64_t last, const WordNames& names)
+{
     std::string out;
     if (last < first || last == NoToken) {
         return out;
@@ -166,7 +177,8 @@ std::string BookmarkedText(const XmlTagScanner& scan, std::uint64_t first, std::
     return out;
 }
 
-std::string NormalizeLineBreaks(std::string_view raw) {
+std::string NormalizeLineBreaks(std::string_view raw)
+{
     const std::string value = XmlAllowedText(raw);
     std::string out;
     out.reserve(value.size());
@@ -186,7 +198,8 @@ std::string NormalizeLineBreaks(std::string_view raw) {
 
 namespace {
 
-std::string ProblemText(const BookmarkProblem& problem) {
+std::string ProblemText(const BookmarkProblem& problem)
+{
     switch (problem.kind) {
     case BookmarkProblemKind::SeveralParagraphs: return problem.name + ": the bookmark spans several paragraphs";
     case BookmarkProblemKind::SeveralCells: return problem.name + ": the bookmark spans several table cells";
@@ -206,10 +219,14 @@ std::string ProblemText(const BookmarkProblem& problem) {
 } // namespace
 
 // Field and bookmark names may hold line breaks; a report line never does.
-std::string BookmarkProblemText(const BookmarkProblem& problem) { return OneLine(ProblemText(problem)); }
+std::string BookmarkProblemText(const BookmarkProblem& problem)
+{
+    return OneLine(ProblemText(problem));
+}
 
 void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& fields, BookmarkProblemKind kind,
-                        const std::string& other, FillStats& stats) {
+                        const std::string& other, FillStats& stats)
+{
     if (bookmark.reported) {
         return;
     }
@@ -217,8 +234,9 @@ void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& 
     stats.problems.push_back({fields[static_cast<std::size_t>(bookmark.field)].name, kind, other});
 }
 
-std::string RefreshBookmarks(const std::string& part, const std::vector<FieldValue>& fields,
-                             const FieldIndex& index, FillStats& stats, const WordNames& names) {
+std::string RefreshBookmarks(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
+                             FillStats& stats, const WordNames& names)
+{
     const XmlTagScanner scan(part, true);
     if (!scan.ok) {
         return part;
@@ -359,8 +377,9 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
     return ApplyReplacements(part, plan);
 }
 
-std::string FillDocumentPart(const std::string& part, const std::vector<FieldValue>& fields,
-                             std::int32_t& counter, FillStats& stats) {
+std::string FillDocumentPart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
+                             FillStats& stats)
+{
     // Each step is skipped where it can't apply, and no step copies the part
     // only to hand it on.
     const bool placeholders = part.find("{{") != std::string::npos;
@@ -389,7 +408,8 @@ std::string FillDocumentPart(const std::string& part, const std::vector<FieldVal
     return result;
 }
 
-std::vector<std::string> BookmarkNames(const std::string& part) {
+std::vector<std::string> BookmarkNames(const std::string& part)
+{
     WordNames names;
     if (ReadWordMarkup(part, names) != WordMarkup::Readable) {
         return {};
@@ -404,7 +424,8 @@ std::vector<std::string> BookmarkNames(const std::string& part) {
     return bookmarks;
 }
 
-std::string BookmarkTextForField(const std::string& part, const std::string& fieldName) {
+std::string BookmarkTextForField(const std::string& part, const std::string& fieldName)
+{
     WordNames names;
     const XmlTagScanner scan(part, true);
     if (!scan.ok || ReadWordMarkup(part, names) != WordMarkup::Readable) {
@@ -414,8 +435,7 @@ std::string BookmarkTextForField(const std::string& part, const std::string& fie
     const FieldIndex index = BuildFieldIndex(single);
     const auto ends = FileEnds(scan, names);
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
-        if (IsTagNamed(scan, i, names.bookmarkStart) &&
-            FieldOfBookmark(index, scan.TagAttribute(i, names.name)) == 0) {
+        if (IsTagNamed(scan, i, names.bookmarkStart) && FieldOfBookmark(index, scan.TagAttribute(i, names.name)) == 0) {
             const std::uint64_t end = FirstEndAfter(ends, scan.TagAttribute(i, names.id), i);
             if (end != NoToken) {
                 return BookmarkedText(scan, i + 1, end - 1, names);
@@ -426,4 +446,3 @@ std::string BookmarkTextForField(const std::string& part, const std::string& fie
 }
 
 } // namespace BRV
-

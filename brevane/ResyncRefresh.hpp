@@ -20,11 +20,11 @@ struct FieldBookmark {
 };
 
 // Refresh, then fill new placeholders; counts the part in `changedParts` when changed.
-std::string FillDocumentPart(const std::string& part, const std::vector<FieldValue>& fields,
-                             std::int32_t& counter, FillStats& stats);
+std::string FillDocumentPart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
+                             FillStats& stats);
 
-std::string RefreshBookmarks(const std::string& part, const std::vector<FieldValue>& fields,
-                             const FieldIndex& index, FillStats& stats, const WordNames& names = StandardWordNames());
+std::string RefreshBookmarks(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
+                             FillStats& stats, const WordNames& names = StandardWordNames());
 
 void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& fields, BookmarkProblemKind kind,
                         const std::string& other, FillStats& stats);

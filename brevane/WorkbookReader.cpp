@@ -132,10 +132,8 @@ std::string WorkbookReader::CellText(const XL::Sheet* of, std::int32_t row, std:
         const char* text = of->ReadStr(row, col);
         return text != nullptr ? text : "";
     }
-    case XL::CellType::Boolean:
-        return of->ReadBool(row, col) ? "true" : "false";
-    default:
-        return {};
+    case XL::CellType::Boolean: return of->ReadBool(row, col) ? "true" : "false";
+    default: return {};
     }
 }
 

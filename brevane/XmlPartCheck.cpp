@@ -7,15 +7,20 @@ namespace BRV {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
-bool AllBlank(std::string_view text) {
+bool AllBlank(std::string_view text)
+{
     return std::all_of(text.begin(), text.end(), [](char c) { return IsBlank(c); });
 }
 
 // The code point of valid UTF-8 at `at` (shortest form, no surrogate, at most
 // U+10FFFF) and its length; false for anything else.
-bool NextCodePoint(std::string_view text, std::size_t at, std::uint32_t& cp, std::size_t& length) {
+bool NextCodePoint(std::string_view text, std::size_t at, std::uint32_t& cp, std::size_t& length)
+{
     const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[k])); };
     const std::uint32_t lead = byte(at);
     std::uint32_t least = 0;
@@ -51,13 +56,15 @@ bool NextCodePoint(std::string_view text, std::size_t at, std::uint32_t& cp, std
     return cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
 }
 
-bool IsXmlChar(std::uint32_t cp) {
+bool IsXmlChar(std::uint32_t cp)
+{
     return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
            (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
 // Every byte of the text is valid UTF-8 of a character XML allows.
-bool AllXmlChars(std::string_view text) {
+bool AllXmlChars(std::string_view text)
+{
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x80) {
@@ -74,7 +81,8 @@ bool AllXmlChars(std::string_view text) {
     return true;
 }
 
-bool IsNameStartChar(std::uint32_t cp) {
+bool IsNameStartChar(std::uint32_t cp)
+{
     return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '_' || cp == ':' ||
            (cp >= 0xC0 && cp <= 0xD6) || (cp >= 0xD8 && cp <= 0xF6) || (cp >= 0xF8 && cp <= 0x2FF) ||
            (cp >= 0x370 && cp <= 0x37D) || (cp >= 0x37F && cp <= 0x1FFF) || (cp >= 0x200C && cp <= 0x200D) ||
@@ -82,13 +90,15 @@ bool IsNameStartChar(std::uint32_t cp) {
            (cp >= 0xF900 && cp <= 0xFDCF) || (cp >= 0xFDF0 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0xEFFFF);
 }
 
-bool IsNameChar(std::uint32_t cp) {
+bool IsNameChar(std::uint32_t cp)
+{
     return IsNameStartChar(cp) || cp == '-' || cp == '.' || (cp >= '0' && cp <= '9') || cp == 0xB7 ||
            (cp >= 0x300 && cp <= 0x36F) || (cp >= 0x203F && cp <= 0x2040);
 }
 
 // An XML name without a colon.
-bool IsNCName(std::string_view name) {
+bool IsNCName(std::string_view name)
+{
     if (name.empty()) {
         return false;
     }
@@ -104,18 +114,21 @@ bool IsNCName(std::string_view name) {
 }
 
 // "local" or "prefix:local", each part a name without a colon.
-bool IsQName(std::string_view name) {
+bool IsQName(std::string_view name)
+{
     const auto [prefix, local] = SplitQName(name);
     return IsNCName(local) && (prefix.empty() ? name.find(':') == std::string_view::npos : IsNCName(prefix));
 }
 
-bool IsDigit(char c, bool hex) {
+bool IsDigit(char c, bool hex)
+{
     return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
 }
 
 // Every "&" of the text begins one of the five predefined entity references or
 // a character reference of a character XML allows.
-bool ReferencesAreSound(std::string_view text) {
+bool ReferencesAreSound(std::string_view text)
+{
     for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
         const std::size_t semi = text.find(';', at + 1);
         if (semi == std::string_view::npos) {
@@ -136,8 +149,8 @@ bool ReferencesAreSound(std::string_view text) {
         }
         std::uint32_t cp = 0;
         for (const char c : digits) {
-            const std::uint32_t d = c <= '9' ? static_cast<std::uint32_t>(c - '0')
-                                             : static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
+            const std::uint32_t d =
+                c <= '9' ? static_cast<std::uint32_t>(c - '0') : static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
             cp = cp * (hex ? 16u : 10u) + d;
         }
         if (!IsXmlChar(cp)) {
@@ -148,7 +161,8 @@ bool ReferencesAreSound(std::string_view text) {
 }
 
 // `Name S? = S? quoted` pairs, each after at least one blank.
-bool ReadAttributeList(std::string_view list, std::vector<XmlAttribute>& out) {
+bool ReadAttributeList(std::string_view list, std::vector<XmlAttribute>& out)
+{
     std::size_t p = 0;
     while (true) {
         const std::size_t blanks = p;
@@ -188,11 +202,15 @@ bool ReadAttributeList(std::string_view list, std::vector<XmlAttribute>& out) {
     }
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // Characters a URI may hold as they stand (RFC 3986's unreserved, sub-delims
 // and the separators), "%" with two hexadecimal digits, nothing else.
-bool UriCharactersAreSound(std::string_view uri) {
+bool UriCharactersAreSound(std::string_view uri)
+{
     static constexpr std::string_view Marks = "-._~!$&'()*+,;=:/?#@";
     for (std::size_t i = 0; i < uri.size(); ++i) {
         const char c = uri[i];
@@ -212,7 +230,8 @@ bool UriCharactersAreSound(std::string_view uri) {
 // follows it, or a relative reference without a colon in its first segment;
 // an authority after "//" is a plain host name with an optional port. Stricter
 // than RFC 3986 (no user information, no IP literal, ASCII only), never looser.
-bool IsSoundNamespaceName(std::string_view uri) {
+bool IsSoundNamespaceName(std::string_view uri)
+{
     if (!UriCharactersAreSound(uri) || std::count(uri.begin(), uri.end(), '#') > 1) {
         return false;
     }
@@ -220,8 +239,7 @@ bool IsSoundNamespaceName(std::string_view uri) {
     const std::size_t first = uri.find_first_of(":/?#");
     if (first != std::string_view::npos && uri[first] == ':') {
         const std::string_view scheme = uri.substr(0, first);
-        if (scheme.empty() || !IsAsciiLetter(scheme[0]) ||
-            !std::all_of(scheme.begin(), scheme.end(), [](char c) {
+        if (scheme.empty() || !IsAsciiLetter(scheme[0]) || !std::all_of(scheme.begin(), scheme.end(), [](char c) {
                 return IsAsciiLetter(c) || IsDigit(c, false) || c == '+' || c == '-' || c == '.';
             })) {
             return false;
@@ -242,9 +260,13 @@ bool IsSoundNamespaceName(std::string_view uri) {
     return true;
 }
 
-bool IsDeclaration(std::string_view name) { return name == "xmlns" || name.substr(0, 6) == "xmlns:"; }
+bool IsDeclaration(std::string_view name)
+{
+    return name == "xmlns" || name.substr(0, 6) == "xmlns:";
+}
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
@@ -252,7 +274,8 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, encoding and
 // standalone optional, in that order.
-bool IsSoundXmlDeclaration(std::string_view decl) {
+bool IsSoundXmlDeclaration(std::string_view decl)
+{
     std::vector<XmlAttribute> pseudo;
     if (!ReadAttributeList(decl.substr(5, decl.size() - 7), pseudo) || pseudo.empty()) {
         return false;
@@ -279,7 +302,8 @@ bool IsSoundXmlDeclaration(std::string_view decl) {
 
 // <?target?> or <?target blank anything?>, the target a name without a colon
 // other than any spelling of "xml".
-bool IsSoundProcessingInstruction(std::string_view pi) {
+bool IsSoundProcessingInstruction(std::string_view pi)
+{
     const std::string_view body = pi.substr(2, pi.size() - 4);
     std::size_t end = 0;
     while (end < body.size() && !IsBlank(body[end])) {
@@ -292,7 +316,8 @@ bool IsSoundProcessingInstruction(std::string_view pi) {
 // The checks of one start or empty-element tag; enters its scope.
 class TagChecker {
 public:
-    bool Check(const XmlTagScanner& scan, std::uint64_t i, NamespaceScopes& scopes) {
+    bool Check(const XmlTagScanner& scan, std::uint64_t i, NamespaceScopes& scopes)
+    {
         attributes_.clear();
         const std::string_view name = scan.NameOf(i);
         if (!IsQName(name) || !ReadTagAttributes(scan, i, attributes_)) {
@@ -340,11 +365,13 @@ public:
     }
 
 private:
-    static bool IsBound(const NamespaceScopes& scopes, std::string_view prefix) {
+    static bool IsBound(const NamespaceScopes& scopes, std::string_view prefix)
+    {
         return prefix.empty() || (prefix != "xmlns" && scopes.Resolve(prefix) != nullptr);
     }
 
-    static bool IsSoundDeclaration(const XmlAttribute& attr) {
+    static bool IsSoundDeclaration(const XmlAttribute& attr)
+    {
         const std::string ns = XmlUnescape(attr.value);
         if (!IsSoundNamespaceName(ns)) {
             return false;
@@ -365,7 +392,8 @@ private:
 
 } // namespace
 
-std::pair<std::string_view, std::string_view> SplitQName(std::string_view name) {
+std::pair<std::string_view, std::string_view> SplitQName(std::string_view name)
+{
     const std::size_t colon = name.find(':');
     if (colon == std::string_view::npos) {
         return {{}, name};
@@ -373,7 +401,8 @@ std::pair<std::string_view, std::string_view> SplitQName(std::string_view name) 
     return {name.substr(0, colon), name.substr(colon + 1)};
 }
 
-bool ReadTagAttributes(const XmlTagScanner& scan, std::uint64_t tag, std::vector<XmlAttribute>& out) {
+bool ReadTagAttributes(const XmlTagScanner& scan, std::uint64_t tag, std::vector<XmlAttribute>& out)
+{
     const XmlToken& t = scan.tokens[tag];
     const std::size_t close = t.kind == XmlTokenKind::EmptyTag ? 2 : 1;
     if (t.end - t.nameEnd < close) {
@@ -382,7 +411,8 @@ bool ReadTagAttributes(const XmlTagScanner& scan, std::uint64_t tag, std::vector
     return ReadAttributeList(std::string_view(scan.text).substr(t.nameEnd, t.end - close - t.nameEnd), out);
 }
 
-void NamespaceScopes::Enter(const std::vector<XmlAttribute>& attributes) {
+void NamespaceScopes::Enter(const std::vector<XmlAttribute>& attributes)
+{
     marks_.push_back(bindings_.size());
     for (const XmlAttribute& attr : attributes) {
         if (attr.name == "xmlns") {
@@ -393,14 +423,16 @@ void NamespaceScopes::Enter(const std::vector<XmlAttribute>& attributes) {
     }
 }
 
-void NamespaceScopes::Leave() {
+void NamespaceScopes::Leave()
+{
     if (!marks_.empty()) {
         bindings_.resize(marks_.back());
         marks_.pop_back();
     }
 }
 
-const std::string* NamespaceScopes::Resolve(std::string_view prefix) const {
+const std::string* NamespaceScopes::Resolve(std::string_view prefix) const
+{
     for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
         if (it->first == prefix) {
             return &it->second;
@@ -412,13 +444,15 @@ const std::string* NamespaceScopes::Resolve(std::string_view prefix) const {
     return prefix.empty() ? &none_ : nullptr;
 }
 
-bool NamespaceScopes::DeclaredHere(std::string_view prefix) const {
+bool NamespaceScopes::DeclaredHere(std::string_view prefix) const
+{
     const std::size_t from = marks_.empty() ? 0 : marks_.back();
     return std::any_of(bindings_.begin() + static_cast<std::ptrdiff_t>(from), bindings_.end(),
                        [&](const auto& binding) { return binding.first == prefix; });
 }
 
-bool IsWellFormedPart(const std::string& text) {
+bool IsWellFormedPart(const std::string& text)
+{
     const XmlTagScanner scan(text, true);
     if (!scan.ok || !AllXmlChars(text)) {
         return false;
@@ -443,8 +477,7 @@ bool IsWellFormedPart(const std::string& text) {
         case XmlTokenKind::Other:
             if (body.substr(0, 4) == "<!--") {
                 const std::string_view inside = body.substr(4, body.size() - 7); // the scanner's comments end in "-->"
-                if (inside.find("--") != std::string_view::npos ||
-                    (!inside.empty() && inside.back() == '-')) {
+                if (inside.find("--") != std::string_view::npos || (!inside.empty() && inside.back() == '-')) {
                     return false;
                 }
             } else if (body.substr(0, 9) == "<![CDATA[") {
@@ -489,7 +522,8 @@ bool IsWellFormedPart(const std::string& text) {
     return rootSeen;
 }
 
-std::string XmlAllowedText(std::string_view text) {
+std::string XmlAllowedText(std::string_view text)
+{
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {

@@ -56,7 +56,8 @@ private:
 // attributes, its own declarations already entered. Stops and returns false
 // when a tag's attributes can't be read or visit returns false.
 template <typename Visit>
-bool WalkTagsInScope(const XmlTagScanner& scan, Visit&& visit) {
+bool WalkTagsInScope(const XmlTagScanner& scan, Visit&& visit)
+{
     NamespaceScopes scopes;
     std::vector<XmlAttribute> attributes;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {

@@ -9,13 +9,18 @@ namespace BRV {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
-bool StartsAt(std::string_view text, std::size_t at, std::string_view what) {
+bool StartsAt(std::string_view text, std::size_t at, std::string_view what)
+{
     return text.size() - at >= what.size() && text.compare(at, what.size(), what) == 0;
 }
 
-int DigitValue(char c, std::uint32_t base) {
+int DigitValue(char c, std::uint32_t base)
+{
     int v = -1;
     if (c >= '0' && c <= '9') {
         v = c - '0';
@@ -29,7 +34,8 @@ int DigitValue(char c, std::uint32_t base) {
 
 } // namespace
 
-XmlTagScanner::XmlTagScanner(const std::string& scanned, bool linkTags) : text(scanned) {
+XmlTagScanner::XmlTagScanner(const std::string& scanned, bool linkTags) : text(scanned)
+{
     // Each "<" begins one token; text tokens between markup are fewer in
     // Word's parts, where tags mostly follow each other directly.
     const auto markup = static_cast<std::size_t>(std::count(text.begin(), text.end(), '<'));
@@ -42,7 +48,8 @@ XmlTagScanner::XmlTagScanner(const std::string& scanned, bool linkTags) : text(s
     }
 }
 
-void XmlTagScanner::Tokenize() {
+void XmlTagScanner::Tokenize()
+{
     const std::string_view t = text;
     const std::size_t n = t.size();
     std::size_t p = 0;
@@ -122,7 +129,8 @@ void XmlTagScanner::Tokenize() {
     }
 }
 
-void XmlTagScanner::Link() {
+void XmlTagScanner::Link()
+{
     std::vector<std::uint64_t> stack;
     for (std::uint64_t i = 0; i < tokens.size(); ++i) {
         parent[i] = stack.empty() ? NoToken : stack.back();
@@ -146,12 +154,14 @@ void XmlTagScanner::Link() {
     }
 }
 
-std::string_view XmlTagScanner::NameOf(std::uint64_t index) const {
+std::string_view XmlTagScanner::NameOf(std::uint64_t index) const
+{
     const XmlToken& tok = tokens[index];
     return std::string_view(text).substr(tok.nameStart, tok.nameEnd - tok.nameStart);
 }
 
-std::string XmlTagScanner::TagAttribute(std::uint64_t index, std::string_view name) const {
+std::string XmlTagScanner::TagAttribute(std::uint64_t index, std::string_view name) const
+{
     const XmlToken& tok = tokens[index];
     const std::string_view t = std::string_view(text).substr(tok.start, tok.end - tok.start);
     std::size_t from = 0;
@@ -189,7 +199,8 @@ std::string XmlTagScanner::TagAttribute(std::uint64_t index, std::string_view na
 
 namespace {
 
-std::string EscapeMarkup(std::string_view text, bool quotes) {
+std::string EscapeMarkup(std::string_view text, bool quotes)
+{
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
@@ -210,11 +221,18 @@ std::string EscapeMarkup(std::string_view text, bool quotes) {
 
 } // namespace
 
-std::string XmlEscape(std::string_view text) { return EscapeMarkup(text, true); }
+std::string XmlEscape(std::string_view text)
+{
+    return EscapeMarkup(text, true);
+}
 
-std::string XmlEscapeText(std::string_view text) { return EscapeMarkup(text, false); }
+std::string XmlEscapeText(std::string_view text)
+{
+    return EscapeMarkup(text, false);
+}
 
-std::string XmlUnescape(std::string_view text) {
+std::string XmlUnescape(std::string_view text)
+{
     if (text.find('&') == std::string_view::npos) {
         return std::string(text);
     }
@@ -262,7 +280,8 @@ std::string XmlUnescape(std::string_view text) {
     return out;
 }
 
-std::string StripTags(std::string_view text) {
+std::string StripTags(std::string_view text)
+{
     std::string out;
     out.reserve(text.size());
     bool inTag = false;

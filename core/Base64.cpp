@@ -11,19 +11,27 @@ constexpr int kInvalid = -1;
 
 // The 6-bit value of a character of the standard alphabet, kPadding for "=",
 // kInvalid for everything else.
-int SextetOf(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    if (c == '=') return kPadding;
+int SextetOf(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    if (c == '=')
+        return kPadding;
     return kInvalid;
 }
 
 } // namespace
 
-bool Base64Decode(std::string_view text, std::string& out) {
+bool Base64Decode(std::string_view text, std::string& out)
+{
     out.clear();
     if (text.size() % 4 != 0) {
         return false;
@@ -48,8 +56,7 @@ bool Base64Decode(std::string_view text, std::string& out) {
             }
             bits = (bits << 6) | static_cast<std::uint32_t>(v == kPadding ? 0 : v);
         }
-        const char bytes[3] = {static_cast<char>(bits >> 16), static_cast<char>(bits >> 8),
-                               static_cast<char>(bits)};
+        const char bytes[3] = {static_cast<char>(bits >> 16), static_cast<char>(bits >> 8), static_cast<char>(bits)};
         out.append(bytes, static_cast<std::size_t>(3 - padding));
     }
     return true;

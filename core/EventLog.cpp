@@ -29,7 +29,7 @@ bool NeedsRotation(const std::filesystem::path& log)
     if (status.kind == Platform::FileKind::Missing && !status.Failed())
         return false; // a link to nothing: appending creates its target
     if (!status.IsRegular())
-        return true;  // the size can't be read: a status error, a directory, a device
+        return true; // the size can't be read: a status error, a directory, a device
     return status.size > kEventLogRotationBytes;
 }
 

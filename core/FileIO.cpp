@@ -18,8 +18,8 @@ std::filesystem::path TempPathFor(const std::filesystem::path& target)
 {
     const std::uint64_t n = gTempCounter.fetch_add(1, std::memory_order_relaxed);
     std::filesystem::path temp = target;
-    temp.replace_filename(Utf8ToPath("." + WideToUtf8(target.filename()) + "." +
-                                     std::to_string(Platform::ProcessId()) + "." + std::to_string(n) + ".tmp"));
+    temp.replace_filename(Utf8ToPath("." + WideToUtf8(target.filename()) + "." + std::to_string(Platform::ProcessId()) +
+                                     "." + std::to_string(n) + ".tmp"));
     return temp;
 }
 

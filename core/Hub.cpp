@@ -63,8 +63,7 @@ std::int64_t NowNs()
     const HubState& state = State();
     if (state.clock)
         return state.clock();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 

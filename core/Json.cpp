@@ -268,9 +268,7 @@ bool ParseJsonValue(JsonCursor& c, JsonValue& out, int depth)
         out.kind = JsonKind::Bool;
         out.boolean = true;
         return ConsumeJsonWord(c, "true");
-    case 'f':
-        out.kind = JsonKind::Bool;
-        return ConsumeJsonWord(c, "false");
+    case 'f': out.kind = JsonKind::Bool; return ConsumeJsonWord(c, "false");
     case 'n': return ConsumeJsonWord(c, "null");
     default: out.kind = JsonKind::Number; return ParseJsonNumber(c, out.number);
     }

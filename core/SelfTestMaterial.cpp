@@ -5,14 +5,19 @@
 
 namespace Core::SelfTestMaterial {
 
-std::string_view PublicKeyBase64() {
+std::string_view PublicKeyBase64()
+{
     return "BDuwYHeqKPXEyWvBXctlnn2aztupyQztQxOlkViJKaDjkEt1zWPic9svTfOKytVkZf0lMI/VNP6RiZETOjA+7Fc=";
 }
 
-std::string_view SignatureBase64() {
+std::string_view SignatureBase64()
+{
     return "MEQCIDkD52r1FSRsMH24Mkv9Hh0KOmeQEsR+zdV8MScNLRGfAiA7bha0EYKXXc5AlBJsDkpvW5myBAcPfJ/fFm8DB8EePw==";
 }
 
-std::string_view SignedText() { return "TALVERO One signature self-test"; }
+std::string_view SignedText()
+{
+    return "TALVERO One signature self-test";
+}
 
 } // namespace Core::SelfTestMaterial

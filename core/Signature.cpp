@@ -16,11 +16,15 @@ constexpr unsigned char kSequenceTag = 0x30;
 constexpr unsigned char kIntegerTag = 0x02;
 constexpr unsigned char kLongFormLength = 0x80;
 
-unsigned char ByteAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+unsigned char ByteAt(std::string_view s, std::size_t i)
+{
+    return static_cast<unsigned char>(s[i]);
+}
 
 } // namespace
 
-bool ReadDerInteger(std::string_view der, std::size_t& position, std::string& out) {
+bool ReadDerInteger(std::string_view der, std::size_t& position, std::string& out)
+{
     if (position > der.size() || der.size() - position < 2 || ByteAt(der, position) != kIntegerTag) {
         return false;
     }
@@ -42,24 +46,24 @@ bool ReadDerInteger(std::string_view der, std::size_t& position, std::string& ou
     return true;
 }
 
-bool DerToRawSignature(std::string_view der, std::string& raw) {
-    if (der.size() < kMinimumDerSize || ByteAt(der, 0) != kSequenceTag ||
-        ByteAt(der, 1) >= kLongFormLength || der.size() != std::size_t{ByteAt(der, 1)} + 2) {
+bool DerToRawSignature(std::string_view der, std::string& raw)
+{
+    if (der.size() < kMinimumDerSize || ByteAt(der, 0) != kSequenceTag || ByteAt(der, 1) >= kLongFormLength ||
+        der.size() != std::size_t{ByteAt(der, 1)} + 2) {
         return false;
     }
     std::size_t position = 2;
     std::string r;
     std::string s;
-    if (!ReadDerInteger(der, position, r) || !ReadDerInteger(der, position, s) ||
-        position != der.size()) {
+    if (!ReadDerInteger(der, position, r) || !ReadDerInteger(der, position, s) || position != der.size()) {
         return false;
     }
     raw = r + s;
     return true;
 }
 
-bool VerifySignature(std::string_view publicKey, std::string_view message,
-                     std::string_view derSignature) {
+bool VerifySignature(std::string_view publicKey, std::string_view message, std::string_view derSignature)
+{
     if (publicKey.size() != kPublicKeySize || publicKey.front() != kUncompressedPoint) {
         return false;
     }
@@ -68,11 +72,12 @@ bool VerifySignature(std::string_view publicKey, std::string_view message,
     if (!DerToRawSignature(derSignature, raw) || !Platform::Sha256(message, digest)) {
         return false;
     }
-    return Platform::VerifyEcdsaP256(publicKey.substr(1, kNumberSize),
-                                     publicKey.substr(1 + kNumberSize, kNumberSize), digest, raw);
+    return Platform::VerifyEcdsaP256(publicKey.substr(1, kNumberSize), publicKey.substr(1 + kNumberSize, kNumberSize),
+                                     digest, raw);
 }
 
-bool SignatureSelfTest() {
+bool SignatureSelfTest()
+{
     std::string key;
     std::string signature;
     if (!Base64Decode(SelfTestMaterial::PublicKeyBase64(), key) ||

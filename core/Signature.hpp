@@ -9,8 +9,7 @@ namespace Core {
 
 // True only when derSignature is a valid ECDSA P-256 signature of the SHA-256
 // digest of message under publicKey: 65 bytes, 0x04 then X and Y (32 bytes each).
-bool VerifySignature(std::string_view publicKey, std::string_view message,
-                     std::string_view derSignature);
+bool VerifySignature(std::string_view publicKey, std::string_view message, std::string_view derSignature);
 
 // True and raw = r || s (64 bytes, each 32 bytes big-endian) when der is a
 // SEQUENCE (short-form length, covering the whole text) of exactly two INTEGERs

@@ -27,9 +27,8 @@ std::string ShownKeyId(std::string_view keyId)
     return std::string(keyId);
 }
 
-std::string CheckSignedEnvelope(std::string_view envelope, const EnvelopeWords& words,
-                                const EnvelopeKeyList& keys, const EnvelopeSignatureCheck& check,
-                                std::string& payload, std::string& shownKeyId)
+std::string CheckSignedEnvelope(std::string_view envelope, const EnvelopeWords& words, const EnvelopeKeyList& keys,
+                                const EnvelopeSignatureCheck& check, std::string& payload, std::string& shownKeyId)
 {
     payload.clear();
     shownKeyId.clear();

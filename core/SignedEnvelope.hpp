@@ -20,10 +20,10 @@ using EnvelopeSignatureCheck =
     std::function<bool(std::string_view key, std::string_view payload, std::string_view signature)>;
 
 struct EnvelopeWords {
-    std::size_t maxBytes = 98304;     // a longer envelope is refused before parsing
-    std::string tooLarge;             // its refusal
-    std::string payloadMember;        // "manifest" or "feed"
-    std::string missingBefore;        // refusal of a missing member: before + name + after
+    std::size_t maxBytes = 98304; // a longer envelope is refused before parsing
+    std::string tooLarge;         // its refusal
+    std::string payloadMember;    // "manifest" or "feed"
+    std::string missingBefore;    // refusal of a missing member: before + name + after
     std::string missingAfter;
     bool unusableKeyIsUnknown = true; // a listed id with a bad key: the unknown-id refusal
     std::string notBase64;            // refusal of a payload or signature that does not decode
@@ -38,8 +38,7 @@ std::string ShownKeyId(std::string_view keyId);
 // bytes. Otherwise the first refusal in order. `shownKeyId` gets ShownKeyId of
 // the envelope's key id as soon as it is read (empty before that). An empty
 // check counts as a mismatch.
-std::string CheckSignedEnvelope(std::string_view envelope, const EnvelopeWords& words,
-                                const EnvelopeKeyList& keys, const EnvelopeSignatureCheck& check,
-                                std::string& payload, std::string& shownKeyId);
+std::string CheckSignedEnvelope(std::string_view envelope, const EnvelopeWords& words, const EnvelopeKeyList& keys,
+                                const EnvelopeSignatureCheck& check, std::string& payload, std::string& shownKeyId);
 
 } // namespace Core

@@ -6,11 +6,15 @@ namespace {
 
 constexpr std::size_t kMostDigits = 4;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
-bool ParseVersion(std::string_view text, VersionNumbers& out) {
+bool ParseVersion(std::string_view text, VersionNumbers& out)
+{
     std::size_t pos = 0;
     for (std::size_t part = 0; part < out.size(); ++part) {
         std::int32_t value = 0;
@@ -35,7 +39,8 @@ bool ParseVersion(std::string_view text, VersionNumbers& out) {
     return pos == text.size();
 }
 
-int CompareVersions(std::string_view a, std::string_view b) {
+int CompareVersions(std::string_view a, std::string_view b)
+{
     VersionNumbers va{};
     VersionNumbers vb{};
     const bool okA = ParseVersion(a, va);
@@ -48,12 +53,15 @@ int CompareVersions(std::string_view a, std::string_view b) {
         }
         return 0;
     }
-    if (okA) return 1;
-    if (okB) return -1;
+    if (okA)
+        return 1;
+    if (okB)
+        return -1;
     return 0;
 }
 
-bool IsAcceptableSequence(std::int64_t highestSeen, std::int64_t candidate) {
+bool IsAcceptableSequence(std::int64_t highestSeen, std::int64_t candidate)
+{
     return candidate > 0 && candidate >= highestSeen;
 }
 

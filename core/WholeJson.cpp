@@ -13,8 +13,7 @@ bool ParseWholeJson(std::string_view text, rapidjson::Document& document)
     // length: the parser itself would take a NUL byte for the end of the text.
     // Iterative parsing: deep nesting costs heap, not stack.
     rapidjson::MemoryStream stream(text.data(), text.size());
-    document.ParseStream<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag, rapidjson::UTF8<>>(
-        stream);
+    document.ParseStream<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag, rapidjson::UTF8<>>(stream);
     if (document.HasParseError())
         return false;
     for (std::size_t i = stream.Tell(); i < text.size(); ++i) {

@@ -11,7 +11,8 @@
 
 namespace {
 
-std::string Encode(std::string_view bytes) {
+std::string Encode(std::string_view bytes)
+{
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
@@ -27,7 +28,8 @@ std::string Encode(std::string_view bytes) {
     return text;
 }
 
-void Check(bool condition) {
+void Check(bool condition)
+{
     if (!condition) {
         std::abort();
     }
@@ -35,7 +37,8 @@ void Check(bool condition) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
     std::string bytes;

@@ -14,14 +14,16 @@
 
 namespace {
 
-void Check(bool condition) {
+void Check(bool condition)
+{
     if (!condition) {
         std::abort();
     }
 }
 
 // The minimal DER INTEGER of a 32-byte unsigned big-endian number.
-std::string EncodeInteger(std::string_view number) {
+std::string EncodeInteger(std::string_view number)
+{
     while (number.size() > 1 && number.front() == '\0') {
         number.remove_prefix(1);
     }
@@ -35,13 +37,15 @@ std::string EncodeInteger(std::string_view number) {
     return out;
 }
 
-std::string Encode(std::string_view raw) {
+std::string Encode(std::string_view raw)
+{
     const std::string body = EncodeInteger(raw.substr(0, 32)) + EncodeInteger(raw.substr(32, 32));
     return std::string(1, '\x30') + static_cast<char>(body.size()) + body;
 }
 
 // Whether the INTEGER at position is encoded minimally as a non-negative number.
-bool IsMinimal(std::string_view der, std::size_t position) {
+bool IsMinimal(std::string_view der, std::size_t position)
+{
     const std::size_t length = static_cast<unsigned char>(der[position + 1]);
     const auto first = static_cast<unsigned char>(der[position + 2]);
     if (first >= 0x80) {
@@ -50,7 +54,8 @@ bool IsMinimal(std::string_view der, std::size_t position) {
     return length == 1 || first != 0 || static_cast<unsigned char>(der[position + 3]) >= 0x80;
 }
 
-const std::string& BuiltInKey() {
+const std::string& BuiltInKey()
+{
     static const std::string key = [] {
         std::string k;
         Core::Base64Decode(Core::SelfTestMaterial::PublicKeyBase64(), k);
@@ -61,7 +66,8 @@ const std::string& BuiltInKey() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string_view der(reinterpret_cast<const char*>(data), size);
 
     std::string raw;

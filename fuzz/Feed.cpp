@@ -12,12 +12,14 @@
 
 namespace {
 
-void Check(bool condition) {
+void Check(bool condition)
+{
     if (!condition)
         std::abort();
 }
 
-void CheckText(const Messages::MessageText& text, bool hasLink) {
+void CheckText(const Messages::MessageText& text, bool hasLink)
+{
     const std::size_t title = Messages::Utf8Length(text.title);
     Check(title >= 1 && title <= 70 && text.title.find('\n') == std::string::npos);
     Check(Messages::Utf8Length(text.body) <= 400);
@@ -28,7 +30,8 @@ void CheckText(const Messages::MessageText& text, bool hasLink) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     using namespace Messages;
 

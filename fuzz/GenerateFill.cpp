@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::size_t split = size == 0 ? 0 : std::min<std::size_t>(data[0] % 16, size - 1);
     const std::string value(reinterpret_cast<const char*>(data) + (size == 0 ? 0 : 1), split);
     const std::string part(reinterpret_cast<const char*>(data) + (size == 0 ? 0 : 1) + split,

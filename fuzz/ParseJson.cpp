@@ -15,7 +15,8 @@ namespace {
 // (the smallest step of a double is 2^-1074): the number text reads back exactly.
 constexpr int kExactDigits = 1074;
 
-void Write(const Core::JsonValue& v, std::string& out) {
+void Write(const Core::JsonValue& v, std::string& out)
+{
     switch (v.kind) {
     case Core::JsonKind::Null: out += "null"; break;
     case Core::JsonKind::Bool: out += v.boolean ? "true" : "false"; break;
@@ -48,7 +49,8 @@ void Write(const Core::JsonValue& v, std::string& out) {
     }
 }
 
-int MaxDepth(const Core::JsonValue& v) {
+int MaxDepth(const Core::JsonValue& v)
+{
     int deepest = 0;
     for (const Core::JsonValue& item : v.items) {
         const int d = 1 + MaxDepth(item);
@@ -61,7 +63,8 @@ int MaxDepth(const Core::JsonValue& v) {
     return deepest;
 }
 
-void Check(bool condition) {
+void Check(bool condition)
+{
     if (!condition) {
         std::abort();
     }
@@ -69,7 +72,8 @@ void Check(bool condition) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
     Core::JsonValue value;

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     Updates::UpdateCheck::FileVersionInfo info;
     const bool read = Updates::UpdateCheck::ReadVersionBlock(input, info);

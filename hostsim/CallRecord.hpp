@@ -16,8 +16,8 @@ struct HostCall {
     std::string name;              // the entry of the host's function table
     std::vector<std::string> args; // each argument as text
     GSErrCode result = NoError;
-    bool injected = false;         // the result was a failure asked for
-    std::string phase;             // the entry point the add-on was in ("running" between them)
+    bool injected = false; // the result was a failure asked for
+    std::string phase;     // the entry point the add-on was in ("running" between them)
 
     // "RegisterMenu(32500, 0, 0, 0)": what a test compares.
     std::string Signature() const;

@@ -15,8 +15,7 @@ public:
     CallScope(const char* name, std::vector<std::string> args)
         : injected_(TheHost().record.InjectedFailure(name, args)),
           index_(TheHost().record.Begin(name, std::move(args), PhaseName(TheHost().phase)))
-    {
-    }
+    {}
     bool Injected() const { return injected_ != NoError; }
     GSErrCode Fail()
     {

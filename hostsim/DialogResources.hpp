@@ -29,9 +29,9 @@
 // with its colour in the light and in the dark appearance ("-": the same):
 // fill (a polygon of three or more points), stroke (a line width, then two or
 // more points) and disc (centre and radius).
+#include "host/draw/VectorImage.hpp"
 #include "hostsim/ResourceModule.hpp"
 #include "hostsim/dg/DialogResource.hpp"
-#include "host/draw/VectorImage.hpp"
 
 #include <memory>
 #include <string>

@@ -10,7 +10,8 @@
 
 namespace HostSim {
 
-const char* const kDialogStepsFormat = R"(The palette and dialogs (a target is palette, page: the palette's current page, or dialog:
+const char* const kDialogStepsFormat =
+    R"(The palette and dialogs (a target is palette, page: the palette's current page, or dialog:
 the innermost open modal dialog; items by their index in the dialog resource). Open and toggle the
 palette with "palette OpenPalette", "menu 32500 1" or the Window > Palettes item "menu 32501 1".
 While a modal dialog is open, the next lines act on it; the dialog is cancelled, and the run
@@ -63,11 +64,10 @@ fails, when the script ends with it still open.
 
 namespace {
 
-constexpr const char* kVerbsHere[] = {"dock",   "float", "resize", "theme",        "click",        "mouse",
-                                      "choose", "double-click",  "header",       "type",         "slide",
-                                      "key",    "close-box",     "snapshot",     "expect-item",  "expect-panel",
-                                      "expect-alert", "row",   "hover",  "leave",        "expect-tooltip",
-                                      "expect-drawn"};
+constexpr const char* kVerbsHere[] = {
+    "dock",         "float", "resize", "theme", "click",          "mouse",       "choose",      "double-click",
+    "header",       "type",  "slide",  "key",   "close-box",      "snapshot",    "expect-item", "expect-panel",
+    "expect-alert", "row",   "hover",  "leave", "expect-tooltip", "expect-drawn"};
 
 std::optional<std::int64_t> Whole(std::string_view text, std::int64_t lo, std::int64_t hi)
 {
@@ -96,9 +96,9 @@ struct KeyName {
     std::int32_t code;
 };
 
-constexpr KeyName kKeys[] = {{"Esc", DG::Key::Esc},       {"Return", DG::Key::Return}, {"Enter", DG::Key::Enter},
-                             {"Tab", DG::Key::Tab},       {"Delete", DG::Key::Delete}, {"Left", DG::Key::Left},
-                             {"Right", DG::Key::Right},   {"Up", DG::Key::Up},         {"Down", DG::Key::Down}};
+constexpr KeyName kKeys[] = {{"Esc", DG::Key::Esc},     {"Return", DG::Key::Return}, {"Enter", DG::Key::Enter},
+                             {"Tab", DG::Key::Tab},     {"Delete", DG::Key::Delete}, {"Left", DG::Key::Left},
+                             {"Right", DG::Key::Right}, {"Up", DG::Key::Up},         {"Down", DG::Key::Down}};
 
 std::optional<std::int32_t> KeyCode(std::string_view text)
 {
@@ -132,8 +132,8 @@ std::optional<std::int32_t> Modifiers(std::string_view text)
 bool SafeName(std::string_view name)
 {
     return !name.empty() && name.front() != '.' && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-               c == '_' || c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.';
     });
 }
 
@@ -255,7 +255,8 @@ StepOutcome ExpectItem(const SessionStep& step, DG::Panel& panel)
         holds = item->value == value;
         seen = "its value is " + std::to_string(item->value);
     }
-    return holds ? Done(" -> yes") : NotDone(name + " is not " + property + (text.empty() ? "" : " " + text) + ": " + seen);
+    return holds ? Done(" -> yes")
+                 : NotDone(name + " is not " + property + (text.empty() ? "" : " " + text) + ": " + seen);
 }
 
 StepOutcome ExpectPanel(const SessionStep& step)
@@ -356,9 +357,9 @@ std::string CheckDialogStep(const SessionStep& step)
         if (v == "slide" && !Whole(a[2], INT32_MIN, INT32_MAX))
             return "slide needs a whole number";
         if (v == "expect-item") {
-            static const char* const properties[] = {"text",    "contains", "enabled",   "disabled", "visible",
-                                                     "hidden",  "checked",  "unchecked", "selected", "value",
-                                                     "rows",    "cell"};
+            static const char* const properties[] = {"text",     "contains", "enabled", "disabled",
+                                                     "visible",  "hidden",   "checked", "unchecked",
+                                                     "selected", "value",    "rows",    "cell"};
             if (std::find(std::begin(properties), std::end(properties), a[2]) == std::end(properties))
                 return "expect-item: unknown property " + a[2];
         }
@@ -430,8 +431,7 @@ StepOutcome RunDialogStep(const SessionStep& step, const std::filesystem::path& 
         for (const HostDraw::DrawOp& op : recorder.OpsOf(HostDraw::DrawOp::Kind::Text))
             drawn += (drawn.empty() ? "" : " ") + op.text;
         const std::string want = RestFrom(step, 2);
-        return drawn.find(want) != std::string::npos ? Done(" -> yes")
-                                                     : NotDone("it draws \"" + drawn + "\"");
+        return drawn.find(want) != std::string::npos ? Done(" -> yes") : NotDone("it draws \"" + drawn + "\"");
     }
     if (v == "leave") {
         why = DGHost::MouseExit(*panel, index);

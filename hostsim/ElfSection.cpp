@@ -28,8 +28,7 @@ std::optional<std::string> Fail(std::string* error, const std::string& why)
 
 } // namespace
 
-std::optional<std::string> ReadElfSection(const std::filesystem::path& file, std::string_view name,
-                                          std::string* error)
+std::optional<std::string> ReadElfSection(const std::filesystem::path& file, std::string_view name, std::string* error)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in)

@@ -10,7 +10,6 @@ namespace HostSim {
 
 // The bytes of section `name`; nullopt with a reason in `error` when the file
 // can't be read, is no such ELF file, or has no such section.
-std::optional<std::string> ReadElfSection(const std::filesystem::path& file, std::string_view name,
-                                          std::string* error);
+std::optional<std::string> ReadElfSection(const std::filesystem::path& file, std::string_view name, std::string* error);
 
 } // namespace HostSim

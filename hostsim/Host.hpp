@@ -14,8 +14,8 @@
 
 #include <atomic>
 #include <deque>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,7 +41,7 @@ inline constexpr GSResModule kAddOnResModule = 1;
 
 class Host {
 public:
-    Host();  // installs the host's side of the dialog library
+    Host(); // installs the host's side of the dialog library
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -54,9 +54,9 @@ public:
     ProjectModel project;
     MemoryHandles memory; // the memory manager's live blocks
 
-    std::filesystem::path addOnFile; // what GetOwnLocation answers
+    std::filesystem::path addOnFile;                  // what GetOwnLocation answers
     std::atomic<AddOnPhase> phase = AddOnPhase::None; // read by calls from any thread
-    bool echoDebug = false; // also write the debug output to stderr
+    bool echoDebug = false;                           // also write the debug output to stderr
 
     // The add-on's module id (resource MDID 32500), read when it is loaded.
     std::optional<API_ModulID> AddOnModuleId() const;

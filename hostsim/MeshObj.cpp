@@ -20,7 +20,7 @@ namespace {
 
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using VertexBase = CGAL::Triangulation_vertex_base_with_info_2<int, Kernel>; // index into the surface's vertices
-using FaceInfo = CGAL::Triangulation_face_base_with_info_2<int, Kernel>;    // constraints crossed from outside
+using FaceInfo = CGAL::Triangulation_face_base_with_info_2<int, Kernel>;     // constraints crossed from outside
 using FaceBase = CGAL::Constrained_triangulation_face_base_2<Kernel, FaceInfo>;
 using Tds = CGAL::Triangulation_data_structure_2<VertexBase, FaceBase>;
 using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel, Tds, CGAL::Exact_predicates_tag>;

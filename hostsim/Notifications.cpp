@@ -24,8 +24,7 @@ GSErrCode Notifications::CatchNewElement(const API_ToolBoxItem* elemType, APIEle
     return NoError;
 }
 
-GSErrCode Notifications::CatchViewEvent(std::int32_t eventMask, std::int32_t /*mapId*/,
-                                        APIViewEventHandlerProc handler)
+GSErrCode Notifications::CatchViewEvent(std::int32_t eventMask, std::int32_t /*mapId*/, APIViewEventHandlerProc handler)
 {
     view_ = handler;
     viewMask_ = handler == nullptr ? 0 : eventMask;

@@ -23,8 +23,7 @@ public:
     std::optional<GSErrCode> SendProjectEvent(API_NotifyEventID event, std::int32_t param) const;
     // Null: the host passes no selection record (nothing is selected).
     std::optional<GSErrCode> SendSelectionChange(const GS::Guid* selected) const;
-    std::optional<GSErrCode> SendNewElement(const GS::Guid& guid, std::int32_t elemType,
-                                            std::int32_t notifId) const;
+    std::optional<GSErrCode> SendNewElement(const GS::Guid& guid, std::int32_t elemType, std::int32_t notifId) const;
     std::optional<GSErrCode> SendViewOpened(const GS::Guid& viewItem) const;
     std::optional<GSErrCode> SendReservationChange(const GS::Guid& object, std::int16_t owner) const;
 

@@ -109,7 +109,8 @@ bool StoryExists(std::int16_t index)
 {
     const std::vector<ProjectStory>& stories = TheHost().project.stories;
     // A project without stories (a test's) takes any.
-    return stories.empty() || std::any_of(stories.begin(), stories.end(), [index](const ProjectStory& s) { return s.index == index; });
+    return stories.empty() ||
+           std::any_of(stories.begin(), stories.end(), [index](const ProjectStory& s) { return s.index == index; });
 }
 
 // Reads the Mesh of `record` and `memo` into `mesh`; the host's error code.
@@ -229,9 +230,10 @@ GSErrCode DisposeElemMemoHdls(API_ElementMemo* memo)
 {
     int blocks = 0;
     if (memo != nullptr)
-        for (const void* h : {static_cast<const void*>(memo->coords), static_cast<const void*>(memo->pends),
-                              static_cast<const void*>(memo->meshPolyZ), static_cast<const void*>(memo->meshLevelCoords),
-                              static_cast<const void*>(memo->meshLevelEnds)})
+        for (const void* h :
+             {static_cast<const void*>(memo->coords), static_cast<const void*>(memo->pends),
+              static_cast<const void*>(memo->meshPolyZ), static_cast<const void*>(memo->meshLevelCoords),
+              static_cast<const void*>(memo->meshLevelEnds)})
             blocks += h != nullptr ? 1 : 0;
     CallScope call("DisposeElemMemoHdls", {memo == nullptr ? "null" : Num(blocks)});
     if (call.Injected())
@@ -284,8 +286,7 @@ GSErrCode GetStorySettings(API_StoryInfo* info)
     if (project.stories.empty())
         return call.Done(NoError);
     const std::size_t count = project.stories.size();
-    GSMemHandle block =
-        TheHost().memory.Allocate(static_cast<std::int64_t>(count * sizeof(API_StoryType)), true);
+    GSMemHandle block = TheHost().memory.Allocate(static_cast<std::int64_t>(count * sizeof(API_StoryType)), true);
     auto* stories = reinterpret_cast<API_StoryType*>(*block);
     for (std::size_t i = 0; i < count; ++i) {
         stories[i].index = project.stories[i].index;

@@ -27,12 +27,12 @@ struct ProjectModel {
     std::vector<ProjectLayer> layers = {{1, "Site"}};
     std::vector<ProjectStory> stories = {{0, 0.0, "Ground Floor"}}; // consecutive indices, lowest first
     std::int16_t currentStory = 0;
-    API_WorkingUnitPrefs workingUnits;                  // meter with 2 decimals unless set
+    API_WorkingUnitPrefs workingUnits;                 // meter with 2 decimals unless set
     API_MeshType meshDefaults = DefaultMeshSettings(); // what the Mesh tool's defaults answer
-    std::vector<ProjectMesh> meshes;                    // created Meshes, oldest first
-    std::vector<UndoStep> undoSteps;                    // oldest first
-    int undoDepth = 0;                                  // undoable commands running
-    std::size_t elementSerial = 0;                      // numbers the guids of new elements
+    std::vector<ProjectMesh> meshes;                   // created Meshes, oldest first
+    std::vector<UndoStep> undoSteps;                   // oldest first
+    int undoDepth = 0;                                 // undoable commands running
+    std::size_t elementSerial = 0;                     // numbers the guids of new elements
 
     // The model as a JSON document (an object), ending in a line feed.
     std::string ToJson() const;

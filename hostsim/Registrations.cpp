@@ -6,8 +6,8 @@
 
 namespace HostSim {
 
-GSErrCode Registrations::RegisterMenu(const ResourceModule& resources, std::int16_t menuResId,
-                                      std::int16_t promptResId, std::int32_t posCode, std::int32_t flags)
+GSErrCode Registrations::RegisterMenu(const ResourceModule& resources, std::int16_t menuResId, std::int16_t promptResId,
+                                      std::int32_t posCode, std::int32_t flags)
 {
     if (Menu(menuResId) != nullptr)
         return APIERR_REFUSEDCMD;
@@ -20,8 +20,8 @@ GSErrCode Registrations::RegisterMenu(const ResourceModule& resources, std::int1
 
 GSErrCode Registrations::InstallMenuHandler(std::int16_t menuResId, APIMenuCommandProc handler)
 {
-    const auto it = std::find_if(menus_.begin(), menus_.end(),
-                                 [&](const MenuRegistration& m) { return m.menuResId == menuResId; });
+    const auto it =
+        std::find_if(menus_.begin(), menus_.end(), [&](const MenuRegistration& m) { return m.menuResId == menuResId; });
     if (it == menus_.end())
         return APIERR_BADID;
     it->handler = handler;
@@ -64,8 +64,8 @@ GSErrCode Registrations::UnregisterModelessWindow(std::int32_t referenceId)
 
 const MenuRegistration* Registrations::Menu(std::int16_t menuResId) const
 {
-    const auto it = std::find_if(menus_.begin(), menus_.end(),
-                                 [&](const MenuRegistration& m) { return m.menuResId == menuResId; });
+    const auto it =
+        std::find_if(menus_.begin(), menus_.end(), [&](const MenuRegistration& m) { return m.menuResId == menuResId; });
     return it == menus_.end() ? nullptr : &*it;
 }
 

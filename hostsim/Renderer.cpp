@@ -18,7 +18,7 @@ struct Look {
     Gfx::Color window;
     Gfx::Color text;
     Gfx::Color disabledText;
-    Gfx::Color face;      // buttons
+    Gfx::Color face; // buttons
     Gfx::Color border;
     Gfx::Color field;     // edits, pop-ups, lists
     Gfx::Color accent;    // check marks, selections, slider thumbs
@@ -29,12 +29,10 @@ struct Look {
 Look TheLook()
 {
     if (DGHost::DarkMode())
-        return Look{{0x2B, 0x2B, 0x2B}, {0xE6, 0xE6, 0xE6}, {0x7A, 0x7A, 0x7A}, {0x3C, 0x3C, 0x3C},
-                    {0x5C, 0x5C, 0x5C}, {0x1F, 0x1F, 0x1F}, {0x5B, 0x9B, 0xF0}, {0x30, 0x48, 0x6E},
-                    {0x4A, 0x4A, 0x4A}};
-    return Look{{0xEE, 0xEE, 0xEE}, {0x1F, 0x1F, 0x1F}, {0x9A, 0x9A, 0x9A}, {0xFD, 0xFD, 0xFD},
-                {0xAD, 0xAD, 0xAD}, {0xFF, 0xFF, 0xFF}, {0x2F, 0x6F, 0xD0}, {0xCF, 0xE0, 0xF8},
-                {0xC8, 0xC8, 0xC8}};
+        return Look{{0x2B, 0x2B, 0x2B}, {0xE6, 0xE6, 0xE6}, {0x7A, 0x7A, 0x7A}, {0x3C, 0x3C, 0x3C}, {0x5C, 0x5C, 0x5C},
+                    {0x1F, 0x1F, 0x1F}, {0x5B, 0x9B, 0xF0}, {0x30, 0x48, 0x6E}, {0x4A, 0x4A, 0x4A}};
+    return Look{{0xEE, 0xEE, 0xEE}, {0x1F, 0x1F, 0x1F}, {0x9A, 0x9A, 0x9A}, {0xFD, 0xFD, 0xFD}, {0xAD, 0xAD, 0xAD},
+                {0xFF, 0xFF, 0xFF}, {0x2F, 0x6F, 0xD0}, {0xCF, 0xE0, 0xF8}, {0xC8, 0xC8, 0xC8}};
 }
 
 constexpr double kListRowHeight = 18.0;
@@ -175,8 +173,8 @@ void DrawIconIn(cairo_t* cr, const DG::Icon& icon, double x, double y, double w,
     const double side = std::min(w, h);
     HostDraw::CairoTarget target(cr);
     NewDisplay::NativeContext context(target);
-    DG::DrawIcon(context, icon, x + (w - side) / 2.0, y + (h - side) / 2.0, x + (w + side) / 2.0,
-                 y + (h + side) / 2.0, grayed);
+    DG::DrawIcon(context, icon, x + (w - side) / 2.0, y + (h - side) / 2.0, x + (w + side) / 2.0, y + (h + side) / 2.0,
+                 grayed);
 }
 
 void CheckMark(cairo_t* cr, double x, double y, double size, const Gfx::Color& color)
@@ -501,8 +499,8 @@ void DrawItem(cairo_t* cr, const DGHost::ItemState& item, const Look& look)
 {
     const double w = item.rect.GetWidth();
     const double h = item.rect.GetHeight();
-    const ItemDraw d{item, look, w, h, DG::GetFont(item.fontSize, item.fontStyle),
-                     item.enabled ? look.text : look.disabledText};
+    const ItemDraw d{
+        item, look, w, h, DG::GetFont(item.fontSize, item.fontStyle), item.enabled ? look.text : look.disabledText};
     switch (item.kind) {
     case DG::ItemKind::StaticText: WrappedText(cr, item, d.text); break;
     case DG::ItemKind::Button: DrawButton(cr, d); break;

@@ -11,7 +11,8 @@
 
 namespace HostSim {
 
-const char* const kSessionScriptFormat = R"(Session script: one command a line; blank lines and lines starting with # are skipped.
+const char* const kSessionScriptFormat =
+    R"(Session script: one command a line; blank lines and lines starting with # are skipped.
 
   start                       load steps done: CheckEnvironment, RegisterInterface, Initialize
                               (otherwise they run before the first command that needs the add-on)
@@ -60,20 +61,20 @@ struct Verb {
 };
 
 constexpr Verb kVerbs[] = {
-    {"start", 0, 0, false},         {"stop", 0, 0, false},          {"menu", 2, 2, true},
-    {"palette", 1, 2, true},        {"project", 1, 2, true},        {"select", 1, 1, true},
-    {"new-element", 1, 3, true},    {"view-opened", 1, 1, true},    {"reservation", 2, 2, true},
-    {"wait", 1, 1, true},           {"fail", 2, 3, false},          {"handback", 1, 2, false},
-    {"answer", 2, -1, false},       {"project-name", 1, -1, false}, {"expect-log", 1, -1, false},
+    {"start", 0, 0, false},         {"stop", 0, 0, false},           {"menu", 2, 2, true},
+    {"palette", 1, 2, true},        {"project", 1, 2, true},         {"select", 1, 1, true},
+    {"new-element", 1, 3, true},    {"view-opened", 1, 1, true},     {"reservation", 2, 2, true},
+    {"wait", 1, 1, true},           {"fail", 2, 3, false},           {"handback", 1, 2, false},
+    {"answer", 2, -1, false},       {"project-name", 1, -1, false},  {"expect-log", 1, -1, false},
     {"expect-debug", 1, -1, false}, {"expect-report", 1, -1, false}, {"expect-call", 1, -1, false},
-    {"dock", 2, 2, true},           {"float", 2, 2, true},          {"resize", 2, 2, true},
-    {"theme", 1, 1, true},          {"click", 2, 2, true},          {"mouse", 4, 4, true},
-    {"choose", 3, 3, true},         {"double-click", 3, 3, true},   {"header", 3, 3, true},
-    {"type", 3, -1, true},          {"slide", 3, 3, true},          {"key", 2, 3, true},
-    {"close-box", 1, 1, true},      {"snapshot", 1, 2, true},       {"expect-item", 3, -1, false},
-    {"expect-panel", 2, 4, false},  {"expect-alert", 1, -1, false},
-    {"row", 4, 4, true},            {"hover", 4, 4, true},          {"leave", 2, 2, true},
-    {"expect-tooltip", 2, -1, false}, {"expect-drawn", 3, -1, false},
+    {"dock", 2, 2, true},           {"float", 2, 2, true},           {"resize", 2, 2, true},
+    {"theme", 1, 1, true},          {"click", 2, 2, true},           {"mouse", 4, 4, true},
+    {"choose", 3, 3, true},         {"double-click", 3, 3, true},    {"header", 3, 3, true},
+    {"type", 3, -1, true},          {"slide", 3, 3, true},           {"key", 2, 3, true},
+    {"close-box", 1, 1, true},      {"snapshot", 1, 2, true},        {"expect-item", 3, -1, false},
+    {"expect-panel", 2, 4, false},  {"expect-alert", 1, -1, false},  {"row", 4, 4, true},
+    {"hover", 4, 4, true},          {"leave", 2, 2, true},           {"expect-tooltip", 2, -1, false},
+    {"expect-drawn", 3, -1, false},
 };
 
 const Verb* FindVerb(std::string_view name)
@@ -105,12 +106,9 @@ constexpr NamedCode kProjectEvents[] = {
 };
 
 constexpr NamedCode kPaletteMessages[] = {
-    {"ClosePalette", APIPalMsg_ClosePalette},
-    {"HidePalette_Begin", APIPalMsg_HidePalette_Begin},
-    {"HidePalette_End", APIPalMsg_HidePalette_End},
-    {"DisableItems_Begin", APIPalMsg_DisableItems_Begin},
-    {"DisableItems_End", APIPalMsg_DisableItems_End},
-    {"OpenPalette", APIPalMsg_OpenPalette},
+    {"ClosePalette", APIPalMsg_ClosePalette},         {"HidePalette_Begin", APIPalMsg_HidePalette_Begin},
+    {"HidePalette_End", APIPalMsg_HidePalette_End},   {"DisableItems_Begin", APIPalMsg_DisableItems_Begin},
+    {"DisableItems_End", APIPalMsg_DisableItems_End}, {"OpenPalette", APIPalMsg_OpenPalette},
     {"IsPaletteVisible", APIPalMsg_IsPaletteVisible},
 };
 
@@ -281,8 +279,7 @@ std::optional<SessionScript> SessionScript::Parse(std::string_view text, std::st
 
 SessionPlayer::SessionPlayer(const AddOnExportTable& entries, std::filesystem::path eventLog)
     : session_(entries), eventLog_(std::move(eventLog))
-{
-}
+{}
 
 void SessionPlayer::Say(const std::string& text)
 {
@@ -462,7 +459,8 @@ void SessionPlayer::Run(const SessionStep& step)
         Say(echo);
     } else if (v == "answer") {
         std::string value = step.rest.substr(step.rest.find_first_not_of(" \t", a[0].size()));
-        if (a[0] == "file" && value != "cancel" && !scriptFolder_.empty() && std::filesystem::path(value).is_relative()) {
+        if (a[0] == "file" && value != "cancel" && !scriptFolder_.empty() &&
+            std::filesystem::path(value).is_relative()) {
             const std::filesystem::path beside = (scriptFolder_ / value).lexically_normal();
             std::error_code ec;
             if (std::filesystem::exists(beside, ec) || !std::filesystem::exists(value, ec))

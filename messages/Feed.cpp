@@ -4,8 +4,8 @@
 #include "core/Signature.hpp"
 #include "core/Text.hpp"
 #include "core/Version.hpp"
-#include "messages/FeedSettings.hpp"
 #include "core/WholeJson.hpp"
+#include "messages/FeedSettings.hpp"
 
 #include <array>
 #include <cstdio>
@@ -83,9 +83,8 @@ bool IsRemoved(std::uint32_t cp, bool keepLineFeeds)
 {
     if (cp == 0x0A)
         return !keepLineFeeds;
-    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x200E || cp == 0x200F ||
-           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF ||
-           (cp >= 0xD800 && cp <= 0xDFFF);
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x200E || cp == 0x200F || (cp >= 0x2028 && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF || (cp >= 0xD800 && cp <= 0xDFFF);
 }
 
 std::string ReadVersionMember(const rapidjson::Value& versions, const char* name, std::string& out)
@@ -142,8 +141,9 @@ std::string CheckEnvelope(std::string_view envelope, const Core::EnvelopeKeyList
     return Core::CheckSignedEnvelope(envelope, FeedWords(), keys, check, payload, keyId);
 }
 
-std::string ReadSignedFeed(std::string_view envelope, const Core::EnvelopeKeyList& keys, const FeedSignatureCheck& check,
-                           std::int64_t highestSequenceSeen, Feed& feed, std::string& keyId)
+std::string ReadSignedFeed(std::string_view envelope, const Core::EnvelopeKeyList& keys,
+                           const FeedSignatureCheck& check, std::int64_t highestSequenceSeen, Feed& feed,
+                           std::string& keyId)
 {
     std::string payload;
     if (std::string refusal = CheckEnvelope(envelope, keys, check, payload, keyId); !refusal.empty())
@@ -476,7 +476,8 @@ std::string ChooseFeedLanguage(std::string_view hostLanguageCode, const std::vec
     if (hostLanguageCode == "HUN")
         return "hu";
     for (const auto& language : systemLanguages) {
-        const std::string primary = Core::AsciiLower(std::string_view(language).substr(0, language.find_first_of("-_")));
+        const std::string primary =
+            Core::AsciiLower(std::string_view(language).substr(0, language.find_first_of("-_")));
         if (IsFeedLanguage(primary))
             return primary;
     }

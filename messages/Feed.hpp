@@ -33,9 +33,9 @@ struct FeedMessage {
     std::string id;
     MessageType type = MessageType::News;
     bool important = false;
-    std::int64_t from = 0;  // seconds since 1970-01-01T00:00:00Z
+    std::int64_t from = 0; // seconds since 1970-01-01T00:00:00Z
     std::int64_t until = 0;
-    std::string fromDate;   // "dd.mm.yyyy" of the written local date
+    std::string fromDate; // "dd.mm.yyyy" of the written local date
     std::vector<std::int32_t> archicad;
     std::vector<std::string> os;
     std::string versionMin;
@@ -65,8 +65,9 @@ std::string CheckEnvelope(std::string_view envelope, const Core::EnvelopeKeyList
                           std::string& payload, std::string& keyId);
 
 // CheckEnvelope, ParseFeed of the payload and the sequence test.
-std::string ReadSignedFeed(std::string_view envelope, const Core::EnvelopeKeyList& keys, const FeedSignatureCheck& check,
-                           std::int64_t highestSequenceSeen, Feed& feed, std::string& keyId);
+std::string ReadSignedFeed(std::string_view envelope, const Core::EnvelopeKeyList& keys,
+                           const FeedSignatureCheck& check, std::int64_t highestSequenceSeen, Feed& feed,
+                           std::string& keyId);
 
 bool ParseFeed(std::string_view payload, Feed& feed, std::string& reason);
 std::string ParseMessage(const rapidjson::Value& value, FeedMessage& message, std::vector<std::string>& notes);

@@ -9,7 +9,7 @@
 namespace Messages {
 
 struct FeedSettings {
-    Core::EnvelopeKeyList feedKeys;           // `FeedKey` entries: two-character id, Base64 P-256 point
+    Core::EnvelopeKeyList feedKeys;     // `FeedKey` entries: two-character id, Base64 P-256 point
     std::vector<std::string> linkHosts; // `FeedLinkHosts`, in lower case
 };
 

@@ -157,8 +157,8 @@ bool FeedOrder(const FeedMessage& a, const FeedMessage& b)
     return a.id < b.id;
 }
 
-std::vector<MessageView> SelectVisibleMessages(const std::vector<FeedMessage>& messages,
-                                               const AudienceContext& context, const MessageState& state)
+std::vector<MessageView> SelectVisibleMessages(const std::vector<FeedMessage>& messages, const AudienceContext& context,
+                                               const MessageState& state)
 {
     std::vector<const FeedMessage*> candidates;
     for (const auto& message : messages) {

@@ -70,8 +70,8 @@ void PruneMessageState(MessageState& state, std::int64_t now);
 bool MatchesAudience(const FeedMessage& message, const AudienceContext& context);
 // Important first, then the later from, then the smaller id.
 bool FeedOrder(const FeedMessage& a, const FeedMessage& b);
-std::vector<MessageView> SelectVisibleMessages(const std::vector<FeedMessage>& messages,
-                                               const AudienceContext& context, const MessageState& state);
+std::vector<MessageView> SelectVisibleMessages(const std::vector<FeedMessage>& messages, const AudienceContext& context,
+                                               const MessageState& state);
 std::size_t CountUnread(const std::vector<MessageView>& views);
 
 // messages-state.json in the product folder; empty without that folder.

@@ -5,7 +5,7 @@ namespace Messages {
 namespace {
 std::function<void()> gListener;
 std::int32_t gUnread = 0;
-}
+} // namespace
 
 void SetMessagesListener(std::function<void()> listener)
 {

@@ -17,14 +17,12 @@ bool Sha256(std::string_view bytes, Sha256Digest& out);
 // SHA-256 of the bytes of a stream, read from `read` in pieces until it gives an
 // empty one: read(buffer) fills the buffer's front and answers how many bytes, or
 // -1 for a read error. False on a read error or when the library fails.
-bool Sha256Stream(const std::function<long long(char* buffer, std::size_t capacity)>& read,
-                  Sha256Digest& out);
+bool Sha256Stream(const std::function<long long(char* buffer, std::size_t capacity)>& read, Sha256Digest& out);
 
 // True when rawSignature (64 bytes: r then s, each 32 bytes big-endian) is a valid
 // ECDSA P-256 signature of the digest under the public point (x, y), each
 // coordinate 32 bytes big-endian. Wrong sizes, a point off the curve, r or s out
 // of range give false.
-bool VerifyEcdsaP256(std::string_view x, std::string_view y, const Sha256Digest& digest,
-                     std::string_view rawSignature);
+bool VerifyEcdsaP256(std::string_view x, std::string_view y, const Sha256Digest& digest, std::string_view rawSignature);
 
 } // namespace Platform

@@ -15,7 +15,8 @@ void AdviseLargePages(const void* data, std::size_t bytes);
 // Makes room for `count` elements in a list and gives a newly taken block the
 // hint above, before the list is filled.
 template <class T>
-void ReserveLarge(std::vector<T>& list, std::size_t count) {
+void ReserveLarge(std::vector<T>& list, std::size_t count)
+{
     if (count > list.capacity()) {
         list.reserve(count);
         AdviseLargePages(list.data(), list.capacity() * sizeof(T));

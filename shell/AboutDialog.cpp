@@ -4,9 +4,9 @@
 #include "core/ShellOpen.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "resources/ResourceIds.hpp"
+#include "shell/OnePalette.hpp"
 #include "shell/kit/MakerLinks.hpp"
 #include "shell/kit/ModalScope.hpp"
-#include "shell/OnePalette.hpp"
 #include "shell/kit/Painters.hpp"
 
 #include <string>
@@ -14,13 +14,8 @@
 namespace Shell {
 
 AboutDialog::AboutDialog()
-    : DG::ModalDialog(ACAPI_GetOwnResModule(), Resources::kAboutDialog, ACAPI_GetOwnResModule()),
-      close_(*this, 1),
-      logo_(*this, 2),
-      version_(*this, 4),
-      build_(*this, 5),
-      notice_(*this, 9),
-      homeLink_(*this, 10),
+    : DG::ModalDialog(ACAPI_GetOwnResModule(), Resources::kAboutDialog, ACAPI_GetOwnResModule()), close_(*this, 1),
+      logo_(*this, 2), version_(*this, 4), build_(*this, 5), notice_(*this, 9), homeLink_(*this, 10),
       supportLink_(*this, 11)
 {
     Attach(static_cast<DG::PanelObserver&>(*this));

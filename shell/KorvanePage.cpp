@@ -11,9 +11,7 @@
 namespace Korvane {
 
 KorvanePage::KorvanePage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
-    : Shell::Page(host, tabControl, tabItem, Resources::kKorvanePage),
-      header_(*this, 1),
-      paletteButton_(*this, 3),
+    : Shell::Page(host, tabControl, tabItem, Resources::kKorvanePage), header_(*this, 1), paletteButton_(*this, 3),
       courseButton_(*this, 4)
 {
     header_.Attach(*this);

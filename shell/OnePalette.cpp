@@ -6,12 +6,12 @@
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/Appearance.hpp"
 #include "resources/ResourceIds.hpp"
-#include "shell/kit/Format.hpp"
-#include "shell/kit/ModalScope.hpp"
 #include "shell/ModuleTable.hpp"
 #include "shell/PaletteLinks.hpp"
 #include "shell/PaletteMenu.hpp"
 #include "shell/RailLayout.hpp"
+#include "shell/kit/Format.hpp"
+#include "shell/kit/ModalScope.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -89,8 +89,7 @@ OnePalette::OnePalette()
     Log(Printf("Layout: rail at %d,%d, page area at %d,%d", railDesignX_, railDesignY_, tabDesignX_, tabDesignY_));
 
     const std::int16_t itemsBefore = tabControl_->GetItemCount();
-    while (tabControl_->GetItemCount() < kTabCount && tabControl_->AppendItem()) {
-    }
+    while (tabControl_->GetItemCount() < kTabCount && tabControl_->AppendItem()) {}
 
     BeginEventProcessing();
     EnableIdleEvent(false);
@@ -303,8 +302,7 @@ void OnePalette::PanelResized(const DG::PanelResizeEvent& /*ev*/)
     const std::int16_t h1 = GetClientHeight();
     if (docked) {
         pendingResizeLog_ = Printf("Docked size: %dx%d", w0, h0);
-    } else if (w1 != w0 || h1 != h0 || w1 != kFloatingWidth ||
-               h1 != std::max(page->Height(), kFloatingMinHeight)) {
+    } else if (w1 != w0 || h1 != h0 || w1 != kFloatingWidth || h1 != std::max(page->Height(), kFloatingMinHeight)) {
         pendingResizeLog_ = Printf("Archicad resized to %dx%d; now %dx%d", w0, h0, w1, h1);
     } else {
         pendingResizeLog_.clear();

@@ -58,10 +58,7 @@ enum PageKind : std::int16_t {
 };
 inline constexpr int kTabCount = 6;
 
-class OnePalette final : public DG::Palette,
-                         public DG::PanelObserver,
-                         public DG::UserItemObserver,
-                         public PageHost {
+class OnePalette final : public DG::Palette, public DG::PanelObserver, public DG::UserItemObserver, public PageHost {
 public:
     OnePalette();
     ~OnePalette() override;

@@ -3,8 +3,8 @@
 #include "resources/ResourceIds.hpp"
 #include "shell/ModuleTable.hpp"
 #include "shell/OnePalette.hpp"
-#include "shell/kit/Painters.hpp"
 #include "shell/RailLayout.hpp"
+#include "shell/kit/Painters.hpp"
 
 #include <cstdio>
 

@@ -12,7 +12,10 @@ namespace TRN {
 
 namespace {
 
-std::size_t Ix(std::int32_t i) { return static_cast<std::size_t>(i); }
+std::size_t Ix(std::int32_t i)
+{
+    return static_cast<std::size_t>(i);
+}
 
 constexpr int kMaxPieces = 100000;
 constexpr int kRepairPasses = 64;
@@ -20,7 +23,8 @@ constexpr int kRestorePasses = 100;
 
 // Gives a list's memory back (clear() keeps it).
 template <class T>
-void Release(std::vector<T>& list) {
+void Release(std::vector<T>& list)
+{
     std::vector<T>().swap(list);
 }
 
@@ -28,8 +32,8 @@ void Release(std::vector<T>& list) {
 // vertexEdge[v] and, when the outline stops that turn, the other way; stops early
 // when visit returns true or after more than `limit` edges. True when stopped by visit.
 template <class Visit>
-bool VisitEdgesAround(const std::vector<std::int32_t>& halfedges, std::int32_t e0,
-                      std::size_t limit, Visit visit) {
+bool VisitEdgesAround(const std::vector<std::int32_t>& halfedges, std::int32_t e0, std::size_t limit, Visit visit)
+{
     if (e0 < 0) {
         return false;
     }
@@ -67,9 +71,11 @@ bool VisitEdgesAround(const std::vector<std::int32_t>& halfedges, std::int32_t e
 class FanWalk {
 public:
     FanWalk(const std::vector<std::int32_t>& halfedges, std::int32_t e0)
-        : halfedges_(halfedges), e0_(e0), next_(e0), limit_(halfedges.size()) {}
+        : halfedges_(halfedges), e0_(e0), next_(e0), limit_(halfedges.size())
+    {}
 
-    std::int32_t Step() {
+    std::int32_t Step()
+    {
         if (next_ < 0 || seen_ > limit_) {
             return -1;
         }
@@ -94,7 +100,8 @@ public:
     }
 
 private:
-    std::int32_t BackFrom(std::int32_t e) const {
+    std::int32_t BackFrom(std::int32_t e) const
+    {
         const std::int32_t c = halfedges_[Ix(e)];
         return c < 0 ? -1 : NextHalfedge(c);
     }
@@ -109,13 +116,12 @@ private:
 
 } // namespace
 
-ConstraintInserter::ConstraintInserter(const std::vector<std::int64_t>& x,
-                                       const std::vector<std::int64_t>& y,
-                                       std::vector<std::int32_t>& triangles,
-                                       std::vector<std::int32_t>& halfedges,
+ConstraintInserter::ConstraintInserter(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+                                       std::vector<std::int32_t>& triangles, std::vector<std::int32_t>& halfedges,
                                        std::int32_t vertexCount)
     : pts_(ownPoints_), triangles_(triangles), halfedges_(halfedges),
-      vertexEdge_(Ix(vertexCount < 0 ? 0 : vertexCount), -1) {
+      vertexEdge_(Ix(vertexCount < 0 ? 0 : vertexCount), -1)
+{
     ownPoints_.reserve(x.size());
     for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
         ownPoints_.push_back({static_cast<std::int32_t>(x[i]), static_cast<std::int32_t>(y[i])});
@@ -128,21 +134,23 @@ ConstraintInserter::ConstraintInserter(const std::vector<std::int64_t>& x,
 ConstraintInserter::ConstraintInserter(const std::vector<GridPoint>& points, std::vector<std::int32_t>& triangles,
                                        std::vector<std::int32_t>& halfedges, bool delaunay)
     : pts_(points), triangles_(triangles), halfedges_(halfedges), vertexEdge_(points.size(), -1),
-      trackChanges_(delaunay) {
+      trackChanges_(delaunay)
+{
     for (std::size_t e = 0; e < triangles_.size(); ++e) {
         vertexEdge_[Ix(triangles_[e])] = static_cast<std::int32_t>(e);
     }
 }
 
-std::int64_t ConstraintInserter::Orient(std::int32_t a, std::int32_t b, std::int32_t c) const {
+std::int64_t ConstraintInserter::Orient(std::int32_t a, std::int32_t b, std::int32_t c) const
+{
     const GridPoint& p = pts_[Ix(a)];
     const GridPoint& q = pts_[Ix(b)];
     const GridPoint& r = pts_[Ix(c)];
     return TRN::Orient(p.x, p.y, q.x, q.y, r.x, r.y);
 }
 
-int ConstraintInserter::InCircleAt(std::int32_t a, std::int32_t b, std::int32_t c,
-                                   std::int32_t d) const {
+int ConstraintInserter::InCircleAt(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const
+{
     const GridPoint& p = pts_[Ix(a)];
     const GridPoint& q = pts_[Ix(b)];
     const GridPoint& r = pts_[Ix(c)];
@@ -150,7 +158,8 @@ int ConstraintInserter::InCircleAt(std::int32_t a, std::int32_t b, std::int32_t 
     return InCircle(p.x, p.y, q.x, q.y, r.x, r.y, s.x, s.y);
 }
 
-bool ConstraintInserter::PointInsideSegment(std::int32_t a, std::int32_t b, std::int32_t p) const {
+bool ConstraintInserter::PointInsideSegment(std::int32_t a, std::int32_t b, std::int32_t p) const
+{
     const GridPoint& pa = pts_[Ix(a)];
     const std::int64_t bx = std::int64_t{pts_[Ix(b)].x} - pa.x;
     const std::int64_t by = std::int64_t{pts_[Ix(b)].y} - pa.y;
@@ -159,7 +168,8 @@ bool ConstraintInserter::PointInsideSegment(std::int32_t a, std::int32_t b, std:
     return bx * py == px * by && bx * px + by * py > 0 && px * px + py * py < bx * bx + by * by;
 }
 
-void ConstraintInserter::EdgesAroundVertex(std::int32_t v, std::vector<std::int32_t>& list) const {
+void ConstraintInserter::EdgesAroundVertex(std::int32_t v, std::vector<std::int32_t>& list) const
+{
     list.clear();
     VisitEdgesAround(halfedges_, vertexEdge_[Ix(v)], halfedges_.size(), [&list](std::int32_t e) {
         list.push_back(e);
@@ -167,7 +177,8 @@ void ConstraintInserter::EdgesAroundVertex(std::int32_t v, std::vector<std::int3
     });
 }
 
-std::int32_t ConstraintInserter::FindEdge(std::int32_t a, std::int32_t b) const {
+std::int32_t ConstraintInserter::FindEdge(std::int32_t a, std::int32_t b) const
+{
     // In a triangulation the half-edge from a to b is unique, and both the
     // half-edges leaving a and those leaving b reach it: it leaves a, and the
     // half-edge after it leaves b. The two fans are walked in turns, so the
@@ -194,12 +205,14 @@ std::int32_t ConstraintInserter::FindEdge(std::int32_t a, std::int32_t b) const 
     }
 }
 
-std::int32_t ConstraintInserter::FindEitherWay(std::int32_t a, std::int32_t b) const {
+std::int32_t ConstraintInserter::FindEitherWay(std::int32_t a, std::int32_t b) const
+{
     bool reversed = false;
     return FindEdgeNear(a, b, -1, reversed);
 }
 
-std::int32_t ConstraintInserter::FindEdgeNear(std::int32_t a, std::int32_t b, std::int32_t hint, bool& reversed) const {
+std::int32_t ConstraintInserter::FindEdgeNear(std::int32_t a, std::int32_t b, std::int32_t hint, bool& reversed) const
+{
     // A half-edge that joins the two vertices is the one a search around them
     // would find: in a triangulation there is one half-edge from a to b. The
     // edge is looked for where it was last seen, then in the triangles next to
@@ -250,11 +263,13 @@ std::int32_t ConstraintInserter::FindEdgeNear(std::int32_t a, std::int32_t b, st
     return e;
 }
 
-bool ConstraintInserter::IsConstrainedEdge(std::int32_t a, std::int32_t b) const {
+bool ConstraintInserter::IsConstrainedEdge(std::int32_t a, std::int32_t b) const
+{
     return constrainedEdges_.Contains(EdgeKey(a, b));
 }
 
-void ConstraintInserter::FlipEdge(std::int32_t e) {
+void ConstraintInserter::FlipEdge(std::int32_t e)
+{
     const std::int32_t f = halfedges_[Ix(e)];
     const std::int32_t en = NextHalfedge(e);
     const std::int32_t ep = PrevHalfedge(e);
@@ -309,7 +324,8 @@ void ConstraintInserter::FlipEdge(std::int32_t e) {
     }
 }
 
-bool ConstraintInserter::InsertConstraint(std::int32_t a, std::int32_t b) {
+bool ConstraintInserter::InsertConstraint(std::int32_t a, std::int32_t b)
+{
     std::vector<std::pair<std::int32_t, std::int32_t>> stack{{a, b}};
     bool ok = true;
     int steps = 0;
@@ -334,7 +350,8 @@ bool ConstraintInserter::InsertConstraint(std::int32_t a, std::int32_t b) {
     return ok && stack.empty();
 }
 
-ConstraintInserter::StepResult ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int32_t& split) {
+ConstraintInserter::StepResult ConstraintInserter::ConstraintStep(std::int32_t a, std::int32_t b, std::int32_t& split)
+{
     if (FindEitherWay(a, b) >= 0) {
         constrainedEdges_.Insert(EdgeKey(a, b));
         return StepResult::Done;
@@ -512,7 +529,8 @@ ConstraintInserter::StepResult ConstraintInserter::ConstraintStep(std::int32_t a
     return StepResult::Done;
 }
 
-void ConstraintInserter::RestoreDelaunay() {
+void ConstraintInserter::RestoreDelaunay()
+{
     Release(touched_); // only the local repair reads the stamps
     const auto count = static_cast<std::int32_t>(halfedges_.size());
     // One edge of a pass: flips it when it is an unconstrained inner edge

@@ -76,8 +76,8 @@ private:
     std::vector<std::int32_t> vertexEdge_;
     KeySet constrainedEdges_;
     std::vector<std::int32_t> scratch_;
-    bool trackChanges_ = false;        // the triangulation was Delaunay at the start
-    std::vector<std::int32_t> changed_; // triangles flips have changed since, when tracked
+    bool trackChanges_ = false;          // the triangulation was Delaunay at the start
+    std::vector<std::int32_t> changed_;  // triangles flips have changed since, when tracked
     std::vector<std::uint32_t> touched_; // per triangle, the clock of the last flip that changed it
     std::uint32_t clock_ = 1;            // counts flips once touched_ is kept
     std::uint32_t epoch_ = 0;            // counts restarts of the clock

@@ -8,13 +8,15 @@ namespace TRN {
 
 namespace {
 
-double Cross(const MeshPoint& a, const MeshPoint& b, const MeshPoint& p) {
+double Cross(const MeshPoint& a, const MeshPoint& b, const MeshPoint& p)
+{
     return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
 }
 
 } // namespace
 
-std::vector<int> ConvexHull(const std::vector<MeshPoint>& points) {
+std::vector<int> ConvexHull(const std::vector<MeshPoint>& points)
+{
     const std::size_t n = points.size();
     if (n < 3) {
         return {};
@@ -31,8 +33,7 @@ std::vector<int> ConvexHull(const std::vector<MeshPoint>& points) {
     std::vector<int> chain;
     chain.reserve(2 * n);
     const auto pushTurningLeft = [&chain, &at](int p, std::size_t floor) {
-        while (chain.size() >= floor + 2 &&
-               Cross(at(chain[chain.size() - 2]), at(chain.back()), at(p)) <= 0.0) {
+        while (chain.size() >= floor + 2 && Cross(at(chain[chain.size() - 2]), at(chain.back()), at(p)) <= 0.0) {
             chain.pop_back();
         }
         chain.push_back(p);

@@ -24,7 +24,10 @@ namespace TRN {
 
 namespace {
 
-std::size_t Ix(std::int32_t i) { return static_cast<std::size_t>(i); }
+std::size_t Ix(std::int32_t i)
+{
+    return static_cast<std::size_t>(i);
+}
 
 // Circumcentre offset of (0, b, e) and its squared length, in doubles.
 struct Circle {
@@ -33,7 +36,8 @@ struct Circle {
     double r2;
 };
 
-Circle CircleOf(double bx, double by, double ex, double ey) {
+Circle CircleOf(double bx, double by, double ex, double ey)
+{
     const double bl = bx * bx + by * by;
     const double el = ex * ex + ey * ey;
     const double d = 0.5 / (bx * ey - by * ex);
@@ -42,7 +46,6 @@ Circle CircleOf(double bx, double by, double ex, double ey) {
     return {ox, oy, ox * ox + oy * oy};
 }
 
-
 class Sweep {
 public:
     Sweep(const std::vector<GridPoint>& points, double cx, double cy) : pts_(points), cx_(cx), cy_(cy) {}
@@ -50,14 +53,16 @@ public:
     void Run(SweepHull& out);
 
 private:
-    std::int64_t Orient(std::int32_t a, std::int32_t b, std::int32_t c) const {
+    std::int64_t Orient(std::int32_t a, std::int32_t b, std::int32_t c) const
+    {
         const GridPoint& p = pts_[Ix(a)];
         const GridPoint& q = pts_[Ix(b)];
         const GridPoint& r = pts_[Ix(c)];
         return TRN::Orient(p.x, p.y, q.x, q.y, r.x, r.y);
     }
 
-    std::int32_t HullHashKey(std::int32_t i) const {
+    std::int32_t HullHashKey(std::int32_t i) const
+    {
         const double dx = pts_[Ix(i)].x - cx_;
         const double dy = pts_[Ix(i)].y - cy_;
         const double s = std::fabs(dx) + std::fabs(dy);
@@ -75,7 +80,8 @@ private:
         return static_cast<std::int32_t>((hashSize_ + k % hashSize_) % hashSize_);
     }
 
-    int InCircleOf(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const {
+    int InCircleOf(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const
+    {
         const GridPoint& pa = pts_[Ix(a)];
         const GridPoint& pb = pts_[Ix(b)];
         const GridPoint& pc = pts_[Ix(c)];
@@ -83,7 +89,8 @@ private:
         return TRN::InCircle(pa.x, pa.y, pb.x, pb.y, pc.x, pc.y, pd.x, pd.y);
     }
 
-    void Link(std::int32_t a, std::int32_t b) {
+    void Link(std::int32_t a, std::int32_t b)
+    {
         he_[Ix(a)] = b;
         if (b != -1) {
             he_[Ix(b)] = a;
@@ -92,8 +99,9 @@ private:
 
     // Appends a triangle (the arrays hold their full capacity from the start,
     // so nothing moves) and links its twins back.
-    std::int32_t AddTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2, std::int32_t a,
-                             std::int32_t b, std::int32_t c) {
+    std::int32_t AddTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2, std::int32_t a, std::int32_t b,
+                             std::int32_t c)
+    {
         const std::int32_t t = used_;
         tri_.push_back(i0);
         tri_.push_back(i1);
@@ -134,11 +142,21 @@ private:
 
 // The position of half-edge e >= 0 in its triangle, by an unsigned division
 // (which the compiler turns into a multiplication).
-inline std::int32_t Corner(std::int32_t e) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(e) % 3u); }
-inline std::int32_t Next(std::int32_t e, std::int32_t corner) { return corner == 2 ? e - 2 : e + 1; }
-inline std::int32_t Prev(std::int32_t e, std::int32_t corner) { return corner == 0 ? e + 2 : e - 1; }
+inline std::int32_t Corner(std::int32_t e)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(e) % 3u);
+}
+inline std::int32_t Next(std::int32_t e, std::int32_t corner)
+{
+    return corner == 2 ? e - 2 : e + 1;
+}
+inline std::int32_t Prev(std::int32_t e, std::int32_t corner)
+{
+    return corner == 0 ? e + 2 : e - 1;
+}
 
-std::int32_t Sweep::Legalize(std::int32_t a) {
+std::int32_t Sweep::Legalize(std::int32_t a)
+{
     stack_.clear();
     std::int32_t ar = 0;
     for (;;) {
@@ -184,7 +202,8 @@ std::int32_t Sweep::Legalize(std::int32_t a) {
     return ar;
 }
 
-void Sweep::Run(SweepHull& out) {
+void Sweep::Run(SweepHull& out)
+{
     out = SweepHull{};
     const std::size_t n = pts_.size();
     const std::size_t maxTriangles = 2 * n - 5;
@@ -298,7 +317,8 @@ void Sweep::Run(SweepHull& out) {
 
 } // namespace
 
-bool ChooseSweepSeeds(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y, SweepSeeds& seeds) {
+bool ChooseSweepSeeds(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y, SweepSeeds& seeds)
+{
     seeds = SweepSeeds{};
     const std::size_t n = x.size();
     double minX = std::numeric_limits<double>::infinity();
@@ -382,14 +402,16 @@ bool ChooseSweepSeeds(const std::vector<std::int64_t>& x, const std::vector<std:
     return true;
 }
 
-std::uint64_t SweepDistanceKey(std::int64_t x, std::int64_t y, const SweepSeeds& seeds) {
+std::uint64_t SweepDistanceKey(std::int64_t x, std::int64_t y, const SweepSeeds& seeds)
+{
     const double dx = static_cast<double>(x) - seeds.cx;
     const double dy = static_cast<double>(y) - seeds.cy;
     return std::bit_cast<std::uint64_t>(dx * dx + dy * dy);
 }
 
 std::vector<KeyIndex> SortBySweepDistance(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
-                                          const SweepSeeds& seeds) {
+                                          const SweepSeeds& seeds)
+{
     std::vector<KeyIndex> items;
     Platform::ReserveLarge(items, x.size());
     items.resize(x.size());
@@ -400,12 +422,14 @@ std::vector<KeyIndex> SortBySweepDistance(const std::vector<std::int64_t>& x, co
     return items;
 }
 
-void SweepInOrder(const std::vector<GridPoint>& points, const SweepSeeds& seeds, SweepHull& out) {
+void SweepInOrder(const std::vector<GridPoint>& points, const SweepSeeds& seeds, SweepHull& out)
+{
     Sweep sweep(points, seeds.cx, seeds.cy);
     sweep.Run(out);
 }
 
-std::vector<std::int32_t> InsertionOrder(const SweepSeeds& seeds, const std::vector<KeyIndex>& byDistance) {
+std::vector<std::int32_t> InsertionOrder(const SweepSeeds& seeds, const std::vector<KeyIndex>& byDistance)
+{
     std::vector<std::int32_t> order;
     Platform::ReserveLarge(order, byDistance.size());
     order.push_back(seeds.i0);
@@ -420,7 +444,8 @@ std::vector<std::int32_t> InsertionOrder(const SweepSeeds& seeds, const std::vec
 }
 
 std::vector<GridPoint> PointsInOrder(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
-                                     const std::vector<std::int32_t>& order) {
+                                     const std::vector<std::int32_t>& order)
+{
     std::vector<GridPoint> points;
     Platform::ReserveLarge(points, order.size());
     for (const std::int32_t v : order) {
@@ -429,8 +454,8 @@ std::vector<GridPoint> PointsInOrder(const std::vector<std::int64_t>& x, const s
     return points;
 }
 
-bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
-                       SweepHull& out) {
+bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y, SweepHull& out)
+{
     out = SweepHull{};
     const std::size_t n = x.size();
     SweepSeeds seeds;
@@ -445,7 +470,8 @@ bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std
     return true;
 }
 
-void RenumberVertices(std::vector<std::int32_t>& vertices, const std::vector<std::int32_t>& order) {
+void RenumberVertices(std::vector<std::int32_t>& vertices, const std::vector<std::int32_t>& order)
+{
     for (std::int32_t& v : vertices) {
         v = order[Ix(v)];
     }

@@ -83,10 +83,10 @@ void DrawFileCard(NewDisplay::NativeContext& context, double width, double heigh
     const TE::Font titleFont = UiFont(kLargeFont, kBoldStyle, 14);
     const TE::Font detailFont = UiFont(kLargeFont, kPlainStyle, 12);
     const TE::Font footnoteFont = UiFont(kSmallFont, kPlainStyle, 11);
-    DrawText(context, Shell::EllipsizeText(info.title.ToUtf8(), titleFont, available), titleFont, 64,
-             height / 2 - 9, titleColour);
-    DrawText(context, Shell::EllipsizeText(info.detail.ToUtf8(), detailFont, available), detailFont, 64,
-             height / 2 + 7, textColour);
+    DrawText(context, Shell::EllipsizeText(info.title.ToUtf8(), titleFont, available), titleFont, 64, height / 2 - 9,
+             titleColour);
+    DrawText(context, Shell::EllipsizeText(info.detail.ToUtf8(), detailFont, available), detailFont, 64, height / 2 + 7,
+             textColour);
     const std::string footnote = info.footnoteIsPath
                                      ? Shell::EllipsizeTextStart(info.footnote.ToUtf8(), footnoteFont, available)
                                      : Shell::EllipsizeText(info.footnote.ToUtf8(), footnoteFont, available);
@@ -111,8 +111,7 @@ void DrawMessageCard(NewDisplay::NativeContext& context, double width, double he
     }
 }
 
-void DrawStatusIcon(NewDisplay::NativeContext& context, double x, double y, MessageKind kind,
-                    const PreviewTheme& theme)
+void DrawStatusIcon(NewDisplay::NativeContext& context, double x, double y, MessageKind kind, const PreviewTheme& theme)
 {
     switch (kind) {
     case MessageKind::Info:

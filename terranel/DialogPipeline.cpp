@@ -9,10 +9,10 @@
 #include "terranel/ConvexHull.hpp"
 #include "terranel/CoordinateText.hpp"
 #include "terranel/DialogParts.hpp"
+#include "terranel/FileNameAndDate.hpp"
 #include "terranel/IntegerText.hpp"
 #include "terranel/SurveyPoint.hpp"
 #include "terranel/SurveyPreparation.hpp"
-#include "terranel/FileNameAndDate.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -156,8 +156,8 @@ void TerranelDialog::Recompute()
     p.selectAll.SetStatus(p.fileState == FileState::Loaded);
     p.deselectAll.SetStatus(p.fileState == FileState::Loaded);
     UpdateViewButtons();
-    for (DG::UserItem* item : {&p.fileCard, &p.layersBar, &p.optionsBar, &p.placementBar, &p.previewBar,
-                               &p.previewTop, &p.preview3D, &p.message})
+    for (DG::UserItem* item : {&p.fileCard, &p.layersBar, &p.optionsBar, &p.placementBar, &p.previewBar, &p.previewTop,
+                               &p.preview3D, &p.message})
         item->Redraw();
 }
 
@@ -235,9 +235,8 @@ void TerranelDialog::TrimPreview()
                 m.triangles.push_back(p.triangulation.triangles[3 * t + k]);
     m.outlineRing.assign(p.trimResult.ring.begin(), p.trimResult.ring.end());
     m.trimmed = p.trimResult.applied;
-    m.trimmedFraction = m.trimmed && p.trimResult.areaBefore > 0.0
-                            ? 1.0 - p.trimResult.areaAfter / p.trimResult.areaBefore
-                            : 0.0;
+    m.trimmedFraction =
+        m.trimmed && p.trimResult.areaBefore > 0.0 ? 1.0 - p.trimResult.areaAfter / p.trimResult.areaBefore : 0.0;
 }
 
 void TerranelDialog::UpdateTrimSliders()
@@ -287,8 +286,8 @@ void TerranelDialog::ValidateSelection()
         return say(MessageKind::Info,
                    "Open a DXF survey file to begin. Your last five files are in the Recent Files menu.");
     if (p.fileState == FileState::OpenFailed)
-        return say(MessageKind::Error, "Couldn\xE2\x80\x99t open " + q +
-                                           ". Check that the file still exists and that you can read it.");
+        return say(MessageKind::Error,
+                   "Couldn\xE2\x80\x99t open " + q + ". Check that the file still exists and that you can read it.");
     if (p.fileState == FileState::Empty)
         return say(MessageKind::Warning, q + " has no points, lines or polylines in its ENTITIES section. Terranel "
                                              "reads POINT, INSERT, LINE, LWPOLYLINE and POLYLINE entities.");
@@ -297,16 +296,20 @@ void TerranelDialog::ValidateSelection()
                    q + " has no height coordinates: every point and line in it is at Z = 0. Turn off " + kOpenQuote +
                        "Ignore zero Z values" + kCloseQuote + " to import it as a flat survey.");
     if (p.options.placement == PlacementMode::SurveyPoint && !p.surveyPointOk)
-        return say(MessageKind::Error,
-                   "Couldn\xE2\x80\x99t read the project\xE2\x80\x99s Survey Point. Use Automatic or Offset placement.");
+        return say(
+            MessageKind::Error,
+            "Couldn\xE2\x80\x99t read the project\xE2\x80\x99s Survey Point. Use Automatic or Offset placement.");
     if (p.badOffsetItem != 0) {
-        const char* axis = p.badOffsetItem == DialogItem::OffsetX ? "X" : p.badOffsetItem == DialogItem::OffsetY ? "Y" : "Z";
+        const char* axis = p.badOffsetItem == DialogItem::OffsetX   ? "X"
+                           : p.badOffsetItem == DialogItem::OffsetY ? "Y"
+                                                                    : "Z";
         const std::string& typed = p.badOffsetItem == DialogItem::OffsetX   ? p.options.offsetX
                                    : p.badOffsetItem == DialogItem::OffsetY ? p.options.offsetY
                                                                             : p.options.offsetZ;
         return say(MessageKind::Error, std::string("Offset ") + axis + " " + kOpenQuote + typed + kCloseQuote +
                                            " isn\xE2\x80\x99t a number. Use digits with one decimal point or comma, "
-                                           "for example \xE2\x88\x92" "556610.2.");
+                                           "for example \xE2\x88\x92"
+                                           "556610.2.");
     }
     if (p.selectedEntityCount == 0)
         return say(MessageKind::Warning, "No points are selected. Turn on at least one layer, or Points, Lines, "
@@ -334,32 +337,32 @@ void TerranelDialog::ValidateSelection()
                            " in Location Settings, or use Automatic or Offset.");
         }
         const char* which = (s.turned || (s.maxAbsX > 100000.0 && s.maxAbsY > 100000.0)) ? "X and Y values."
-                            : s.maxAbsX > 100000.0                                         ? "X value."
-                                                                                           : "Y value.";
+                            : s.maxAbsX > 100000.0                                       ? "X value."
+                                                                                         : "Y value.";
         return say(MessageKind::Error, "After the offset the survey is still about " + std::to_string(k) +
                                            " km from the origin. Check the " + which);
     }
     if (s.error != 0)
         return say(MessageKind::Error, s.message);
     if (p.preview.hullRing.size() < 3)
-        return say(MessageKind::Warning,
-                   "The points left after the filters lie on one line or on top of each other, so they can\xE2\x80\x99t "
-                   "make a mesh boundary. Turn on more layers or fewer filters.");
+        return say(
+            MessageKind::Warning,
+            "The points left after the filters lie on one line or on top of each other, so they can\xE2\x80\x99t "
+            "make a mesh boundary. Turn on more layers or fewer filters.");
 
     p.canGenerate = true;
     if (!p.generateError.empty())
         return say(MessageKind::Error, p.generateError);
     if (s.swapSuspected)
-        return say(MessageKind::Warning,
-                   "Check Swap X/Y: the survey lands about " + FormatFixed(s.meanDistance / 1000.0, 1) +
-                       " km from the origin, but " + FormatFixed(s.swappedMeanDistance / 1000.0, 1) +
-                       " km with Swap X/Y " + (p.options.swapXY ? "off" : "on") +
-                       (p.options.placement == PlacementMode::SurveyPoint
-                            ? ". The Survey Point was probably set with the other setting."
-                            : ". The offsets were probably made for the other setting."));
+        return say(MessageKind::Warning, "Check Swap X/Y: the survey lands about " +
+                                             FormatFixed(s.meanDistance / 1000.0, 1) + " km from the origin, but " +
+                                             FormatFixed(s.swappedMeanDistance / 1000.0, 1) + " km with Swap X/Y " +
+                                             (p.options.swapXY ? "off" : "on") +
+                                             (p.options.placement == PlacementMode::SurveyPoint
+                                                  ? ". The Survey Point was probably set with the other setting."
+                                                  : ". The offsets were probably made for the other setting."));
     if (p.preview.zHigh - p.preview.zLow < 0.0005 && std::abs(p.preview.zLow) >= 0.0005)
-        return say(MessageKind::Warning, "Every point left is at the same height, " +
-                                             FormatFixed(p.preview.zLow, 2) +
+        return say(MessageKind::Warning, "Every point left is at the same height, " + FormatFixed(p.preview.zLow, 2) +
                                              " m, so the mesh will be flat. Check that the selected layers carry the "
                                              "survey\xE2\x80\x99s heights.");
     std::string tail;
@@ -425,8 +428,7 @@ bool TerranelDialog::UnitHintText()
                 p.unitHint = GS::UniString::FromUtf8("Working unit: meter with " + std::to_string(n) +
                                                      (n == 1 ? " decimal." : " decimals.") + advice);
         } else {
-            const char* name =
-                units.lengthUnit > 0 && units.lengthUnit <= 10 ? kNames[units.lengthUnit] : "unit";
+            const char* name = units.lengthUnit > 0 && units.lengthUnit <= 10 ? kNames[units.lengthUnit] : "unit";
             p.unitHint = GS::UniString::FromUtf8(std::string("Working unit: ") + name + "." + advice);
         }
     }

@@ -6,10 +6,10 @@
 #include "platform/Clock.hpp"
 #include "terranel/CoordinateText.hpp"
 #include "terranel/DialogParts.hpp"
+#include "terranel/FileNameAndDate.hpp"
 #include "terranel/MeshBuilder.hpp"
 #include "terranel/SurveyPoint.hpp"
 #include "terranel/SurveyPreparation.hpp"
-#include "terranel/FileNameAndDate.hpp"
 #include "terranel/TextFormat.hpp"
 
 #include <cmath>
@@ -44,8 +44,7 @@ void TerranelDialog::UpdatePlacementPanel()
     const double north = p.surveyPointInfo.north;
     const double t = NorthTurn(north);
     const bool turned = std::abs(t) > 1e-6;
-    const std::string turnText =
-        "turned " + AngleText(std::abs(t)) + (t < 0 ? " clockwise" : " counterclockwise");
+    const std::string turnText = "turned " + AngleText(std::abs(t)) + (t < 0 ? " clockwise" : " counterclockwise");
     const std::string northText = "Project North " + AngleText(north);
     std::string x;
     std::string y;
@@ -59,11 +58,11 @@ void TerranelDialog::UpdatePlacementPanel()
         hint = turned ? "Meters, with a minus sign. The survey is then " + turnText + " to " + northText + "."
                       : "Meters, whatever the working unit. Enter the real-world reference point with a minus sign.";
         const PickedOrigin& picked = p.pickedOrigin;
-        if (picked.picked && picked.swapXY == o.swapXY && picked.offsetX == o.offsetX &&
-            picked.offsetY == o.offsetY && picked.offsetZ == o.offsetZ)
+        if (picked.picked && picked.swapXY == o.swapXY && picked.offsetX == o.offsetX && picked.offsetY == o.offsetY &&
+            picked.offsetZ == o.offsetZ)
             hint = "Origin at a point of \xE2\x80\x9C" + ShortLayerName(picked.layerName) + "\xE2\x80\x9D (X " +
-                   FormatMeters3(picked.x) + ", Y " + FormatMeters3(picked.y) + ", Z " + FormatMeters3(picked.z) +
-                   ")" + (turned ? ", " + turnText + "." : ".");
+                   FormatMeters3(picked.x) + ", Y " + FormatMeters3(picked.y) + ", Z " + FormatMeters3(picked.z) + ")" +
+                   (turned ? ", " + turnText + "." : ".");
     } else if (o.placement == PlacementMode::SurveyPoint) {
         if (p.surveyPointOk) {
             const MeshPoint& sp = p.surveyPointInfo.surveyPointTurned;
@@ -188,8 +187,8 @@ void TerranelDialog::PickOriginHint()
         return;
     const MeshPoint at =
         PlacedToSurveyXY(p.dxf.entities, p.options.swapXY, p.survey, p.preview.points[static_cast<std::size_t>(hover)]);
-    p.view.pickHint = "Click to put the origin here: X " + FormatMeters3(at.x) + ", Y " + FormatMeters3(at.y) +
-                      ", Z " + FormatMeters3(at.z) + ".";
+    p.view.pickHint = "Click to put the origin here: X " + FormatMeters3(at.x) + ", Y " + FormatMeters3(at.y) + ", Z " +
+                      FormatMeters3(at.z) + ".";
 }
 
 void TerranelDialog::PreviewHoverMoved(const DG::UserItem& view, float x, float y)
@@ -320,9 +319,9 @@ void TerranelDialog::GenerateMesh()
                    "placement to keep it.";
         }
         p.alertOpen = true;
-        const std::int16_t answer = DG::WarningAlert(GS::UniString::FromUtf8(title), GS::UniString::FromUtf8(body),
-                                                     GS::UniString::FromUtf8("Continue"),
-                                                     GS::UniString::FromUtf8("Cancel"), GS::UniString());
+        const std::int16_t answer =
+            DG::WarningAlert(GS::UniString::FromUtf8(title), GS::UniString::FromUtf8(body),
+                             GS::UniString::FromUtf8("Continue"), GS::UniString::FromUtf8("Cancel"), GS::UniString());
         p.alertOpen = false;
         p.lastAlertClosed = std::chrono::steady_clock::now();
         if (answer != 1 || !p.resultText.empty())

@@ -5,9 +5,9 @@
 #include "terranel/CoordinateText.hpp"
 #include "terranel/DialogCards.hpp"
 #include "terranel/DialogParts.hpp"
+#include "terranel/FileNameAndDate.hpp"
 #include "terranel/IntegerText.hpp"
 #include "terranel/PreviewTheme.hpp"
-#include "terranel/FileNameAndDate.hpp"
 
 #include <algorithm>
 
@@ -54,7 +54,8 @@ std::string TerranelDialog::LayersBarDetail() const
     const DialogParts& p = *p_;
     if (p.fileState != FileState::Loaded)
         return {};
-    std::string text = std::to_string(p.selectedLayerCount) + " of " + std::to_string(p.layerList.displayedRows.size()) +
+    std::string text = std::to_string(p.selectedLayerCount) + " of " +
+                       std::to_string(p.layerList.displayedRows.size()) +
                        (p.layerList.displayedRows.size() == 1 ? " layer" : " layers") + kDot +
                        Count(p.distinctPointCount, " point", " points");
     const int hidden = p.table.CountHiddenRows(p.options.ignoreZeroZ || p.options.ignoreFarZ);
@@ -63,7 +64,8 @@ std::string TerranelDialog::LayersBarDetail() const
         for (std::size_t r = 0; r < p.table.rows.size(); ++r) {
             const int row = static_cast<int>(r);
             if (!p.table.RowHasEntities(row) ||
-                std::find(p.layerList.displayedRows.begin(), p.layerList.displayedRows.end(), row) != p.layerList.displayedRows.end())
+                std::find(p.layerList.displayedRows.begin(), p.layerList.displayedRows.end(), row) !=
+                    p.layerList.displayedRows.end())
                 continue;
             allZero = allZero && p.table.rows[r].allZeroZ;
         }
@@ -153,9 +155,9 @@ void TerranelDialog::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
     else if (item == &p.optionsBar)
         DrawSectionCard(context, w, h, theme, U("Import Options"), U(OptionsBarDetail()));
     else if (item == &p.placementBar)
-        DrawSectionCard(context, w, h, theme, U("Placement"),
-                        U(p.options.placement == PlacementMode::SurveyPoint ? "Keeps the Survey Point"
-                                                                       : "Sets the Survey Point"));
+        DrawSectionCard(
+            context, w, h, theme, U("Placement"),
+            U(p.options.placement == PlacementMode::SurveyPoint ? "Keeps the Survey Point" : "Sets the Survey Point"));
     else if (item == &p.previewBar)
         DrawSectionCard(context, w, h, theme, U("Preview"), U(PreviewBarDetail()));
     else if (item == &p.previewTop || item == &p.preview3D)
@@ -184,8 +186,8 @@ void TerranelDialog::ItemToolTipRequested(const DG::ItemHelpEvent& ev, GS::UniSt
     const std::string onOff =
         " Off: unticks them in every layer. On: ticks them in the layers in use, and gives back what turning them "
         "off cleared.";
-    const std::string northNote =
-        " Assumes Project North 90\xC2\xB0 (north up); with another Project North it warns, then turns the survey to it.";
+    const std::string northNote = " Assumes Project North 90\xC2\xB0 (north up); with another Project North it warns, "
+                                  "then turns the survey to it.";
     const std::string hoverNote = "Hover over a point or Ridge line to light up its layer";
     const std::string clickNote = "click it to select that layer in the table (it stays lit). Click empty space to "
                                   "clear the selection, or in a zoomed view to centre the view there.";
@@ -222,8 +224,10 @@ void TerranelDialog::ItemToolTipRequested(const DG::ItemHelpEvent& ev, GS::UniSt
         break;
     case I::SurveyPoint:
         text = "Put the DXF origin on the project\xE2\x80\x99s Survey Point and turn the survey to Project North, as "
-               "Merge does with \xE2\x80\x9C" "Align Merged File\xE2\x80\x99s Origin and Rotate to Survey "
-               "Point\xE2\x80\x9D. For example a Survey Point set by an earlier import. The Survey Point doesn\xE2\x80\x99t "
+               "Merge does with \xE2\x80\x9C"
+               "Align Merged File\xE2\x80\x99s Origin and Rotate to Survey "
+               "Point\xE2\x80\x9D. For example a Survey Point set by an earlier import. The Survey Point "
+               "doesn\xE2\x80\x99t "
                "move.";
         break;
     case I::Recent: text = "The last five DXF files you opened here."; break;
@@ -247,13 +251,19 @@ void TerranelDialog::ItemToolTipRequested(const DG::ItemHelpEvent& ev, GS::UniSt
         break;
     case I::PreviewTop: text = hoverNote + "; " + clickNote; break;
     case I::Preview3D:
-        text = hoverNote + " (over Shaded and Height map: a Ridge line); " + clickNote +
-               " Click \xE2\x80\x9CZ \xC3\x97\xE2\x80\x9D in the bottom right corner to change how much the heights are "
-               "stretched: Auto, then \xC3\x97" "1 (true scale), \xC3\x97" "2, \xC3\x97" "3 and \xC3\x97" "5. The mesh "
-               "always gets the true heights.";
+        text =
+            hoverNote + " (over Shaded and Height map: a Ridge line); " + clickNote +
+            " Click \xE2\x80\x9CZ \xC3\x97\xE2\x80\x9D in the bottom right corner to change how much the heights are "
+            "stretched: Auto, then \xC3\x97"
+            "1 (true scale), \xC3\x97"
+            "2, \xC3\x97"
+            "3 and \xC3\x97"
+            "5. The mesh "
+            "always gets the true heights.";
         break;
     case I::PickOrigin:
-        text = "Turn on, then click a survey point in the Top view: it becomes the project origin (0, 0, \xC2\xB1" "0.00). "
+        text = "Turn on, then click a survey point in the Top view: it becomes the project origin (0, 0, \xC2\xB1"
+               "0.00). "
                "Switches to Offset placement and fills X, Y and Z with that point\xE2\x80\x99s coordinates, negated; "
                "you can still change them. Click the button again or press Esc to stop.";
         break;

@@ -2,9 +2,9 @@
 // line) handled one by one by a small state machine over the sections, the record
 // being read and the one open polyline.
 #include "core/FileIO.hpp"
+#include "core/Text.hpp"
 #include "terranel/DxfData.hpp"
 #include "terranel/ObjectCoordinates.hpp"
-#include "core/Text.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -168,21 +168,12 @@ private:
             return;
         switch (record_) {
         case Record::PointInsert:
-        case Record::Vertex:
-            OnPointPair(code, value);
-            break;
-        case Record::Line:
-            OnLinePair(code, value);
-            break;
-        case Record::LwPolyline:
-            OnLwPolylinePair(code, value);
-            break;
-        case Record::Polyline:
-            OnPolylinePair(code, value);
-            break;
+        case Record::Vertex: OnPointPair(code, value); break;
+        case Record::Line: OnLinePair(code, value); break;
+        case Record::LwPolyline: OnLwPolylinePair(code, value); break;
+        case Record::Polyline: OnPolylinePair(code, value); break;
         case Record::None:
-        case Record::Skipped:
-            break;
+        case Record::Skipped: break;
         }
     }
 
@@ -217,9 +208,7 @@ private:
             y_ = ReadReal(value);
             yGiven_ = true;
             break;
-        case 30:
-            z_ = ReadReal(value);
-            break;
+        case 30: z_ = ReadReal(value); break;
         case 70:
             if (record_ == Record::Vertex)
                 vertexFlags_ = ReadInt(value);
@@ -329,8 +318,7 @@ private:
         case Record::Vertex: AppendVertex(); break;
         case Record::None:
         case Record::Skipped:
-        case Record::Polyline:
-            break;
+        case Record::Polyline: break;
         }
         ResetRecordFields();
     }

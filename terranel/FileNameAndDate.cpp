@@ -50,8 +50,8 @@ std::string FormatRelativeDate(std::int64_t time, bool withClock)
     yesterday.tm_mday -= 1;
     yesterday.tm_isdst = -1;
     std::time_t yesterdayTime = 0;
-    const bool haveYesterday = Platform::FromLocalTime(yesterday, yesterdayTime) &&
-                               Platform::ToLocalTime(yesterdayTime, yesterday);
+    const bool haveYesterday =
+        Platform::FromLocalTime(yesterday, yesterdayTime) && Platform::ToLocalTime(yesterdayTime, yesterday);
 
     std::string text;
     if (SameDay(when, today)) {

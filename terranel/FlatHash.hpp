@@ -8,7 +8,8 @@
 
 namespace TRN {
 
-inline std::uint64_t MixHash(std::uint64_t k) {
+inline std::uint64_t MixHash(std::uint64_t k)
+{
     k ^= k >> 30;
     k *= 0xbf58476d1ce4e5b9ull;
     k ^= k >> 27;
@@ -20,7 +21,8 @@ inline std::uint64_t MixHash(std::uint64_t k) {
 // A set of 64-bit keys; the all-ones key cannot be stored.
 class KeySet {
 public:
-    bool Contains(std::uint64_t key) const {
+    bool Contains(std::uint64_t key) const
+    {
         if (count_ == 0) {
             return false;
         }
@@ -35,7 +37,8 @@ public:
     }
 
     // True when the key was not there before.
-    bool Insert(std::uint64_t key) {
+    bool Insert(std::uint64_t key)
+    {
         if (2 * (count_ + 1) > slots_.size()) {
             Grow();
         }
@@ -55,7 +58,8 @@ public:
 
     // Calls visit(key) for every key, in no particular order.
     template <class Visit>
-    void ForEach(Visit visit) const {
+    void ForEach(Visit visit) const
+    {
         for (const std::uint64_t k : slots_) {
             if (k != kEmpty) {
                 visit(k);
@@ -66,7 +70,8 @@ public:
 private:
     static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
 
-    void Grow() {
+    void Grow()
+    {
         std::vector<std::uint64_t> old;
         old.swap(slots_);
         slots_.assign(old.empty() ? 16 : 2 * old.size(), kEmpty);
@@ -88,7 +93,8 @@ private:
 // equality test of the caller's.
 class IndexTable {
 public:
-    explicit IndexTable(std::size_t capacity) {
+    explicit IndexTable(std::size_t capacity)
+    {
         std::size_t size = 16;
         while (size < 2 * capacity) {
             size *= 2;
@@ -99,7 +105,8 @@ public:
 
     // The stored index that `isSame` accepts, or -1 after storing `index`.
     template <class IsSame>
-    std::int32_t FindOrInsert(std::uint64_t hash, std::int32_t index, IsSame isSame) {
+    std::int32_t FindOrInsert(std::uint64_t hash, std::int32_t index, IsSame isSame)
+    {
         for (std::size_t i = MixHash(hash) & mask_;; i = (i + 1) & mask_) {
             const std::int32_t s = slots_[i];
             if (s < 0) {
@@ -114,7 +121,8 @@ public:
 
     // The stored index that `isSame` accepts, or -1.
     template <class IsSame>
-    std::int32_t Find(std::uint64_t hash, IsSame isSame) const {
+    std::int32_t Find(std::uint64_t hash, IsSame isSame) const
+    {
         for (std::size_t i = MixHash(hash) & mask_;; i = (i + 1) & mask_) {
             const std::int32_t s = slots_[i];
             if (s < 0 || isSame(s)) {

@@ -105,8 +105,7 @@ Rgba BlendColour(const Rgba& a, const Rgba& b, double f)
     return {mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue), 255};
 }
 
-LayerColours::LayerColours(const PreviewModel& m, const PreviewTheme& t, std::int32_t lit)
-    : theme(t), litLayer(lit)
+LayerColours::LayerColours(const PreviewModel& m, const PreviewTheme& t, std::int32_t lit) : theme(t), litLayer(lit)
 {
     colours.reserve(m.layerColourIndex.size());
     for (const std::int32_t index : m.layerColourIndex)

@@ -54,8 +54,8 @@ constexpr std::int16_t kRidgeTextField = 13;
 
 void LayerList::SetupHeader(DG::ListBox& list)
 {
-    const std::int16_t nameWidth = std::max<std::int16_t>(static_cast<std::int16_t>(list.GetWidth() - kFixedWidths),
-                                                          kMinNameWidth);
+    const std::int16_t nameWidth =
+        std::max<std::int16_t>(static_cast<std::int16_t>(list.GetWidth() - kFixedWidths), kMinNameWidth);
     const std::array<std::int16_t, 7> widths = {30, nameWidth, 70, 62, 86, 82, 104};
     const char* const titles[7] = {"", "Layer", "Points", "Lines", "Polylines", "Symbols", "Ridge"};
     starts[0] = 0;
@@ -144,7 +144,7 @@ void LayerList::Refresh(DG::ListBox& list, const LayerTable& table, const LayerL
         if (table.RowHasUsableTick(row))
             ++ticked;
     }
-    const std::int16_t headerIcon = ticked == 0                 ? kIconUnticked
+    const std::int16_t headerIcon = ticked == 0            ? kIconUnticked
                                     : ticked == candidates ? kIconTicked
                                                            : kIconPartlyTicked;
     list.SetHeaderItemIcon(1, ListIcon(headerIcon));

@@ -54,8 +54,8 @@ enum class LayerHeaderAction { Nothing, Refresh, RefreshAndRecompute };
 
 class LayerList {
 public:
-    std::vector<int> displayedRows;      // item i shows row displayedRows[i − 1]
-    int highlightedItem = 0;             // 1-based, 0 for none
+    std::vector<int> displayedRows;       // item i shows row displayedRows[i − 1]
+    int highlightedItem = 0;              // 1-based, 0 for none
     std::array<std::int16_t, 8> starts{}; // x of columns 1 to 7, then the end of the last
 
     // The header's items and the tab fields, from the list's width.
@@ -86,7 +86,8 @@ public:
     // A click on header item `headerItem` (nothing unless a file is loaded,
     // `fileState` 1): the row tick column ticks or clears every row, the name and count columns cycle their
     // sort (default direction, reversed, file order).
-    LayerHeaderAction HeaderClick(LayerTable& table, int fileState, int headerItem, int& sort, bool& sortReversed) const;
+    LayerHeaderAction HeaderClick(LayerTable& table, int fileState, int headerItem, int& sort,
+                                  bool& sortReversed) const;
 };
 
 } // namespace TRN

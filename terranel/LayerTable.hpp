@@ -38,10 +38,10 @@ struct LayerRow {
 
 class LayerTable {
 public:
-    std::vector<LayerRow> rows;        // row i belongs to DxfData::layerNames[i]
+    std::vector<LayerRow> rows;           // row i belongs to DxfData::layerNames[i]
     std::array<bool, kLayerKinds> show{}; // Show Points, Lines, Polylines, Symbols
-    std::int32_t undoKind = -1;        // the kind whose last switch-off can be given back, -1 none
-    std::vector<int> undoRows;         // the rows whose tick of undoKind that switch-off cleared
+    std::int32_t undoKind = -1;           // the kind whose last switch-off can be given back, -1 none
+    std::vector<int> undoRows;            // the rows whose tick of undoKind that switch-off cleared
 
     // New rows for `dxf`: counts by kind, every kind that has entities and is
     // shown ticked, no ridge. Entities without a row are not counted.

@@ -5,10 +5,9 @@
 
 namespace TRN {
 
-std::vector<std::vector<MeshPoint>> LevelLines(const PreparedSurvey& prepared,
-                                               const std::vector<MeshPoint>& singles,
-                                               const std::vector<MeshPoint>& outline,
-                                               int& singlePoints) {
+std::vector<std::vector<MeshPoint>> LevelLines(const PreparedSurvey& prepared, const std::vector<MeshPoint>& singles,
+                                               const std::vector<MeshPoint>& outline, int& singlePoints)
+{
     std::vector<std::vector<MeshPoint>> lines = prepared.levelLines;
     std::set<std::pair<double, double>> onOutline;
     for (const MeshPoint& p : outline) {

@@ -97,8 +97,8 @@ bool PlaceOnCurrentStory(API_MeshType& mesh)
     const bool read = err == NoError && info.data != nullptr && *info.data != nullptr;
     if (read) {
         const std::int64_t listed = std::int64_t{info.lastStory} - info.firstStory + 1;
-        const std::int64_t held =
-            BMGetHandleSize(reinterpret_cast<GSMemHandle>(info.data)) / static_cast<std::int64_t>(sizeof(API_StoryType));
+        const std::int64_t held = BMGetHandleSize(reinterpret_cast<GSMemHandle>(info.data)) /
+                                  static_cast<std::int64_t>(sizeof(API_StoryType));
         const API_StoryType* stories = *info.data;
         for (std::int64_t i = 0; i < std::min(listed, held); ++i) {
             if (stories[i].index != info.actStory)
@@ -157,8 +157,7 @@ MeshResult MeshBuilder::BuildMesh(const std::vector<DxfEntity>& entities, const 
     for (auto it = hull.rbegin(); it != hull.rend(); ++it)
         hullOutline.push_back(allPoints[static_cast<std::size_t>(*it)]);
 
-    const Outline trimmedOutline =
-        options.trimBays ? TrimmedOutline(prepared, options, result.hullUsed) : Outline{};
+    const Outline trimmedOutline = options.trimBays ? TrimmedOutline(prepared, options, result.hullUsed) : Outline{};
     const bool triedTrimmed = !trimmedOutline.empty();
     result.ridgeLines = static_cast<int>(prepared.levelLines.size());
     result.layerName = DefaultLayerName();
@@ -199,10 +198,10 @@ MeshResult MeshBuilder::BuildMesh(const std::vector<DxfEntity>& entities, const 
         const double z = prepared.meanSubtracted ? -prepared.meanZ : prepared.turnedOrigin[2];
         const double c = prepared.cosTurn;
         const double s = prepared.sinTurn;
-        const std::string newText =
-            prepared.turned ? EastingNorthingText(MeshPoint{c * e + s * n, c * n - s * e, z, -1}) +
-                                  " (Location Settings, Project North " + AngleText(prepared.north) + ")"
-                            : XYZText(e, n, z);
+        const std::string newText = prepared.turned
+                                        ? EastingNorthingText(MeshPoint{c * e + s * n, c * n - s * e, z, -1}) +
+                                              " (Location Settings, Project North " + AngleText(prepared.north) + ")"
+                                        : XYZText(e, n, z);
         const bool moved = WouldMoveSurveyPoint(prepared);
         const MeshPoint& old = prepared.surveyPoint.surveyPoint;
         const std::string oldText = prepared.turned ? EastingNorthingText(prepared.surveyPoint.surveyPointTurned)
@@ -344,8 +343,9 @@ int MeshBuilder::CreateMeshElement(const std::vector<MeshPoint>& outline,
     mesh.poly = API_Polygon{static_cast<std::int32_t>(n + 1), 1, 0};
     mesh.levelLines = API_MeshLevel{static_cast<std::int32_t>(levelPoints), static_cast<std::int32_t>(lineCount)};
 
-    const GSErrCode result = ACAPI_CallUndoableCommand(Core::UniStringFromUtf8("Terranel - Create Mesh"),
-                                                       [&element, &memo] { return ACAPI_Element_Create(&element, &memo); });
+    const GSErrCode result =
+        ACAPI_CallUndoableCommand(Core::UniStringFromUtf8("Terranel - Create Mesh"),
+                                  [&element, &memo] { return ACAPI_Element_Create(&element, &memo); });
     ACAPI_DisposeElemMemoHdls(&memo);
     return result;
 }

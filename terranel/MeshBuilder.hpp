@@ -16,15 +16,15 @@ namespace TRN {
 
 // What a build did; all zero, false or empty at the start.
 struct MeshResult {
-    int error = 0;           // host error code; 0 when the Mesh was created (also when only the Survey Point was not set)
-    int surveyPoints = 0;    // the prepared survey's pointCount
-    int boundaryPoints = 0;  // vertices of the outline the Mesh was created with
-    int ridgeLines = 0;      // level lines that came from ridge lines
-    int singlePoints = 0;    // single points placed as one-point level lines
-    bool trimmed = false;    // the trimmed outline was used
-    bool hullUsed = false;   // the trimmed outline was rejected and the convex hull used instead
-    std::string layerName;   // the layer the Mesh was created on; "unknown" when it can't be read
-    std::string message;     // the text for the user: the error, or the summary
+    int error = 0;        // host error code; 0 when the Mesh was created (also when only the Survey Point was not set)
+    int surveyPoints = 0; // the prepared survey's pointCount
+    int boundaryPoints = 0; // vertices of the outline the Mesh was created with
+    int ridgeLines = 0;     // level lines that came from ridge lines
+    int singlePoints = 0;   // single points placed as one-point level lines
+    bool trimmed = false;   // the trimmed outline was used
+    bool hullUsed = false;  // the trimmed outline was rejected and the convex hull used instead
+    std::string layerName;  // the layer the Mesh was created on; "unknown" when it can't be read
+    std::string message;    // the text for the user: the error, or the summary
 };
 
 class MeshBuilder {

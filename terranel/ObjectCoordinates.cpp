@@ -38,7 +38,7 @@ void ObjectToWorld(const DxfExtrusion& n, double& x, double& y, double& z)
     // the right-handed frame.
     constexpr double kNearZ = 1.0 / 64.0;
     Vec3 ax = (std::fabs(az.x) < kNearZ && std::fabs(az.y) < kNearZ) ? Cross({0.0, 1.0, 0.0}, az)
-                                                                       : Cross({0.0, 0.0, 1.0}, az);
+                                                                     : Cross({0.0, 0.0, 1.0}, az);
     Normalise(ax);
     Vec3 ay = Cross(az, ax);
     Normalise(ay);

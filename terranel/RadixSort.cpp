@@ -13,13 +13,17 @@ namespace {
 constexpr int kDigitBits = 11; // 2048 buckets: the scattered writes stay in cache
 constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
 
-bool ByKey(const KeyIndex& a, const KeyIndex& b) { return a.key < b.key; }
+bool ByKey(const KeyIndex& a, const KeyIndex& b)
+{
+    return a.key < b.key;
+}
 
 // Stable least-significant-digit passes over the digits at `shifts`; every
 // digit's counts come from one reading of the items, and a digit that all
 // keys share is skipped.
 template <std::size_t kDigits>
-void RadixPasses(std::vector<KeyIndex>& items, const std::array<int, kDigits>& shifts) {
+void RadixPasses(std::vector<KeyIndex>& items, const std::array<int, kDigits>& shifts)
+{
     const std::size_t n = items.size();
     std::vector<std::size_t> counts(kDigits * kBuckets, 0);
     for (const KeyIndex& it : items) {
@@ -50,7 +54,8 @@ void RadixPasses(std::vector<KeyIndex>& items, const std::array<int, kDigits>& s
 
 } // namespace
 
-void RadixSortByKey(std::vector<KeyIndex>& items) {
+void RadixSortByKey(std::vector<KeyIndex>& items)
+{
     const std::size_t n = items.size();
     if (n < 2048) {
         std::stable_sort(items.begin(), items.end(), ByKey);

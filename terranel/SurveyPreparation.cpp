@@ -15,8 +15,8 @@
 namespace TRN {
 namespace {
 
-constexpr double kNoTurn = 1e-6;        // radians: turns this small are none
-constexpr double kFarFromOrigin = 1e5;  // metres: the far rule
+constexpr double kNoTurn = 1e-6;       // radians: turns this small are none
+constexpr double kFarFromOrigin = 1e5; // metres: the far rule
 constexpr double kOneMillimetre = 0.001;
 
 // Placed coordinates beyond this (a billion kilometres) can't be a survey: the
@@ -93,9 +93,9 @@ void RefuseFar(PreparedSurvey& s, PlacementMode placement, double farthest)
 class Placement {
 public:
     Placement(PreparedSurvey& s, const MeshOptions& options, const Vec3& origin)
-        : s_(s), options_(options), origin_(origin), ridgeLayers_(options.ridgeLayers.begin(), options.ridgeLayers.end())
-    {
-    }
+        : s_(s), options_(options), origin_(origin),
+          ridgeLayers_(options.ridgeLayers.begin(), options.ridgeLayers.end())
+    {}
 
     void Add(const DxfEntity& e)
     {
@@ -199,7 +199,7 @@ private:
     std::vector<MeshPoint> level_;
     std::vector<MeshPoint> run_;
     std::vector<MeshPoint> pending_;
-    double placedFar_ = 0.0;    // of the point placed last
+    double placedFar_ = 0.0;   // of the point placed last
     bool placedFinite_ = true; // of the point placed last
     bool withinReach_ = true;
     double farthest_ = 0.0;

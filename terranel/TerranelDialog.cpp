@@ -29,57 +29,25 @@ DG::Icon OwnIcon(std::int16_t id)
 } // namespace
 
 DialogParts::DialogParts(TerranelDialog& d, TerranelSettings& settingsRecord, const std::string& path)
-    : settings(settingsRecord),
-      initialPath(path),
-      generate(d, DialogItem::Generate),
-      close(d, DialogItem::Close),
-      fileBar(d, DialogItem::FileBar),
-      fileCard(d, DialogItem::FileCard),
-      open(d, DialogItem::Open),
-      recent(d, DialogItem::Recent),
-      layersBar(d, DialogItem::LayersBar),
-      showPoints(d, DialogItem::ShowPoints),
-      showLines(d, DialogItem::ShowLines),
-      showPolylines(d, DialogItem::ShowPolylines),
-      selectAll(d, DialogItem::SelectAll),
-      deselectAll(d, DialogItem::DeselectAll),
-      layers(d, DialogItem::Layers),
-      optionsBar(d, DialogItem::OptionsBar),
-      swapXY(d, DialogItem::SwapXY),
-      ignoreZeroZ(d, DialogItem::IgnoreZeroZ),
-      ignoreFarZ(d, DialogItem::IgnoreFarZ),
-      placementBar(d, DialogItem::PlacementBar),
-      automatic(d, DialogItem::Automatic),
-      offset(d, DialogItem::Offset),
-      surveyPoint(d, DialogItem::SurveyPoint),
-      offsetX(d, DialogItem::OffsetX),
-      offsetY(d, DialogItem::OffsetY),
-      offsetZ(d, DialogItem::OffsetZ),
-      placementHint(d, DialogItem::PlacementHint),
-      unitHintText(d, DialogItem::UnitHint),
-      previewBar(d, DialogItem::PreviewBar),
-      previewTop(d, DialogItem::PreviewTop),
-      preview3D(d, DialogItem::Preview3D),
-      message(d, DialogItem::Message),
-      guide(d, DialogItem::Guide),
-      showSymbols(d, DialogItem::ShowSymbols),
-      topZoomOut(d, DialogItem::TopZoomOut),
-      topZoomIn(d, DialogItem::TopZoomIn),
-      topFit(d, DialogItem::TopFit),
-      turnLeft(d, DialogItem::TurnLeft),
-      turnRight(d, DialogItem::TurnRight),
-      zoomOut3D(d, DialogItem::ZoomOut3D),
-      zoomIn3D(d, DialogItem::ZoomIn3D),
-      fit3D(d, DialogItem::Fit3D),
-      display(d, DialogItem::Display),
-      trimBays(d, DialogItem::TrimBays),
-      trimEdge(d, DialogItem::TrimEdge),
-      trimEdgeValue(d, DialogItem::TrimEdgeValue),
-      trimAngle(d, DialogItem::TrimAngle),
-      trimAngleValue(d, DialogItem::TrimAngleValue),
+    : settings(settingsRecord), initialPath(path), generate(d, DialogItem::Generate), close(d, DialogItem::Close),
+      fileBar(d, DialogItem::FileBar), fileCard(d, DialogItem::FileCard), open(d, DialogItem::Open),
+      recent(d, DialogItem::Recent), layersBar(d, DialogItem::LayersBar), showPoints(d, DialogItem::ShowPoints),
+      showLines(d, DialogItem::ShowLines), showPolylines(d, DialogItem::ShowPolylines),
+      selectAll(d, DialogItem::SelectAll), deselectAll(d, DialogItem::DeselectAll), layers(d, DialogItem::Layers),
+      optionsBar(d, DialogItem::OptionsBar), swapXY(d, DialogItem::SwapXY), ignoreZeroZ(d, DialogItem::IgnoreZeroZ),
+      ignoreFarZ(d, DialogItem::IgnoreFarZ), placementBar(d, DialogItem::PlacementBar),
+      automatic(d, DialogItem::Automatic), offset(d, DialogItem::Offset), surveyPoint(d, DialogItem::SurveyPoint),
+      offsetX(d, DialogItem::OffsetX), offsetY(d, DialogItem::OffsetY), offsetZ(d, DialogItem::OffsetZ),
+      placementHint(d, DialogItem::PlacementHint), unitHintText(d, DialogItem::UnitHint),
+      previewBar(d, DialogItem::PreviewBar), previewTop(d, DialogItem::PreviewTop), preview3D(d, DialogItem::Preview3D),
+      message(d, DialogItem::Message), guide(d, DialogItem::Guide), showSymbols(d, DialogItem::ShowSymbols),
+      topZoomOut(d, DialogItem::TopZoomOut), topZoomIn(d, DialogItem::TopZoomIn), topFit(d, DialogItem::TopFit),
+      turnLeft(d, DialogItem::TurnLeft), turnRight(d, DialogItem::TurnRight), zoomOut3D(d, DialogItem::ZoomOut3D),
+      zoomIn3D(d, DialogItem::ZoomIn3D), fit3D(d, DialogItem::Fit3D), display(d, DialogItem::Display),
+      trimBays(d, DialogItem::TrimBays), trimEdge(d, DialogItem::TrimEdge), trimEdgeValue(d, DialogItem::TrimEdgeValue),
+      trimAngle(d, DialogItem::TrimAngle), trimAngleValue(d, DialogItem::TrimAngleValue),
       pickOrigin(d, DialogItem::PickOrigin)
-{
-}
+{}
 
 TerranelDialog::TerranelDialog(TerranelSettings& settings, const std::string& path)
     : DG::ModalDialog(ACAPI_GetOwnResModule(), Resources::kTerranelDialog, ACAPI_GetOwnResModule()),
@@ -201,7 +169,7 @@ void TerranelDialog::PanelOpened(const DG::PanelOpenEvent& ev)
     p.guide.SetText(GS::UniString());
     p.guide.SetIcon(OwnIcon(31101));
     const std::pair<DG::IconButton*, std::int16_t> views[] = {
-        {&p.topZoomOut, 31173}, {&p.topZoomIn, 31174}, {&p.topFit, 31175}, {&p.turnLeft, 31176},
+        {&p.topZoomOut, 31173}, {&p.topZoomIn, 31174}, {&p.topFit, 31175},   {&p.turnLeft, 31176},
         {&p.turnRight, 31177},  {&p.zoomOut3D, 31173}, {&p.zoomIn3D, 31174}, {&p.fit3D, 31175}};
     for (const auto& [button, icon] : views) {
         button->SetText(GS::UniString());
@@ -228,7 +196,7 @@ void TerranelDialog::PanelOpened(const DG::PanelOpenEvent& ev)
     p.trimBays.SetState(p.options.trimBays);
     (p.options.placement == PlacementMode::Offset        ? static_cast<DG::RadioItem&>(p.offset)
      : p.options.placement == PlacementMode::SurveyPoint ? static_cast<DG::RadioItem&>(p.surveyPoint)
-                                                    : static_cast<DG::RadioItem&>(p.automatic))
+                                                         : static_cast<DG::RadioItem&>(p.automatic))
         .Select();
 
     RefreshRecentPopup();
@@ -279,8 +247,8 @@ void TerranelDialog::LayoutDialog()
     MoveItem(I::SwapXY, 12, s(422 + a), 184, 22);
     MoveItem(I::IgnoreZeroZ, 204, s(422 + a), 168, 22);
     MoveItem(I::IgnoreFarZ, 380, s(422 + a), 232, 22);
-    const std::int16_t trimRow[][3] = {{I::TrimBays, 12, 150},      {I::TrimEdgeLabel, 166, 64},
-                                       {I::TrimEdge, 232, 120},     {I::TrimEdgeValue, 356, 58},
+    const std::int16_t trimRow[][3] = {{I::TrimBays, 12, 150},       {I::TrimEdgeLabel, 166, 64},
+                                       {I::TrimEdge, 232, 120},      {I::TrimEdgeValue, 356, 58},
                                        {I::TrimAngleLabel, 420, 70}, {I::TrimAngle, 492, 80},
                                        {I::TrimAngleValue, 576, 36}};
     for (const auto& [item, x, w] : trimRow)
@@ -589,9 +557,10 @@ void TerranelDialog::CheckItemChanged(const DG::CheckItemChangeEvent& ev)
     DialogParts& p = *p_;
     const DG::CheckItem* source = ev.GetSource();
     const bool on = source->IsChecked();
-    const std::pair<const DG::CheckItem*, int> kinds[] = {
-        {&p.showPoints, kDxfPoint}, {&p.showLines, kDxfLine}, {&p.showPolylines, kDxfPolyline},
-        {&p.showSymbols, kDxfSymbol}};
+    const std::pair<const DG::CheckItem*, int> kinds[] = {{&p.showPoints, kDxfPoint},
+                                                          {&p.showLines, kDxfLine},
+                                                          {&p.showPolylines, kDxfPolyline},
+                                                          {&p.showSymbols, kDxfSymbol}};
     for (const auto& [check, kind] : kinds) {
         if (source != check)
             continue;

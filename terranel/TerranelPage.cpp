@@ -38,14 +38,8 @@ TRNPage* CurrentPage()
 }
 
 TRNPage::TRNPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
-    : Shell::Page(host, tabControl, tabItem, Resources::kTerranelPage),
-      about_(*this, 1),
-      generate_(*this, 2),
-      recentTitle_(*this, 3),
-      recent_(*this, 4),
-      recentEmpty_(*this, 5),
-      resultTitle_(*this, 6),
-      result_(*this, 7)
+    : Shell::Page(host, tabControl, tabItem, Resources::kTerranelPage), about_(*this, 1), generate_(*this, 2),
+      recentTitle_(*this, 3), recent_(*this, 4), recentEmpty_(*this, 5), resultTitle_(*this, 6), result_(*this, 7)
 {
     generate_.SetText(Uni("Generate Mesh from DXF\xE2\x80\xA6"));
     generate_.SetIcon(DG::Icon(ACAPI_GetOwnResModule(), kGenerateIcon));

@@ -76,8 +76,8 @@ void ReadRecent(const JsonValue& array, std::vector<RecentFile>& recent)
         RecentFile entry;
         Core::ReadStringMember(element, "path", entry.path); // a non-object has no members
         entry.opened = TimeOrZero(element, "opened");
-        const bool known = std::any_of(recent.begin(), recent.end(),
-                                       [&](const RecentFile& r) { return r.path == entry.path; });
+        const bool known =
+            std::any_of(recent.begin(), recent.end(), [&](const RecentFile& r) { return r.path == entry.path; });
         if (!entry.path.empty() && !known)
             recent.push_back(std::move(entry));
     }

@@ -27,9 +27,9 @@ struct TerranelOptions {
     std::int32_t sort = 0; // the layer list's sort: 0 file order, 1 name, 2-5 a count
     bool sortReversed = false;
     bool trimBays = false;
-    double trimMaxEdge = 0.0;       // metres; 0 means automatic
-    std::int32_t trimMinAngle = 0;  // degrees; 0 switches the angle rule off
-    std::string trimEdgeFile;       // the DXF file trimMaxEdge was chosen for
+    double trimMaxEdge = 0.0;      // metres; 0 means automatic
+    std::int32_t trimMinAngle = 0; // degrees; 0 switches the angle rule off
+    std::string trimEdgeFile;      // the DXF file trimMaxEdge was chosen for
 
     bool operator==(const TerranelOptions&) const = default;
 };

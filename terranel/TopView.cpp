@@ -163,8 +163,8 @@ double DrawExtentText(const TopPane& pane, const std::optional<PlaneBox>& box)
     const double right = pane.width - 44;
     if (!box)
         return right;
-    std::string text = FormatFixed(box->maxX - box->minX, 0) + " \xC3\x97 " + FormatFixed(box->maxY - box->minY, 0) +
-                       " m";
+    std::string text =
+        FormatFixed(box->maxX - box->minX, 0) + " \xC3\x97 " + FormatFixed(box->maxY - box->minY, 0) + " m";
     if (pane.view.topZoom > 1)
         text = "\xC3\x97" + FormatFixed(pane.view.topZoom, 0) + "  " + text;
     const TE::Font font = PaneTextFont();
@@ -211,7 +211,8 @@ void DrawLegend(const TopPane& pane, bool originShown)
         const std::string text = pane.TrimmedOutlineCounts()
                                      ? "boundary, " + FormatFixed(100 * model.trimmedFraction, 0) + "% trimmed"
                                      : "boundary";
-        item(text, [&](double x) { Shell::StrokeLine(context, x, symbolY, x + 10, symbolY, theme.boundaryColour, 1.5); });
+        item(text,
+             [&](double x) { Shell::StrokeLine(context, x, symbolY, x + 10, symbolY, theme.boundaryColour, 1.5); });
     }
     if (originShown)
         item("origin", [&](double x) { DrawOriginMarker(context, theme, x + 4.5, symbolY); });
@@ -219,9 +220,9 @@ void DrawLegend(const TopPane& pane, bool originShown)
 
 void DrawPickHint(const TopPane& pane)
 {
-    const std::string hint = pane.view.pickHint.empty()
-                                 ? "Click a survey point to put the origin there (0, 0, \xC2\xB1" "0.00)."
-                                 : pane.view.pickHint;
+    const std::string hint = pane.view.pickHint.empty() ? "Click a survey point to put the origin there (0, 0, \xC2\xB1"
+                                                          "0.00)."
+                                                        : pane.view.pickHint;
     const TE::Font font = PaneTextFont();
     DrawUtf8Text(pane.context, Shell::EllipsizeText(hint, font, pane.width - 20), font, 10, pane.height - 11,
                  pane.theme.paneTitle);
@@ -243,7 +244,8 @@ void DrawTopView(NewDisplay::NativeContext& context, double width, double height
         DrawPaneMessage(context, width, height, theme, "Nothing is selected.");
         return;
     }
-    const TopPane pane{context, width, height, theme, model, view, *transform, LayerColours(model, theme, view.litLayer)};
+    const TopPane pane{context, width, height,     theme,
+                       model,   view,  *transform, LayerColours(model, theme, view.litLayer)};
     const std::optional<PlaneBox> box = BoundingBox(model.points);
     if (box)
         DrawExtentFrame(pane, *box);

@@ -20,17 +20,22 @@ namespace TRN {
 
 namespace {
 
-std::size_t Ix(std::int32_t i) { return static_cast<std::size_t>(i); }
+std::size_t Ix(std::int32_t i)
+{
+    return static_cast<std::size_t>(i);
+}
 
 // Gives a list's memory back (clear() keeps it).
 template <class T>
-void Release(std::vector<T>& list) {
+void Release(std::vector<T>& list)
+{
     std::vector<T>().swap(list);
 }
 
 // (value - origin) in whole millimetres, or false when it falls outside the grid.
 // Checked in doubles first, so no huge, infinite or NaN value is ever converted.
-bool ToGrid(double value, double origin, std::int64_t& mm) {
+bool ToGrid(double value, double origin, std::int64_t& mm)
+{
     const double d = (value - origin) * 1000.0;
     if (!(std::fabs(d) < static_cast<double>(kGridLimit) + 0.5)) {
         return false;
@@ -43,14 +48,16 @@ bool ToGrid(double value, double origin, std::int64_t& mm) {
     return mm >= -kGridLimit && mm <= kGridLimit;
 }
 
-std::uint64_t PositionHash(double x, double y) {
+std::uint64_t PositionHash(double x, double y)
+{
     // -0 and +0 are the same position.
     const std::uint64_t hx = std::bit_cast<std::uint64_t>(x == 0.0 ? 0.0 : x);
     const std::uint64_t hy = std::bit_cast<std::uint64_t>(y == 0.0 ? 0.0 : y);
     return hx ^ (hy * 0x9e3779b97f4a7c15ull);
 }
 
-double LengthMetres(std::int64_t squaredMm) {
+double LengthMetres(std::int64_t squaredMm)
+{
     return std::sqrt(static_cast<double>(squaredMm)) / 1000.0;
 }
 
@@ -63,7 +70,8 @@ double LengthMetres(std::int64_t squaredMm) {
 // visit that keeps only the bucket holding it find it.
 class UpperMedian {
 public:
-    UpperMedian(std::size_t count, std::vector<std::int64_t> sample) : count_(count), rank_(count / 2) {
+    UpperMedian(std::size_t count, std::vector<std::int64_t> sample) : count_(count), rank_(count / 2)
+    {
         if (count <= kStoreAll || sample.empty()) {
             window_.reserve(count);
             return;
@@ -80,7 +88,8 @@ public:
 
     // Offers v when `counted`; written without a branch on which side of the
     // window v falls (that branch would go either way about half the time).
-    void AddIf(bool counted, std::int64_t v) {
+    void AddIf(bool counted, std::int64_t v)
+    {
         below_ += static_cast<std::size_t>(counted & (v < lo_));
         if (counted & (v >= lo_) & (v <= hi_)) {
             window_.push_back(v);
@@ -89,7 +98,8 @@ public:
 
     // `again` offers the same values once more (to its callback) when needed.
     template <class ForEach>
-    std::int64_t Result(const ForEach& again) {
+    std::int64_t Result(const ForEach& again)
+    {
         if (rank_ >= below_ && rank_ - below_ < window_.size()) {
             const auto middle = window_.begin() + static_cast<std::ptrdiff_t>(rank_ - below_);
             std::nth_element(window_.begin(), middle, window_.end());
@@ -124,7 +134,8 @@ private:
     static constexpr std::size_t kStoreAll = 4096;
 
     // Squared millimetre lengths: 1 to below 2^61, exponents 0 to 60.
-    static std::size_t BucketOf(std::int64_t v, int mantissaBits) {
+    static std::size_t BucketOf(std::int64_t v, int mantissaBits)
+    {
         if (v <= 0) {
             return 0;
         }
@@ -142,7 +153,8 @@ private:
 
 // The distinct positions of the survey's points (level lines, then single
 // points), first seen first, by exact comparison (-0 and +0 are one position).
-void CollectDistinct(const PreparedSurvey& prepared, std::size_t count, std::vector<MeshPoint>& points) {
+void CollectDistinct(const PreparedSurvey& prepared, std::size_t count, std::vector<MeshPoint>& points)
+{
     points.clear();
     points.reserve(count);
     IndexTable seen(count);
@@ -173,7 +185,8 @@ void CollectDistinct(const PreparedSurvey& prepared, std::size_t count, std::vec
 // different positions on one millimetre give false. With nothing repeated,
 // every list stays as it is and `vertexOf` stays empty.
 bool MergeRepeats(Triangulation& t, std::vector<KeyIndex>& byDistance, SweepSeeds& seeds,
-                  std::vector<std::int32_t>& vertexOf) {
+                  std::vector<std::int32_t>& vertexOf)
+{
     std::vector<std::pair<std::int32_t, std::int32_t>> repeats; // (offered point, its first occurrence)
     std::vector<std::int32_t> group;
     const std::size_t m = byDistance.size();
@@ -194,7 +207,8 @@ bool MergeRepeats(Triangulation& t, std::vector<KeyIndex>& byDistance, SweepSeed
             for (std::size_t k = 0; k < group.size();) {
                 const std::int32_t first = group[k];
                 std::size_t l = k + 1;
-                for (; l < group.size() && t.x[Ix(group[l])] == t.x[Ix(first)] && t.y[Ix(group[l])] == t.y[Ix(first)]; ++l) {
+                for (; l < group.size() && t.x[Ix(group[l])] == t.x[Ix(first)] && t.y[Ix(group[l])] == t.y[Ix(first)];
+                     ++l) {
                     const MeshPoint& p = t.points[Ix(first)];
                     const MeshPoint& q = t.points[Ix(group[l])];
                     if (p.x != q.x || p.y != q.y) {
@@ -249,15 +263,15 @@ bool MergeRepeats(Triangulation& t, std::vector<KeyIndex>& byDistance, SweepSeed
 // The marks of step "crossing": triangles a failed ridge segment passes through,
 // and edges lying along one.
 void MarkFailedSegments(Triangulation& t, const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
-                        const std::vector<std::pair<std::int32_t, std::int32_t>>& failed) {
+                        const std::vector<std::pair<std::int32_t, std::int32_t>>& failed)
+{
     const std::size_t triangleCount = t.triangles.size() / 3;
     Platform::ReserveLarge(t.crossesConstraint, triangleCount);
     t.crossesConstraint.assign(triangleCount, 0);
     if (failed.empty()) {
         return;
     }
-    if (static_cast<std::int64_t>(failed.size()) * static_cast<std::int64_t>(triangleCount) >
-        kCrossingTestLimit) {
+    if (static_cast<std::int64_t>(failed.size()) * static_cast<std::int64_t>(triangleCount) > kCrossingTestLimit) {
         std::fill(t.crossesConstraint.begin(), t.crossesConstraint.end(), std::uint8_t{1});
         return;
     }
@@ -273,8 +287,9 @@ void MarkFailedSegments(Triangulation& t, const std::vector<std::int64_t>& x, co
     }
     for (std::size_t tri = 0; tri < triangleCount; ++tri) {
         const std::int32_t v[3] = {t.triangles[3 * tri], t.triangles[3 * tri + 1], t.triangles[3 * tri + 2]};
-        const Box tb = {std::min({x[Ix(v[0])], x[Ix(v[1])], x[Ix(v[2])]}), std::max({x[Ix(v[0])], x[Ix(v[1])], x[Ix(v[2])]}),
-                        std::min({y[Ix(v[0])], y[Ix(v[1])], y[Ix(v[2])]}), std::max({y[Ix(v[0])], y[Ix(v[1])], y[Ix(v[2])]})};
+        const Box tb = {
+            std::min({x[Ix(v[0])], x[Ix(v[1])], x[Ix(v[2])]}), std::max({x[Ix(v[0])], x[Ix(v[1])], x[Ix(v[2])]}),
+            std::min({y[Ix(v[0])], y[Ix(v[1])], y[Ix(v[2])]}), std::max({y[Ix(v[0])], y[Ix(v[1])], y[Ix(v[2])]})};
         for (std::size_t f = 0; f < failed.size(); ++f) {
             const Box& sb = boxes[f];
             if (tb.maxX < sb.minX || tb.minX > sb.maxX || tb.maxY < sb.minY || tb.minY > sb.maxY) {
@@ -330,19 +345,20 @@ struct MeshBuild {
     std::vector<std::int32_t> vertexOf; // offered point -> vertex, when some position repeats
     std::vector<std::pair<std::int32_t, std::int32_t>> ridgePairs; // ridge segments, as vertex pairs
     std::vector<std::pair<std::int32_t, std::int32_t>> linePairs;  // DXF line segments, as vertex pairs
-    std::vector<std::int32_t> order; // insertion order -> vertex
-    std::vector<GridPoint> pts;      // the vertices in insertion order
-    std::int32_t skipped = 0;        // points the sweep skipped
-    KeySet segmentKeys;              // every segment once, in the sweep's numbering
+    std::vector<std::int32_t> order;                               // insertion order -> vertex
+    std::vector<GridPoint> pts;                                    // the vertices in insertion order
+    std::int32_t skipped = 0;                                      // points the sweep skipped
+    KeySet segmentKeys;                                            // every segment once, in the sweep's numbering
     std::vector<std::pair<std::int32_t, std::int32_t>> ridges; // the ridge segments to force, in the sweep's numbering
     std::vector<std::pair<std::int32_t, std::int32_t>> failed; // the ridge segments that could not be forced
-    std::optional<ConstraintInserter> inserter; // forces the ridges, then finds the segments' edges
+    std::optional<ConstraintInserter> inserter;                // forces the ridges, then finds the segments' edges
 };
 
 // The offered points, the level lines' in order, then the single points,
 // with their grid positions. Repeated positions are merged further down.
 // False when no point is offered.
-bool PlaceOnGrid(const PreparedSurvey& prepared, Triangulation& t, MeshBuild& b) {
+bool PlaceOnGrid(const PreparedSurvey& prepared, Triangulation& t, MeshBuild& b)
+{
     std::size_t levelPoints = 0;
     const MeshPoint* first = nullptr;
     for (const auto& line : prepared.levelLines) {
@@ -364,7 +380,8 @@ bool PlaceOnGrid(const PreparedSurvey& prepared, Triangulation& t, MeshBuild& b)
     Platform::ReserveLarge(t.y, m);
     bool onGrid = true;
     // Always inlined: it is the whole body of the loops over every point.
-    const auto offer = [&t, &onGrid, x0, y0](const MeshPoint& p) __attribute__((always_inline)) {
+    const auto offer = [&t, &onGrid, x0, y0 ](const MeshPoint& p) __attribute__((always_inline))
+    {
         std::int64_t gx = 0;
         std::int64_t gy = 0;
         onGrid = ToGrid(p.x, x0, gx) && ToGrid(p.y, y0, gy) && onGrid;
@@ -388,7 +405,8 @@ bool PlaceOnGrid(const PreparedSurvey& prepared, Triangulation& t, MeshBuild& b)
 // never changes them. False when anything ends the build: a position off the
 // grid, fewer than 3 positions, all on one line, two positions on one
 // millimetre.
-bool OrderForSweep(Triangulation& t, MeshBuild& b) {
+bool OrderForSweep(Triangulation& t, MeshBuild& b)
+{
     bool buildable = b.onGrid && b.offered >= 3 && ChooseSweepSeeds(t.x, t.y, b.seeds);
     if (buildable) {
         b.byDistance = SortBySweepDistance(t.x, t.y, b.seeds);
@@ -398,7 +416,8 @@ bool OrderForSweep(Triangulation& t, MeshBuild& b) {
 }
 
 // A build that ends before the sweep leaves only the distinct positions.
-void KeepOnlyDistinctPositions(const PreparedSurvey& prepared, Triangulation& t, MeshBuild& b) {
+void KeepOnlyDistinctPositions(const PreparedSurvey& prepared, Triangulation& t, MeshBuild& b)
+{
     Release(b.byDistance);
     Release(t.x);
     Release(t.y);
@@ -408,7 +427,8 @@ void KeepOnlyDistinctPositions(const PreparedSurvey& prepared, Triangulation& t,
 // Ridge segments (forced) and DXF line segments (only marked), as vertex
 // pairs. Line-run points are found by their grid position, through their
 // distance from the centre.
-void CollectSegments(const PreparedSurvey& prepared, const Triangulation& t, MeshBuild& b) {
+void CollectSegments(const PreparedSurvey& prepared, const Triangulation& t, MeshBuild& b)
+{
     const std::vector<KeyIndex>& byDistance = b.byDistance;
     const std::vector<std::int32_t>& vertexOf = b.vertexOf;
     const SweepSeeds& seeds = b.seeds;
@@ -453,7 +473,8 @@ void CollectSegments(const PreparedSurvey& prepared, const Triangulation& t, Mes
 // The sweep, in its own vertex numbering (insertion order), whose
 // neighbours lie close together in memory. Everything up to the crossing
 // marks works in it; the result is numbered back at the end.
-void SweepInInsertionOrder(Triangulation& t, MeshBuild& b) {
+void SweepInInsertionOrder(Triangulation& t, MeshBuild& b)
+{
     b.order = InsertionOrder(b.seeds, b.byDistance);
     Release(b.byDistance);
     b.pts = PointsInOrder(t.x, t.y, b.order);
@@ -466,7 +487,8 @@ void SweepInInsertionOrder(Triangulation& t, MeshBuild& b) {
 }
 
 // The segments in the sweep's numbering, each offered once.
-void NumberSegmentsForSweep(const Triangulation& t, MeshBuild& b) {
+void NumberSegmentsForSweep(const Triangulation& t, MeshBuild& b)
+{
     KeySet& segmentKeys = b.segmentKeys;
     if (!b.ridgePairs.empty() || !b.linePairs.empty()) {
         const std::size_t n = t.points.size();
@@ -496,7 +518,8 @@ void NumberSegmentsForSweep(const Triangulation& t, MeshBuild& b) {
 // Ridges forced in. The sweep's triangulation is Delaunay, so without a
 // ridge there is nothing to restore. The inserter stays for the edge marks
 // whenever there is a segment to mark.
-void ForceRidges(Triangulation& t, MeshBuild& b) {
+void ForceRidges(Triangulation& t, MeshBuild& b)
+{
     t.ridgeSegments = static_cast<std::int32_t>(b.ridges.size());
     if (!b.ridges.empty() || b.segmentKeys.Size() != 0) {
         b.inserter.emplace(b.pts, t.triangles, t.halfedges, true);
@@ -517,7 +540,8 @@ void ForceRidges(Triangulation& t, MeshBuild& b) {
 // The segments are few, so each is looked up around its vertices rather
 // than every half-edge in the sets; the inserter is gone before the marks
 // are laid out.
-void MarkSegmentEdges(Triangulation& t, MeshBuild& b) {
+void MarkSegmentEdges(Triangulation& t, MeshBuild& b)
+{
     std::vector<std::pair<std::int32_t, bool>> marked; // (half-edge, forced)
     std::optional<ConstraintInserter>& inserter = b.inserter;
     if (inserter) {
@@ -553,7 +577,8 @@ void MarkSegmentEdges(Triangulation& t, MeshBuild& b) {
 // (from its higher half-edge), every outline edge once. Gives the spacing
 // and the longest outline edge; the failed ridge segments are numbered back
 // too.
-void MeasureEdgesAndNumberBack(Triangulation& t, MeshBuild& b) {
+void MeasureEdgesAndNumberBack(Triangulation& t, MeshBuild& b)
+{
     const std::vector<GridPoint>& pts = b.pts;
     const std::vector<std::int32_t>& order = b.order;
     const std::size_t halfedgeCount = t.triangles.size();
@@ -615,7 +640,8 @@ void MeasureEdgesAndNumberBack(Triangulation& t, MeshBuild& b) {
 
 } // namespace
 
-Triangulation MeshTriangulation(const PreparedSurvey& prepared) {
+Triangulation MeshTriangulation(const PreparedSurvey& prepared)
+{
     Triangulation t;
     MeshBuild b;
     if (!PlaceOnGrid(prepared, t, b)) {

@@ -26,12 +26,12 @@ constexpr std::int64_t kGridLimit = std::int64_t{1} << 28;
 constexpr std::int64_t kCrossingTestLimit = 50000000;
 
 struct Triangulation {
-    std::vector<MeshPoint> points;    // distinct positions, first seen first (level lines, then single points)
-    std::vector<std::int64_t> x;      // millimetres east of points[0]
-    std::vector<std::int64_t> y;      // millimetres north of points[0]
+    std::vector<MeshPoint> points; // distinct positions, first seen first (level lines, then single points)
+    std::vector<std::int64_t> x;   // millimetres east of points[0]
+    std::vector<std::int64_t> y;   // millimetres north of points[0]
     std::vector<std::int32_t> triangles;
     std::vector<std::int32_t> halfedges;
-    std::vector<std::int32_t> hull;   // counter-clockwise, straight stretches included
+    std::vector<std::int32_t> hull;              // counter-clockwise, straight stretches included
     std::vector<std::uint8_t> constrained;       // per half-edge: a forced ridge edge
     std::vector<std::uint8_t> onLine;            // per half-edge: follows a DXF line or a ridge
     std::vector<std::uint8_t> crossesConstraint; // per triangle: a ridge that was not forced passes through
@@ -50,11 +50,18 @@ struct SweepHull {
     std::int32_t skipped = 0; // points no hull edge was visible from
 };
 
-inline std::int32_t NextHalfedge(std::int32_t e) { return e % 3 == 2 ? e - 2 : e + 1; }
-inline std::int32_t PrevHalfedge(std::int32_t e) { return e % 3 == 0 ? e + 2 : e - 1; }
+inline std::int32_t NextHalfedge(std::int32_t e)
+{
+    return e % 3 == 2 ? e - 2 : e + 1;
+}
+inline std::int32_t PrevHalfedge(std::int32_t e)
+{
+    return e % 3 == 0 ? e + 2 : e - 1;
+}
 
 // The key of the undirected edge u-v: the smaller index in the upper 32 bits.
-inline std::uint64_t EdgeKey(std::int32_t u, std::int32_t v) {
+inline std::uint64_t EdgeKey(std::int32_t u, std::int32_t v)
+{
     const std::int32_t lo = u < v ? u : v;
     const std::int32_t hi = u < v ? v : u;
     return (std::uint64_t{static_cast<std::uint32_t>(lo)} << 32) | static_cast<std::uint32_t>(hi);
@@ -62,15 +69,17 @@ inline std::uint64_t EdgeKey(std::int32_t u, std::int32_t v) {
 
 // Twice the signed area of (a, b, c): positive when c lies left of a->b.
 // Exact for coordinates within +-2^29 of each other.
-inline std::int64_t Orient(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by,
-                           std::int64_t cx, std::int64_t cy) {
+inline std::int64_t Orient(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
+                           std::int64_t cy)
+{
     return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
 // InCircle below, always in exact integer arithmetic (kept out of line: the
 // callers' loops need it rarely).
-[[gnu::noinline]] inline int InCircleExact(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
-                         std::int64_t cy, std::int64_t dx, std::int64_t dy) {
+[[gnu::noinline]] inline int InCircleExact(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by,
+                                           std::int64_t cx, std::int64_t cy, std::int64_t dx, std::int64_t dy)
+{
     __extension__ typedef __int128 Wide;
     const std::int64_t adx = ax - dx;
     const std::int64_t ady = ay - dy;
@@ -81,8 +90,8 @@ inline std::int64_t Orient(std::int64_t ax, std::int64_t ay, std::int64_t bx, st
     const std::int64_t la = adx * adx + ady * ady;
     const std::int64_t lb = bdx * bdx + bdy * bdy;
     const std::int64_t lc = cdx * cdx + cdy * cdy;
-    const Wide det = Wide{la} * (bdx * cdy - cdx * bdy) + Wide{lb} * (cdx * ady - adx * cdy) +
-                     Wide{lc} * (adx * bdy - bdx * ady);
+    const Wide det =
+        Wide{la} * (bdx * cdy - cdx * bdy) + Wide{lb} * (cdx * ady - adx * cdy) + Wide{lc} * (adx * bdy - bdx * ady);
     return (det > 0) - (det < 0);
 }
 
@@ -94,7 +103,8 @@ inline std::int64_t Orient(std::int64_t ax, std::int64_t ay, std::int64_t bx, st
 // bound of (10 + 96u)u times the permanent holds, u = 2^-53); otherwise, and
 // for points on or very near the circle, the 128-bit integer determinant decides.
 inline int InCircle(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
-                    std::int64_t cy, std::int64_t dx, std::int64_t dy) {
+                    std::int64_t cy, std::int64_t dx, std::int64_t dy)
+{
     const auto adx = static_cast<double>(ax - dx);
     const auto ady = static_cast<double>(ay - dy);
     const auto bdx = static_cast<double>(bx - dx);
@@ -126,13 +136,15 @@ inline int InCircle(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int6
 }
 
 // Orient and InCircle on the vertices of coordinate arrays.
-inline std::int64_t Orient(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
-                           std::int32_t a, std::int32_t b, std::int32_t c) {
+inline std::int64_t Orient(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y, std::int32_t a,
+                           std::int32_t b, std::int32_t c)
+{
     const auto i = [](std::int32_t v) { return static_cast<std::size_t>(v); };
     return Orient(x[i(a)], y[i(a)], x[i(b)], y[i(b)], x[i(c)], y[i(c)]);
 }
-inline int InCircle(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
-                    std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
+inline int InCircle(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y, std::int32_t a,
+                    std::int32_t b, std::int32_t c, std::int32_t d)
+{
     const auto i = [](std::int32_t v) { return static_cast<std::size_t>(v); };
     return InCircle(x[i(a)], y[i(a)], x[i(b)], y[i(b)], x[i(c)], y[i(c)], x[i(d)], y[i(d)]);
 }
@@ -141,8 +153,7 @@ inline int InCircle(const std::vector<std::int64_t>& x, const std::vector<std::i
 // +-kGridLimit and pairwise distinct. False when there is no seed triangle
 // (fewer than 3 points, or all on one line) or a point lies off the grid; `out`
 // is then empty. A repeated point is skipped and counted in `out.skipped`.
-bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
-                       SweepHull& out);
+bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y, SweepHull& out);
 
 // Replaces every vertex v by order[v].
 void RenumberVertices(std::vector<std::int32_t>& vertices, const std::vector<std::int32_t>& order);

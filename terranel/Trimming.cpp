@@ -12,18 +12,23 @@ namespace {
 
 __extension__ typedef __int128 Int128;
 
-std::size_t Ix(std::int32_t i) { return static_cast<std::size_t>(i); }
+std::size_t Ix(std::int32_t i)
+{
+    return static_cast<std::size_t>(i);
+}
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kAutoEdgeFloor = 25.0; // metres
 constexpr double kMaxMinAngle = 30.0;   // degrees
 
-double HalfedgeLength(const Triangulation& t, std::int32_t e) {
+double HalfedgeLength(const Triangulation& t, std::int32_t e)
+{
     return EdgeLength(t, t.triangles[Ix(e)], t.triangles[Ix(NextHalfedge(e))]);
 }
 
 // The record when nothing is trimmed: the hull as the ring, every triangle kept.
-TrimResult Untrimmed(const Triangulation& t) {
+TrimResult Untrimmed(const Triangulation& t)
+{
     TrimResult r;
     r.kept.assign(t.triangles.size() / 3, 1);
     r.ring = t.hull;
@@ -32,13 +37,15 @@ TrimResult Untrimmed(const Triangulation& t) {
     return r;
 }
 
-bool Collinear(const Triangulation& t, std::int32_t prev, std::int32_t cur, std::int32_t next) {
+bool Collinear(const Triangulation& t, std::int32_t prev, std::int32_t cur, std::int32_t next)
+{
     return (t.x[Ix(next)] - t.x[Ix(prev)]) * (t.y[Ix(cur)] - t.y[Ix(prev)]) ==
            (t.x[Ix(cur)] - t.x[Ix(prev)]) * (t.y[Ix(next)] - t.y[Ix(prev)]);
 }
 
 // The outline of the kept triangles as one ring; false when it is not one.
-bool ExtractRing(const Triangulation& t, const std::vector<std::uint8_t>& kept, std::vector<std::int32_t>& ring) {
+bool ExtractRing(const Triangulation& t, const std::vector<std::uint8_t>& kept, std::vector<std::int32_t>& ring)
+{
     std::vector<std::int32_t> successor(t.points.size(), -1);
     std::size_t edges = 0;
     std::int32_t last = -1;
@@ -79,7 +86,8 @@ bool ExtractRing(const Triangulation& t, const std::vector<std::uint8_t>& kept, 
 
 // Drops ring vertices that lie on the line through their neighbours, first one
 // first, while 4 or more remain.
-void DropCollinear(const Triangulation& t, std::vector<std::int32_t>& ring) {
+void DropCollinear(const Triangulation& t, std::vector<std::int32_t>& ring)
+{
     std::size_t from = 0;
     while (ring.size() >= 4) {
         const std::size_t k = ring.size();
@@ -100,14 +108,19 @@ void DropCollinear(const Triangulation& t, std::vector<std::int32_t>& ring) {
     }
 }
 
-bool OnSegment(const Triangulation& t, std::int32_t p, std::int32_t q, std::int32_t r) {
+bool OnSegment(const Triangulation& t, std::int32_t p, std::int32_t q, std::int32_t r)
+{
     return std::min(t.x[Ix(p)], t.x[Ix(q)]) <= t.x[Ix(r)] && t.x[Ix(r)] <= std::max(t.x[Ix(p)], t.x[Ix(q)]) &&
            std::min(t.y[Ix(p)], t.y[Ix(q)]) <= t.y[Ix(r)] && t.y[Ix(r)] <= std::max(t.y[Ix(p)], t.y[Ix(q)]);
 }
 
-bool Opposite(std::int64_t a, std::int64_t b) { return a != 0 && b != 0 && (a < 0) != (b < 0); }
+bool Opposite(std::int64_t a, std::int64_t b)
+{
+    return a != 0 && b != 0 && (a < 0) != (b < 0);
+}
 
-bool SegmentsMeet(const Triangulation& t, std::int32_t p, std::int32_t q, std::int32_t r, std::int32_t s) {
+bool SegmentsMeet(const Triangulation& t, std::int32_t p, std::int32_t q, std::int32_t r, std::int32_t s)
+{
     const std::int64_t o1 = Orient(t.x, t.y, p, q, r);
     const std::int64_t o2 = Orient(t.x, t.y, p, q, s);
     const std::int64_t o3 = Orient(t.x, t.y, r, s, p);
@@ -121,13 +134,15 @@ bool SegmentsMeet(const Triangulation& t, std::int32_t p, std::int32_t q, std::i
 
 } // namespace
 
-double EdgeLength(const Triangulation& t, std::int32_t a, std::int32_t b) {
+double EdgeLength(const Triangulation& t, std::int32_t a, std::int32_t b)
+{
     const double dx = static_cast<double>(t.x[Ix(b)] - t.x[Ix(a)]);
     const double dy = static_cast<double>(t.y[Ix(b)] - t.y[Ix(a)]);
     return std::sqrt(dx * dx + dy * dy) / 1000.0;
 }
 
-double OutlineArea(const Triangulation& t, const std::vector<std::int32_t>& ring) {
+double OutlineArea(const Triangulation& t, const std::vector<std::int32_t>& ring)
+{
     const std::size_t k = ring.size();
     double sum = 0.0;
     for (std::size_t i = 0; i < k; ++i) {
@@ -139,7 +154,8 @@ double OutlineArea(const Triangulation& t, const std::vector<std::int32_t>& ring
     return 0.5 * sum / 1000000.0;
 }
 
-double MinTriangleAngle(const Triangulation& t, std::int32_t triangle) {
+double MinTriangleAngle(const Triangulation& t, std::int32_t triangle)
+{
     double smallest = 180.0;
     for (std::int32_t k = 0; k < 3; ++k) {
         const std::size_t c = Ix(t.triangles[Ix(3 * triangle + k)]);
@@ -155,20 +171,29 @@ double MinTriangleAngle(const Triangulation& t, std::int32_t triangle) {
     return smallest;
 }
 
-bool TrimApplies(const Triangulation& t) {
+bool TrimApplies(const Triangulation& t)
+{
     return t.ok && t.triangles.size() / 3 >= 2 && t.longestOutlineEdge > 2.0 * t.spacing;
 }
 
-double MinTrimEdge(const Triangulation& t) { return 2.0 * t.spacing; }
+double MinTrimEdge(const Triangulation& t)
+{
+    return 2.0 * t.spacing;
+}
 
-double MaxTrimEdge(const Triangulation& t) { return t.longestOutlineEdge; }
+double MaxTrimEdge(const Triangulation& t)
+{
+    return t.longestOutlineEdge;
+}
 
-double AutoTrimEdge(const Triangulation& t) {
+double AutoTrimEdge(const Triangulation& t)
+{
     const double s = t.spacing;
     return std::min(t.longestOutlineEdge, std::max(2.0 * s, std::max(6.0 * s, kAutoEdgeFloor)));
 }
 
-TrimResult TrimEmptyBays(const Triangulation& t, const TrimOptions& options) {
+TrimResult TrimEmptyBays(const Triangulation& t, const TrimOptions& options)
+{
     TrimResult result = Untrimmed(t);
     if (!options.trim || !TrimApplies(t)) {
         return result;
@@ -233,7 +258,8 @@ TrimResult TrimEmptyBays(const Triangulation& t, const TrimOptions& options) {
     return result;
 }
 
-bool IsSimpleRing(const Triangulation& t, const std::vector<std::int32_t>& ring) {
+bool IsSimpleRing(const Triangulation& t, const std::vector<std::int32_t>& ring)
+{
     const std::size_t k = ring.size();
     if (k < 3) {
         return false;

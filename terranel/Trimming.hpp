@@ -18,13 +18,13 @@ struct TrimOptions {
 };
 
 struct TrimResult {
-    std::vector<std::int32_t> ring;  // outline vertices, counter-clockwise
-    std::vector<std::uint8_t> kept;  // per triangle: 1 when it stays
-    bool applied = false;            // triangles were removed and the outline is one ring
-    double areaAfter = 0.0;          // m², inside ring
-    double areaBefore = 0.0;         // m², inside the convex hull
-    double maxEdge = 0.0;            // the edge limit used, metres (0 when trimming did not run)
-    double minAngle = 0.0;           // the angle limit used, degrees (0 when trimming did not run)
+    std::vector<std::int32_t> ring; // outline vertices, counter-clockwise
+    std::vector<std::uint8_t> kept; // per triangle: 1 when it stays
+    bool applied = false;           // triangles were removed and the outline is one ring
+    double areaAfter = 0.0;         // m², inside ring
+    double areaBefore = 0.0;        // m², inside the convex hull
+    double maxEdge = 0.0;           // the edge limit used, metres (0 when trimming did not run)
+    double minAngle = 0.0;          // the angle limit used, degrees (0 when trimming did not run)
 };
 
 // Trimming can remove something: t is ok, has 2 or more triangles, and its

@@ -42,8 +42,7 @@ int AzimuthDegrees(std::int32_t step)
     return (k * 30 + 180) % 360;
 }
 
-std::optional<View3DFit> FitView3D(const PreviewModel& model, const PreviewViewState& view, double width,
-                                   double height)
+std::optional<View3DFit> FitView3D(const PreviewModel& model, const PreviewViewState& view, double width, double height)
 {
     const std::vector<MeshPoint>& points = model.points;
     if (points.size() < 3)
@@ -140,8 +139,7 @@ Rgba ShadedGrey(const MeshPoint& a, const MeshPoint& b, const MeshPoint& c, doub
     const double ny = uz * vx - ux * vz;
     const double nz = ux * vy - uy * vx;
     const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    const double light =
-        length > 0 ? std::max(0.0, (-0.5 * nx + 0.5 * ny + 0.7071067811865476 * nz) / length) : 0.0;
+    const double light = length > 0 ? std::max(0.0, (-0.5 * nx + 0.5 * ny + 0.7071067811865476 * nz) / length) : 0.0;
     const double t = 0.3 + 0.7 * light;
     const double level = dark ? 30 + 170 * t : 120 + 120 * t;
     const auto grey = static_cast<std::uint8_t>(std::lround(std::clamp(level, 0.0, 255.0)));

@@ -5,7 +5,7 @@ namespace Updates::Installer {
 namespace {
 std::function<void()> gListener;
 InstallerStatus gStatus;
-}
+} // namespace
 
 void SetInstallerListener(std::function<void()> listener)
 {

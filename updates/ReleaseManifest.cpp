@@ -2,10 +2,10 @@
 
 #include "core/BuildFacts.hpp"
 #include "core/Signature.hpp"
-#include "core/Version.hpp"
-#include "updates/ReleaseSettings.hpp"
 #include "core/SignedEnvelope.hpp"
+#include "core/Version.hpp"
 #include "core/WholeJson.hpp"
+#include "updates/ReleaseSettings.hpp"
 
 #include <limits>
 
@@ -82,8 +82,8 @@ std::string ReleaseZipEntryPath(std::string_view version, std::string_view platf
     Core::VersionNumbers numbers{};
     if (!Core::ParseVersion(version, numbers) || major < 27 || major > 99)
         return {};
-    return "TALVERO-One-" + std::string(version) + "-" + std::string(platform) + "/Archicad " +
-           std::to_string(major) + "/TALVERO-One.apx";
+    return "TALVERO-One-" + std::string(version) + "-" + std::string(platform) + "/Archicad " + std::to_string(major) +
+           "/TALVERO-One.apx";
 }
 
 bool ParseManifest(std::string_view text, Manifest& manifest)
@@ -97,7 +97,8 @@ bool ParseManifest(std::string_view text, Manifest& manifest)
 
     Manifest m;
     Core::ReadStringMember(document, "latest", m.latest);
-    if (const rapidjson::Value* withdrawn = Core::FindMember(document, "withdrawn"); withdrawn && withdrawn->IsArray()) {
+    if (const rapidjson::Value* withdrawn = Core::FindMember(document, "withdrawn");
+        withdrawn && withdrawn->IsArray()) {
         for (const auto& element : withdrawn->GetArray()) {
             if (element.IsString())
                 m.withdrawn.emplace_back(element.GetString(), element.GetStringLength());
@@ -132,8 +133,8 @@ std::string VerifySignedManifest(std::string_view envelope, std::int64_t highest
 {
     std::string payload;
     std::string keyId;
-    const std::string refusal = Core::CheckSignedEnvelope(envelope, ReleaseWords(), CurrentReleaseSettings().releaseKeys,
-                                                    Core::VerifySignature, payload, keyId);
+    const std::string refusal = Core::CheckSignedEnvelope(
+        envelope, ReleaseWords(), CurrentReleaseSettings().releaseKeys, Core::VerifySignature, payload, keyId);
     if (!refusal.empty())
         return refusal;
 

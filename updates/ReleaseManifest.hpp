@@ -23,7 +23,7 @@ struct Manifest {
     std::string zipPath;
     std::int64_t zipSize = 0;
     std::string zipSha256;
-    ArchicadBuild thisBuild;                       // the entry of this build's Archicad major
+    ArchicadBuild thisBuild;                      // the entry of this build's Archicad major
     std::map<std::int32_t, ArchicadBuild> builds; // every major above 0
 };
 

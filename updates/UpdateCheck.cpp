@@ -6,7 +6,7 @@ namespace {
 std::function<void()> gListener;
 UpdateStatus gStatus;
 bool gUpdateAvailable = false;
-}
+} // namespace
 
 void SetUpdateCheckListener(std::function<void()> listener)
 {

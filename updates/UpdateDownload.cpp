@@ -5,7 +5,7 @@ namespace Updates::UpdateDownload {
 namespace {
 std::function<void()> gListener;
 DownloadStatus gStatus;
-}
+} // namespace
 
 void SetDownloadListener(std::function<void()> listener)
 {

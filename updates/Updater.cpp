@@ -7,7 +7,7 @@ namespace Updates {
 namespace {
 bool gQuitSeen = false;
 LastSwap gLastSwap;
-}
+} // namespace
 
 void InitUpdater() {}
 

@@ -9,7 +9,6 @@ struct LastSwap {
     bool done = false;  // that record says the swap was made
 };
 
-
 // Initialize: the updater's paths and marker files.
 void InitUpdater();
 // The host's Quit was seen; without it SwapAtQuitAll swaps nothing.

@@ -65,7 +65,7 @@ std::string Utf16Text(const Bytes& bytes, std::uint64_t at, std::uint64_t end, s
 // One node of the version block.
 struct Node {
     std::uint64_t start = 0;
-    std::uint64_t end = 0;        // start + wLength
+    std::uint64_t end = 0; // start + wLength
     std::uint32_t valueLength = 0;
     std::uint64_t valueStart = 0; // first multiple of 4 after the key's NUL
     std::string key;
@@ -88,8 +88,7 @@ bool ReadNode(const Bytes& bytes, std::uint64_t at, std::uint64_t limit, Node& n
 }
 
 // The file offset of an RVA by the section table; false when no section holds it.
-bool MapRva(const Bytes& bytes, std::uint64_t sections, std::uint32_t count, std::uint32_t rva,
-            std::uint64_t& offset)
+bool MapRva(const Bytes& bytes, std::uint64_t sections, std::uint32_t count, std::uint32_t rva, std::uint64_t& offset)
 {
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint64_t header = sections + 40ull * i;
@@ -178,7 +177,8 @@ bool ReadVersionBlock(std::string_view data, FileVersionInfo& info)
     if (data[0] != 'M' || data[1] != 'Z')
         return false;
     const std::uint64_t pe = bytes.U32(60);
-    if (pe > bytes.Size() || bytes.Size() - pe < 24 || data.substr(static_cast<std::size_t>(pe), 4) != std::string_view("PE\0\0", 4))
+    if (pe > bytes.Size() || bytes.Size() - pe < 24 ||
+        data.substr(static_cast<std::size_t>(pe), 4) != std::string_view("PE\0\0", 4))
         return false;
     const std::uint32_t machine = bytes.U16(pe + 4);
     const std::uint32_t sectionCount = bytes.U16(pe + 6);
@@ -274,7 +274,8 @@ std::string CheckStagedBuild(const std::filesystem::path& path, std::string_view
     if (info.version != releaseVersion)
         return "the build is " + info.version + ", not " + std::string(releaseVersion);
     if (info.builtForArchicad != std::to_string(archicadMajor))
-        return "the build is for Archicad " + (info.builtForArchicad.empty() ? std::string("?") : info.builtForArchicad);
+        return "the build is for Archicad " +
+               (info.builtForArchicad.empty() ? std::string("?") : info.builtForArchicad);
     if (!info.is64Bit)
         return "the build is not a 64-bit Windows add-on";
     return {};

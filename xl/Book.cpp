@@ -133,8 +133,7 @@ double Sheet::ReadNum(std::int32_t row, std::int32_t col) const
 const char* Sheet::ReadStr(std::int32_t row, std::int32_t col) const
 {
     const Cell* cell = Find(row, col);
-    if (cell == nullptr || cell->type != CellType::String || book_ == nullptr ||
-        cell->text >= book_->strings_.size()) {
+    if (cell == nullptr || cell->type != CellType::String || book_ == nullptr || cell->text >= book_->strings_.size()) {
         return nullptr;
     }
     return book_->strings_[cell->text].c_str();

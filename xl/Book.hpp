@@ -11,12 +11,12 @@
 namespace XL {
 
 enum class CellType : std::int32_t {
-    Empty = 0,   // no cell element at all
-    Number = 1,  // a number (also a date cell of kind "d", as its serial)
-    String = 2,  // shared, inline or formula string
+    Empty = 0,  // no cell element at all
+    Number = 1, // a number (also a date cell of kind "d", as its serial)
+    String = 2, // shared, inline or formula string
     Boolean = 3,
-    Blank = 4,   // a cell element without a value (formatting only)
-    Error = 5,   // an error value such as #N/A
+    Blank = 4, // a cell element without a value (formatting only)
+    Error = 5, // an error value such as #N/A
 };
 
 struct Cell {
@@ -24,7 +24,7 @@ struct Cell {
     std::int32_t style = -1; // index into the cell formats; -1: none given
     double number = 0.0;
     bool boolean = false;
-    std::uint32_t text = 0;  // index into the book's string pool (String cells)
+    std::uint32_t text = 0; // index into the book's string pool (String cells)
 };
 
 class Book;
@@ -61,10 +61,10 @@ private:
 
 // Limits of what a load accepts.
 struct Limits {
-    std::uint64_t maxEntryBytes = 256u * 1024u * 1024u;  // uncompressed size of one part
-    std::uint64_t maxTotalBytes = 512u * 1024u * 1024u;  // all parts read together
-    std::uint64_t maxRatio = 200;                        // uncompressed / compressed, for parts above 1 MiB
-    std::uint64_t maxCells = 5'000'000;                  // cells of all sheets together
+    std::uint64_t maxEntryBytes = 256u * 1024u * 1024u; // uncompressed size of one part
+    std::uint64_t maxTotalBytes = 512u * 1024u * 1024u; // all parts read together
+    std::uint64_t maxRatio = 200;                       // uncompressed / compressed, for parts above 1 MiB
+    std::uint64_t maxCells = 5'000'000;                 // cells of all sheets together
 };
 
 class Book {

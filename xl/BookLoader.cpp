@@ -229,8 +229,7 @@ class SheetLoader : public XmlHandler {
 public:
     SheetLoader(Book& book, Sheet& sheet, std::uint64_t& cells, std::uint64_t maxCells)
         : book_(book), sheet_(sheet), cells_(cells), maxCells_(maxCells)
-    {
-    }
+    {}
 
     void Start(std::string_view local, const std::vector<XmlAttribute>& a) override
     {

@@ -19,7 +19,7 @@ const HostFunctionTable* GetHostTable()
 }
 } // namespace HostApi
 
-#define HOST_CALL(entry, ...)                                                                                   \
+#define HOST_CALL(entry, ...)                                                                                          \
     ((gTable == nullptr || gTable->entry == nullptr) ? APIERR_NOTSUPPORTED : gTable->entry(__VA_ARGS__))
 
 GSErrCode ACAPI_GetOwnLocation(IO::Location* ownFileLoc)
@@ -85,8 +85,8 @@ GSErrCode ACAPI_WriteReport(const GS::UniString& text, bool withDialog)
     return HOST_CALL(WriteReport, text, withDialog);
 }
 
-GSErrCode ACAPI_MenuItem_RegisterMenu(std::int16_t menuStrResID, std::int16_t promptStrResID,
-                                      std::int32_t menuPosCode, std::int32_t menuFlags)
+GSErrCode ACAPI_MenuItem_RegisterMenu(std::int16_t menuStrResID, std::int16_t promptStrResID, std::int32_t menuPosCode,
+                                      std::int32_t menuFlags)
 {
     return HOST_CALL(RegisterMenu, menuStrResID, promptStrResID, menuPosCode, menuFlags);
 }
@@ -155,8 +155,7 @@ GSErrCode ACAPI_Element_CatchNewElement(const API_ToolBoxItem* elemType, APIElem
     return HOST_CALL(CatchNewElement, elemType, handler);
 }
 
-GSErrCode ACAPI_Notification_CatchViewEvent(std::int32_t eventMask, std::int32_t mapId,
-                                            APIViewEventHandlerProc handler)
+GSErrCode ACAPI_Notification_CatchViewEvent(std::int32_t eventMask, std::int32_t mapId, APIViewEventHandlerProc handler)
 {
     return HOST_CALL(CatchViewEvent, eventMask, mapId, handler);
 }

@@ -29,8 +29,8 @@ GSErrCode ACAPI_WriteReport(const GS::UniString& text, bool withDialog);
 // A report line from a printf format and its values (UTF-8).
 GSErrCode ACAPI_WriteReportFormat(bool withDialog, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-GSErrCode ACAPI_MenuItem_RegisterMenu(std::int16_t menuStrResID, std::int16_t promptStrResID,
-                                      std::int32_t menuPosCode, std::int32_t menuFlags);
+GSErrCode ACAPI_MenuItem_RegisterMenu(std::int16_t menuStrResID, std::int16_t promptStrResID, std::int32_t menuPosCode,
+                                      std::int32_t menuFlags);
 GSErrCode ACAPI_MenuItem_InstallMenuHandler(std::int16_t menuStrResID, APIMenuCommandProc handler);
 // The text and the flags of an item of a registered menu (flag 2: checked).
 GSErrCode ACAPI_MenuItem_SetMenuItemText(const API_MenuItemRef& item, const GS::UniString& text);

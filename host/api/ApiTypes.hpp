@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-using GSResModule = std::int32_t;   // a resource module handle; the add-on's own is given by the host
-using GSHandle = void*;              // parameter data of module commands (unused here: always null)
+using GSResModule = std::int32_t; // a resource module handle; the add-on's own is given by the host
+using GSHandle = void*;           // parameter data of module commands (unused here: always null)
 using GSPtr = void*;
 
 // Add-on types answered by CheckEnvironment.

@@ -79,7 +79,8 @@ struct HostFunctionTable {
     // The stories and the current story; the caller releases the story block.
     GSErrCode (*GetStorySettings)(API_StoryInfo* info) = nullptr;
     // Runs `command` at once as one undo step named `undoName`; its result.
-    GSErrCode (*CallUndoableCommand)(const GS::UniString& undoName, const std::function<GSErrCode()>& command) = nullptr;
+    GSErrCode (*CallUndoableCommand)(const GS::UniString& undoName,
+                                     const std::function<GSErrCode()>& command) = nullptr;
 
     // Writing the geolocation, and the Survey Point's lock.
     GSErrCode (*SetGeoLocation)(const API_GeoLocation* geoLocation) = nullptr;

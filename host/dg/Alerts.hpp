@@ -10,11 +10,9 @@ namespace DG {
 std::int16_t InformationAlert(const GS::UniString& largeText, const GS::UniString& smallText,
                               const GS::UniString& button1, const GS::UniString& button2 = {},
                               const GS::UniString& button3 = {});
-std::int16_t WarningAlert(const GS::UniString& largeText, const GS::UniString& smallText,
-                          const GS::UniString& button1, const GS::UniString& button2 = {},
-                          const GS::UniString& button3 = {});
-std::int16_t ErrorAlert(const GS::UniString& largeText, const GS::UniString& smallText,
-                        const GS::UniString& button1, const GS::UniString& button2 = {},
-                        const GS::UniString& button3 = {});
+std::int16_t WarningAlert(const GS::UniString& largeText, const GS::UniString& smallText, const GS::UniString& button1,
+                          const GS::UniString& button2 = {}, const GS::UniString& button3 = {});
+std::int16_t ErrorAlert(const GS::UniString& largeText, const GS::UniString& smallText, const GS::UniString& button1,
+                        const GS::UniString& button2 = {}, const GS::UniString& button3 = {});
 
 } // namespace DG

@@ -32,8 +32,7 @@ class ListBoxClickEvent : public ItemEventOf<ListBox> {
 public:
     ListBoxClickEvent(ListBox* source, std::int16_t row, std::int16_t field, std::int16_t x)
         : ItemEventOf(source), row_(row), field_(field), x_(x)
-    {
-    }
+    {}
     std::int16_t GetListItem() const { return row_; }
     std::int16_t GetTabFieldUnderMouse() const { return field_; }
     std::int16_t GetMouseX() const { return x_; }

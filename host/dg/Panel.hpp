@@ -106,7 +106,7 @@ public:
     void EnableIdleEvent(bool sendForInactiveApp = false);
     void DisableIdleEvent();
 
-    void EnableItems();  // every item of the panel and of its tab pages
+    void EnableItems(); // every item of the panel and of its tab pages
     void DisableItems();
 
     void Redraw();

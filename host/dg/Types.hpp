@@ -19,7 +19,9 @@ struct Rect {
     std::int16_t bottom = 0;
 
     constexpr Rect() = default;
-    constexpr Rect(std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b) : left(l), top(t), right(r), bottom(b) {}
+    constexpr Rect(std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b)
+        : left(l), top(t), right(r), bottom(b)
+    {}
     std::int16_t GetLeft() const { return left; }
     std::int16_t GetTop() const { return top; }
     std::int16_t GetRight() const { return right; }
@@ -33,9 +35,9 @@ struct Rect {
 // How a panel may be resized by the user.
 enum GrowType : std::int16_t {
     NoGrow = 0,
-    HGrow = 1,   // horizontally only
-    VGrow = 2,   // vertically only
-    HVGrow = 3,  // both ways
+    HGrow = 1,  // horizontally only
+    VGrow = 2,  // vertically only
+    HVGrow = 3, // both ways
 };
 
 // The corner or side that stays in place when a panel changes size.

@@ -24,8 +24,7 @@ class UserItemMouseDownEvent : public ItemEventOf<UserItem> {
 public:
     UserItemMouseDownEvent(UserItem* source, Point offset, std::int32_t modifiers)
         : ItemEventOf(source), offset_(offset), modifiers_(modifiers)
-    {
-    }
+    {}
     // The click relative to the item's top left corner, in points.
     Point GetMouseOffset() const { return offset_; }
     std::int32_t GetModifiers() const { return modifiers_; }

@@ -14,8 +14,7 @@ struct Color {
     constexpr Color() = default;
     constexpr Color(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255)
         : red(r), green(g), blue(b), alpha(a)
-    {
-    }
+    {}
     friend constexpr bool operator==(const Color&, const Color&) = default;
 };
 

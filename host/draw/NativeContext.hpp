@@ -61,7 +61,10 @@ public:
     void SetLineDash(const std::vector<double>& pattern) { target_->SetLineDash(pattern); }
     void MoveTo(double x, double y) { target_->MoveTo(x, y); }
     void LineTo(double x, double y) { target_->LineTo(x, y); }
-    void FrameRect(double left, double top, double right, double bottom) { target_->FrameRect(left, top, right, bottom); }
+    void FrameRect(double left, double top, double right, double bottom)
+    {
+        target_->FrameRect(left, top, right, bottom);
+    }
     void FillRect(double left, double top, double right, double bottom) { target_->FillRect(left, top, right, bottom); }
     void BeginPolygon(const LinearGradientFillEffect& fill) { target_->BeginPolygon(fill); }
     void EndPolygon() { target_->EndPolygon(); }
@@ -69,8 +72,7 @@ public:
     {
         target_->DrawPlainText(text, font, x, baseline);
     }
-    void DrawImage(const VectorImage& image, double left, double top, double right, double bottom,
-                   double opacity = 1.0)
+    void DrawImage(const VectorImage& image, double left, double top, double right, double bottom, double opacity = 1.0)
     {
         target_->DrawImage(image, left, top, right, bottom, opacity);
     }

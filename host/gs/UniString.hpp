@@ -29,10 +29,7 @@ public:
     friend UniString operator+(UniString a, const UniString& b) { return a.Append(b); }
 
     friend bool operator==(const UniString&, const UniString&) = default;
-    friend std::strong_ordering operator<=>(const UniString& a, const UniString& b)
-    {
-        return a.units_ <=> b.units_;
-    }
+    friend std::strong_ordering operator<=>(const UniString& a, const UniString& b) { return a.units_ <=> b.units_; }
 
 private:
     std::u16string units_;

@@ -12,8 +12,8 @@
 namespace HostHttp {
 
 struct Options {
-    std::uint32_t timeoutMs = 0;            // the whole request; 0: none
-    std::uint32_t connectionTimeoutMs = 0;  // establishing the connection; 0: the client's default
+    std::uint32_t timeoutMs = 0;           // the whole request; 0: none
+    std::uint32_t connectionTimeoutMs = 0; // establishing the connection; 0: the client's default
     bool followRedirects = false;
     // Request headers. Names compare without regard to case; of two entries with
     // the same name the later one is sent, once.
@@ -27,10 +27,10 @@ struct Options {
 };
 
 struct Result {
-    bool answered = false;  // false: an error instead of a response (see error)
+    bool answered = false; // false: an error instead of a response (see error)
     std::int32_t status = 0;
-    std::string body;       // the body's bytes as received
-    std::string error;      // what went wrong, for diagnostics
+    std::string body;  // the body's bytes as received
+    std::string error; // what went wrong, for diagnostics
 };
 
 // GET `url` (an absolute http or https URL).

@@ -47,20 +47,19 @@ std::int16_t RunAlert(const char* kind, const GS::UniString& largeText, const GS
 } // namespace
 
 std::int16_t InformationAlert(const GS::UniString& largeText, const GS::UniString& smallText,
-                              const GS::UniString& button1, const GS::UniString& button2,
-                              const GS::UniString& button3)
+                              const GS::UniString& button1, const GS::UniString& button2, const GS::UniString& button3)
 {
     return RunAlert("information", largeText, smallText, button1, button2, button3);
 }
 
-std::int16_t WarningAlert(const GS::UniString& largeText, const GS::UniString& smallText,
-                          const GS::UniString& button1, const GS::UniString& button2, const GS::UniString& button3)
+std::int16_t WarningAlert(const GS::UniString& largeText, const GS::UniString& smallText, const GS::UniString& button1,
+                          const GS::UniString& button2, const GS::UniString& button3)
 {
     return RunAlert("warning", largeText, smallText, button1, button2, button3);
 }
 
-std::int16_t ErrorAlert(const GS::UniString& largeText, const GS::UniString& smallText,
-                        const GS::UniString& button1, const GS::UniString& button2, const GS::UniString& button3)
+std::int16_t ErrorAlert(const GS::UniString& largeText, const GS::UniString& smallText, const GS::UniString& button1,
+                        const GS::UniString& button2, const GS::UniString& button3)
 {
     return RunAlert("error", largeText, smallText, button1, button2, button3);
 }

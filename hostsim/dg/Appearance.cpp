@@ -27,7 +27,8 @@ void EventNotifier::Unsubscribe(const void* target)
 
 bool EventNotifier::IsSubscribed(const void* target) const
 {
-    return std::any_of(handlers_.begin(), handlers_.end(), [target](const Entry& entry) { return entry.target == target; });
+    return std::any_of(handlers_.begin(), handlers_.end(),
+                       [target](const Entry& entry) { return entry.target == target; });
 }
 
 void EventNotifier::Notify() const

@@ -64,9 +64,9 @@ bool PressKey(DG::Panel& panel, std::int32_t key, std::int32_t modifiers = DG::K
 
 // What the user does to an item; each answers an empty text when it was done,
 // else why not (no such item, disabled, hidden, another kind).
-std::string Click(DG::Panel& panel, std::int16_t index);                    // button, check, radio
+std::string Click(DG::Panel& panel, std::int16_t index); // button, check, radio
 std::string MouseDown(DG::Panel& panel, std::int16_t index, DG::Point offset, bool* processed = nullptr,
-                      std::int32_t modifiers = DG::Key::NoModifier);      // user item
+                      std::int32_t modifiers = DG::Key::NoModifier); // user item
 // The mouse moves over a user item (told only while its mouse-move events
 // are on), and leaves an item of any kind.
 std::string MouseMove(DG::Panel& panel, std::int16_t index, DG::Point offset);

@@ -52,8 +52,8 @@ void Dispatcher::PanelClosed(PanelState& panel)
 
 void Dispatcher::PanelResized(PanelState& panel, std::int16_t dx, std::int16_t dy)
 {
-    const bool live = (panel.kind == PanelKind::Palette && panel.processing) ||
-                      (panel.kind == PanelKind::Modal && panel.running);
+    const bool live =
+        (panel.kind == PanelKind::Palette && panel.processing) || (panel.kind == PanelKind::Modal && panel.running);
     if (!live)
         return;
     const DG::PanelResizeEvent ev(panel.self, dx, dy);
@@ -419,8 +419,7 @@ std::string Click(DG::Panel& panel, std::int16_t index)
     }
 }
 
-std::string MouseDown(DG::Panel& panel, std::int16_t index, DG::Point offset, bool* processed,
-                      std::int32_t modifiers)
+std::string MouseDown(DG::Panel& panel, std::int16_t index, DG::Point offset, bool* processed, std::int32_t modifiers)
 {
     ItemState* item = nullptr;
     std::string why = Reachable(panel, index, item);

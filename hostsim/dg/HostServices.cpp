@@ -23,7 +23,9 @@ void Note(const std::string& text)
 
 std::string Describe(const PanelState& panel)
 {
-    const char* kind = panel.kind == PanelKind::Palette ? "palette" : panel.kind == PanelKind::TabPage ? "page" : "dialog";
+    const char* kind = panel.kind == PanelKind::Palette   ? "palette"
+                       : panel.kind == PanelKind::TabPage ? "page"
+                                                          : "dialog";
     return std::string(kind) + " " + std::to_string(panel.resId);
 }
 

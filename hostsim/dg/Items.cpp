@@ -342,7 +342,8 @@ void ListBox::SetHeaderItemText(std::int16_t field, const GS::UniString& text)
 GS::UniString ListBox::GetHeaderItemText(std::int16_t field) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()) ? DGHost::HeaderItems(*s)[At(field)].header : GS::UniString();
+    return s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()) ? DGHost::HeaderItems(*s)[At(field)].header
+                                                                          : GS::UniString();
 }
 
 void ListBox::SetHeaderItemIcon(std::int16_t field, const Icon& icon)
@@ -362,14 +363,16 @@ void ListBox::SetHeaderItemArrow(std::int16_t field, SortArrow arrow)
 Icon ListBox::GetHeaderItemIcon(std::int16_t field) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()) ? DGHost::HeaderItems(*s)[At(field)].headerIcon
-                                                                          : Icon();
+    return s != nullptr && InRange(field, DGHost::HeaderItems(*s).size())
+               ? DGHost::HeaderItems(*s)[At(field)].headerIcon
+               : Icon();
 }
 
 SortArrow ListBox::GetHeaderItemArrow(std::int16_t field) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()) ? DGHost::HeaderItems(*s)[At(field)].arrow : SortArrow::None;
+    return s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()) ? DGHost::HeaderItems(*s)[At(field)].arrow
+                                                                          : SortArrow::None;
 }
 
 void ListBox::SetHeaderSynchron(bool synchron)
@@ -395,7 +398,8 @@ void ListBox::SetHeaderItemSize(std::int16_t item, std::int16_t width)
     DGHost::ItemState* s = State();
     if (s == nullptr || s->headerSynchron || !InRange(item, s->headerItems.size()))
         return;
-    s->headerItems[At(item)].end = static_cast<std::int16_t>(s->headerItems[At(item)].begin + std::max<std::int16_t>(width, 0));
+    s->headerItems[At(item)].end =
+        static_cast<std::int16_t>(s->headerItems[At(item)].begin + std::max<std::int16_t>(width, 0));
     for (std::size_t i = At(item) + 1; i < s->headerItems.size(); ++i) {
         DGHost::ListField& h = s->headerItems[i];
         const std::int16_t w = static_cast<std::int16_t>(h.end - h.begin);
@@ -634,25 +638,79 @@ std::int32_t Whole(double value)
 
 } // namespace
 
-void IntEdit::SetValue(std::int32_t value) { SetNumber(State(), value); }
-std::int32_t IntEdit::GetValue() const { return State() == nullptr ? 0 : Whole(State()->value); }
-void IntEdit::SetMin(std::int32_t min) { SetLimits(State(), min, std::nullopt); }
-void IntEdit::SetMax(std::int32_t max) { SetLimits(State(), std::nullopt, max); }
-std::int32_t IntEdit::GetMin() const { return State() == nullptr ? 0 : Whole(State()->min); }
-std::int32_t IntEdit::GetMax() const { return State() == nullptr ? 0 : Whole(State()->max); }
+void IntEdit::SetValue(std::int32_t value)
+{
+    SetNumber(State(), value);
+}
+std::int32_t IntEdit::GetValue() const
+{
+    return State() == nullptr ? 0 : Whole(State()->value);
+}
+void IntEdit::SetMin(std::int32_t min)
+{
+    SetLimits(State(), min, std::nullopt);
+}
+void IntEdit::SetMax(std::int32_t max)
+{
+    SetLimits(State(), std::nullopt, max);
+}
+std::int32_t IntEdit::GetMin() const
+{
+    return State() == nullptr ? 0 : Whole(State()->min);
+}
+std::int32_t IntEdit::GetMax() const
+{
+    return State() == nullptr ? 0 : Whole(State()->max);
+}
 
-void RealEdit::SetValue(double value) { SetNumber(State(), value); }
-double RealEdit::GetValue() const { return State() == nullptr ? 0.0 : State()->value; }
-void RealEdit::SetMin(double min) { SetLimits(State(), min, std::nullopt); }
-void RealEdit::SetMax(double max) { SetLimits(State(), std::nullopt, max); }
-double RealEdit::GetMin() const { return State() == nullptr ? 0.0 : State()->min; }
-double RealEdit::GetMax() const { return State() == nullptr ? 0.0 : State()->max; }
+void RealEdit::SetValue(double value)
+{
+    SetNumber(State(), value);
+}
+double RealEdit::GetValue() const
+{
+    return State() == nullptr ? 0.0 : State()->value;
+}
+void RealEdit::SetMin(double min)
+{
+    SetLimits(State(), min, std::nullopt);
+}
+void RealEdit::SetMax(double max)
+{
+    SetLimits(State(), std::nullopt, max);
+}
+double RealEdit::GetMin() const
+{
+    return State() == nullptr ? 0.0 : State()->min;
+}
+double RealEdit::GetMax() const
+{
+    return State() == nullptr ? 0.0 : State()->max;
+}
 
-void Slider::SetValue(std::int32_t value) { SetNumber(State(), value); }
-std::int32_t Slider::GetValue() const { return State() == nullptr ? 0 : Whole(State()->value); }
-void Slider::SetMin(std::int32_t min) { SetLimits(State(), min, std::nullopt); }
-void Slider::SetMax(std::int32_t max) { SetLimits(State(), std::nullopt, max); }
-std::int32_t Slider::GetMin() const { return State() == nullptr ? 0 : Whole(State()->min); }
-std::int32_t Slider::GetMax() const { return State() == nullptr ? 0 : Whole(State()->max); }
+void Slider::SetValue(std::int32_t value)
+{
+    SetNumber(State(), value);
+}
+std::int32_t Slider::GetValue() const
+{
+    return State() == nullptr ? 0 : Whole(State()->value);
+}
+void Slider::SetMin(std::int32_t min)
+{
+    SetLimits(State(), min, std::nullopt);
+}
+void Slider::SetMax(std::int32_t max)
+{
+    SetLimits(State(), std::nullopt, max);
+}
+std::int32_t Slider::GetMin() const
+{
+    return State() == nullptr ? 0 : Whole(State()->min);
+}
+std::int32_t Slider::GetMax() const
+{
+    return State() == nullptr ? 0 : Whole(State()->max);
+}
 
 } // namespace DG

@@ -1,6 +1,6 @@
+#include "host/dg/Panel.hpp"
 #include "host/dg/ModalDialog.hpp"
 #include "host/dg/Palette.hpp"
-#include "host/dg/Panel.hpp"
 
 #include "hostsim/dg/Registry.hpp"
 
@@ -331,8 +331,7 @@ void Panel::UnregisterHotKey(std::int32_t id)
 
 Palette::Palette(GSResModule resModule, std::int16_t resId, GSResModule iconModule, const GS::Guid& guid)
     : Panel(resModule, resId, iconModule), guid_(guid)
-{
-}
+{}
 
 Palette::~Palette() = default;
 
@@ -353,8 +352,7 @@ void Palette::EndEventProcessing()
 
 ModalDialog::ModalDialog(GSResModule resModule, std::int16_t resId, GSResModule iconModule)
     : Panel(resModule, resId, iconModule)
-{
-}
+{}
 
 ModalDialog::~ModalDialog()
 {

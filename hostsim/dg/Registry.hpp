@@ -55,5 +55,4 @@ struct Dispatcher {
     static bool HotKey(PanelState& panel, std::int32_t id);
 };
 
-
 } // namespace DGHost

@@ -55,14 +55,14 @@ struct ItemState {
     std::int32_t fontStyle = DG::Font::Plain;
     DG::Justification justification = DG::Justification::Left;
     int redraws = 0;
-    bool mouseMoves = false; // user items: mouse-move events are on
+    bool mouseMoves = false;        // user items: mouse-move events are on
     std::vector<DG::Item*> objects; // the add-on's objects bound to this item
 
-    bool checked = false;    // check boxes, push-checks
-    std::int16_t group = 0;  // radio items
-    bool selected = false;   // radio items
-    DG::Icon icon;           // icons, icon buttons, buttons, push-checks, push radios
-    std::int16_t alignment = 0; // buttons and push-checks: how icon and text sit
+    bool checked = false;               // check boxes, push-checks
+    std::int16_t group = 0;             // radio items
+    bool selected = false;              // radio items
+    DG::Icon icon;                      // icons, icon buttons, buttons, push-checks, push radios
+    std::int16_t alignment = 0;         // buttons and push-checks: how icon and text sit
     std::vector<GS::UniString> entries; // pop-ups
     std::vector<DG::Icon> entryIcons;   // pop-ups: by entry, as long as entries
     std::int16_t selectedEntry = 0;
@@ -72,8 +72,8 @@ struct ItemState {
 
     bool header = false; // list boxes
     std::vector<ListField> fields;
-    bool headerSynchron = true;          // the header's items are the tab fields
-    std::vector<ListField> headerItems;  // the header's own items otherwise
+    bool headerSynchron = true;         // the header's items are the tab fields
+    std::vector<ListField> headerItems; // the header's own items otherwise
     bool headerPushable = false;
     std::int16_t itemHeight = 18;
     int drawLocks = 0; // DisableDraw calls not yet ended
@@ -120,9 +120,9 @@ struct PanelState {
     bool idleEnabled = false;
     int redraws = 0;
     int broughtToFront = 0;
-    int moveBatchDepth = 0; // inside Begin- and EndMoveResizeItems
-    int moveBatches = 0;    // batches ended so far
-    int itemMoves = 0;      // items moved or grown so far
+    int moveBatchDepth = 0;                        // inside Begin- and EndMoveResizeItems
+    int moveBatches = 0;                           // batches ended so far
+    int itemMoves = 0;                             // items moved or grown so far
     std::vector<std::unique_ptr<ItemState>> items; // item i + 1 at i
     std::vector<DG::PanelObserver*> observers;
     std::map<std::int32_t, HotKey> hotKeys;

@@ -159,8 +159,8 @@ void CairoTarget::DrawPlainText(const GS::UniString& text, const TE::Font& font,
     cairo_new_path(cr_);
 }
 
-void CairoTarget::DrawImage(const NewDisplay::VectorImage& image, double left, double top, double right,
-                            double bottom, double opacity)
+void CairoTarget::DrawImage(const NewDisplay::VectorImage& image, double left, double top, double right, double bottom,
+                            double opacity)
 {
     Flush();
     if (image.width <= 0.0 || image.height <= 0.0)

@@ -26,10 +26,10 @@ struct DrawOp {
     // bottom (Image: then opacity); SetLineWidth: width; SetLineDash: the
     // pattern; BeginPolygon: x0, y0, x1, y1 of the gradient; Text: x, baseline.
     std::vector<double> values;
-    Gfx::Color color;  // SetForeColor; BeginPolygon: the gradient's start
-    Gfx::Color color2; // BeginPolygon: the gradient's end
-    std::string text;  // Text (UTF-8)
-    TE::Font font;     // Text
+    Gfx::Color color;                               // SetForeColor; BeginPolygon: the gradient's start
+    Gfx::Color color2;                              // BeginPolygon: the gradient's end
+    std::string text;                               // Text (UTF-8)
+    TE::Font font;                                  // Text
     const NewDisplay::VectorImage* image = nullptr; // Image
 
     // One line, e.g. "LineTo 3 4.5", "SetForeColor 255 0 0 255",

@@ -16,10 +16,18 @@ namespace Platform {
 
 namespace {
 
-struct PkeyCtxFree { void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); } };
-struct PkeyFree { void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); } };
-struct SigFree { void operator()(ECDSA_SIG* p) const { ECDSA_SIG_free(p); } };
-struct BnFree { void operator()(BIGNUM* p) const { BN_free(p); } };
+struct PkeyCtxFree {
+    void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
+};
+struct PkeyFree {
+    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
+struct SigFree {
+    void operator()(ECDSA_SIG* p) const { ECDSA_SIG_free(p); }
+};
+struct BnFree {
+    void operator()(BIGNUM* p) const { BN_free(p); }
+};
 
 using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
 using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
@@ -28,12 +36,14 @@ using BnPtr = std::unique_ptr<BIGNUM, BnFree>;
 
 constexpr std::size_t kCoordinateSize = 32;
 
-const unsigned char* Bytes(std::string_view s) {
+const unsigned char* Bytes(std::string_view s)
+{
     return reinterpret_cast<const unsigned char*>(s.data());
 }
 
 // The public key of the uncompressed point 0x04 || x || y on P-256.
-PkeyPtr ImportPublicPoint(std::string_view x, std::string_view y) {
+PkeyPtr ImportPublicPoint(std::string_view x, std::string_view y)
+{
     unsigned char point[1 + 2 * kCoordinateSize];
     point[0] = 0x04;
     std::memcpy(point + 1, x.data(), kCoordinateSize);
@@ -63,7 +73,8 @@ PkeyPtr ImportPublicPoint(std::string_view x, std::string_view y) {
 }
 
 // The DER form that OpenSSL's verification takes, re-encoded from r || s.
-bool RawToDer(std::string_view raw, std::vector<unsigned char>& der) {
+bool RawToDer(std::string_view raw, std::vector<unsigned char>& der)
+{
     SigPtr sig(ECDSA_SIG_new());
     BnPtr r(BN_bin2bn(Bytes(raw), static_cast<int>(kCoordinateSize), nullptr));
     BnPtr s(BN_bin2bn(Bytes(raw) + kCoordinateSize, static_cast<int>(kCoordinateSize), nullptr));
@@ -81,10 +92,9 @@ bool RawToDer(std::string_view raw, std::vector<unsigned char>& der) {
     return i2d_ECDSA_SIG(sig.get(), &out) == size;
 }
 
-bool Verify(std::string_view x, std::string_view y, const Sha256Digest& digest,
-            std::string_view rawSignature) {
-    if (x.size() != kCoordinateSize || y.size() != kCoordinateSize ||
-        rawSignature.size() != 2 * kCoordinateSize) {
+bool Verify(std::string_view x, std::string_view y, const Sha256Digest& digest, std::string_view rawSignature)
+{
+    if (x.size() != kCoordinateSize || y.size() != kCoordinateSize || rawSignature.size() != 2 * kCoordinateSize) {
         return false;
     }
     PkeyPtr key = ImportPublicPoint(x, y);
@@ -101,20 +111,22 @@ bool Verify(std::string_view x, std::string_view y, const Sha256Digest& digest,
 
 } // namespace
 
-bool Sha256(std::string_view bytes, Sha256Digest& out) {
+bool Sha256(std::string_view bytes, Sha256Digest& out)
+{
     unsigned int size = 0;
-    const bool ok = EVP_Digest(bytes.data(), bytes.size(), out.data(), &size, EVP_sha256(),
-                               nullptr) == 1 &&
-                    size == out.size();
+    const bool ok =
+        EVP_Digest(bytes.data(), bytes.size(), out.data(), &size, EVP_sha256(), nullptr) == 1 && size == out.size();
     if (!ok) {
         ERR_clear_error();
     }
     return ok;
 }
 
-bool Sha256Stream(const std::function<long long(char* buffer, std::size_t capacity)>& read,
-                  Sha256Digest& out) {
-    struct MdCtxFree { void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); } };
+bool Sha256Stream(const std::function<long long(char* buffer, std::size_t capacity)>& read, Sha256Digest& out)
+{
+    struct MdCtxFree {
+        void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
+    };
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
     std::vector<char> buffer(65536);
@@ -136,8 +148,8 @@ bool Sha256Stream(const std::function<long long(char* buffer, std::size_t capaci
     return ok;
 }
 
-bool VerifyEcdsaP256(std::string_view x, std::string_view y, const Sha256Digest& digest,
-                     std::string_view rawSignature) {
+bool VerifyEcdsaP256(std::string_view x, std::string_view y, const Sha256Digest& digest, std::string_view rawSignature)
+{
     const bool ok = Verify(x, y, digest, rawSignature);
     // A refused key or signature leaves entries in this thread's error queue.
     ERR_clear_error();

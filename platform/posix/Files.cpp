@@ -60,9 +60,8 @@ std::error_code CopyThenRename(const std::filesystem::path& from, const std::fil
         return ec;
     const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path temp =
-            folder / ("." + to.filename().string() + "." + std::to_string(ProcessId()) + "." +
-                      std::to_string(counter.fetch_add(1)) + ".move");
+        const std::filesystem::path temp = folder / ("." + to.filename().string() + "." + std::to_string(ProcessId()) +
+                                                     "." + std::to_string(counter.fetch_add(1)) + ".move");
         std::error_code ec = CreateFileExclusive(temp, bytes);
         if (ec == std::errc::file_exists)
             continue;

@@ -1,8 +1,8 @@
 #include "platform/Locale.hpp"
 
+#include <unicode/dcfmtsym.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
-#include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -19,8 +19,7 @@ std::string Utf8(const icu::UnicodeString& text)
     return out;
 }
 
-std::vector<std::string> Names(const icu::UnicodeString* names, std::int32_t count, std::int32_t from,
-                               std::size_t want)
+std::vector<std::string> Names(const icu::UnicodeString* names, std::int32_t count, std::int32_t from, std::size_t want)
 {
     std::vector<std::string> out;
     for (std::int32_t i = from; i < count && out.size() < want; ++i) {

@@ -6,7 +6,8 @@
 
 namespace Platform {
 
-void AdviseLargePages(const void* data, std::size_t bytes) {
+void AdviseLargePages(const void* data, std::size_t bytes)
+{
     constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
     if (data == nullptr || bytes < kLargePage || begin > UINTPTR_MAX - bytes) {

@@ -3,7 +3,6 @@
 #include "host/api/AddOnApi.hpp"
 #include "shell/kit/Format.hpp"
 
-
 namespace Shell {
 
 namespace {
@@ -24,11 +23,8 @@ void ResetLoggedLayoutOffsetForTesting()
 }
 
 Page::Page(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int16_t resId)
-    : DG::TabPage(tabControl, tabItem, ACAPI_GetOwnResModule(), resId, ACAPI_GetOwnResModule()),
-      host_(&host),
-      height_(GetOriginalHeight()),
-      tabControl_(&tabControl),
-      originalFixPoint_(GetFixPoint())
+    : DG::TabPage(tabControl, tabItem, ACAPI_GetOwnResModule(), resId, ACAPI_GetOwnResModule()), host_(&host),
+      height_(GetOriginalHeight()), tabControl_(&tabControl), originalFixPoint_(GetFixPoint())
 {
     SetFixPoint(DG::TopLeft);
 }
@@ -86,7 +82,8 @@ DG::Point Page::OffsetFromAnchor() const
     if (anchor_ == nullptr)
         return {0, 0};
     const DG::Rect rect = anchor_->GetRect();
-    return {static_cast<std::int16_t>(rect.left - anchorDesignX_), static_cast<std::int16_t>(rect.top - anchorDesignY_)};
+    return {static_cast<std::int16_t>(rect.left - anchorDesignX_),
+            static_cast<std::int16_t>(rect.top - anchorDesignY_)};
 }
 
 void Page::SetActive(bool on)
@@ -104,8 +101,9 @@ void Page::SetActive(bool on)
     if (anchor_ != nullptr && !(offset == gLoggedOffset)) {
         gLoggedOffset = offset;
         const DG::Rect tab = tabControl_->GetRect();
-        host_->Log(GS::UniString::FromUtf8(Printf("Pages: layout offset %d,%d (tab control at %d,%d; fix point was %d, now top left)",
-                          offset.x, offset.y, tab.left, tab.top, static_cast<int>(originalFixPoint_))));
+        host_->Log(GS::UniString::FromUtf8(
+            Printf("Pages: layout offset %d,%d (tab control at %d,%d; fix point was %d, now top left)", offset.x,
+                   offset.y, tab.left, tab.top, static_cast<int>(originalFixPoint_))));
     }
     for (const Placement& placement : placements_)
         Apply(placement);
@@ -138,10 +136,11 @@ void Page::UpdateLayoutOffsetAfterResize()
         return;
     const DG::Rect tab = tabControl_->GetRect();
     const DG::Rect page = GetRect();
-    host_->Log(GS::UniString::FromUtf8(Printf("Pages: after the resize the layout offset is %d,%d, was %d,%d (tab control at %d,%d %dx%d, "
-                      "page at %d,%d %dx%d)",
-                      offset.x, offset.y, layoutOffsetX_, layoutOffsetY_, tab.left, tab.top, tab.GetWidth(),
-                      tab.GetHeight(), page.left, page.top, page.GetWidth(), page.GetHeight())));
+    host_->Log(GS::UniString::FromUtf8(
+        Printf("Pages: after the resize the layout offset is %d,%d, was %d,%d (tab control at %d,%d %dx%d, "
+               "page at %d,%d %dx%d)",
+               offset.x, offset.y, layoutOffsetX_, layoutOffsetY_, tab.left, tab.top, tab.GetWidth(), tab.GetHeight(),
+               page.left, page.top, page.GetWidth(), page.GetHeight())));
     layoutOffsetX_ = offset.x;
     layoutOffsetY_ = offset.y;
     layoutChanged_ = true;

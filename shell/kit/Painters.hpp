@@ -77,8 +77,8 @@ void DrawWarningBadge(NewDisplay::NativeContext& context, double x, double y, co
                       const Rgba& outer);
 void DrawSectionHeader(NewDisplay::NativeContext& context, double w, double b, const ThemeColors& theme,
                        const std::string& title, const std::string& status);
-void DrawListRow(NewDisplay::NativeContext& context, double w, double h, const ThemeColors& theme,
-                 std::int16_t iconId, const std::string& title, const std::string& detail, const std::string& extra,
-                 const Rgba& statusColor, bool warning, bool last);
+void DrawListRow(NewDisplay::NativeContext& context, double w, double h, const ThemeColors& theme, std::int16_t iconId,
+                 const std::string& title, const std::string& detail, const std::string& extra, const Rgba& statusColor,
+                 bool warning, bool last);
 
 } // namespace Shell

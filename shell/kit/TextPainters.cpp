@@ -181,9 +181,9 @@ void DrawSectionHeader(NewDisplay::NativeContext& context, double w, double b, c
     FillRectangle(context, 0, b - 1, w, b, theme[rule]);
 }
 
-void DrawListRow(NewDisplay::NativeContext& context, double w, double h, const ThemeColors& theme,
-                 std::int16_t iconId, const std::string& title, const std::string& detail, const std::string& extra,
-                 const Rgba& statusColor, bool warning, bool last)
+void DrawListRow(NewDisplay::NativeContext& context, double w, double h, const ThemeColors& theme, std::int16_t iconId,
+                 const std::string& title, const std::string& detail, const std::string& extra, const Rgba& statusColor,
+                 bool warning, bool last)
 {
     const double t = std::trunc((h - 26) / 2);
     if (iconId != 0)

@@ -8,8 +8,8 @@ namespace {
 
 constexpr Rgba Hex(std::uint32_t rgb)
 {
-    return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-            static_cast<std::uint8_t>(rgb), 255};
+    return {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb),
+            255};
 }
 
 // By index: dark, light.

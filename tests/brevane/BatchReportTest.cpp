@@ -9,21 +9,47 @@
 namespace BRV {
 namespace {
 
-TEST(BatchReport, ResultLines) {
+TEST(BatchReport, ResultLines)
+{
     using O = DocumentOutcome;
     BatchResults results;
-    DocumentResult created{O::Created, "North - Letter.docx", "C:\\Docs\\North - Letter.docx", "", "", 12, 0, {"Client", "Site Area"}, {}, {}, {}, 0};
-    DocumentResult replaced{O::Replaced, "North - Offer.docx", "C:\\Docs\\North - Offer.docx", "",
-                            "C:\\Docs\\BRV Backups\\2025-03-07\\North - Offer.docx", 1, 0, {}, {"X"}, {"A: p"}, {}, 0};
-    DocumentResult updated{O::Updated, "n.docx", "C:\\Docs\\n.docx", "", "C:\\Docs\\BRV Backups\\2025-03-07\\n.docx", 3, 9, {}, {}, {}, {}, 0};
+    DocumentResult created{O::Created,
+                           "North - Letter.docx",
+                           "C:\\Docs\\North - Letter.docx",
+                           "",
+                           "",
+                           12,
+                           0,
+                           {"Client", "Site Area"},
+                           {},
+                           {},
+                           {},
+                           0};
+    DocumentResult replaced{O::Replaced,
+                            "North - Offer.docx",
+                            "C:\\Docs\\North - Offer.docx",
+                            "",
+                            "C:\\Docs\\BRV Backups\\2025-03-07\\North - Offer.docx",
+                            1,
+                            0,
+                            {},
+                            {"X"},
+                            {"A: p"},
+                            {},
+                            0};
+    DocumentResult updated{
+        O::Updated, "n.docx", "C:\\Docs\\n.docx", "", "C:\\Docs\\BRV Backups\\2025-03-07\\n.docx", 3, 9, {}, {}, {},
+        {},         0};
     DocumentResult skipped{O::Skipped, "s.docx", "", "already exists", "", 0, 0, {}, {}, {}, {}, 0};
     DocumentResult bare{O::Failed, "f.docx", "", "", "", 0, 0, {}, {}, {}, {}, 0};
-    DocumentResult elsewhere{O::Replaced, "e.docx", "C:\\Docs\\e.docx", "", "D:\\Keep\\e.docx", 0, 0, {}, {}, {}, {}, 0};
+    DocumentResult elsewhere{O::Replaced, "e.docx", "C:\\Docs\\e.docx", "", "D:\\Keep\\e.docx", 0, 0, {}, {}, {},
+                             {},          0};
     results.results = {created, replaced, updated, skipped, bare, elsewhere};
     const std::vector<std::string> expected = {
         "Created      North - Letter.docx \xC2\xB7 12 fields",
         std::string(13, ' ') + "no field in the workbook: {{Client}}, {{Site Area}}",
-        "Replaced     North - Offer.docx \xC2\xB7 1 field \xC2\xB7 old file kept as BRV Backups/2025-03-07/North - Offer.docx",
+        "Replaced     North - Offer.docx \xC2\xB7 1 field \xC2\xB7 old file kept as BRV Backups/2025-03-07/North - "
+        "Offer.docx",
         std::string(13, ' ') + "split by formatting, retype each in one go: {{X}}",
         std::string(13, ' ') + "not updated: A: p",
         "Updated      n.docx \xC2\xB7 3 updated, 9 unchanged \xC2\xB7 backup BRV Backups/2025-03-07/n.docx",
@@ -39,7 +65,8 @@ TEST(BatchReport, ResultLines) {
 // The backup is named relative to the document's folder, folder names compared
 // without regard to case; only a backup on another drive or share keeps its
 // full path.
-TEST(BatchReport, BackupPathRelativeToTheDocument) {
+TEST(BatchReport, BackupPathRelativeToTheDocument)
+{
     struct Case {
         const char* document;
         const char* backup;
@@ -68,7 +95,8 @@ TEST(BatchReport, BackupPathRelativeToTheDocument) {
 // A placeholder of a known field that stands where no value can go (in a
 // CDATA section, say) is named on a line of its own, not as a missing field;
 // parts the fill could not read are counted on another.
-TEST(BatchReport, PlaceholdersThatCantBeFilledAndPartsNotRead) {
+TEST(BatchReport, PlaceholdersThatCantBeFilledAndPartsNotRead)
+{
     BatchResults results;
     DocumentResult r;
     r.outcome = DocumentOutcome::Created;
@@ -78,16 +106,18 @@ TEST(BatchReport, PlaceholdersThatCantBeFilledAndPartsNotRead) {
     unread.unfillableFields.clear();
     unread.unreadableParts = 2;
     results.results = {r, unread};
-    EXPECT_EQ(DescribeDocumentResult(results),
-              (std::vector<std::string>{
-                  "Created      n.docx \xC2\xB7 0 fields",
-                  std::string(13, ' ') + "can't be filled where it stands, retype each as plain text: {{Client Name}}",
-                  "Created      n.docx \xC2\xB7 0 fields",
-                  std::string(13, ' ') + "not read, left as it was: 2 parts naming Word's namespace in more than one way"}));
+    EXPECT_EQ(
+        DescribeDocumentResult(results),
+        (std::vector<std::string>{
+            "Created      n.docx \xC2\xB7 0 fields",
+            std::string(13, ' ') + "can't be filled where it stands, retype each as plain text: {{Client Name}}",
+            "Created      n.docx \xC2\xB7 0 fields",
+            std::string(13, ' ') + "not read, left as it was: 2 parts naming Word's namespace in more than one way"}));
     EXPECT_EQ(CountResultsToCheck(results), 2);
 }
 
-TEST(BatchReport, Summary) {
+TEST(BatchReport, Summary)
+{
     BatchResults results;
     EXPECT_EQ(SummarizeOutcomes(results), "No documents");
     using O = DocumentOutcome;
@@ -101,7 +131,8 @@ TEST(BatchReport, Summary) {
 constexpr std::time_t kMarch7 = 1741387500; // 2025-03-07 22:45 UTC
 
 // The date and time texts are the local ones of the clock's moment.
-TEST(BatchReport, DateAndTimeTexts) {
+TEST(BatchReport, DateAndTimeTexts)
+{
     const TestSupport::FixedWallClock clock(kMarch7);
     struct Case {
         const char* tz;
@@ -122,7 +153,8 @@ TEST(BatchReport, DateAndTimeTexts) {
     EXPECT_EQ(LocalTimeText("%H.%M.%S"), "22.45.00");
 }
 
-TEST(BatchReport, ReportFileNamesAndContent) {
+TEST(BatchReport, ReportFileNamesAndContent)
+{
     const TestSupport::ScopedEnv zone("TZ", "Europe/Bucharest");
     TestSupport::FixedWallClock clock(kMarch7);
     TestSupport::ScratchFolder scratch;
@@ -137,7 +169,8 @@ TEST(BatchReport, ReportFileNamesAndContent) {
     ASSERT_FALSE(Platform::ReadFileBytes(first, bytes));
     EXPECT_EQ(bytes, "\xEF\xBB\xBF");
     ASSERT_FALSE(Platform::ReadFileBytes(second, bytes));
-    EXPECT_EQ(bytes, "\xEF\xBB\xBF" "a\r\n\xC3\xA9\r\n");
+    EXPECT_EQ(bytes, "\xEF\xBB\xBF"
+                     "a\r\n\xC3\xA9\r\n");
     EXPECT_EQ(WriteBatchReport((scratch.Path() / "missing").string(), "Generate", {"x"}), "");
     clock.Set(kMarch7 + 60);
     EXPECT_EQ(WriteBatchReport(folder, "Re-sync", {}),

@@ -110,8 +110,8 @@ TEST(ExcelOutput, NumberFormatWorkbookMatchesExcelText)
         const XL::Sheet* sheet = reader.book->GetSheet(s);
         ASSERT_NE(sheet, nullptr);
         for (int r = 0; r < sheet->LastRow() && static_cast<std::size_t>(r) < csv.size(); ++r) {
-            for (int c = 0; c < sheet->LastCol() && static_cast<std::size_t>(c) < csv[static_cast<std::size_t>(r)].size();
-                 ++c) {
+            for (int c = 0;
+                 c < sheet->LastCol() && static_cast<std::size_t>(c) < csv[static_cast<std::size_t>(r)].size(); ++c) {
                 if (sheet->GetCellType(r, c) != XL::CellType::Number) {
                     continue;
                 }

@@ -7,11 +7,15 @@
 namespace BRV {
 namespace {
 
-TEST(FieldIndex, BookmarkSafeNamesAndFolding) {
+TEST(FieldIndex, BookmarkSafeNamesAndFolding)
+{
     const std::pair<const char*, const char*> safe[] = {
         {"Project Number", "Project_Number"},
         {"Client's name (short)", "Client_s_name_short"},
-        {"  Ann\xC3\xA9" "e  ", "Ann\xC3\xA9" "e"},
+        {"  Ann\xC3\xA9"
+         "e  ",
+         "Ann\xC3\xA9"
+         "e"},
         {"2nd Address", "F_2nd_Address"},
         {"A  -  B", "A_B"},
         {"\xC3\x97\xC3\xB7", "Field"},
@@ -22,14 +26,19 @@ TEST(FieldIndex, BookmarkSafeNamesAndFolding) {
     for (const auto& [in, out] : safe) {
         EXPECT_EQ(BookmarkNameForField(in), out) << in;
     }
-    EXPECT_EQ(FoldDiacritics("Gr\xC3\xB6\xC3\x9F" "e"), "Grose");
-    EXPECT_EQ(FoldDiacritics("Stra\xC3\x9F" "e"), "Strase");
+    EXPECT_EQ(FoldDiacritics("Gr\xC3\xB6\xC3\x9F"
+                             "e"),
+              "Grose");
+    EXPECT_EQ(FoldDiacritics("Stra\xC3\x9F"
+                             "e"),
+              "Strase");
     EXPECT_EQ(FoldDiacritics("A\xC3\xB1o de construcci\xC3\xB3n"), "Ano de construccion");
     EXPECT_EQ(FoldDiacritics("\xC3\x89"), "e");
     EXPECT_EQ(FoldDiacritics("\xC3\x8C\xC3\x92\xC3\x95\xC3\x99"), "\xC3\x8C\xC3\x92\xC3\x95\xC3\x99");
 }
 
-TEST(FieldIndex, BookmarkNames) {
+TEST(FieldIndex, BookmarkNames)
+{
     EXPECT_EQ(MakeBookmarkName("Project Number", 12, false), "Project_Number__12");
     EXPECT_EQ(MakeBookmarkName("Project Number", 12, true), "Project_Number_1f16__12");
     EXPECT_EQ(MakeBookmarkName("Client Name", 12, true), "Client_Name_65c1__12");
@@ -40,8 +49,11 @@ TEST(FieldIndex, BookmarkNames) {
               "Project_Architect_Regis_865d__1073741823");
 }
 
-TEST(FieldIndex, FieldOfBookmark) {
-    const std::vector<FieldValue> fields = {{"Project Number", "1"}, {"Client Name", "a"}, {"Client-Name", "b"},
+TEST(FieldIndex, FieldOfBookmark)
+{
+    const std::vector<FieldValue> fields = {{"Project Number", "1"},
+                                            {"Client Name", "a"},
+                                            {"Client-Name", "b"},
                                             {"Project Architect Registration Number Line Two", "c"},
                                             {"Caf\xC3\xA9", "d"}};
     const FieldIndex index = BuildFieldIndex(fields);
@@ -66,7 +78,8 @@ TEST(FieldIndex, FieldOfBookmark) {
     EXPECT_FALSE(HasAnyFieldBookmark({}, fields));
 }
 
-TEST(FieldIndex, MaxScans) {
+TEST(FieldIndex, MaxScans)
+{
     EXPECT_EQ(MaxWordElementId("<a w:id=\"3\"/><b xw:id=\"99\"/><c w:id=\"12\"/>"), 12);
     EXPECT_EQ(MaxWordElementId("w:id=\"50\""), -1);
     EXPECT_EQ(MaxWordElementId("<a/>"), -1);
@@ -82,7 +95,8 @@ TEST(FieldIndex, MaxScans) {
 
 // The walk over every field's candidates and hashed bases that the index's
 // tables stand in for.
-std::int32_t FieldOfBookmarkByWalk(const FieldIndex& index, const std::string& bookmark) {
+std::int32_t FieldOfBookmarkByWalk(const FieldIndex& index, const std::string& bookmark)
+{
     std::string base = bookmark;
     std::size_t digits = 0;
     if (const std::size_t at = bookmark.rfind("__"); at != std::string::npos) {
@@ -126,15 +140,31 @@ std::int32_t FieldOfBookmarkByWalk(const FieldIndex& index, const std::string& b
     return -1;
 }
 
-TEST(FieldIndex, TablesAnswerAsTheWalkOverEveryField) {
-    const std::vector<FieldValue> fields = {
-        {"Project Number", ""}, {"Client Name", ""}, {"Client-Name", ""}, {"Caf\xC3\xA9", ""}, {"Cafe", ""},
-        {"Ann\xC3\xA9" "e de construcci\xC3\xB3n", ""}, {"Project Architect Registration Number Line Two", ""},
-        {"Project Architect Registration Number Line Three", ""}, {"Stra\xC3\x9F" "e", ""}, {"Strase", ""},
-        {"2nd Address", ""}, {"", ""}, {"\xC3\x97", ""}, {"Site Area", ""}, {"Site Area", ""}};
+TEST(FieldIndex, TablesAnswerAsTheWalkOverEveryField)
+{
+    const std::vector<FieldValue> fields = {{"Project Number", ""},
+                                            {"Client Name", ""},
+                                            {"Client-Name", ""},
+                                            {"Caf\xC3\xA9", ""},
+                                            {"Cafe", ""},
+                                            {"Ann\xC3\xA9"
+                                             "e de construcci\xC3\xB3n",
+                                             ""},
+                                            {"Project Architect Registration Number Line Two", ""},
+                                            {"Project Architect Registration Number Line Three", ""},
+                                            {"Stra\xC3\x9F"
+                                             "e",
+                                             ""},
+                                            {"Strase", ""},
+                                            {"2nd Address", ""},
+                                            {"", ""},
+                                            {"\xC3\x97", ""},
+                                            {"Site Area", ""},
+                                            {"Site Area", ""}};
     const FieldIndex index = BuildFieldIndex(fields);
-    std::vector<std::string> bookmarks = {"_GoBack", "Field", "Field__3", "F_2nd_Address__9", "Cafe", "Caf\xC3\xA9__4",
-                                          "Site_Area_0000__1", "x__", "__5"};
+    std::vector<std::string> bookmarks = {"_GoBack",           "Field", "Field__3",
+                                          "F_2nd_Address__9",  "Cafe",  "Caf\xC3\xA9__4",
+                                          "Site_Area_0000__1", "x__",   "__5"};
     for (const FieldValue& f : fields) {
         const std::string safe = BookmarkNameForField(f.name);
         for (const std::int32_t n : {1, 12, 123456789}) {

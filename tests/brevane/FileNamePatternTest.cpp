@@ -7,7 +7,8 @@ namespace {
 
 const std::string NotToken = " isn't a token. Use {project}, {template}, {date} or {{Field Name}}.";
 
-TEST(FileNamePattern, ValidationMessages) {
+TEST(FileNamePattern, ValidationMessages)
+{
     const std::vector<std::string> fields = {"Client", "Caf\xC3\xA9", "A/B"};
     const std::pair<const char*, std::string> cases[] = {
         {"{ Project } - {DATE}", ""},
@@ -34,10 +35,12 @@ TEST(FileNamePattern, ValidationMessages) {
     for (const auto& [pattern, message] : cases) {
         EXPECT_EQ(ValidateFileNamePattern(pattern, fields), message) << pattern;
     }
-    EXPECT_EQ(ValidateFileNamePattern("{{Client}}", {}), "The workbook has no field \xE2\x80\x9C" "Client\xE2\x80\x9D.");
+    EXPECT_EQ(ValidateFileNamePattern("{{Client}}", {}), "The workbook has no field \xE2\x80\x9C"
+                                                         "Client\xE2\x80\x9D.");
 }
 
-TEST(FileNamePattern, Expansion) {
+TEST(FileNamePattern, Expansion)
+{
     const std::vector<FieldValue> fields = {{"Client", " ACME "}, {"Caf\xC3\xA9", "Latte"}};
     PatternValues v{"  North/South: Phase 2.  ", "Letter", "2025-03-07", &fields};
     EXPECT_EQ(ExpandFileNamePattern("{project}", v), "North-South- Phase 2.docx");
@@ -50,10 +53,13 @@ TEST(FileNamePattern, Expansion) {
     EXPECT_EQ(ExpandFileNamePattern("{{Client}}. .", none), "Document.docx");
 }
 
-TEST(FileNamePattern, SanitizeAndHelpers) {
+TEST(FileNamePattern, SanitizeAndHelpers)
+{
     const std::pair<const char*, const char*> cases[] = {
-        {"CON", "_CON"}, {"con.report", "_con.report"}, {"Lpt3", "_Lpt3"}, {"com0", "com0"},
-        {"com10", "com10"}, {"console", "console"}, {"Report...", "Report"}, {" .hidden", ".hidden"},
+        {"CON", "_CON"},          {"con.report", "_con.report"},
+        {"Lpt3", "_Lpt3"},        {"com0", "com0"},
+        {"com10", "com10"},       {"console", "console"},
+        {"Report...", "Report"},  {" .hidden", ".hidden"},
         {"a\tb\nc|d", "a b c-d"}, {"", "Project"},
     };
     for (const auto& [in, out] : cases) {
@@ -73,7 +79,8 @@ TEST(FileNamePattern, SanitizeAndHelpers) {
     EXPECT_EQ(FileStemOf("C:\\t\\file.docx:stream"), "file");
     EXPECT_TRUE(NamesEqualLoose(" Client ", "cLIENT"));
     EXPECT_TRUE(FieldNameMatches("Caf\xC3\xA9", "cafe"));
-    EXPECT_EQ(QuoteName("a"), "\xE2\x80\x9C" "a\xE2\x80\x9D");
+    EXPECT_EQ(QuoteName("a"), "\xE2\x80\x9C"
+                              "a\xE2\x80\x9D");
 }
 
 } // namespace

@@ -11,11 +11,13 @@ namespace BRV {
 namespace {
 
 // A paragraph that declares Word's namespace, as a part must to pass the check.
-std::string Para(const std::string& runs) {
+std::string Para(const std::string& runs)
+{
     return "<w:p xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + runs + "</w:p>";
 }
 
-TEST(GenerateFill, PlaceholderInOneRunBecomesBookmarkedValue) {
+TEST(GenerateFill, PlaceholderInOneRunBecomesBookmarkedValue)
+{
     const std::vector<FieldValue> fields = {{"Client Name", "A&B <x>"}};
     const std::string part = Para("<w:r><w:rPr><w:b/></w:rPr><w:t>Dear {{Client Name}},</w:t></w:r>");
     std::int32_t counter = 5;
@@ -32,7 +34,8 @@ TEST(GenerateFill, PlaceholderInOneRunBecomesBookmarkedValue) {
     EXPECT_TRUE(IsWellFormedPart(out));
 }
 
-TEST(GenerateFill, SplitPlaceholdersAreJoinedOrReported) {
+TEST(GenerateFill, SplitPlaceholdersAreJoinedOrReported)
+{
     const std::vector<FieldValue> fields = {{"Client Name", "V"}};
     const FieldIndex index = BuildFieldIndex(fields);
     FillStats stats;
@@ -46,7 +49,8 @@ TEST(GenerateFill, SplitPlaceholdersAreJoinedOrReported) {
     MergeSplitPlaceholders(tabbed, index, stats);
     EXPECT_EQ(stats.splitFields, std::vector<std::string>{"Client Name"});
     EXPECT_TRUE(stats.missingFields.empty());
-    const std::string overParagraph = "<w:p><w:r><w:t>{{Client</w:t></w:r></w:p><w:p><w:r><w:t> Name}}</w:t></w:r></w:p>";
+    const std::string overParagraph =
+        "<w:p><w:r><w:t>{{Client</w:t></w:r></w:p><w:p><w:r><w:t> Name}}</w:t></w:r></w:p>";
     EXPECT_EQ(MergeSplitPlaceholders(overParagraph, index, stats), overParagraph);
     // A text element holding markup of its own (not Word's) is copied whole.
     const std::string nested = Para("<w:r><w:t>a<w:t>{{Client Name}}</w:t></w:t></w:r>");
@@ -57,7 +61,8 @@ TEST(GenerateFill, SplitPlaceholdersAreJoinedOrReported) {
     EXPECT_EQ(FillTemplatePart(inAttribute, fields, counter, stats), inAttribute);
 }
 
-TEST(GenerateFill, MissingNamesAndValues) {
+TEST(GenerateFill, MissingNamesAndValues)
+{
     const std::vector<FieldValue> fields = {{"Client Name", "line1\r\nline2\tx\x07"}};
     std::int32_t counter = 1;
     FillStats stats;
@@ -76,7 +81,8 @@ TEST(GenerateFill, MissingNamesAndValues) {
     EXPECT_EQ(untouched.changedParts, 0);
 }
 
-TEST(GenerateFill, NewNumbersSkipIdsThePartUses) {
+TEST(GenerateFill, NewNumbersSkipIdsThePartUses)
+{
     // The counter can land on an id the part already uses: past the id cap the
     // scans report 0x3FFFFFFF, and the next number may be taken.
     const std::vector<FieldValue> fields = {{"A", "1"}};
@@ -92,7 +98,8 @@ TEST(GenerateFill, NewNumbersSkipIdsThePartUses) {
 
 // Runs `body` on a thread with a stack of `bytes`, as small as the stack of
 // the threads the add-on runs on.
-void OnStackOf(std::size_t bytes, const std::function<void()>& body) {
+void OnStackOf(std::size_t bytes, const std::function<void()>& body)
+{
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
     ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
@@ -108,7 +115,8 @@ void OnStackOf(std::size_t bytes, const std::function<void()>& body) {
 
 // Text boxes hold paragraphs whose runs hold text boxes again: 2,000 runs
 // nested in each other, each with a placeholder of its own.
-TEST(GenerateFill, DeeplyNestedRunsOnASmallStack) {
+TEST(GenerateFill, DeeplyNestedRunsOnASmallStack)
+{
     constexpr int Depth = 2000;
     std::string part = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
                        "xmlns:v=\"urn:schemas-microsoft-com:vml\"><w:body><w:p>";
@@ -145,7 +153,8 @@ TEST(GenerateFill, DeeplyNestedRunsOnASmallStack) {
 // Placeholders cut across runs are all joined in one pass over the part, the
 // text after each join read as joined; a "{{" inside a tag after a join is
 // left alone.
-TEST(GenerateFill, SeveralSplitPlaceholdersJoinInOnePass) {
+TEST(GenerateFill, SeveralSplitPlaceholdersJoinInOnePass)
+{
     const std::vector<FieldValue> fields = {{"Client Name", "V"}, {"A", "W"}};
     const FieldIndex index = BuildFieldIndex(fields);
     FillStats stats;
@@ -163,7 +172,8 @@ TEST(GenerateFill, SeveralSplitPlaceholdersJoinInOnePass) {
 // A placeholder of a known field that stands where no value can go is left
 // and listed as such, by Generate and by Re-sync alike, never as a name the
 // workbook lacks.
-TEST(GenerateFill, PlaceholdersWhereNoValueCanGo) {
+TEST(GenerateFill, PlaceholdersWhereNoValueCanGo)
+{
     const std::vector<FieldValue> fields = {{"Client Name", "V"}};
     const std::string part = Para("<w:r><w:t><![CDATA[{{Client Name}}]]></w:t></w:r>"
                                   "<w:r><w:t>{{Client Name}}<!-- typed here --></w:t></w:r>"
@@ -181,11 +191,13 @@ TEST(GenerateFill, PlaceholdersWhereNoValueCanGo) {
 // Parts indented as python-docx's own files are: the line breaks and spaces
 // between tags belong to no placeholder, and no name the report lists holds a
 // line break.
-TEST(GenerateFill, IndentedPartsKeepBlanksOutOfNames) {
+TEST(GenerateFill, IndentedPartsKeepBlanksOutOfNames)
+{
     const std::vector<FieldValue> fields = {{"Client Name", "V"}};
-    const std::string part = Para("\n  <w:r>\n    <w:t>{{Client </w:t>\n  </w:r>\n  <w:r>\n    <w:rPr>\n      <w:b/>\n"
-                                  "    </w:rPr>\n    <w:t>Name}}</w:t>\n  </w:r>\n  <w:r>\n    <w:t>{{Nobody</w:t>\n"
-                                  "  </w:r>\n  <w:r>\n    <w:t> Here}} {{Two\r\nLines}} {{Three&#10;}}</w:t>\n  </w:r>\n");
+    const std::string part =
+        Para("\n  <w:r>\n    <w:t>{{Client </w:t>\n  </w:r>\n  <w:r>\n    <w:rPr>\n      <w:b/>\n"
+             "    </w:rPr>\n    <w:t>Name}}</w:t>\n  </w:r>\n  <w:r>\n    <w:t>{{Nobody</w:t>\n"
+             "  </w:r>\n  <w:r>\n    <w:t> Here}} {{Two\r\nLines}} {{Three&#10;}}</w:t>\n  </w:r>\n");
     std::int32_t counter = 1;
     FillStats stats;
     const std::string out = FillTemplatePart(part, fields, counter, stats);
@@ -194,19 +206,22 @@ TEST(GenerateFill, IndentedPartsKeepBlanksOutOfNames) {
     EXPECT_TRUE(IsWellFormedPart(out));
     EXPECT_EQ(stats.missingFields, (std::vector<std::string>{"Nobody Here", "Two Lines", "Three "}));
     EXPECT_EQ(PlaceholderText("Client</w:t>\n  </w:r>\n  <w:r>\n    <w:t> Name"), "Client Name");
-    EXPECT_EQ(BookmarkProblemText({"A\nB", BookmarkProblemKind::SeveralFields, "A\r\nB__1"}), "A B: the bookmark A B__1 fits more than one of these Excel fields");
+    EXPECT_EQ(BookmarkProblemText({"A\nB", BookmarkProblemKind::SeveralFields, "A\r\nB__1"}),
+              "A B: the bookmark A B__1 fits more than one of these Excel fields");
 }
 
 // Word's namespace under another prefix than w: (as ElementTree writes it) is
 // filled and refreshed in that prefix; the strict form of the namespace too. A
 // part that spells Word's namespace in more than one way is left as it is and
 // counted as unreadable; a part in other namespaces only is no Word part.
-TEST(GenerateFill, WordNamespaceMatchedByNamespaceNotPrefix) {
+TEST(GenerateFill, WordNamespaceMatchedByNamespaceNotPrefix)
+{
     const std::string main = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
     const std::string strict = "http://purl.oclc.org/ooxml/wordprocessingml/main";
     const std::vector<FieldValue> fields = {{"Client Name", "V"}};
     const std::vector<FieldValue> changed = {{"Client Name", "W"}};
-    const std::string ns0 = "<ns0:document xmlns:ns0=\"" + main + "\"><ns0:body><ns0:p><ns0:r><ns0:rPr><ns0:b/>"
+    const std::string ns0 = "<ns0:document xmlns:ns0=\"" + main +
+                            "\"><ns0:body><ns0:p><ns0:r><ns0:rPr><ns0:b/>"
                             "</ns0:rPr><ns0:t>Dear {{Client</ns0:t></ns0:r><ns0:r><ns0:t> Name}}</ns0:t></ns0:r>"
                             "</ns0:p></ns0:body></ns0:document>";
     std::int32_t counter = 1;
@@ -225,7 +240,8 @@ TEST(GenerateFill, WordNamespaceMatchedByNamespaceNotPrefix) {
     EXPECT_EQ(again.updatedFields, std::set<std::string>{"Client Name"});
     EXPECT_NE(refreshed.find("<ns0:t xml:space=\"preserve\">W</ns0:t>"), std::string::npos);
 
-    const std::string strictPart = "<w:document xmlns:w=\"" + strict + "\"><w:body><w:p><w:r><w:t>{{Client Name}}"
+    const std::string strictPart = "<w:document xmlns:w=\"" + strict +
+                                   "\"><w:body><w:p><w:r><w:t>{{Client Name}}"
                                    "</w:t></w:r></w:p></w:body></w:document>";
     FillStats strictStats;
     EXPECT_NE(FillTemplatePart(strictPart, fields, counter, strictStats).find(">V</w:t>"), std::string::npos);
@@ -237,16 +253,24 @@ TEST(GenerateFill, WordNamespaceMatchedByNamespaceNotPrefix) {
         std::int32_t unreadable;
     };
     const Case left[] = {
-        {"the default namespace", "<document xmlns=\"" + main + "\" xmlns:w=\"" + main +
-                                      "\"><body><p><r><t>{{Client Name}}</t></r></p></body></document>", 1},
-        {"two prefixes", "<w:document xmlns:w=\"" + main + "\" xmlns:x=\"" + main + "\"><w:body><x:p>" + run +
-                             "</x:p></w:body></w:document>", 1},
-        {"w bound anew inside", "<w:document xmlns:w=\"" + main + "\"><w:body><w:p xmlns:w=\"urn:other\">" + run +
-                                    "</w:p></w:body></w:document>", 1},
-        {"declared below the root", "<x:document xmlns:x=\"urn:x\"><w:p xmlns:w=\"" + main + "\">" + run +
-                                        "</w:p></x:document>", 1},
-        {"transitional and strict", "<w:document xmlns:w=\"" + main + "\"><w:body><s:p xmlns:s=\"" + strict +
-                                        "\">" + run + "</s:p></w:body></w:document>", 1},
+        {"the default namespace",
+         "<document xmlns=\"" + main + "\" xmlns:w=\"" + main +
+             "\"><body><p><r><t>{{Client Name}}</t></r></p></body></document>",
+         1},
+        {"two prefixes",
+         "<w:document xmlns:w=\"" + main + "\" xmlns:x=\"" + main + "\"><w:body><x:p>" + run +
+             "</x:p></w:body></w:document>",
+         1},
+        {"w bound anew inside",
+         "<w:document xmlns:w=\"" + main + "\"><w:body><w:p xmlns:w=\"urn:other\">" + run +
+             "</w:p></w:body></w:document>",
+         1},
+        {"declared below the root",
+         "<x:document xmlns:x=\"urn:x\"><w:p xmlns:w=\"" + main + "\">" + run + "</w:p></x:document>", 1},
+        {"transitional and strict",
+         "<w:document xmlns:w=\"" + main + "\"><w:body><s:p xmlns:s=\"" + strict + "\">" + run +
+             "</s:p></w:body></w:document>",
+         1},
         {"another namespace only", "<w:p xmlns:w=\"urn:other\">" + run + "</w:p>", 0},
     };
     for (const Case& c : left) {
@@ -262,7 +286,8 @@ TEST(GenerateFill, WordNamespaceMatchedByNamespaceNotPrefix) {
 // Bookmark ids are unique across the document's parts: with every part's ids
 // noted first, the body's new bookmark skips an id only a header uses (one
 // the scans for the first number missed, written with blanks around "=").
-TEST(GenerateFill, NewIdsAreUniqueAcrossTheDocumentsParts) {
+TEST(GenerateFill, NewIdsAreUniqueAcrossTheDocumentsParts)
+{
     const std::vector<FieldValue> fields = {{"A", "1"}};
     const std::string body = Para("<w:r><w:t>{{A}}</w:t></w:r>");
     const std::string header = "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"

@@ -25,23 +25,37 @@ TEST(FormatSectionParse, TokensOfTypicalCodes)
         std::vector<FormatToken> tokens;
     };
     const Case cases[] = {
-        {"#,##0.00",
-         Tokens({{K::Digit, "#"}, {K::Thousands, ","}, {K::Digit, "#"}, {K::Digit, "#"}, {K::Digit, "0"},
-                 {K::DecimalPoint, "."}, {K::Digit, "0"}, {K::Digit, "0"}})},
+        {"#,##0.00", Tokens({{K::Digit, "#"},
+                             {K::Thousands, ","},
+                             {K::Digit, "#"},
+                             {K::Digit, "#"},
+                             {K::Digit, "0"},
+                             {K::DecimalPoint, "."},
+                             {K::Digit, "0"},
+                             {K::Digit, "0"}})},
         {"[Red]-0.00",
          Tokens({{K::Literal, "-"}, {K::Digit, "0"}, {K::DecimalPoint, "."}, {K::Digit, "0"}, {K::Digit, "0"}})},
-        {"[$\xE2\x82\xAC-407] #,##0",
-         Tokens({{K::Literal, "\xE2\x82\xAC "}, {K::Digit, "#"}, {K::Thousands, ","}, {K::Digit, "#"},
-                 {K::Digit, "#"}, {K::Digit, "0"}})},
+        {"[$\xE2\x82\xAC-407] #,##0", Tokens({{K::Literal, "\xE2\x82\xAC "},
+                                              {K::Digit, "#"},
+                                              {K::Thousands, ","},
+                                              {K::Digit, "#"},
+                                              {K::Digit, "#"},
+                                              {K::Digit, "0"}})},
         {"\"Total \"0", Tokens({{K::Literal, "Total "}, {K::Digit, "0"}})},
         {"0_)", Tokens({{K::Digit, "0"}, {K::Literal, " "}})},
         {"0*-", Tokens({{K::Digit, "0"}})},
-        {"yyyy-mm-dd", Tokens({{K::DateTime, "yyyy"}, {K::Literal, "-"}, {K::DateTime, "mm"}, {K::Literal, "-"},
-                               {K::DateTime, "dd"}})},
+        {"yyyy-mm-dd",
+         Tokens(
+             {{K::DateTime, "yyyy"}, {K::Literal, "-"}, {K::DateTime, "mm"}, {K::Literal, "-"}, {K::DateTime, "dd"}})},
         {"YYYY", Tokens({{K::DateTime, "yyyy"}})},
         {"[hh]:mm", Tokens({{K::DateTime, "[h]"}, {K::Literal, ":"}, {K::DateTime, "mm"}})},
-        {"0.00E+00", Tokens({{K::Digit, "0"}, {K::DecimalPoint, "."}, {K::Digit, "0"}, {K::Digit, "0"},
-                             {K::Exponent, "+"}, {K::Digit, "0"}, {K::Digit, "0"}})},
+        {"0.00E+00", Tokens({{K::Digit, "0"},
+                             {K::DecimalPoint, "."},
+                             {K::Digit, "0"},
+                             {K::Digit, "0"},
+                             {K::Exponent, "+"},
+                             {K::Digit, "0"},
+                             {K::Digit, "0"}})},
         {"0E5", Tokens({{K::Digit, "0"}, {K::Literal, "E5"}})},
         {"General", Tokens({{K::General, ""}})},
         {"@", Tokens({{K::Text, ""}})},
@@ -88,7 +102,8 @@ TEST(BuiltinFormats, TableAndLocaleDates)
     for (int id : {0, 23, 30, 36, 50, 164}) {
         EXPECT_EQ(BuiltinNumberFormat(id, plain), "General") << id;
     }
-    EXPECT_EQ(BuiltinNumberFormat(13, plain), "# ?" "?/??");
+    EXPECT_EQ(BuiltinNumberFormat(13, plain), "# ?"
+                                              "?/??");
     EXPECT_EQ(BuiltinNumberFormat(41, plain), "#,##0 ;(#,##0);\"-\"");
     EXPECT_EQ(BuiltinNumberFormat(49, plain), "@");
 }
@@ -97,7 +112,8 @@ TEST(LocaleDatePicture, Conversion)
 {
     EXPECT_EQ(ExcelDatePatternFromLocale("d MMMM yyyy"), "d mmmm yyyy");
     EXPECT_EQ(ExcelDatePatternFromLocale("d 'de' MMMM 'de' yyyy"), "d \"de\" mmmm \"de\" yyyy");
-    EXPECT_EQ(ExcelDatePatternFromLocale("yyyy\xE5\xB9\xB4M\xE6\x9C\x88" "d\xE6\x97\xA5"),
+    EXPECT_EQ(ExcelDatePatternFromLocale("yyyy\xE5\xB9\xB4M\xE6\x9C\x88"
+                                         "d\xE6\x97\xA5"),
               "yyyy\"\xE5\xB9\xB4\"m\"\xE6\x9C\x88\"d\"\xE6\x97\xA5\"");
     EXPECT_EQ(ExcelDatePatternFromLocale("EEEE, MMM d, y"), "dddd, mmm d, yyyy");
     EXPECT_EQ(ExcelDatePatternFromLocale("dd.MM.yy G"), "dd.mm.yy ");

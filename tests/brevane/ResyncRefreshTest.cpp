@@ -5,21 +5,26 @@
 namespace BRV {
 namespace {
 
-std::string Bm(const std::string& id, const std::string& name, const std::string& inside) {
+std::string Bm(const std::string& id, const std::string& name, const std::string& inside)
+{
     return "<w:bookmarkStart w:id=\"" + id + "\" w:name=\"" + name + "\"/>" + inside + "<w:bookmarkEnd w:id=\"" + id +
            "\"/>";
 }
 
-std::string TextRun(const std::string& text, const std::string& props = "") {
+std::string TextRun(const std::string& text, const std::string& props = "")
+{
     return "<w:r>" + props + "<w:t>" + text + "</w:t></w:r>";
 }
 
-TEST(ResyncRefresh, RewritesOnlyChangedBookmarks) {
+TEST(ResyncRefresh, RewritesOnlyChangedBookmarks)
+{
     const std::vector<FieldValue> fields = {{"Client", "New\r\nLine"}, {"Site", "Old"}};
     const std::string same = Bm("2", "Site__2", TextRun("Old"));
-    const std::string part = "<w:p>" + Bm("1", "Client__1", TextRun("Ol", "<w:rPr><w:b/></w:rPr>") +
-                                                                 "<w:proofErr/>" + TextRun("d", "<w:rPr><w:i/></w:rPr>")) +
-                             same + "</w:p>";
+    const std::string part =
+        "<w:p>" +
+        Bm("1", "Client__1",
+           TextRun("Ol", "<w:rPr><w:b/></w:rPr>") + "<w:proofErr/>" + TextRun("d", "<w:rPr><w:i/></w:rPr>")) +
+        same + "</w:p>";
     std::int32_t counter = 10;
     FillStats stats;
     const std::string out = FillDocumentPart(part, fields, counter, stats);
@@ -37,15 +42,21 @@ TEST(ResyncRefresh, RewritesOnlyChangedBookmarks) {
     EXPECT_EQ(UnchangedCount(again), 2);
 }
 
-TEST(ResyncRefresh, ProblemKinds) {
+TEST(ResyncRefresh, ProblemKinds)
+{
     const std::vector<FieldValue> fields = {{"A", "x"}, {"B", "y"}, {"Client Name", "1"}, {"Client-Name", "2"}};
-    const std::string part =
-        "<w:body>"
-        "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"A__1\"/>" + TextRun("a") + "</w:p><w:p><w:bookmarkEnd w:id=\"1\"/></w:p>"
-        "<w:p><w:bookmarkStart w:id=\"2\" w:name=\"B__2\"/><w:hyperlink>" + TextRun("b") + "</w:hyperlink>"
-        "<w:bookmarkEnd w:id=\"2\"/></w:p>"
-        "<w:p>" + Bm("3", "Client_Name__3", "") + "</w:p>"
-        "</w:body>";
+    const std::string part = "<w:body>"
+                             "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"A__1\"/>" +
+                             TextRun("a") +
+                             "</w:p><w:p><w:bookmarkEnd w:id=\"1\"/></w:p>"
+                             "<w:p><w:bookmarkStart w:id=\"2\" w:name=\"B__2\"/><w:hyperlink>" +
+                             TextRun("b") +
+                             "</w:hyperlink>"
+                             "<w:bookmarkEnd w:id=\"2\"/></w:p>"
+                             "<w:p>" +
+                             Bm("3", "Client_Name__3", "") +
+                             "</w:p>"
+                             "</w:body>";
     std::int32_t counter = 10;
     FillStats stats;
     const std::string out = FillDocumentPart(part, fields, counter, stats);
@@ -65,7 +76,8 @@ TEST(ResyncRefresh, ProblemKinds) {
     EXPECT_EQ(BookmarkProblemText({"A", static_cast<Kind>(9), ""}), BookmarkProblemText({"A", Kind::MoreThanText, ""}));
 }
 
-TEST(ResyncRefresh, OverlapEmptyAndMarkers) {
+TEST(ResyncRefresh, OverlapEmptyAndMarkers)
+{
     const std::vector<FieldValue> fields = {{"A", "x"}, {"B", "y"}, {"C", "z"}};
     const std::string overlap = "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"A__1\"/>" + TextRun("x") +
                                 "<w:bookmarkStart w:id=\"2\" w:name=\"B__2\"/>" + TextRun("y") +
@@ -90,12 +102,17 @@ TEST(ResyncRefresh, OverlapEmptyAndMarkers) {
               "<w:p>" + TextRun("Dear ", "<w:rPr><w:b/></w:rPr>") +
                   Bm("5", "C__5", "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">z</w:t></w:r>") + "</w:p>");
 
-    const std::string marked = "<w:p>" + Bm("6", "C__6", "<w:commentRangeStart w:id=\"9\"/>" + TextRun("old") +
-                                                              "<w:commentRangeEnd w:id=\"9\"/>") + "</w:p>";
+    const std::string marked =
+        "<w:p>" +
+        Bm("6", "C__6", "<w:commentRangeStart w:id=\"9\"/>" + TextRun("old") + "<w:commentRangeEnd w:id=\"9\"/>") +
+        "</w:p>";
     FillStats kept;
     EXPECT_EQ(RefreshBookmarks(marked, fields, index, kept),
-              "<w:p>" + Bm("6", "C__6", "<w:commentRangeStart w:id=\"9\"/><w:r><w:t xml:space=\"preserve\">z</w:t>"
-                                        "</w:r><w:commentRangeEnd w:id=\"9\"/>") + "</w:p>");
+              "<w:p>" +
+                  Bm("6", "C__6",
+                     "<w:commentRangeStart w:id=\"9\"/><w:r><w:t xml:space=\"preserve\">z</w:t>"
+                     "</w:r><w:commentRangeEnd w:id=\"9\"/>") +
+                  "</w:p>");
 
     const std::string endBefore = "<w:p><w:bookmarkEnd w:id=\"7\"/><w:bookmarkStart w:id=\"7\" w:name=\"C__7\"/></w:p>";
     FillStats ignored;
@@ -103,8 +120,10 @@ TEST(ResyncRefresh, OverlapEmptyAndMarkers) {
     EXPECT_TRUE(ignored.bookmarkedFields.empty());
 }
 
-TEST(ResyncRefresh, Readers) {
-    const std::string part = "<w:p>" + Bm("1", "_GoBack", "") + Bm("2", "Project_Number__2", TextRun("P-&amp;1")) + "</w:p>";
+TEST(ResyncRefresh, Readers)
+{
+    const std::string part =
+        "<w:p>" + Bm("1", "_GoBack", "") + Bm("2", "Project_Number__2", TextRun("P-&amp;1")) + "</w:p>";
     EXPECT_EQ(BookmarkNames(part), (std::vector<std::string>{"_GoBack", "Project_Number__2"}));
     EXPECT_EQ(BookmarkTextForField(part, "Project Number"), "P-&1");
     EXPECT_EQ(BookmarkTextForField(part, "Client"), "");

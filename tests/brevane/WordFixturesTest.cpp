@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 const fs::path Docx = fs::path(TALVERO_TEST_DATA) / "docx";
 
-std::string ReadText(const fs::path& path) {
+std::string ReadText(const fs::path& path)
+{
     std::string text;
     Platform::ReadFileBytes(path, text);
     return text;
@@ -33,7 +34,8 @@ struct Part {
 };
 
 // The Word parts of a fixture package in fill order.
-std::vector<Part> WordParts(const fs::path& folder) {
+std::vector<Part> WordParts(const fs::path& folder)
+{
     std::vector<std::string> names = ListWordParts(ReadText(folder / "[Content_Types].xml"));
     if (names.empty()) {
         names = {"word/document.xml"};
@@ -47,7 +49,8 @@ std::vector<Part> WordParts(const fs::path& folder) {
     return parts;
 }
 
-std::vector<fs::path> Fixtures() {
+std::vector<fs::path> Fixtures()
+{
     std::vector<fs::path> folders;
     for (const auto& entry : fs::directory_iterator(Docx)) {
         if (entry.is_directory()) {
@@ -59,13 +62,15 @@ std::vector<fs::path> Fixtures() {
 }
 
 // Well formed for libxml2, with no network and no entity loading.
-bool XmllintAccepts(const std::string& text) {
+bool XmllintAccepts(const std::string& text)
+{
     TestSupport::TempDir dir;
     std::ofstream(dir.File("part.xml"), std::ios::binary) << text;
     return TestSupport::RunCommand("xmllint --noout --nonet '" + dir.File("part.xml") + "' 2>&1").exitCode == 0;
 }
 
-std::int32_t FirstNumber(const std::vector<Part>& parts) {
+std::int32_t FirstNumber(const std::vector<Part>& parts)
+{
     std::int64_t highest = 0;
     for (const Part& p : parts) {
         highest = std::max({highest, MaxWordElementId(p.text), MaxBookmarkSuffix(p.text)});
@@ -86,7 +91,8 @@ using PartFill = std::string (*)(const std::string&, const std::vector<FieldValu
 
 // Every part through one fill of a document: Generate's or Re-sync's, each
 // part's ids noted first as the save notes them.
-Filled FillParts(const std::vector<Part>& parts, const std::vector<FieldValue>& values, PartFill fill) {
+Filled FillParts(const std::vector<Part>& parts, const std::vector<FieldValue>& values, PartFill fill)
+{
     Filled filled;
     std::int32_t counter = FirstNumber(parts);
     for (const Part& p : parts) {
@@ -98,15 +104,18 @@ Filled FillParts(const std::vector<Part>& parts, const std::vector<FieldValue>& 
     return filled;
 }
 
-Filled Generate(const std::vector<Part>& parts, const std::vector<FieldValue>& values) {
+Filled Generate(const std::vector<Part>& parts, const std::vector<FieldValue>& values)
+{
     return FillParts(parts, values, &FillTemplatePart);
 }
 
-Filled Resync(const std::vector<Part>& parts, const std::vector<FieldValue>& values) {
+Filled Resync(const std::vector<Part>& parts, const std::vector<FieldValue>& values)
+{
     return FillParts(parts, values, &FillDocumentPart);
 }
 
-TEST(WordFixtures, FillThenRefreshWithTheSameValuesChangesNothing) {
+TEST(WordFixtures, FillThenRefreshWithTheSameValuesChangesNothing)
+{
     std::size_t filledPackages = 0;
     for (const fs::path& folder : Fixtures()) {
         SCOPED_TRACE(folder.filename().string());
@@ -133,7 +142,8 @@ TEST(WordFixtures, FillThenRefreshWithTheSameValuesChangesNothing) {
     EXPECT_GE(filledPackages, 2u); // python-docx and LibreOffice at least
 }
 
-TEST(WordFixtures, TemplatesFromWriterAndPythonDocx) {
+TEST(WordFixtures, TemplatesFromWriterAndPythonDocx)
+{
     {
         const Filled lo = Generate(WordParts(Docx / "libreoffice-template"), Values);
         std::vector<std::string> names;
@@ -169,7 +179,8 @@ TEST(WordFixtures, TemplatesFromWriterAndPythonDocx) {
     EXPECT_NE(py.parts[0].text.find("<w:bookmarkStart w:id=\"46\" w:name=\"Client_Name__46\"/>"), std::string::npos);
 }
 
-TEST(WordFixtures, OneChangedValueRewritesOnlyItsBookmark) {
+TEST(WordFixtures, OneChangedValueRewritesOnlyItsBookmark)
+{
     const std::vector<Part> parts = WordParts(Docx / "python-docx-template");
     const Filled filled = Generate(parts, Values);
     std::vector<FieldValue> changed = Values;
@@ -201,7 +212,8 @@ TEST(WordFixtures, OneChangedValueRewritesOnlyItsBookmark) {
     }
 }
 
-TEST(WordFixtures, BookmarkProblemKindsFromRealFiles) {
+TEST(WordFixtures, BookmarkProblemKindsFromRealFiles)
+{
     struct Case {
         const char* fixture;
         std::vector<FieldValue> fields;
@@ -212,7 +224,12 @@ TEST(WordFixtures, BookmarkProblemKindsFromRealFiles) {
         // LibreOffice Writer: a bookmark over two paragraphs, one holding a link,
         // two that overlap, and a name two fields share.
         {"libreoffice-template",
-         {{"Owner Name", "o"}, {"Owner-Name", "o"}, {"Plot", "p"}, {"Owner", "w"}, {"Builder", "b"}, {"Architect", "a"}},
+         {{"Owner Name", "o"},
+          {"Owner-Name", "o"},
+          {"Plot", "p"},
+          {"Owner", "w"},
+          {"Builder", "b"},
+          {"Architect", "a"}},
          {Kind::SeveralFields, Kind::SeveralParagraphs, Kind::Overlap, Kind::Overlap, Kind::MoreThanText}},
         // python-docx: a bookmark across two table cells.
         {"python-docx-template", {{"Phase", "1"}}, {Kind::SeveralCells}},
@@ -235,14 +252,14 @@ TEST(WordFixtures, BookmarkProblemKindsFromRealFiles) {
             EXPECT_EQ(refreshed.parts[i].text, parts[i].text) << parts[i].name;
         }
     }
-    const Filled lo = Resync(WordParts(Docx / "libreoffice-template"),
-                             {{"Owner Name", "o"}, {"Owner-Name", "o"}});
+    const Filled lo = Resync(WordParts(Docx / "libreoffice-template"), {{"Owner Name", "o"}, {"Owner-Name", "o"}});
     ASSERT_EQ(lo.stats.problems.size(), 1u);
     EXPECT_EQ(BookmarkProblemText(lo.stats.problems[0]),
               "Owner Name / Owner-Name: the bookmark Owner_Name__40 fits more than one of these Excel fields");
 }
 
-TEST(WordFixtures, CustomPropertiesOfOtherProducersSurvive) {
+TEST(WordFixtures, CustomPropertiesOfOtherProducersSurvive)
+{
     const std::vector<std::pair<std::string, std::string>> ours = {{"BRV Project Column", "North\x01"},
                                                                    {"BRV Project Number", "P-7"},
                                                                    {"BRV Template", "Letter.dotx"},
@@ -269,7 +286,8 @@ TEST(WordFixtures, CustomPropertiesOfOtherProducersSurvive) {
 
 // The bookmarks Generate adds take ids no part of the document used before
 // and no other new bookmark takes.
-TEST(WordFixtures, NewBookmarkIdsAreUniqueAcrossTheDocument) {
+TEST(WordFixtures, NewBookmarkIdsAreUniqueAcrossTheDocument)
+{
     const auto ids = [](const std::string& text) {
         std::vector<std::string> found;
         const XmlTagScanner scan(text, false);

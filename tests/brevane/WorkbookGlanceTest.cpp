@@ -1,7 +1,7 @@
 // The workbook glance and the project list: recognising the open project by its
 // number or name, the warnings, the failures, and every column's fields.
-#include "brevane/FileChecks.hpp"
 #include "brevane/WorkbookGlance.hpp"
+#include "brevane/FileChecks.hpp"
 #include "host/api/AddOnApi.hpp"
 
 #include <gtest/gtest.h>
@@ -49,8 +49,18 @@ TEST_F(WorkbookGlanceTest, RecognisesTheProjectByNumberThenName)
         {"glance.xlsx", "P-999", "HARBOUR HALL", {0, 2}, "Project Name", ""}, // number row found, no column: name
         {"glance.xlsx", "", "North Wing", {1}, "Project Name", ""},
         {"glance.xlsx", "P-999", "Nowhere", {}, "", ""},
-        {"no-number-row.xlsx", "P-100", "Hall", {}, "", "the Excel has no \"Project Number\" row to recognise this project by"},
-        {"no-number-row.xlsx", "", "Hall", {}, "", "the Excel has no \"Project Name\" row to recognise this project by"},
+        {"no-number-row.xlsx",
+         "P-100",
+         "Hall",
+         {},
+         "",
+         "the Excel has no \"Project Number\" row to recognise this project by"},
+        {"no-number-row.xlsx",
+         "",
+         "Hall",
+         {},
+         "",
+         "the Excel has no \"Project Name\" row to recognise this project by"},
     };
     for (const auto& c : cases) {
         const WorkbookGlance glance = GlanceWorkbook(kXlsx + c.file, Identity(c.number, c.name));

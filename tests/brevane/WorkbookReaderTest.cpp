@@ -52,12 +52,9 @@ TEST_F(WorkbookReaderTest, ProjectFieldsWithKindsDuplicatesAndCellTexts)
     };
     using K = ProjectFieldKind;
     const Row rows[] = {
-        {"Project Number", "P-100", "General", K::Standard},
-        {"Project Name", "Harbour Hall", "General", K::Standard},
-        {"Site Name", "  Pier 4  ", "Site", K::Custom},
-        {"Budget", "1,234,567.89", "Money", K::Unspecified},
-        {"Start", "3/15/2023", "Dates", K::Unspecified},
-        {"Approved", "true", "Flags", K::Custom},
+        {"Project Number", "P-100", "General", K::Standard}, {"Project Name", "Harbour Hall", "General", K::Standard},
+        {"Site Name", "  Pier 4  ", "Site", K::Custom},      {"Budget", "1,234,567.89", "Money", K::Unspecified},
+        {"Start", "3/15/2023", "Dates", K::Unspecified},     {"Approved", "true", "Flags", K::Custom},
     };
     for (std::size_t i = 0; i < fields.size(); ++i) {
         EXPECT_EQ(fields[i].name, rows[i].name);

@@ -2,9 +2,9 @@
 // each side must judge alike, and a sweep of mutated parts through the fill,
 // the refresh and the package-part writers in which every text the check
 // accepts must parse without error.
+#include "brevane/XmlPartCheck.hpp"
 #include "brevane/PackageParts.hpp"
 #include "brevane/ResyncRefresh.hpp"
-#include "brevane/XmlPartCheck.hpp"
 
 #include "platform/Files.hpp"
 
@@ -26,18 +26,19 @@ const std::string W = " xmlns:w=\"" + Main + "\"";
 // libxml2 reads the text without an error, namespace errors included (its
 // warnings do not count). Its resource limits are lifted: they are not rules
 // of XML.
-bool ParserAccepts(const std::string& text) {
+bool ParserAccepts(const std::string& text)
+{
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    const xmlDocPtr doc =
-        xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), "part.xml", nullptr,
-                          XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), "part.xml", nullptr,
+                                            XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     const bool ok = doc != nullptr && ctxt->wellFormed != 0 && ctxt->nsWellFormed != 0;
     xmlFreeDoc(doc);
     xmlFreeParserCtxt(ctxt);
     return ok;
 }
 
-TEST(XmlPartCheck, JudgesAsTheParserDoes) {
+TEST(XmlPartCheck, JudgesAsTheParserDoes)
+{
     struct Case {
         std::string text;
         bool accepted;
@@ -115,16 +116,23 @@ TEST(XmlPartCheck, JudgesAsTheParserDoes) {
     }
 }
 
-TEST(XmlPartCheck, ValuesKeepOnlyWhatXmlHolds) {
+TEST(XmlPartCheck, ValuesKeepOnlyWhatXmlHolds)
+{
     // U+FFFE and U+FFFF (the workbook's _xFFFE_ escapes), a surrogate, an
     // overlong form, a stray byte and a control character go; tab, line breaks
     // and every other character stay.
-    const std::string raw = "a\xEF\xBF\xBE" "b\xEF\xBF\xBF" "c\xED\xA0\x80" "d\xC0\x80" "e\xFF" "f\x01\t\r\n\xE2\x82\xAC\xF0\x9F\x98\x80";
+    const std::string raw = "a\xEF\xBF\xBE"
+                            "b\xEF\xBF\xBF"
+                            "c\xED\xA0\x80"
+                            "d\xC0\x80"
+                            "e\xFF"
+                            "f\x01\t\r\n\xE2\x82\xAC\xF0\x9F\x98\x80";
     EXPECT_EQ(XmlAllowedText(raw), "abcdef\t\r\n\xE2\x82\xAC\xF0\x9F\x98\x80");
     EXPECT_EQ(ValueRunContent("x\xEF\xBF\xBEy"), "<w:t xml:space=\"preserve\">xy</w:t>");
     EXPECT_EQ(NormalizeLineBreaks("x\xEF\xBF\xBEy\r\n"), "xy\n");
 
-    const std::vector<FieldValue> fields = {{"Client Name", "A\xEF\xBF\xBF" "B\xED\xBF\xBF"}};
+    const std::vector<FieldValue> fields = {{"Client Name", "A\xEF\xBF\xBF"
+                                                            "B\xED\xBF\xBF"}};
     std::int32_t counter = 1;
     FillStats stats;
     const std::string part = "<w:p" + W + "><w:r><w:t>{{Client Name}}</w:t></w:r></w:p>";
@@ -141,18 +149,70 @@ TEST(XmlPartCheck, ValuesKeepOnlyWhatXmlHolds) {
 
 // ---- the sweep ---------------------------------------------------------------
 
-const std::vector<std::string> Pieces = {
-    "{{", "}}", "{{Client Name}}", "{{A}}", "{{Client", " Name}}", "<w:r>", "</w:r>", "<w:t>", "</w:t>",
-    "<w:t xml:space=\"preserve\">", "<w:rPr><w:b/></w:rPr>", "<w:proofErr w:type=\"spellStart\"/>", "<w:p>", "</w:p>",
-    "<w:bookmarkStart w:id=\"1\" w:name=\"A__1\"/>", "<w:bookmarkEnd w:id=\"1\"/>",
-    "<w:bookmarkStart w:id=\"7\" w:name=\"Client_Name__7\"/>", "<w:bookmarkEnd w:id=\"7\"/>", "<w:tab/>", "<w:br/>",
-    "<![CDATA[", "]]>", "<!--", "-->", "<?pi x?>", "<!DOCTYPE x>", "<?xml version=\"1.0\"?>", "&amp;", "&#65;",
-    "&#xFFFE;", "&#0;", "&bogus;", "&", "\xEF\xBF\xBE", "\xED\xA0\x80", "\xC0\x80", "\xFF", "\x01", "\"", "'", "<",
-    ">", "/", " ", "\n    ", " x=\"1\"", " w:id=\"2\"", " w:id=\"2\" w:id=\"3\"", W, " xmlns:w=\"urn:other\"",
-    " xmlns:v=\"urn:v\"", " xmlns=\"urn:d\"", " xmlns:p=\"\"", "<v:x/>", "<p:x/>", "<w:hyperlink>", "</w:hyperlink>",
-    "<w:r><w:t>{{Client Name}}</w:t></w:r>", "\xC3\xA9", "<w:t>a</w:t></w:r><w:r><w:t>"};
+const std::vector<std::string> Pieces = {"{{",
+                                         "}}",
+                                         "{{Client Name}}",
+                                         "{{A}}",
+                                         "{{Client",
+                                         " Name}}",
+                                         "<w:r>",
+                                         "</w:r>",
+                                         "<w:t>",
+                                         "</w:t>",
+                                         "<w:t xml:space=\"preserve\">",
+                                         "<w:rPr><w:b/></w:rPr>",
+                                         "<w:proofErr w:type=\"spellStart\"/>",
+                                         "<w:p>",
+                                         "</w:p>",
+                                         "<w:bookmarkStart w:id=\"1\" w:name=\"A__1\"/>",
+                                         "<w:bookmarkEnd w:id=\"1\"/>",
+                                         "<w:bookmarkStart w:id=\"7\" w:name=\"Client_Name__7\"/>",
+                                         "<w:bookmarkEnd w:id=\"7\"/>",
+                                         "<w:tab/>",
+                                         "<w:br/>",
+                                         "<![CDATA[",
+                                         "]]>",
+                                         "<!--",
+                                         "-->",
+                                         "<?pi x?>",
+                                         "<!DOCTYPE x>",
+                                         "<?xml version=\"1.0\"?>",
+                                         "&amp;",
+                                         "&#65;",
+                                         "&#xFFFE;",
+                                         "&#0;",
+                                         "&bogus;",
+                                         "&",
+                                         "\xEF\xBF\xBE",
+                                         "\xED\xA0\x80",
+                                         "\xC0\x80",
+                                         "\xFF",
+                                         "\x01",
+                                         "\"",
+                                         "'",
+                                         "<",
+                                         ">",
+                                         "/",
+                                         " ",
+                                         "\n    ",
+                                         " x=\"1\"",
+                                         " w:id=\"2\"",
+                                         " w:id=\"2\" w:id=\"3\"",
+                                         W,
+                                         " xmlns:w=\"urn:other\"",
+                                         " xmlns:v=\"urn:v\"",
+                                         " xmlns=\"urn:d\"",
+                                         " xmlns:p=\"\"",
+                                         "<v:x/>",
+                                         "<p:x/>",
+                                         "<w:hyperlink>",
+                                         "</w:hyperlink>",
+                                         "<w:r><w:t>{{Client Name}}</w:t></w:r>",
+                                         "\xC3\xA9",
+                                         "<w:t>a</w:t></w:r><w:r><w:t>"};
 
-std::string Mutate(std::string text, std::mt19937& random) {
+std::string Mutate(std::string text, std::mt19937& random)
+{
     const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
     const std::size_t edits = 1 + pick(3);
     for (std::size_t e = 0; e < edits; ++e) {
@@ -178,23 +238,29 @@ std::string Mutate(std::string text, std::mt19937& random) {
     return text;
 }
 
-std::vector<std::string> Seeds() {
+std::vector<std::string> Seeds()
+{
     std::vector<std::string> seeds = {
         "<w:p" + W + "><w:r><w:rPr><w:b/></w:rPr><w:t>Dear {{Client Name}}, {{A}}</w:t></w:r></w:p>",
-        "<w:p" + W + "><w:r><w:rPr><w:b/></w:rPr><w:t>{{Client</w:t></w:r><w:proofErr/><w:r><w:t> Name}} more</w:t>"
-                     "</w:r></w:p>",
+        "<w:p" + W +
+            "><w:r><w:rPr><w:b/></w:rPr><w:t>{{Client</w:t></w:r><w:proofErr/><w:r><w:t> Name}} more</w:t>"
+            "</w:r></w:p>",
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document" + W +
             "><w:body>\n  <w:p>\n    <w:r>\n      <w:t>{{Client</w:t>\n    </w:r>\n    <w:r>\n      <w:t>Name}}</w:t>\n"
             "    </w:r>\n  </w:p>\n</w:body></w:document>",
-        "<w:body" + W + "><w:p><w:bookmarkStart w:id=\"1\" w:name=\"A__1\"/><w:r><w:t>old</w:t></w:r>"
-                        "<w:bookmarkEnd w:id=\"1\"/></w:p><w:p><w:bookmarkStart w:id=\"7\" w:name=\"Client_Name__7\"/>"
-                        "<w:bookmarkEnd w:id=\"7\"/></w:p></w:body>",
-        "<ns0:document xmlns:ns0=\"" + Main + "\"><ns0:body><ns0:p><ns0:r><ns0:t>{{A}}</ns0:t></ns0:r></ns0:p>"
-                                              "</ns0:body></ns0:document>",
-        "<w:p" + W + "><w:r><w:pict><w:txbxContent><w:p><w:r><w:t>{{A}}</w:t></w:r></w:p></w:txbxContent></w:pict>"
-                     "<w:t>{{Client Name}}</w:t></w:r></w:p>",
+        "<w:body" + W +
+            "><w:p><w:bookmarkStart w:id=\"1\" w:name=\"A__1\"/><w:r><w:t>old</w:t></w:r>"
+            "<w:bookmarkEnd w:id=\"1\"/></w:p><w:p><w:bookmarkStart w:id=\"7\" w:name=\"Client_Name__7\"/>"
+            "<w:bookmarkEnd w:id=\"7\"/></w:p></w:body>",
+        "<ns0:document xmlns:ns0=\"" + Main +
+            "\"><ns0:body><ns0:p><ns0:r><ns0:t>{{A}}</ns0:t></ns0:r></ns0:p>"
+            "</ns0:body></ns0:document>",
+        "<w:p" + W +
+            "><w:r><w:pict><w:txbxContent><w:p><w:r><w:t>{{A}}</w:t></w:r></w:p></w:txbxContent></w:pict>"
+            "<w:t>{{Client Name}}</w:t></w:r></w:p>",
     };
-    for (const auto& entry : fs::directory_iterator(fs::path(TALVERO_SOURCE_DIR) / "fuzz" / "corpus" / "GenerateFill")) {
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(TALVERO_SOURCE_DIR) / "fuzz" / "corpus" / "GenerateFill")) {
         std::string text;
         Platform::ReadFileBytes(entry.path(), text);
         seeds.push_back(text);
@@ -205,10 +271,10 @@ std::vector<std::string> Seeds() {
 // Every text the check accepts, libxml2 accepts: the mutated parts themselves
 // and what the fill and the refresh make of them; a part the check accepts
 // stays accepted through both.
-TEST(XmlPartCheck, WhatTheCheckAcceptsTheParserAccepts) {
-    const std::vector<FieldValue> fields = {{"Client Name", "a\xEF\xBF\xBE&<b>\x01\xED\xA0\x80\r\nz"},
-                                            {"Client-Name", "x"},
-                                            {"A", "a&<b>"}};
+TEST(XmlPartCheck, WhatTheCheckAcceptsTheParserAccepts)
+{
+    const std::vector<FieldValue> fields = {
+        {"Client Name", "a\xEF\xBF\xBE&<b>\x01\xED\xA0\x80\r\nz"}, {"Client-Name", "x"}, {"A", "a&<b>"}};
     const std::vector<std::string> seeds = Seeds();
     std::mt19937 random(20250307);
     std::size_t accepted = 0;
@@ -242,7 +308,8 @@ TEST(XmlPartCheck, WhatTheCheckAcceptsTheParserAccepts) {
     EXPECT_GT(changedAndAccepted, 300u);
 }
 
-TEST(XmlPartCheck, PackagePartWritersOnMutatedParts) {
+TEST(XmlPartCheck, PackagePartWritersOnMutatedParts)
+{
     const std::string cp = "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties";
     const std::string vt = "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
     const std::vector<std::string> seeds = {

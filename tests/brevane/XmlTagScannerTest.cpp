@@ -5,7 +5,8 @@
 namespace BRV {
 namespace {
 
-TEST(XmlTagScanner, TokenKindsAndNesting) {
+TEST(XmlTagScanner, TokenKindsAndNesting)
+{
     const std::string text = "<w:p><w:r><w:t>x</w:t></w:r></w:p>";
     const XmlTagScanner scan(text, true);
     ASSERT_TRUE(scan.ok);
@@ -22,7 +23,8 @@ TEST(XmlTagScanner, TokenKindsAndNesting) {
     EXPECT_EQ(scan.tokens.back().end, text.size());
 }
 
-TEST(XmlTagScanner, WellFormedness) {
+TEST(XmlTagScanner, WellFormedness)
+{
     struct Case {
         const char* text;
         bool linked;
@@ -58,7 +60,8 @@ TEST(XmlTagScanner, WellFormedness) {
     EXPECT_EQ(XmlTagScanner("<a/ >", false).tokens[0].kind, XmlTokenKind::StartTag);
 }
 
-TEST(XmlTagScanner, TagAttribute) {
+TEST(XmlTagScanner, TagAttribute)
+{
     const std::string text = "<w:x w:id='7' a = \"&lt;b&gt;\" note=\"w:name=&quot;q&quot;\"/>";
     const XmlTagScanner scan(text, false);
     EXPECT_EQ(scan.TagAttribute(0, "w:id"), "7");
@@ -70,7 +73,8 @@ TEST(XmlTagScanner, TagAttribute) {
     EXPECT_EQ(XmlTagScanner(inside, false).TagAttribute(0, "name"), "in");
 }
 
-TEST(XmlEscapes, EscapeUnescapeStrip) {
+TEST(XmlEscapes, EscapeUnescapeStrip)
+{
     const std::string mixed = "a&b<c>d\"e'f";
     EXPECT_EQ(XmlEscape(mixed), "a&amp;b&lt;c&gt;d&quot;e'f");
     EXPECT_EQ(XmlEscapeText(mixed), "a&amp;b&lt;c&gt;d\"e'f");

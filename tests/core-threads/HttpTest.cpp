@@ -2,8 +2,8 @@
 
 #include "core/Worker.hpp"
 #include "tests/core-threads/LoopbackTlsServer.hpp"
-#include "tests/support/ExternalTools.hpp"
 #include "tests/support/EventLogLines.hpp"
+#include "tests/support/ExternalTools.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -156,8 +156,8 @@ TEST_F(HttpGetTest, AnswersComeBackWithTheirStatusAndExactBodyBytes)
         std::string body;
     };
     const Row rows[] = {
-        {"200 with NUL and high bytes", WithLength("200 OK", binary, "Content-Type: application/octet-stream\r\n"),
-         200, binary},
+        {"200 with NUL and high bytes", WithLength("200 OK", binary, "Content-Type: application/octet-stream\r\n"), 200,
+         binary},
         {"404 with its body", WithLength("404 Not Found", "no such manifest\n"), 404, "no such manifest\n"},
         {"500 with its body", WithLength("500 Internal Server Error", "oops"), 500, "oops"},
         {"204 without content", Response("204 No Content", "", ""), 204, ""},
@@ -221,8 +221,8 @@ TEST_F(HttpGetTest, ABodyLargerThanTheCapIsAFailure)
         {"exactly the cap, up to the close", Response("200 OK", "", atCap), 200, 1000},
         {"one byte more, with a length", WithLength("200 OK", overCap), 0, 0},
         {"one byte more, up to the close", Response("200 OK", "", overCap), 0, 0},
-        {"one byte more, chunked", Response("200 OK", "Transfer-Encoding: chunked\r\n",
-                                            "3e9\r\n" + overCap + "\r\n0\r\n\r\n"), 0, 0},
+        {"one byte more, chunked",
+         Response("200 OK", "Transfer-Encoding: chunked\r\n", "3e9\r\n" + overCap + "\r\n0\r\n\r\n"), 0, 0},
         {"megabytes more, up to the close", Response("200 OK", "", far), 0, 0},
         {"an error page over the cap", WithLength("404 Not Found", overCap), 0, 0},
     };
@@ -303,7 +303,8 @@ TEST_F(HttpGetTest, AWorkFunctionFetchesAndItsCompletionReadsTheResult)
     const std::string url = server->Url("/manifest");
     Core::ResetWorkerForTesting();
     auto shared = std::make_shared<Core::HttpResult>();
-    Core::PostWork("fetch", [shared, url] { *shared = Get(url); }, nullptr);
+    Core::PostWork(
+        "fetch", [shared, url] { *shared = Get(url); }, nullptr);
     // No host here: the hand-back is refused, so the idle fallback delivers.
     Core::HttpResult seen;
     bool delivered = false;

@@ -25,8 +25,8 @@
 namespace TestSupport {
 
 struct TlsReply {
-    std::string bytes;  // the whole HTTP response: status line, headers, body
-    bool hang = false;  // true: never answer; wait until the client gives up
+    std::string bytes; // the whole HTTP response: status line, headers, body
+    bool hang = false; // true: never answer; wait until the client gives up
 };
 
 class LoopbackTlsServer {
@@ -67,10 +67,7 @@ public:
     LoopbackTlsServer& operator=(const LoopbackTlsServer&) = delete;
 
     std::uint16_t Port() const { return port_; }
-    std::string Url(const std::string& path) const
-    {
-        return "https://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string Url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
 
     // The heads of the requests read so far (up to and with the empty line).
     std::vector<std::string> Requests() const

@@ -41,9 +41,9 @@ struct HandBack {
 struct FakeEventLoop {
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<HandBack> handBacks;   // guarded by mutex
-    std::atomic<GSErrCode> answer{0};  // what CallFromEventLoop answers
-    std::size_t delivered = 0;         // main thread only
+    std::vector<HandBack> handBacks;  // guarded by mutex
+    std::atomic<GSErrCode> answer{0}; // what CallFromEventLoop answers
+    std::size_t delivered = 0;        // main thread only
 
     GSErrCode installAnswer = 0;
     std::vector<std::string> registrations;
@@ -181,14 +181,29 @@ TEST_F(WorkerTest, RequestsRunInOrderAndTheirCompletionsRunOnTheMainThread)
 
     EXPECT_FALSE(Core::WorkerBusy());
     Gate bothPosted; // both are posted at the same clock reading
-    Core::PostWork("first", [&] {
-        workThreads[0] = std::this_thread::get_id();
-        EXPECT_TRUE(bothPosted.Wait());
-        AdvanceMs(250);
-        note("work 1");
-    }, [&] { doneThreads[0] = std::this_thread::get_id(); note("done 1"); });
-    Core::PostWork("second", [&] { workThreads[1] = std::this_thread::get_id(); AdvanceMs(40); note("work 2"); },
-                   [&] { doneThreads[1] = std::this_thread::get_id(); note("done 2"); });
+    Core::PostWork(
+        "first",
+        [&] {
+            workThreads[0] = std::this_thread::get_id();
+            EXPECT_TRUE(bothPosted.Wait());
+            AdvanceMs(250);
+            note("work 1");
+        },
+        [&] {
+            doneThreads[0] = std::this_thread::get_id();
+            note("done 1");
+        });
+    Core::PostWork(
+        "second",
+        [&] {
+            workThreads[1] = std::this_thread::get_id();
+            AdvanceMs(40);
+            note("work 2");
+        },
+        [&] {
+            doneThreads[1] = std::this_thread::get_id();
+            note("done 2");
+        });
     EXPECT_TRUE(Core::WorkerBusy());
     bothPosted.Open();
     WaitForHandBacks(2);
@@ -224,7 +239,8 @@ TEST_F(WorkerTest, EmptyWorkAndEmptyCompletionAreAllowed)
 {
     bool done = false;
     Core::PostWork("no work", nullptr, [&done] { done = true; });
-    Core::PostWork("no completion", [] {}, nullptr);
+    Core::PostWork(
+        "no completion", [] {}, nullptr);
     WaitForHandBacks(2);
     EXPECT_EQ(Pump(), 2);
     EXPECT_TRUE(done);
@@ -235,13 +251,15 @@ TEST_F(WorkerTest, EmptyWorkAndEmptyCompletionAreAllowed)
 TEST_F(WorkerTest, AfterQuitNothingIsQueuedAndNothingFinishedIsDelivered)
 {
     bool done = false;
-    Core::PostWork("before", [] {}, [&done] { done = true; });
+    Core::PostWork(
+        "before", [] {}, [&done] { done = true; });
     WaitForHandBacks(1);
     Core::MarkWorkerQuitting();
 
     auto witness = std::make_shared<int>(0);
     bool ran = false;
-    Core::PostWork("after", [&ran, witness] { ran = true; }, [&ran, witness] { ran = true; });
+    Core::PostWork(
+        "after", [&ran, witness] { ran = true; }, [&ran, witness] { ran = true; });
     EXPECT_EQ(witness.use_count(), 1) << "both callables of a dropped request are destroyed at once";
 
     EXPECT_EQ(Pump(), 1);
@@ -259,11 +277,15 @@ TEST_F(WorkerTest, ARefusedHandBackIsDeliveredAtTheNextIdleCall)
     loop.answer = APIERR_GENERAL;
     std::vector<std::string> done;
     Gate bothPosted;
-    Core::PostWork("refused", [&] {
-        EXPECT_TRUE(bothPosted.Wait());
-        AdvanceMs(20);
-    }, [&done] { done.push_back("refused"); });
-    Core::PostWork("marker", [] {}, [&done] { done.push_back("marker"); });
+    Core::PostWork(
+        "refused",
+        [&] {
+            EXPECT_TRUE(bothPosted.Wait());
+            AdvanceMs(20);
+        },
+        [&done] { done.push_back("refused"); });
+    Core::PostWork(
+        "marker", [] {}, [&done] { done.push_back("marker"); });
     bothPosted.Open();
     WaitForHandBacks(2); // the first request's refusal is noted before the second runs
     EXPECT_EQ(Pump(), 0) << "a refused hand-back never calls the command";
@@ -277,7 +299,8 @@ TEST_F(WorkerTest, ARefusedHandBackIsDeliveredAtTheNextIdleCall)
 TEST_F(WorkerTest, AnUndeliveredHandBackFallsBackToIdleOnlyAfter2001Ms)
 {
     bool done = false;
-    Core::PostWork("slow host", [] {}, [&done] { done = true; });
+    Core::PostWork(
+        "slow host", [] {}, [&done] { done = true; });
     WaitForHandBacks(1);
 
     Core::DrainOnIdle();
@@ -303,13 +326,18 @@ TEST_F(WorkerTest, AThrowingWorkFunctionCountsAsFinished)
 {
     std::vector<std::string> done;
     Gate allPosted;
-    Core::PostWork("throws", [&] {
-        EXPECT_TRUE(allPosted.Wait());
-        AdvanceMs(7);
-        throw std::runtime_error("work failed");
-    }, [&done] { done.push_back("throws"); });
-    Core::PostWork("throws other", [] { throw 42; }, [&done] { done.push_back("throws other"); });
-    Core::PostWork("next", [] {}, [&done] { done.push_back("next"); });
+    Core::PostWork(
+        "throws",
+        [&] {
+            EXPECT_TRUE(allPosted.Wait());
+            AdvanceMs(7);
+            throw std::runtime_error("work failed");
+        },
+        [&done] { done.push_back("throws"); });
+    Core::PostWork(
+        "throws other", [] { throw 42; }, [&done] { done.push_back("throws other"); });
+    Core::PostWork(
+        "next", [] {}, [&done] { done.push_back("next"); });
     allPosted.Open();
     WaitForHandBacks(3);
     Pump();
@@ -322,15 +350,19 @@ TEST_F(WorkerTest, AThrowingWorkFunctionCountsAsFinished)
 TEST_F(WorkerTest, AThrowingCompletionIsLoggedAndLaterCompletionsStillRun)
 {
     std::vector<std::string> done;
-    Core::PostWork("bad", [] {}, [] { throw std::runtime_error("no disk"); });
-    Core::PostWork("odd", [] {}, [] { throw 17; });
-    Core::PostWork("good", [] {}, [&done] { done.push_back("good"); });
+    Core::PostWork(
+        "bad", [] {}, [] { throw std::runtime_error("no disk"); });
+    Core::PostWork(
+        "odd", [] {}, [] { throw 17; });
+    Core::PostWork(
+        "good", [] {}, [&done] { done.push_back("good"); });
     WaitForHandBacks(3);
     Pump();
     EXPECT_THAT(done, ElementsAre("good"));
 
     // The drain is not left marked as running: the next one delivers.
-    Core::PostWork("later", [] {}, [&done] { done.push_back("later"); });
+    Core::PostWork(
+        "later", [] {}, [&done] { done.push_back("later"); });
     WaitForHandBacks(4);
     Pump();
     EXPECT_THAT(done, ElementsAre("good", "later"));
@@ -345,14 +377,17 @@ TEST_F(WorkerTest, AThrowingCompletionIsLoggedAndLaterCompletionsStillRun)
 TEST_F(WorkerTest, ACompletionThatReentersTheCommandDoesNotRunTheNextInside)
 {
     std::vector<std::string> order;
-    Core::PostWork("dialog", [] {}, [&order] {
-        order.push_back("dialog begins");
-        // A modal dialog: the host runs its event loop and calls the command again.
-        EXPECT_EQ(Core::OnWorkerCommand(nullptr, nullptr, true), NoError);
-        Core::DrainOnIdle();
-        order.push_back("dialog ends");
-    });
-    Core::PostWork("after", [] {}, [&order] { order.push_back("after"); });
+    Core::PostWork(
+        "dialog", [] {},
+        [&order] {
+            order.push_back("dialog begins");
+            // A modal dialog: the host runs its event loop and calls the command again.
+            EXPECT_EQ(Core::OnWorkerCommand(nullptr, nullptr, true), NoError);
+            Core::DrainOnIdle();
+            order.push_back("dialog ends");
+        });
+    Core::PostWork(
+        "after", [] {}, [&order] { order.push_back("after"); });
     WaitForHandBacks(2);
     AdvanceMs(3000); // even the idle fallback is due
     Pump();
@@ -362,9 +397,12 @@ TEST_F(WorkerTest, ACompletionThatReentersTheCommandDoesNotRunTheNextInside)
 TEST_F(WorkerTest, ACompletionMayPostMoreWork)
 {
     int chained = 0;
-    Core::PostWork("first", [] {}, [&chained] {
-        Core::PostWork("chained", [] {}, [&chained] { ++chained; });
-    });
+    Core::PostWork(
+        "first", [] {},
+        [&chained] {
+            Core::PostWork(
+                "chained", [] {}, [&chained] { ++chained; });
+        });
     WaitForHandBacks(1);
     Pump();
     WaitForHandBacks(2);
@@ -378,14 +416,16 @@ TEST_F(WorkerTest, StopWithNothingEverPostedLogsNothing)
     Core::StopWorker();
     EXPECT_THAT(log.Texts(), IsEmpty());
     bool ran = false;
-    Core::PostWork("after stop", [&ran] { ran = true; }, [&ran] { ran = true; });
+    Core::PostWork(
+        "after stop", [&ran] { ran = true; }, [&ran] { ran = true; });
     EXPECT_FALSE(ran);
     EXPECT_THAT(HandBacks(), IsEmpty());
 }
 
 TEST_F(WorkerTest, StopWithTheWorkerIdleLogsNothing)
 {
-    Core::PostWork("quick", [] {}, nullptr);
+    Core::PostWork(
+        "quick", [] {}, nullptr);
     WaitForHandBacks(1);
     Core::StopWorker();
     EXPECT_THAT(log.Texts(), IsEmpty()) << "the finished request is not delivered and not mentioned";
@@ -412,15 +452,19 @@ TEST_P(WorkerStopTest, StopWaitsForTheRunningRequestAndDropsTheWaitingOnes)
     std::atomic<bool> finished{false};
     std::atomic<int> othersRan{0};
     auto witness = std::make_shared<int>(0);
-    Core::PostWork("running", [&] {
-        started.Open();
-        EXPECT_TRUE(release.Wait());
-        AdvanceMs(300);
-        finished = true;
-    }, [&othersRan] { ++othersRan; });
+    Core::PostWork(
+        "running",
+        [&] {
+            started.Open();
+            EXPECT_TRUE(release.Wait());
+            AdvanceMs(300);
+            finished = true;
+        },
+        [&othersRan] { ++othersRan; });
     ASSERT_TRUE(started.Wait());
     for (int i = 0; i < waiting; ++i)
-        Core::PostWork("waiting", [&othersRan, witness] { ++othersRan; }, [&othersRan, witness] { ++othersRan; });
+        Core::PostWork(
+            "waiting", [&othersRan, witness] { ++othersRan; }, [&othersRan, witness] { ++othersRan; });
 
     armed = true;
     Core::StopWorker();

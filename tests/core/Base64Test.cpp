@@ -12,7 +12,8 @@ namespace {
 
 using TestSupport::RunCommand;
 
-TEST(Base64Decode, TableOfTexts) {
+TEST(Base64Decode, TableOfTexts)
+{
     struct Case {
         const char* text;
         bool ok;
@@ -63,12 +64,14 @@ TEST(Base64Decode, TableOfTexts) {
     }
 }
 
-TEST(Base64Decode, NulCharacterIsRefused) {
+TEST(Base64Decode, NulCharacterIsRefused)
+{
     std::string out;
     EXPECT_FALSE(Core::Base64Decode(std::string("QU\0D", 4), out));
 }
 
-TEST(Base64Decode, OutIsClearedFirst) {
+TEST(Base64Decode, OutIsClearedFirst)
+{
     std::string out = "previous";
     ASSERT_TRUE(Core::Base64Decode("", out));
     EXPECT_TRUE(out.empty());
@@ -76,16 +79,20 @@ TEST(Base64Decode, OutIsClearedFirst) {
 
 // Random data of many lengths, encoded by coreutils at test time: ours gives back
 // the data, as coreutils' own decoder does.
-TEST(Base64Decode, AgreesWithCoreutils) {
+TEST(Base64Decode, AgreesWithCoreutils)
+{
     TALVERO_REQUIRE_PROGRAM("base64");
     TestSupport::TempDir dir;
     std::mt19937 random(1234);
     std::vector<std::size_t> lengths;
-    for (std::size_t n = 0; n <= 100; ++n) lengths.push_back(n);
-    for (std::size_t n : {255u, 256u, 257u, 1000u, 4095u, 4096u, 65537u}) lengths.push_back(n);
+    for (std::size_t n = 0; n <= 100; ++n)
+        lengths.push_back(n);
+    for (std::size_t n : {255u, 256u, 257u, 1000u, 4095u, 4096u, 65537u})
+        lengths.push_back(n);
     for (std::size_t length : lengths) {
         std::string data(length, '\0');
-        for (char& c : data) c = static_cast<char>(random());
+        for (char& c : data)
+            c = static_cast<char>(random());
         ASSERT_TRUE(TestSupport::WriteBinaryFile(dir.Path() / "data", data));
         const TestSupport::CommandResult encoded = RunCommand("base64 -w0 " + dir.File("data"));
         ASSERT_EQ(encoded.exitCode, 0) << "base64 -w0 failed";

@@ -93,9 +93,8 @@ TEST(WriteFileAtomic, FailedWriteKeepsTheOldFileWhole)
     ScratchFolder dir;
     const fs::path target = dir / "data.bin";
     WriteAll(target, "old content");
-    const int result = TestSupport::RunWithFileSizeLimit(4096, [&] {
-        return Core::WriteFileAtomic(target.string(), std::string(100000, 'n')) ? 1 : 0;
-    });
+    const int result = TestSupport::RunWithFileSizeLimit(
+        4096, [&] { return Core::WriteFileAtomic(target.string(), std::string(100000, 'n')) ? 1 : 0; });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadAll(target), "old content");
     EXPECT_EQ(EntryNames(dir.Path()), Names{"data.bin"});

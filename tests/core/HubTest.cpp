@@ -108,11 +108,11 @@ TEST_F(HubTest, InstallRegistersTheFiveHandlersInOrderAndUninstallRemovesThem)
 {
     Core::InstallHub();
     Core::UninstallHub();
-    EXPECT_THAT(gHost.calls, ElementsAre("project mask=1638503 handler", "selection handler",
-                                         "new element type=null handler", "view flags=8 map=2 handler",
-                                         "lock handler filter=null", "project mask=1638503 none", "selection none",
-                                         "new element type=null none", "view flags=8 map=2 none",
-                                         "lock none filter=null"));
+    EXPECT_THAT(gHost.calls,
+                ElementsAre("project mask=1638503 handler", "selection handler", "new element type=null handler",
+                            "view flags=8 map=2 handler", "lock handler filter=null", "project mask=1638503 none",
+                            "selection none", "new element type=null none", "view flags=8 map=2 none",
+                            "lock none filter=null"));
     EXPECT_EQ(gHost.project, nullptr);
     EXPECT_EQ(gHost.lock, nullptr);
 }
@@ -178,14 +178,10 @@ TEST_F(HubTest, HandlersTurnTheHostsRecordsIntoEvents)
         std::int32_t elementEvent, elementType;
     };
     const Expected expected[] = {
-        {Kind::Project, 0x100000, -5, GS::Guid(), 0, 0, 0},
-        {Kind::Selection, 1, 0, a, 0, 0, 0},
-        {Kind::Selection, 1, 0, GS::Guid(), 0, 0, 0},
-        {Kind::NewElement, 1, 0, b, 0, 3, 42},
-        {Kind::NewElement, 1, 0, GS::Guid(), 0, 0, 0},
-        {Kind::ViewOpened, 1, 0, a, 0, 0, 0},
-        {Kind::ViewOpened, 1, 0, GS::Guid(), 0, 0, 0},
-        {Kind::LockChange, 1, 0, b, -3, 0, 0},
+        {Kind::Project, 0x100000, -5, GS::Guid(), 0, 0, 0}, {Kind::Selection, 1, 0, a, 0, 0, 0},
+        {Kind::Selection, 1, 0, GS::Guid(), 0, 0, 0},       {Kind::NewElement, 1, 0, b, 0, 3, 42},
+        {Kind::NewElement, 1, 0, GS::Guid(), 0, 0, 0},      {Kind::ViewOpened, 1, 0, a, 0, 0, 0},
+        {Kind::ViewOpened, 1, 0, GS::Guid(), 0, 0, 0},      {Kind::LockChange, 1, 0, b, -3, 0, 0},
     };
     ASSERT_EQ(seen.size(), std::size(expected));
     for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -204,9 +200,18 @@ TEST_F(HubTest, HandlersTurnTheHostsRecordsIntoEvents)
 TEST_F(HubTest, ProjectEventNames)
 {
     const std::pair<std::uint32_t, const char*> rows[] = {
-        {0x1, "New"},         {0x2, "NewAndReset"},     {0x4, "Open"},           {0x20, "Close"},
-        {0x40, "Quit"},       {0x10000, "ReceiveChanges"}, {0x80000, "ChangeWindow"}, {0x100000, "ChangeFloor"},
-        {0x8, "other"},       {0x0, "other"},           {0x41, "other"},         {0xFFFFFFFF, "other"},
+        {0x1, "New"},
+        {0x2, "NewAndReset"},
+        {0x4, "Open"},
+        {0x20, "Close"},
+        {0x40, "Quit"},
+        {0x10000, "ReceiveChanges"},
+        {0x80000, "ChangeWindow"},
+        {0x100000, "ChangeFloor"},
+        {0x8, "other"},
+        {0x0, "other"},
+        {0x41, "other"},
+        {0xFFFFFFFF, "other"},
     };
     for (const auto& [code, name] : rows)
         EXPECT_STREQ(Core::ProjectEventName(code), name) << code;
@@ -232,8 +237,8 @@ TEST_F(HubTest, DispatchGoesByKindAndProjectMaskInSubscriptionOrder)
         observed.push_back(std::to_string(static_cast<std::int32_t>(e.kind)));
     });
 
-    for (API_NotifyEventID code : {APINotify_New, APINotify_Open, APINotify_Close, APINotify_Quit,
-                                   APINotify_ChangeWindow})
+    for (API_NotifyEventID code :
+         {APINotify_New, APINotify_Open, APINotify_Close, APINotify_Quit, APINotify_ChangeWindow})
         Project(code);
     Project(static_cast<API_NotifyEventID>(0x8));
     View();
@@ -241,10 +246,10 @@ TEST_F(HubTest, DispatchGoesByKindAndProjectMaskInSubscriptionOrder)
 
     EXPECT_THAT(got, ElementsAre("BRV:0/4", "BRV:0/32", "Core:0/64", "OVT3:3/1", "anon:4/1"));
     EXPECT_THAT(observed, ElementsAre("0", "0", "0", "0", "0", "0", "3", "4"));
-    EXPECT_THAT(log.Texts(), ElementsAre(::testing::StartsWith("Hub installed:"), "Hub: project New",
-                                         "Hub: project Open -> BRV", "Hub: project Close -> BRV",
-                                         "Hub: project Quit -> Core", "Hub: project ChangeWindow",
-                                         "Hub: project other", "Hub: view opened -> OVT", "Hub: lock change -> ?"));
+    EXPECT_THAT(log.Texts(),
+                ElementsAre(::testing::StartsWith("Hub installed:"), "Hub: project New", "Hub: project Open -> BRV",
+                            "Hub: project Close -> BRV", "Hub: project Quit -> Core", "Hub: project ChangeWindow",
+                            "Hub: project other", "Hub: view opened -> OVT", "Hub: lock change -> ?"));
 }
 
 TEST_F(HubTest, SeveralReceiversAreListedInOrder)

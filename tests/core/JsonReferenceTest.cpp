@@ -368,9 +368,7 @@ struct KnownDifference {
 // are no difference: both keep the last value.
 const KnownDifference kKnownDifferences[] = {
     {"a number with a leading plus sign", Side::OnlyWeAccept,
-     [](std::string_view doc) {
-         return AnyNumberRun(doc, [](const NumberParts& p) { return p.sign == "+"; });
-     }},
+     [](std::string_view doc) { return AnyNumberRun(doc, [](const NumberParts& p) { return p.sign == "+"; }); }},
     {"a number with no digit before its decimal point", Side::OnlyWeAccept,
      [](std::string_view doc) {
          return AnyNumberRun(doc, [](const NumberParts& p) { return p.point && p.whole.empty(); });

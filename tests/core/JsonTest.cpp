@@ -116,8 +116,8 @@ TEST(ParseJson, DecodesAcceptedDocuments)
     for (const auto& c : cases) {
         JsonValue out = Str("left over");
         EXPECT_TRUE(ParseJson(c.text, out)) << c.what;
-        EXPECT_TRUE(SameJson(out, c.expected)) << c.what << ": got " << Describe(out) << ", expected "
-                                               << Describe(c.expected);
+        EXPECT_TRUE(SameJson(out, c.expected))
+            << c.what << ": got " << Describe(out) << ", expected " << Describe(c.expected);
     }
 }
 
@@ -406,7 +406,9 @@ TEST(JsonQuote, EscapesQuotesBackslashesAndControlBytesOnly)
     } cases[] = {
         {"", R"("")"},
         {"plain", R"("plain")"},
-        {"\"\\\t\r\n\x01\xc3\xa9/", R"("\"\\\t\r\n\u0001)" "\xc3\xa9" R"(/")"},
+        {"\"\\\t\r\n\x01\xc3\xa9/", R"("\"\\\t\r\n\u0001)"
+                                    "\xc3\xa9"
+                                    R"(/")"},
         {"\b\f", R"("\u0008\u000c")"},
         {"\0\x1f"s, R"("\u0000\u001f")"},
         {"\x0b\x1a", R"("\u000b\u001a")"},

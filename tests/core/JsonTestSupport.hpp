@@ -17,7 +17,10 @@ namespace JsonTest {
 using Core::JsonKind;
 using Core::JsonValue;
 
-inline JsonValue Null() { return JsonValue{}; }
+inline JsonValue Null()
+{
+    return JsonValue{};
+}
 
 inline JsonValue Bool(bool b)
 {
@@ -145,6 +148,9 @@ inline std::string Printable(std::string_view bytes)
 
 namespace Core {
 
-inline void PrintTo(const JsonValue& v, std::ostream* os) { *os << JsonTest::Describe(v); }
+inline void PrintTo(const JsonValue& v, std::ostream* os)
+{
+    *os << JsonTest::Describe(v);
+}
 
 } // namespace Core

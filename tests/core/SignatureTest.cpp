@@ -16,24 +16,32 @@ namespace {
 using TestSupport::OpenSslSigner;
 using TestSupport::ReadBinaryFile;
 
-std::string Bytes(std::initializer_list<int> values) {
+std::string Bytes(std::initializer_list<int> values)
+{
     std::string s;
-    for (int v : values) s.push_back(static_cast<char>(v));
+    for (int v : values)
+        s.push_back(static_cast<char>(v));
     return s;
 }
 
-std::string Integer(const std::string& content) {
+std::string Integer(const std::string& content)
+{
     return Bytes({0x02, static_cast<int>(content.size())}) + content;
 }
 
 // SEQUENCE { r, s } with a short-form length, followed by nothing.
-std::string Sequence(const std::string& body) {
+std::string Sequence(const std::string& body)
+{
     return Bytes({0x30, static_cast<int>(body.size())}) + body;
 }
 
-std::string Der(const std::string& r, const std::string& s) { return Sequence(Integer(r) + Integer(s)); }
+std::string Der(const std::string& r, const std::string& s)
+{
+    return Sequence(Integer(r) + Integer(s));
+}
 
-std::string FlipBit(std::string s, std::size_t bit) {
+std::string FlipBit(std::string s, std::size_t bit)
+{
     s[bit / 8] = static_cast<char>(s[bit / 8] ^ (1 << (bit % 8)));
     return s;
 }
@@ -42,31 +50,35 @@ std::string FlipBit(std::string s, std::size_t bit) {
 struct DerParts {
     std::string r, s;
 };
-DerParts SplitDer(const std::string& der) {
+DerParts SplitDer(const std::string& der)
+{
     const auto rLength = static_cast<std::size_t>(static_cast<unsigned char>(der[3]));
     const auto sLength = static_cast<std::size_t>(static_cast<unsigned char>(der[5 + rLength]));
     return {der.substr(4, rLength), der.substr(6 + rLength, sLength)};
 }
 
-std::filesystem::path Fixture(const char* name) {
+std::filesystem::path Fixture(const char* name)
+{
     return std::filesystem::path(TALVERO_TEST_DATA) / "signatures" / name;
 }
 
 class SignatureWithOpenSsl : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TALVERO_REQUIRE_PROGRAM("openssl");
         ASSERT_TRUE(signer_.Generate());
     }
     OpenSslSigner signer_;
 };
 
-TEST_F(SignatureWithOpenSsl, SignaturesOfTheCommandLineVerify) {
+TEST_F(SignatureWithOpenSsl, SignaturesOfTheCommandLineVerify)
+{
     std::mt19937 random(7);
     std::string longMessage(5000, '\0');
-    for (char& c : longMessage) c = static_cast<char>(random());
-    const std::vector<std::string> messages = {"", "a", std::string("\0\x01\xff", 3), "TALVERO One",
-                                               longMessage};
+    for (char& c : longMessage)
+        c = static_cast<char>(random());
+    const std::vector<std::string> messages = {"", "a", std::string("\0\x01\xff", 3), "TALVERO One", longMessage};
     for (const std::string& message : messages) {
         const std::string der = signer_.Sign(message);
         EXPECT_TRUE(Core::VerifySignature(signer_.PublicPoint(), message, der))
@@ -74,7 +86,8 @@ TEST_F(SignatureWithOpenSsl, SignaturesOfTheCommandLineVerify) {
     }
 }
 
-TEST_F(SignatureWithOpenSsl, OneChangedBitAnywhereIsRefused) {
+TEST_F(SignatureWithOpenSsl, OneChangedBitAnywhereIsRefused)
+{
     const std::string message = "The release 1.2.0.0 is ready";
     const std::string der = signer_.Sign(message);
     const std::string& key = signer_.PublicPoint();
@@ -90,7 +103,8 @@ TEST_F(SignatureWithOpenSsl, OneChangedBitAnywhereIsRefused) {
     }
 }
 
-TEST_F(SignatureWithOpenSsl, KeysOfTheWrongSizeOrFormAreRefused) {
+TEST_F(SignatureWithOpenSsl, KeysOfTheWrongSizeOrFormAreRefused)
+{
     const std::string message = "key forms";
     const std::string der = signer_.Sign(message);
     const std::string& key = signer_.PublicPoint();
@@ -114,11 +128,13 @@ TEST_F(SignatureWithOpenSsl, KeysOfTheWrongSizeOrFormAreRefused) {
     }
 }
 
-TEST_F(SignatureWithOpenSsl, RWithAnExtraLeadingZeroStillVerifies) {
+TEST_F(SignatureWithOpenSsl, RWithAnExtraLeadingZeroStillVerifies)
+{
     const std::string message = "padded integer";
     // A signature whose r and s have the usual 32-byte DER contents.
     std::string der;
-    for (int i = 0; i < 64 && (der.empty() || der.size() != 70); ++i) der = signer_.Sign(message);
+    for (int i = 0; i < 64 && (der.empty() || der.size() != 70); ++i)
+        der = signer_.Sign(message);
     ASSERT_EQ(der.size(), 70u) << "no 70-byte signature in 64 tries";
     const DerParts parts = SplitDer(der);
     const std::string padded = Der(std::string(1, '\0') + parts.r, parts.s);
@@ -130,7 +146,8 @@ TEST_F(SignatureWithOpenSsl, RWithAnExtraLeadingZeroStillVerifies) {
 }
 
 // Fixtures made by data/signatures/make-fixtures.sh.
-TEST(SignatureFixtures, ShortAndLongIntegersOfRealSignaturesVerify) {
+TEST(SignatureFixtures, ShortAndLongIntegersOfRealSignaturesVerify)
+{
     const std::string key = ReadBinaryFile(Fixture("public-key.bin"));
     const std::string message = ReadBinaryFile(Fixture("message.txt"));
     ASSERT_EQ(key.size(), 65u);
@@ -157,7 +174,8 @@ TEST(SignatureFixtures, ShortAndLongIntegersOfRealSignaturesVerify) {
     }
 }
 
-TEST(DerToRawSignature, MalformedTextsAreRefused) {
+TEST(DerToRawSignature, MalformedTextsAreRefused)
+{
     const std::string n32(32, '\x11');
     const std::string n31(31, '\x22');
     const std::string valid = Der(n32, n32);
@@ -193,7 +211,8 @@ TEST(DerToRawSignature, MalformedTextsAreRefused) {
     }
 }
 
-TEST(DerToRawSignature, WellFormedTextsGiveRAndSPaddedTo32Bytes) {
+TEST(DerToRawSignature, WellFormedTextsGiveRAndSPaddedTo32Bytes)
+{
     const std::string n32(32, '\x7f');
     struct Case {
         const char* what;
@@ -218,7 +237,8 @@ TEST(DerToRawSignature, WellFormedTextsGiveRAndSPaddedTo32Bytes) {
     }
 }
 
-TEST(ReadDerInteger, MovesPastTheIntegerOnlyWhenItIsRead) {
+TEST(ReadDerInteger, MovesPastTheIntegerOnlyWhenItIsRead)
+{
     const std::string text = Bytes({0x55, 0x02, 0x02, 0x01, 0x02, 0x02, 0x01});
     std::size_t position = 1;
     std::string out;
@@ -234,7 +254,8 @@ TEST(ReadDerInteger, MovesPastTheIntegerOnlyWhenItIsRead) {
     EXPECT_FALSE(Core::ReadDerInteger(text, position, out));
 }
 
-TEST(SignatureSelfTest, MaterialIsARealSeventyByteSignature) {
+TEST(SignatureSelfTest, MaterialIsARealSeventyByteSignature)
+{
     using namespace Core::SelfTestMaterial;
     EXPECT_EQ(PublicKeyBase64().size(), 88u);
     EXPECT_EQ(SignatureBase64().size(), 96u);

@@ -110,7 +110,11 @@ TEST(Utf8, DecodesBrokenFormsAsOneReplacementPerMaximalInvalidPrefix)
         {"three bytes cut short", "\xE2\x82", {{kFffd, 2}}, {}},
         {"four bytes cut short", "\xF0\x9F\x8F", {{kFffd, 3}}, {}},
         {"cut short, then a whole one", "\xF0\x9F\x8F\xF0\x9F\x8F\x94", {{kFffd, 3}, {0x1F3D4, 4}}, {}},
-        {"a letter where a continuation belongs", "\xE2\x82" "A", {{kFffd, 2}, {'A', 1}}, {}},
+        {"a letter where a continuation belongs",
+         "\xE2\x82"
+         "A",
+         {{kFffd, 2}, {'A', 1}},
+         {}},
         {"a lead where a continuation belongs", "\xC3\xC3\xA9", {{kFffd, 1}, {0xE9, 2}}, {}},
         {"stray continuation bytes", "\x80\xBF", {{kFffd, 1}, {kFffd, 1}}, {}},
         {"the lead of a five-byte form", "\xF8\x88\x80\x80\x80", Decoded(5, {kFffd, 1}), {}},
@@ -136,7 +140,9 @@ TEST(Utf8, DecodesFromAnOffsetAndTellsWellFormedText)
     const std::pair<std::string, bool> cases[] = {
         {"", true},
         {"plain", true},
-        {"Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\x93 \xF0\x9F\x8F\x94", true},
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e \xE2\x80\x93 \xF0\x9F\x8F\x94",
+         true},
         {"\0"s, true},
         {"a\x80", false},
         {"\xC3", false},
@@ -158,7 +164,7 @@ TEST(AsciiLower, FoldsOnlyAToZ)
         {"@AZ[`az{", "@az[`az{"}, // the bytes on either side of each range stay
         {"Content-Type", "content-type"},
         {"\xC3\x89t\xC3\xA9", "\xC3\x89t\xC3\xA9"}, // no letter beyond ASCII
-        {"\xC1\xDA", "\xC1\xDA"},                 // A and Z with the top bit set
+        {"\xC1\xDA", "\xC1\xDA"},                   // A and Z with the top bit set
         {"A\0B"s, "a\0b"s},
     };
     for (const auto& [text, lower] : cases) {
@@ -171,8 +177,13 @@ TEST(AsciiLower, FoldsOnlyAToZ)
 TEST(TrimSpace, TrimsSpaceTabCarriageReturnAndLineFeedAtBothEnds)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"  a b \r\n", "a b"}, {" \t ", ""},   {"", ""},          {"a", "a"},
-        {"\n\r\tx\t\r\n", "x"}, {"a\tb", "a\tb"}, {"\va\f", "\va\f"}, // other control bytes stay
+        {"  a b \r\n", "a b"},
+        {" \t ", ""},
+        {"", ""},
+        {"a", "a"},
+        {"\n\r\tx\t\r\n", "x"},
+        {"a\tb", "a\tb"},
+        {"\va\f", "\va\f"}, // other control bytes stay
         {std::string("\0a", 2), std::string("\0a", 2)},
     };
     for (const auto& [text, want] : cases)
@@ -199,7 +210,8 @@ TEST(TrimSpace, TakesTheSetItIsGivenAndViewsIntoTheText)
         const std::string_view view = Core::TrimSpaceView(c.text, c.space);
         EXPECT_EQ(view, c.trimmed) << Hex(c.text);
         EXPECT_EQ(Core::TrimSpace(c.text, c.space), c.trimmed) << Hex(c.text);
-        EXPECT_TRUE(view.empty() || (view.data() >= c.text.data() && view.data() + view.size() <= c.text.data() + c.text.size()));
+        EXPECT_TRUE(view.empty() ||
+                    (view.data() >= c.text.data() && view.data() + view.size() <= c.text.data() + c.text.size()));
     }
 }
 
@@ -211,8 +223,8 @@ TEST(FixedDecimals, WritesWhatPrintfWritesForEveryCount)
         int decimals;
         std::string text;
     } cases[] = {
-        {2.25, 1, "2.2"},     // the exact binary value rounded, a tie to even
-        {2.35, 1, "2.4"},     // 2.35000000000000008882 in binary
+        {2.25, 1, "2.2"}, // the exact binary value rounded, a tie to even
+        {2.35, 1, "2.4"}, // 2.35000000000000008882 in binary
         {0.0625, 3, "0.062"},
         {1.0005, 3, "1.000"}, // 1.000499999... in binary
         {-0.0004, 3, "-0.000"},
@@ -256,7 +268,8 @@ TEST(JsonQuote, WritesControlBytesInTheWayItIsAskedTo)
         {"\b\f", R"("\u0008\u000c")", R"("\u0008\u000c")", R"("\b\f")"},
         {"\0\x01\x0b\x1a\x1f"s, R"("\u0000\u0001\u000b\u001a\u001f")", R"("\u0000\u0001\u000b\u001a\u001f")",
          R"("\u0000\u0001\u000B\u001A\u001F")"},
-        {" \x7f\x80\xc3\xa9\xff", "\" \x7f\x80\xc3\xa9\xff\"", "\" \x7f\x80\xc3\xa9\xff\"", "\" \x7f\x80\xc3\xa9\xff\""},
+        {" \x7f\x80\xc3\xa9\xff", "\" \x7f\x80\xc3\xa9\xff\"", "\" \x7f\x80\xc3\xa9\xff\"",
+         "\" \x7f\x80\xc3\xa9\xff\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Core::JsonQuote(c.text), c.tabAndLineBreaks) << Hex(c.text);

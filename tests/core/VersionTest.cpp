@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(ParseVersion, TableOfTexts) {
+TEST(ParseVersion, TableOfTexts)
+{
     struct Case {
         std::string text;
         bool ok;
@@ -44,7 +45,8 @@ TEST(ParseVersion, TableOfTexts) {
     }
 }
 
-TEST(ParseVersion, NumbersAreWrittenAsTheyAreRead) {
+TEST(ParseVersion, NumbersAreWrittenAsTheyAreRead)
+{
     Core::VersionNumbers out{-1, -1, -1, -1};
     EXPECT_FALSE(Core::ParseVersion("7.8.x.0", out));
     EXPECT_EQ(out[0], 7);
@@ -52,7 +54,8 @@ TEST(ParseVersion, NumbersAreWrittenAsTheyAreRead) {
     EXPECT_EQ(out[3], -1);
 }
 
-TEST(CompareVersions, TableOfPairs) {
+TEST(CompareVersions, TableOfPairs)
+{
     struct Case {
         const char* a;
         const char* b;
@@ -77,14 +80,22 @@ TEST(CompareVersions, TableOfPairs) {
     }
 }
 
-TEST(IsAcceptableSequence, TableOfPairs) {
+TEST(IsAcceptableSequence, TableOfPairs)
+{
     struct Case {
         std::int64_t highest, candidate;
         bool ok;
     };
     const Case cases[] = {
-        {5, 5, true},   {5, 4, false},  {0, 0, false},  {0, 1, true},  {5, 6, true},
-        {0, -1, false}, {-5, -1, false}, {-5, 1, true}, {INT64_MAX, INT64_MAX, true},
+        {5, 5, true},
+        {5, 4, false},
+        {0, 0, false},
+        {0, 1, true},
+        {5, 6, true},
+        {0, -1, false},
+        {-5, -1, false},
+        {-5, 1, true},
+        {INT64_MAX, INT64_MAX, true},
         {INT64_MAX, INT64_MAX - 1, false},
     };
     for (const Case& c : cases) {

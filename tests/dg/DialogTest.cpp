@@ -58,8 +58,13 @@ protected:
     void TearDown() override { HostSim::ResetHost(); }
 };
 
-struct Events : DG::PanelObserver, DG::ButtonItemObserver, DG::UserItemObserver, DG::CheckItemObserver,
-                DG::RadioItemObserver, DG::PopUpObserver, DG::IntEditObserver {
+struct Events : DG::PanelObserver,
+                DG::ButtonItemObserver,
+                DG::UserItemObserver,
+                DG::CheckItemObserver,
+                DG::RadioItemObserver,
+                DG::PopUpObserver,
+                DG::IntEditObserver {
     int idle = 0, resized = 0, clicked = 0, checks = 0, radios = 0, popups = 0, edits = 0, opened = 0, closed = 0;
     std::vector<DG::Point> mouse;
     std::function<void()> onClick;
@@ -317,7 +322,8 @@ TEST_F(DialogTest, SnapshotDrawsUserItemsWithTheAddOnsCodeInTheAppearance)
     DG::UserItem rail(palette, 1);
     Events events;
     rail.Attach(events);
-    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / ("talvero-dg-snapshot-" + std::to_string(getpid()) + ".png");
+    const std::filesystem::path file =
+        std::filesystem::path(testing::TempDir()) / ("talvero-dg-snapshot-" + std::to_string(getpid()) + ".png");
     auto pixel = [&](int x, int y) {
         cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
         EXPECT_EQ(cairo_image_surface_get_width(png), 600);
@@ -329,7 +335,7 @@ TEST_F(DialogTest, SnapshotDrawsUserItemsWithTheAddOnsCodeInTheAppearance)
     };
     std::string error;
     ASSERT_TRUE(HostSim::SnapshotPanel(palette, file, 2.0, &error)) << error;
-    EXPECT_EQ(pixel(10, 10), 0xFF0000u);  // the rail, drawn by the observer
+    EXPECT_EQ(pixel(10, 10), 0xFF0000u);   // the rail, drawn by the observer
     EXPECT_EQ(pixel(590, 390), 0xEEEEEEu); // the light window
     DGHost::SetDarkMode(true);
     ASSERT_TRUE(HostSim::SnapshotPanel(palette, file, 2.0, &error)) << error;
@@ -351,10 +357,12 @@ TEST(DialogResources, MalformedDialogsAndIconsAreRefusedWithTheirRow)
     };
     const Case cases[] = {
         {"DIALOG 1\nwindow 10 10\nend\n", "t:1: row 1: unknown panel kind window"},
-        {"DIALOG 1\nmodal 10 10\n2 button 0 0 5 5\nend\n", "t:1: row 2: an item row is the index (here 1), kind, x, y, width, height"},
+        {"DIALOG 1\nmodal 10 10\n2 button 0 0 5 5\nend\n",
+         "t:1: row 2: an item row is the index (here 1), kind, x, y, width, height"},
         {"DIALOG 1\nmodal 10 10\n1 knob 0 0 5 5\nend\n", "t:1: row 2: unknown item kind knob"},
         {"DIALOG 1\nmodal 10 10\n1 text 0 0 5 5 shiny\nend\n", "t:1: row 2: unknown item flag shiny"},
-        {"DIALOG 1\nmodal 10 10\n1 text 0 0 -5 5\nend\n", "t:1: row 2: the item's x, y, width and height must be numbers, the sizes not negative"},
+        {"DIALOG 1\nmodal 10 10\n1 text 0 0 -5 5\nend\n",
+         "t:1: row 2: the item's x, y, width and height must be numbers, the sizes not negative"},
         {"ICON 1\nfill #FF0000 - 0 0 1 1\nend\n", "t:1: row 1: fill needs three or more points"},
         {"ICON 1\ndisc red - 1 1 1\nend\n", "t:1: row 1: colours are #RRGGBB or #RRGGBBAA (the dark one may be -)"},
     };
@@ -387,9 +395,9 @@ TEST(DialogResources, EveryNamedResourceIsThere)
     for (std::int16_t id : {Resources::kNameStrings, Resources::kMenuStrings, Resources::kPaletteMenuStrings})
         EXPECT_TRUE(module.StringList(id)) << id;
     EXPECT_TRUE(module.ModuleId(Resources::kModuleId));
-    for (std::int16_t id : {Resources::kPaletteDialog, Resources::kHomePage, Resources::kLegacyPage,
-                            Resources::kMessagesPage, Resources::kAboutDialog, Resources::kKorvanePage,
-                            Resources::kTerranelPage, Resources::kTerranelDialog})
+    for (std::int16_t id :
+         {Resources::kPaletteDialog, Resources::kHomePage, Resources::kLegacyPage, Resources::kMessagesPage,
+          Resources::kAboutDialog, Resources::kKorvanePage, Resources::kTerranelPage, Resources::kTerranelDialog})
         EXPECT_NE(module.Find("DIALOG", id), nullptr) << id;
     for (std::int16_t id : {Resources::kHomeIcon, Resources::kLogoIcon, Resources::kNotificationsIcon,
                             Resources::kAboutIcon, Resources::kTerranelIcon, Resources::kOvermontIcon,

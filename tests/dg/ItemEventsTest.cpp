@@ -47,8 +47,9 @@ class Dialog : public DG::ModalDialog,
                public DG::ListBoxObserver,
                public DG::SliderObserver {
 public:
-    Dialog() : DG::ModalDialog(kAddOnResModule, 110, kAddOnResModule), go(*this, 1), pane(*this, 2), list(*this, 4),
-               slider(*this, 6)
+    Dialog()
+        : DG::ModalDialog(kAddOnResModule, 110, kAddOnResModule), go(*this, 1), pane(*this, 2), list(*this, 4),
+          slider(*this, 6)
     {
         go.Attach(*this);
         pane.Attach(*this);
@@ -137,7 +138,7 @@ TEST_F(ItemEventsTest, ListRowsAreClickedInATabFieldAndHovered)
     EXPECT_EQ(d.list.GetSelectedItem(), 2);
     EXPECT_NE(DGHost::ClickRowField(d, 4, 3, 1), ""); // no such row
     EXPECT_NE(DGHost::ClickRowField(d, 4, 1, 3), ""); // no such field
-    EXPECT_EQ(DGHost::HoverRow(d, 4, 1), "");        // mouse moves not on yet
+    EXPECT_EQ(DGHost::HoverRow(d, 4, 1), "");         // mouse moves not on yet
     d.list.EnableMouseMoveEvent();
     EXPECT_EQ(DGHost::HoverRow(d, 4, 1), "");
     EXPECT_EQ(DGHost::HoverRow(d, 4, 0), "");

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
-using ::testing::HasSubstr;
 using HostSim::kAddOnResModule;
+using ::testing::HasSubstr;
 
 const char* const kResources = R"(
 DIALOG 100
@@ -160,7 +160,8 @@ TEST_F(SessionStepsTest, StepsActOnTheOpenDialogUntilItCloses)
                              "expect-panel palette size 300 260\n",
                              &transcript, &failures);
     EXPECT_TRUE(played) << testing::PrintToString(failures);
-    EXPECT_THAT(testing::PrintToString(transcript), HasSubstr("snapshot ask -> ask-palette.png (300x200 pt), ask-dialog.png (240x120 pt)"));
+    EXPECT_THAT(testing::PrintToString(transcript),
+                HasSubstr("snapshot ask -> ask-palette.png (300x200 pt), ask-dialog.png (240x120 pt)"));
     EXPECT_THAT(testing::PrintToString(transcript), HasSubstr("key dialog Esc -> handled"));
     EXPECT_TRUE(std::filesystem::is_regular_file(out_ / "ask-palette.png"));
     EXPECT_TRUE(std::filesystem::is_regular_file(out_ / "ask-dialog.png"));

@@ -77,10 +77,14 @@ TEST(TextEngine, WidthsAreTheFontFilesAdvancesWithoutHinting)
         bool bold;
         double size;
     };
-    const Case cases[] = {{"TALVERO One", false, 12.0}, {"TALVERO One", true, 12.0}, {"Home", false, 10.0},
-                          {"Korvane has its own installer.", false, 11.0}, {"iiii WWWW", true, 10.5}};
+    const Case cases[] = {{"TALVERO One", false, 12.0},
+                          {"TALVERO One", true, 12.0},
+                          {"Home", false, 10.0},
+                          {"Korvane has its own installer.", false, 11.0},
+                          {"iiii WWWW", true, 10.5}};
     for (const Case& c : cases) {
-        const double width = TE::textEngine.GetTextWidth(GS::UniString::FromUtf8(c.text), TE::Font(c.size, c.bold ? TE::kBold : TE::kPlain));
+        const double width = TE::textEngine.GetTextWidth(GS::UniString::FromUtf8(c.text),
+                                                         TE::Font(c.size, c.bold ? TE::kBold : TE::kPlain));
         EXPECT_NEAR(width, FreeTypeWidth(c.text, c.bold, c.size), 1e-3) << c.text;
     }
     EXPECT_DOUBLE_EQ(TE::textEngine.GetTextWidth(GS::UniString(), TE::Font(12.0, TE::kPlain)), 0.0);
@@ -156,7 +160,8 @@ TEST(CairoTarget, DashRunsOnAcrossSegmentsAndSolidComesBack)
 
 TEST(CairoImage, WritesAPngThatReadsBackWithItsSizeAndColours)
 {
-    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / ("talvero-draw-test-" + std::to_string(getpid()) + ".png");
+    const std::filesystem::path file =
+        std::filesystem::path(testing::TempDir()) / ("talvero-draw-test-" + std::to_string(getpid()) + ".png");
     {
         HostDraw::CairoImage image(30, 20, 2.0);
         HostDraw::CairoTarget target(image.Context());

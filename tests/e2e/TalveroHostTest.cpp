@@ -117,17 +117,17 @@ TEST_F(TalveroHostTest, WithoutQuitTheUpdaterSaysSoBeforeTheLastLine)
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> log = LogTexts(EventLog());
     ASSERT_GE(log.size(), 2u);
-    EXPECT_THAT(std::vector<std::string>(log.end() - 2, log.end()),
-                ElementsAre("Updater: FreeData without a Quit event: nothing swapped",
-                            "--- TALVERO One stopped (FreeData)"));
+    EXPECT_THAT(
+        std::vector<std::string>(log.end() - 2, log.end()),
+        ElementsAre("Updater: FreeData without a Quit event: nothing swapped", "--- TALVERO One stopped (FreeData)"));
 }
 
 TEST_F(TalveroHostTest, FailedInitializeStillEndsWithFreeData)
 {
     const CommandRun run = Play("fail InstallMenuHandler 0x81060001 32500\n"
-                         "start\n"
-                         "expect-debug TALVERO One:: Initialize () menu handler failed: -2130313215\\n\n"
-                         "menu 32500 1\n");
+                                "start\n"
+                                "expect-debug TALVERO One:: Initialize () menu handler failed: -2130313215\\n\n"
+                                "menu 32500 1\n");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string transcript = ReadAll(Out() / "transcript.txt");
     EXPECT_THAT(transcript, HasSubstr("  Initialize -> -2130313215\n"));

@@ -44,7 +44,8 @@ protected:
         gCommandCalls = 0;
         gCallbackCalls = 0;
         std::string error;
-        ASSERT_TRUE(Host().resources.AddText("MDID 32500\n11 22\nend\nSTR# 300\n\"Menu\"\n\"Item\"\nend\n", "t", &error))
+        ASSERT_TRUE(
+            Host().resources.AddText("MDID 32500\n11 22\nend\nSTR# 300\n\"Menu\"\n\"Item\"\nend\n", "t", &error))
             << error;
     }
     static HostSim::Host& Host() { return HostSim::TheHost(); }
@@ -189,9 +190,9 @@ TEST_F(HostCallsTest, NotificationsReachOnlyTheHandlersThatAskedForThem)
     EXPECT_EQ(gLastProjectEvent, static_cast<GSErrCode>(APINotify_Open));
 
     const API_ToolBoxItem meshes{5};
-    ASSERT_EQ(Table().CatchNewElement(&meshes, [](const API_NotifyElementType* e) -> GSErrCode {
-                  return e->elemHead.type;
-              }), NoError);
+    ASSERT_EQ(
+        Table().CatchNewElement(&meshes, [](const API_NotifyElementType* e) -> GSErrCode { return e->elemHead.type; }),
+        NoError);
     EXPECT_FALSE(n.SendNewElement(GS::Guid(), 6, 0));
     EXPECT_EQ(n.SendNewElement(GS::Guid(), 5, 0), 5);
 

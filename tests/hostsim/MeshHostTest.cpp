@@ -71,9 +71,8 @@ struct MeshInput {
 
     GSErrCode CreateInCommand(const char* name = "Make")
     {
-        return Table().CallUndoableCommand(GS::UniString::FromUtf8(name), [this] {
-            return Table().CreateElement(&element, &memo);
-        });
+        return Table().CallUndoableCommand(GS::UniString::FromUtf8(name),
+                                           [this] { return Table().CreateElement(&element, &memo); });
     }
 };
 
@@ -100,7 +99,9 @@ TEST_F(MeshHostTest, CreateElementChecksTheRecordAndTheMemo)
         {"a vertex twice", {{0, 0, 1}, {4, 0, 2}, {4, 4, 3}, {4, 0, 2}, {0, 4, 4}, {0, 0, 1}}, {}, APIERR_BADPOLY},
         {"on one line", {{0, 0, 1}, {1, 1, 2}, {2, 2, 3}, {0, 0, 1}}, {}, APIERR_BADPOLY},
         {"crossing itself", {{0, 0, 1}, {4, 4, 2}, {4, 0, 3}, {0, 4, 4}, {0, 0, 1}}, {}, APIERR_BADPOLY},
-        {"a vertex on another edge", {{0, 0, 1}, {4, 0, 2}, {4, 4, 3}, {2, 0, 4}, {0, 4, 5}, {0, 0, 1}}, {},
+        {"a vertex on another edge",
+         {{0, 0, 1}, {4, 0, 2}, {4, 4, 3}, {2, 0, 4}, {0, 4, 5}, {0, 0, 1}},
+         {},
          APIERR_BADPOLY},
         {"two corners", {{0, 0, 1}, {4, 0, 2}, {0, 0, 1}}, {}, APIERR_BADPOLY},
     };
@@ -121,17 +122,27 @@ TEST_F(MeshHostTest, CreateElementChecksTheRecordAndTheMemo)
         EXPECT_EQ(input.CreateInCommand(), expected);
         EXPECT_TRUE(HostSim::TheHost().project.meshes.empty());
     };
-    refused("more coordinates than the block holds", [](MeshInput& m) { m.element.mesh.poly.nCoords = 9; },
-            APIERR_BADPARS);
-    refused("a polygon end short of the coordinates", [](MeshInput& m) { (*m.memo.pends)[1] = 4; }, APIERR_BADPOLY);
-    refused("an arc", [](MeshInput& m) { m.element.mesh.poly.nArcs = 1; }, APIERR_BADPOLY);
-    refused("level ends short of the points", [](MeshInput& m) { (*m.memo.meshLevelEnds)[0] = 1; }, APIERR_BADPARS);
-    refused("no level blocks", [](MeshInput& m) { Table().DisposeElemMemoHdls(&m.memo); m.memo = {}; },
-            APIERR_BADPARS);
-    refused("an unknown layer", [](MeshInput& m) { m.element.mesh.layer = 99; }, APIERR_BADINDEX);
-    refused("an unknown story", [](MeshInput& m) { m.element.mesh.floorInd = 3; }, APIERR_INVALFLOOR);
-    refused("another element type", [](MeshInput& m) { m.element.header.type = API_ZombieElemID; },
-            APIERR_BADELEMENTTYPE);
+    refused(
+        "more coordinates than the block holds", [](MeshInput& m) { m.element.mesh.poly.nCoords = 9; }, APIERR_BADPARS);
+    refused(
+        "a polygon end short of the coordinates", [](MeshInput& m) { (*m.memo.pends)[1] = 4; }, APIERR_BADPOLY);
+    refused(
+        "an arc", [](MeshInput& m) { m.element.mesh.poly.nArcs = 1; }, APIERR_BADPOLY);
+    refused(
+        "level ends short of the points", [](MeshInput& m) { (*m.memo.meshLevelEnds)[0] = 1; }, APIERR_BADPARS);
+    refused(
+        "no level blocks",
+        [](MeshInput& m) {
+            Table().DisposeElemMemoHdls(&m.memo);
+            m.memo = {};
+        },
+        APIERR_BADPARS);
+    refused(
+        "an unknown layer", [](MeshInput& m) { m.element.mesh.layer = 99; }, APIERR_BADINDEX);
+    refused(
+        "an unknown story", [](MeshInput& m) { m.element.mesh.floorInd = 3; }, APIERR_INVALFLOOR);
+    refused(
+        "another element type", [](MeshInput& m) { m.element.header.type = API_ZombieElemID; }, APIERR_BADELEMENTTYPE);
 
     // Only inside an undoable command.
     HostSim::ResetHost();
@@ -171,11 +182,18 @@ TEST_F(MeshHostTest, UndoableCommandsAreOneStepAndFailedOnesLeaveNothing)
     // A command inside a command, and a command the host is told to refuse.
     int ran = 0;
     r = Table().CallUndoableCommand(GS::UniString::FromUtf8("Outer"), [&] {
-        return Table().CallUndoableCommand(GS::UniString::FromUtf8("Inner"), [&] { ++ran; return NoError; });
+        return Table().CallUndoableCommand(GS::UniString::FromUtf8("Inner"), [&] {
+            ++ran;
+            return NoError;
+        });
     });
     EXPECT_EQ(r, APIERR_NESTING);
     HostSim::TheHost().record.FailCall("CallUndoableCommand", APIERR_REFUSEDCMD);
-    EXPECT_EQ(Table().CallUndoableCommand(GS::UniString::FromUtf8("Refused"), [&] { ++ran; return NoError; }),
+    EXPECT_EQ(Table().CallUndoableCommand(GS::UniString::FromUtf8("Refused"),
+                                          [&] {
+                                              ++ran;
+                                              return NoError;
+                                          }),
               APIERR_REFUSEDCMD);
     EXPECT_EQ(ran, 0);
     EXPECT_EQ(Project().undoSteps.size(), 1u);
@@ -193,7 +211,8 @@ TEST_F(MeshHostTest, LockedSurveyPointRefusesTheGeolocationWrite)
     EXPECT_EQ(Table().IsSurveyPointLocked(&locked), NoError);
     EXPECT_TRUE(locked);
     const auto write = [&] {
-        return Table().CallUndoableCommand(GS::UniString::FromUtf8("Write"), [&] { return Table().SetGeoLocation(&geo); });
+        return Table().CallUndoableCommand(GS::UniString::FromUtf8("Write"),
+                                           [&] { return Table().SetGeoLocation(&geo); });
     };
     EXPECT_EQ(write(), APIERR_NOTEDITABLE);
     EXPECT_EQ(Project().geolocation.surveyPoint.eastings, 0);

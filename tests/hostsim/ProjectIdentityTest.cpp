@@ -1,9 +1,9 @@
 // The project's autotexts in the stand-in host: what the read answers, a kind it
 // does not have, and a failure asked for.
+#include "hostsim/ProjectIdentity.hpp"
 #include "host/api/ErrorCodes.hpp"
 #include "hostsim/FunctionTable.hpp"
 #include "hostsim/Host.hpp"
-#include "hostsim/ProjectIdentity.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Resource text: the add-on's own resources, and the errors a malformed text gives.
-#include "hostsim/ElfSection.hpp"
 #include "hostsim/ResourceModule.hpp"
+#include "hostsim/ElfSection.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -11,7 +11,8 @@ struct MessageJson {
     std::vector<std::pair<std::string, std::string>> members;
 
     // A valid news message, from 2026-12-10T07:00Z to 2026-12-31T21:59Z.
-    static MessageJson Valid(const std::string& id = "m-1") {
+    static MessageJson Valid(const std::string& id = "m-1")
+    {
         MessageJson m;
         m.Set("id", "\"" + id + "\"");
         m.Set("type", "\"news\"");
@@ -20,7 +21,8 @@ struct MessageJson {
         m.Set("text", "{\"ro\": {\"title\": \"Salut\", \"body\": \"Corp\"}}");
         return m;
     }
-    MessageJson& Set(const std::string& name, const std::string& raw) {
+    MessageJson& Set(const std::string& name, const std::string& raw)
+    {
         for (auto& member : members) {
             if (member.first == name) {
                 member.second = raw;
@@ -30,7 +32,8 @@ struct MessageJson {
         members.emplace_back(name, raw);
         return *this;
     }
-    MessageJson& Drop(const std::string& name) {
+    MessageJson& Drop(const std::string& name)
+    {
         for (auto it = members.begin(); it != members.end(); ++it) {
             if (it->first == name) {
                 members.erase(it);
@@ -39,7 +42,8 @@ struct MessageJson {
         }
         return *this;
     }
-    std::string Json() const {
+    std::string Json() const
+    {
         std::string out = "{";
         for (const auto& [name, raw] : members)
             out += (out.size() > 1 ? ", \"" : "\"") + name + "\": " + raw;
@@ -47,7 +51,8 @@ struct MessageJson {
     }
 };
 
-inline std::string FeedJson(const std::vector<std::string>& messages, const std::string& sequence = "9") {
+inline std::string FeedJson(const std::vector<std::string>& messages, const std::string& sequence = "9")
+{
     std::string list;
     for (const auto& m : messages)
         list += (list.empty() ? "" : ", ") + m;

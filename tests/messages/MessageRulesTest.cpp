@@ -14,7 +14,8 @@ using FeedTests::FeedJson;
 using FeedTests::MessageJson;
 
 // The one message's leftOut line (empty when it was accepted), and the feed.
-std::string LeftOut(const MessageJson& message, Feed* out = nullptr) {
+std::string LeftOut(const MessageJson& message, Feed* out = nullptr)
+{
     Feed feed;
     std::string reason;
     EXPECT_TRUE(ParseFeed(FeedJson({message.Json()}), feed, reason)) << reason;
@@ -23,11 +24,13 @@ std::string LeftOut(const MessageJson& message, Feed* out = nullptr) {
     return feed.leftOut.empty() ? std::string() : feed.leftOut.front();
 }
 
-std::string Text(const std::string& ro) {
+std::string Text(const std::string& ro)
+{
     return "{\"ro\": " + ro + "}";
 }
 
-TEST(MessageRulesTest, EveryRefusalWithItsWords) {
+TEST(MessageRulesTest, EveryRefusalWithItsWords)
+{
     const MessageJson v = MessageJson::Valid();
     auto with = [&](const std::string& name, const std::string& raw) { return MessageJson(v).Set(name, raw); };
     struct Case {
@@ -36,7 +39,8 @@ TEST(MessageRulesTest, EveryRefusalWithItsWords) {
     };
     const Case cases[] = {
         {MessageJson(v).Drop("id"), "message 1: no id"},
-        {with("id", std::string("\"") + std::string(41, 'a') + "\""), std::string(41, 'a') + ": id must be 1-40 of a-z, 0-9 and -"},
+        {with("id", std::string("\"") + std::string(41, 'a') + "\""),
+         std::string(41, 'a') + ": id must be 1-40 of a-z, 0-9 and -"},
         {with("id", "\"M-1\""), "M-1: id must be 1-40 of a-z, 0-9 and -"},
         {MessageJson(v).Drop("type"), "m-1: unknown type"},
         {with("type", "\"News\""), "m-1: unknown type"},
@@ -57,7 +61,8 @@ TEST(MessageRulesTest, EveryRefusalWithItsWords) {
         {with("audience", "{\"os\": [\"windows\"]}"), "m-1: unknown os \"windows\""},
         {with("audience", "{\"versions\": []}"), "m-1: versions is not an object"},
         {with("audience", "{\"versions\": {\"min\": \"1.2.0\"}}"), "m-1: versions.min is not a version"},
-        {with("audience", "{\"versions\": {\"min\": \"1.2.0.0\", \"below\": 2}}"), "m-1: versions.below is not a version"},
+        {with("audience", "{\"versions\": {\"min\": \"1.2.0.0\", \"below\": 2}}"),
+         "m-1: versions.below is not a version"},
         {with("audience", "{\"languages\": {}}"), "m-1: languages is not a list"},
         {with("audience", "{\"languages\": [\"ro\", \"de\"]}"), "m-1: unknown language \"de\""},
         {with("link", "true"), "m-1: link is not text"},
@@ -71,21 +76,31 @@ TEST(MessageRulesTest, EveryRefusalWithItsWords) {
         {with("text", Text("{\"title\": \"A\\nB\"}")), "m-1: ro text: line break in the title"},
         {with("text", Text("{\"title\": \"T\", \"button\": \"A\\nB\"}")), "m-1: ro text: line break in the button"},
         {with("text", Text("{\"title\": \"\\r\\u202e\"}")), "m-1: ro text: title empty or over 70 characters"},
-        {with("text", Text("{\"title\": \"" + std::string(71, 'x') + "\"}")), "m-1: ro text: title empty or over 70 characters"},
-        {with("text", Text("{\"title\": \"T\", \"body\": \"" + std::string(401, 'x') + "\"}")), "m-1: ro text: body over 400 characters"},
-        {with("text", Text("{\"title\": \"T\", \"body\": \"1\\n2\\n3\\n4\\n5\\n6\"}")), "m-1: ro text: more than 4 line breaks in the body"},
-        {with("text", "{\"ro\": {\"title\": \"T\"}, \"en\": {\"title\": \"\"}}"), "m-1: en text: title empty or over 70 characters"},
-        {MessageJson(v).Set("link", "\"https://talvero.test/\""), "m-1: ro text: a link needs a button text of 1-24 characters"},
-        {MessageJson(v).Set("link", "\"https://talvero.test/\"").Set("text", Text("{\"title\": \"T\", \"button\": \"\"}")),
+        {with("text", Text("{\"title\": \"" + std::string(71, 'x') + "\"}")),
+         "m-1: ro text: title empty or over 70 characters"},
+        {with("text", Text("{\"title\": \"T\", \"body\": \"" + std::string(401, 'x') + "\"}")),
+         "m-1: ro text: body over 400 characters"},
+        {with("text", Text("{\"title\": \"T\", \"body\": \"1\\n2\\n3\\n4\\n5\\n6\"}")),
+         "m-1: ro text: more than 4 line breaks in the body"},
+        {with("text", "{\"ro\": {\"title\": \"T\"}, \"en\": {\"title\": \"\"}}"),
+         "m-1: en text: title empty or over 70 characters"},
+        {MessageJson(v).Set("link", "\"https://talvero.test/\""),
          "m-1: ro text: a link needs a button text of 1-24 characters"},
-        {MessageJson(v).Set("link", "\"https://talvero.test/\"").Set("text", Text("{\"title\": \"T\", \"button\": \"" + std::string(25, 'b') + "\"}")),
+        {MessageJson(v)
+             .Set("link", "\"https://talvero.test/\"")
+             .Set("text", Text("{\"title\": \"T\", \"button\": \"\"}")),
+         "m-1: ro text: a link needs a button text of 1-24 characters"},
+        {MessageJson(v)
+             .Set("link", "\"https://talvero.test/\"")
+             .Set("text", Text("{\"title\": \"T\", \"button\": \"" + std::string(25, 'b') + "\"}")),
          "m-1: ro text: a link needs a button text of 1-24 characters"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LeftOut(c.message), c.leftOut) << c.message.Json();
 }
 
-TEST(MessageRulesTest, AcceptedEdges) {
+TEST(MessageRulesTest, AcceptedEdges)
+{
     const MessageJson v = MessageJson::Valid();
     Feed feed;
     // A window of exactly 366 days.
@@ -96,12 +111,18 @@ TEST(MessageRulesTest, AcceptedEdges) {
     std::string letters;
     for (int i = 0; i < 70; ++i)
         letters += "\xC8\x9B";
-    EXPECT_EQ(LeftOut(MessageJson(v).Set("text", Text("{\"title\": \"" + letters + "\", \"body\": \"1\\r\\n2\\r\\n3\\n4\\n5\"}")), &feed), "");
+    EXPECT_EQ(LeftOut(MessageJson(v).Set(
+                          "text", Text("{\"title\": \"" + letters + "\", \"body\": \"1\\r\\n2\\r\\n3\\n4\\n5\"}")),
+                      &feed),
+              "");
     EXPECT_EQ(feed.messages.at(0).texts.at("ro").body, "1\n2\n3\n4\n5");
     EXPECT_EQ(LeftOut(MessageJson(v).Set("text", Text("{\"title\": \"a\\rb\"}")), &feed), "");
     EXPECT_EQ(feed.messages.at(0).texts.at("ro").title, "ab");
     // Without a link the button is dropped, whatever its length.
-    EXPECT_EQ(LeftOut(MessageJson(v).Set("text", Text("{\"title\": \"T\", \"button\": \"" + std::string(40, 'b') + "\"}")), &feed), "");
+    EXPECT_EQ(
+        LeftOut(MessageJson(v).Set("text", Text("{\"title\": \"T\", \"button\": \"" + std::string(40, 'b') + "\"}")),
+                &feed),
+        "");
     EXPECT_EQ(feed.messages.at(0).texts.at("ro").button, "");
     // A refused link is a note; the message is judged as one without a link.
     EXPECT_EQ(LeftOut(MessageJson(v).Set("link", "\"http://talvero.test/\""), &feed), "");
@@ -111,7 +132,8 @@ TEST(MessageRulesTest, AcceptedEdges) {
     EXPECT_EQ(LeftOut(MessageJson(v).Set("audience", "{\"products\": [\"x\"], \"versions\": {\"max\": 1}}")), "");
 }
 
-TEST(FeedTimeTest, FormsAndValues) {
+TEST(FeedTimeTest, FormsAndValues)
+{
     struct Case {
         const char* text;
         bool ok;
@@ -156,7 +178,8 @@ TEST(FeedTimeTest, FormsAndValues) {
     }
 }
 
-TEST(FeedLinkTest, AllowedAndRefusedLinks) {
+TEST(FeedLinkTest, AllowedAndRefusedLinks)
+{
     const struct {
         std::string link;
         bool allowed;
@@ -190,7 +213,8 @@ TEST(FeedLinkTest, AllowedAndRefusedLinks) {
     EXPECT_EQ(std::string("https://talvero.test/").size() + 279, 300u);
 }
 
-TEST(FeedTextTest, CleaningDecodesStrictly) {
+TEST(FeedTextTest, CleaningDecodesStrictly)
+{
     const struct {
         std::string in;
         bool keepLineFeeds;
@@ -198,17 +222,21 @@ TEST(FeedTextTest, CleaningDecodesStrictly) {
     } cases[] = {
         {"a\nb\rc\td", true, "a\nbcd"},
         {"a\nb", false, "ab"},
-        {"x\x7F\xC2\x80\xC2\x9F\xC2\xA0y", false, "x\xC2\xA0y"},                 // C1 controls go, NBSP stays
-        {"\xE2\x80\x8B\xE2\x80\x8E\xE2\x80\x8F", false, "\xE2\x80\x8B"},         // U+200B stays, marks go
-        {"\xE2\x80\xA8\xE2\x80\xAE\xE2\x80\xAF", false, "\xE2\x80\xAF"},         // U+2028..U+202E go
+        {"x\x7F\xC2\x80\xC2\x9F\xC2\xA0y", false, "x\xC2\xA0y"},                     // C1 controls go, NBSP stays
+        {"\xE2\x80\x8B\xE2\x80\x8E\xE2\x80\x8F", false, "\xE2\x80\x8B"},             // U+200B stays, marks go
+        {"\xE2\x80\xA8\xE2\x80\xAE\xE2\x80\xAF", false, "\xE2\x80\xAF"},             // U+2028..U+202E go
         {"\xE2\x81\xA6\xE2\x81\xA9\xE2\x81\xAA\xEF\xBB\xBF", false, "\xE2\x81\xAA"}, // isolates and BOM go
         {"\xF0\x9F\x99\x82", false, "\xF0\x9F\x99\x82"},
         // Broken forms: each stray byte becomes U+FFFD and what follows is read anew.
-        {"\xF0" "A\xE2\x80\xAE", false, "\xEF\xBF\xBD" "A"},     // a lead byte that would swallow U+202E
-        {"\xE2\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},         // cut short
-        {"\xC0\x8A", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},         // overlong line feed
+        {"\xF0"
+         "A\xE2\x80\xAE",
+         false,
+         "\xEF\xBF\xBD"
+         "A"},                                           // a lead byte that would swallow U+202E
+        {"\xE2\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD"}, // cut short
+        {"\xC0\x8A", false, "\xEF\xBF\xBD\xEF\xBF\xBD"}, // overlong line feed
         {"\xE0\x80\x8A", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"\xED\xA0\x80", false, ""},                             // a surrogate goes
+        {"\xED\xA0\x80", false, ""}, // a surrogate goes
         {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"\x80z", false, "\xEF\xBF\xBDz"},
     };
@@ -218,7 +246,8 @@ TEST(FeedTextTest, CleaningDecodesStrictly) {
     EXPECT_EQ(Utf8Length(""), 0u);
 }
 
-TEST(FeedLanguageTest, ChoiceLabelsAndQuoting) {
+TEST(FeedLanguageTest, ChoiceLabelsAndQuoting)
+{
     EXPECT_EQ(ChooseFeedLanguage("HUN", {"en-US"}), "hu");
     EXPECT_EQ(ChooseFeedLanguage("hun", {}), "ro");
     EXPECT_EQ(ChooseFeedLanguage("ENG", {"de-DE", "EN_gb"}), "en");
@@ -239,7 +268,8 @@ TEST(FeedLanguageTest, ChoiceLabelsAndQuoting) {
     EXPECT_EQ(QuoteJson(std::string(1, '\0')), "\"\\u0000\"");
 }
 
-TEST(FeedSettingsTest, BuiltInValues) {
+TEST(FeedSettingsTest, BuiltInValues)
+{
     const FeedSettings settings = DefaultFeedSettings();
     ASSERT_EQ(settings.feedKeys.size(), 1u);
     EXPECT_EQ(settings.feedKeys[0].first.size(), 2u);

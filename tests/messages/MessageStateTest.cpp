@@ -16,7 +16,8 @@ using TestSupport::WriteAll;
 
 const std::filesystem::path kGolden = std::filesystem::path(TALVERO_TEST_DATA) / "messages-state.json";
 
-MessageState GoldenState() {
+MessageState GoldenState()
+{
     MessageState state;
     state.read = {{"alpha", 1796886000}, {"beta-2", 1796889600}, {"q\"\\\n", -5}};
     state.dismissed = {{"beta-2", 1796889600}};
@@ -25,14 +26,16 @@ MessageState GoldenState() {
     return state;
 }
 
-void ExpectSame(const MessageState& a, const MessageState& b) {
+void ExpectSame(const MessageState& a, const MessageState& b)
+{
     EXPECT_EQ(a.read, b.read);
     EXPECT_EQ(a.dismissed, b.dismissed);
     EXPECT_EQ(a.showOffers, b.showOffers);
     EXPECT_EQ(a.offersAt, b.offersAt);
 }
 
-TEST(MessageStateFileTest, FormatIsByteForByte) {
+TEST(MessageStateFileTest, FormatIsByteForByte)
+{
     EXPECT_EQ(FormatMessageState(GoldenState()), ReadAll(kGolden));
     EXPECT_EQ(FormatMessageState(MessageState{}),
               "{\n  \"read\": {},\n  \"dismissed\": {},\n  \"showOffers\": true,\n  \"offersAt\": 0\n}\n");
@@ -42,7 +45,8 @@ TEST(MessageStateFileTest, FormatIsByteForByte) {
     ExpectSame(back, GoldenState());
 }
 
-TEST(MessageStateFileTest, ParseKeepsDefaultsForWrongMembers) {
+TEST(MessageStateFileTest, ParseKeepsDefaultsForWrongMembers)
+{
     MessageState state = GoldenState();
     for (const char* bad : {"", "[]", "{\"read\": {}} x", "{\"read\": {\"a\": 1},}"}) {
         EXPECT_FALSE(ParseMessageState(bad, state)) << bad;
@@ -60,7 +64,8 @@ TEST(MessageStateFileTest, ParseKeepsDefaultsForWrongMembers) {
     EXPECT_EQ(state.offersAt, 0);
 }
 
-TEST(MessageStateFileTest, MergeKeepsEarliestTimesAndLaterOffersChoice) {
+TEST(MessageStateFileTest, MergeKeepsEarliestTimesAndLaterOffersChoice)
+{
     MessageState mine;
     mine.read = {{"a", 100}, {"b", 300}};
     mine.dismissed = {{"b", 300}};
@@ -82,7 +87,8 @@ TEST(MessageStateFileTest, MergeKeepsEarliestTimesAndLaterOffersChoice) {
     EXPECT_EQ(merged.offersAt, 50);
 }
 
-TEST(MessageStateFileTest, PruneAt366DaysAndFutureTimesCountAsNow) {
+TEST(MessageStateFileTest, PruneAt366DaysAndFutureTimesCountAsNow)
+{
     const std::int64_t now = 1800000000;
     MessageState state;
     state.read = {{"kept", now - 31622400}, {"gone", now - 31622401}, {"future", now + 999999}};
@@ -99,17 +105,20 @@ constexpr std::int64_t kNow = 1796900000;
 
 class MessageStateStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SetCurrentMessageState(MessageState{});
         SetMessageStateListener([this] { ++changes_; });
         std::filesystem::create_directories(File().parent_path());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetMessageStateListener({});
         SetCurrentMessageState(MessageState{});
     }
     std::filesystem::path File() const { return log_.File().parent_path() / "messages-state.json"; }
-    MessageState FileState() const {
+    MessageState FileState() const
+    {
         MessageState state;
         EXPECT_TRUE(ParseMessageState(ReadAll(File()), state));
         return state;
@@ -120,7 +129,8 @@ protected:
     int changes_ = 0;
 };
 
-TEST_F(MessageStateStoreTest, DismissReadAndOffersSaveAndLog) {
+TEST_F(MessageStateStoreTest, DismissReadAndOffersSaveAndLog)
+{
     ExpectSame(ReadMessageState(), MessageState{});
     DismissMessage("m-1");
     MessageState saved = FileState();
@@ -156,7 +166,8 @@ TEST_F(MessageStateStoreTest, DismissReadAndOffersSaveAndLog) {
                                                       "Messages: offers hidden", "Messages: offers shown"}));
 }
 
-TEST_F(MessageStateStoreTest, TwoArchicadsMergeThroughTheFile) {
+TEST_F(MessageStateStoreTest, TwoArchicadsMergeThroughTheFile)
+{
     const std::int64_t now = kNow;
     // Another Archicad wrote the file: an earlier read of x, a dismissal of y,
     // and a later offers choice; one entry past 366 days; one time in the future.
@@ -193,13 +204,15 @@ TEST_F(MessageStateStoreTest, TwoArchicadsMergeThroughTheFile) {
     EXPECT_EQ(FileState().dismissed.count("y"), 0u);
 }
 
-TEST_F(MessageStateStoreTest, UnreadableFileGivesDefaults) {
+TEST_F(MessageStateStoreTest, UnreadableFileGivesDefaults)
+{
     WriteAll(File(), "{\"read\": ");
     ExpectSame(ReadMessageState(), MessageState{});
 }
 
 // Messages for the audience and the visible list.
-FeedMessage Message(const std::string& id, std::int64_t from, bool important = false) {
+FeedMessage Message(const std::string& id, std::int64_t from, bool important = false)
+{
     FeedMessage m;
     m.id = id;
     m.from = from;
@@ -210,7 +223,8 @@ FeedMessage Message(const std::string& id, std::int64_t from, bool important = f
     return m;
 }
 
-TEST(AudienceTest, EachConditionAndItsEdges) {
+TEST(AudienceTest, EachConditionAndItsEdges)
+{
     AudienceContext context;
     FeedMessage m = Message("a", 0);
     EXPECT_TRUE(MatchesAudience(m, context));
@@ -219,15 +233,24 @@ TEST(AudienceTest, EachConditionAndItsEdges) {
         bool shown;
     };
     const Case cases[] = {
-        {[](FeedMessage& x) { x.archicad = {29, 30}; }, true},
+        {[](FeedMessage& x) {
+             x.archicad = {29, 30};
+         },
+         true},
         {[](FeedMessage& x) { x.archicad = {29}; }, false},
         {[](FeedMessage& x) { x.os = {"macOS"}; }, false},
-        {[](FeedMessage& x) { x.os = {"macOS", "Windows"}; }, true},
+        {[](FeedMessage& x) {
+             x.os = {"macOS", "Windows"};
+         },
+         true},
         {[](FeedMessage& x) { x.versionMin = "1.2.0.0"; }, true},
         {[](FeedMessage& x) { x.versionMin = "1.2.0.1"; }, false},
         {[](FeedMessage& x) { x.versionBelow = "1.2.0.0"; }, false},
         {[](FeedMessage& x) { x.versionBelow = "1.10.0.0"; }, true},
-        {[](FeedMessage& x) { x.languages = {"hu", "en"}; }, false},
+        {[](FeedMessage& x) {
+             x.languages = {"hu", "en"};
+         },
+         false},
         {[](FeedMessage& x) { x.languages = {"ro"}; }, true},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -237,21 +260,16 @@ TEST(AudienceTest, EachConditionAndItsEdges) {
     }
 }
 
-TEST(VisibleListTest, WindowDismissalOffersOrderAndLimit) {
+TEST(VisibleListTest, WindowDismissalOffersOrderAndLimit)
+{
     AudienceContext context;
     context.now = 10000;
     MessageState state;
     std::vector<FeedMessage> feed = {
-        Message("normal-new", 9500),
-        Message("imp-b", 9000, true),
-        Message("imp-a", 9000, true),
+        Message("normal-new", 9500),    Message("imp-b", 9000, true), Message("imp-a", 9000, true),
         Message("imp-old", 8000, true), // an older from, still important
-        Message("ends-now", 9000),
-        Message("later", 10001),
-        Message("offer", 9800),
-        Message("dismissed", 9900),
-        Message("other-ac", 9900),
-        Message("sixth", 9100),
+        Message("ends-now", 9000),      Message("later", 10001),      Message("offer", 9800),
+        Message("dismissed", 9900),     Message("other-ac", 9900),    Message("sixth", 9100),
     };
     feed[3].until = 20000;
     feed[4].until = 10000;
@@ -289,7 +307,8 @@ TEST(VisibleListTest, WindowDismissalOffersOrderAndLimit) {
     EXPECT_EQ(ids(views), (std::vector<std::string>{"offer", "normal-new", "sixth", "ends-now"}));
 }
 
-TEST(VisibleListTest, ViewsTakeTheLanguageOrRomanian) {
+TEST(VisibleListTest, ViewsTakeTheLanguageOrRomanian)
+{
     AudienceContext context;
     context.now = 100;
     context.language = "hu";

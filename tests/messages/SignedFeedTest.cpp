@@ -19,25 +19,30 @@ using TestSupport::Quoted;
 
 class SignedFeedTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         ASSERT_TRUE(TestSupport::HaveProgram("openssl"));
         maker_ = new EnvelopeMaker;
         ASSERT_TRUE(maker_->Generate());
         keys_ = new Core::EnvelopeKeyList{maker_->KeyEntry("m1"), {"bk", "BBBB"}, {"b6", "not base64"}};
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         delete maker_;
         delete keys_;
     }
-    static FeedSignatureCheck Check() {
+    static FeedSignatureCheck Check()
+    {
         return [](std::string_view key, std::string_view payload, std::string_view signature) {
             return Core::VerifySignature(key, payload, signature);
         };
     }
-    static std::string Read(const std::string& envelope, std::int64_t highest, Feed& feed, std::string& keyId) {
+    static std::string Read(const std::string& envelope, std::int64_t highest, Feed& feed, std::string& keyId)
+    {
         return ReadSignedFeed(envelope, *keys_, Check(), highest, feed, keyId);
     }
-    static std::string Read(const std::string& envelope, std::int64_t highest = 0) {
+    static std::string Read(const std::string& envelope, std::int64_t highest = 0)
+    {
         Feed feed;
         std::string keyId;
         return Read(envelope, highest, feed, keyId);
@@ -51,9 +56,11 @@ protected:
 EnvelopeMaker* SignedFeedTest::maker_ = nullptr;
 Core::EnvelopeKeyList* SignedFeedTest::keys_ = nullptr;
 
-TEST_F(SignedFeedTest, AcceptedFeedGivesItsMessages) {
+TEST_F(SignedFeedTest, AcceptedFeedGivesItsMessages)
+{
     MessageJson second = MessageJson::Valid("curs-2");
-    second.Set("type", "\"course\"").Set("priority", "\"important\"")
+    second.Set("type", "\"course\"")
+        .Set("priority", "\"important\"")
         .Set("audience", "{\"archicad\": [29, 30], \"os\": [\"Windows\"], \"versions\": {\"min\": \"1.0.0.0\","
                          " \"below\": \"2.0.0.0\"}, \"languages\": [\"ro\", \"hu\"], \"extra\": 1}")
         .Set("link", "\"https://learn.talvero.test/c?utm_source=feed\"")
@@ -71,7 +78,7 @@ TEST_F(SignedFeedTest, AcceptedFeedGivesItsMessages) {
     EXPECT_EQ(first.id, "m-1");
     EXPECT_EQ(first.type, MessageType::News);
     EXPECT_FALSE(first.important);
-    EXPECT_EQ(first.from, 1796886000); // 2026-12-10T07:00:00Z
+    EXPECT_EQ(first.from, 1796886000);  // 2026-12-10T07:00:00Z
     EXPECT_EQ(first.until, 1798754340); // 2026-12-31T21:59:00Z
     EXPECT_EQ(first.fromDate, "10.12.2026");
     EXPECT_EQ(first.texts.at("ro").title, "Salut");
@@ -91,7 +98,8 @@ TEST_F(SignedFeedTest, AcceptedFeedGivesItsMessages) {
     EXPECT_EQ(course.texts.at("en").button, "Open");
 }
 
-TEST_F(SignedFeedTest, EnvelopeRefusalsInOrder) {
+TEST_F(SignedFeedTest, EnvelopeRefusalsInOrder)
+{
     const std::string payload = FeedJson({MessageJson::Valid().Json()});
     const std::string b64 = OpenSslBase64(payload);
     const std::string sig = maker_->SignatureBase64(payload);
@@ -110,10 +118,14 @@ TEST_F(SignedFeedTest, EnvelopeRefusalsInOrder) {
         {"no signature", "{\"keyId\": \"m1\", \"feed\": \"\"}", "not signed (no signature)", ""},
         {"keyId a number", envelope("7", Quoted(b64), Quoted(sig)), "not signed (no keyId)", ""},
         {"no feed", "{\"keyId\": \"m1\", \"manifest\": \"\", \"signature\": \"\"}", "not signed (no feed)", ""},
-        {"unknown key", envelope("\"zz\"", Quoted(b64), Quoted(sig)), "key \"zz\" is not one of this build's keys", "zz"},
-        {"listed key of 3 bytes", envelope("\"bk\"", Quoted(b64), Quoted(sig)), "key bk is not set in this build", "bk"},
-        {"listed key not base64", envelope("\"b6\"", Quoted(b64), Quoted(sig)), "key b6 is not set in this build", "b6"},
-        {"feed not base64", envelope("\"m1\"", Quoted(b64 + "A"), Quoted(sig)), "feed or signature is not base64", "m1"},
+        {"unknown key", envelope("\"zz\"", Quoted(b64), Quoted(sig)), "key \"zz\" is not one of this build's keys",
+         "zz"},
+        {"listed key of 3 bytes", envelope("\"bk\"", Quoted(b64), Quoted(sig)), "key bk is not set in this build",
+         "bk"},
+        {"listed key not base64", envelope("\"b6\"", Quoted(b64), Quoted(sig)), "key b6 is not set in this build",
+         "b6"},
+        {"feed not base64", envelope("\"m1\"", Quoted(b64 + "A"), Quoted(sig)), "feed or signature is not base64",
+         "m1"},
         {"signature not base64", envelope("\"m1\"", Quoted(b64), Quoted("-" + sig.substr(1))),
          "feed or signature is not base64", "m1"},
         {"changed byte", envelope("\"m1\"", Quoted(OpenSslBase64(changed)), Quoted(sig)),
@@ -132,13 +144,15 @@ TEST_F(SignedFeedTest, EnvelopeRefusalsInOrder) {
     // No check, or one that says no, is a mismatch.
     std::string out, keyId;
     EXPECT_EQ(CheckEnvelope(Envelope(payload), *keys_, {}, out, keyId), "the signature does not match (key m1)");
-    EXPECT_EQ(CheckEnvelope(Envelope(payload), *keys_, [](auto, auto, auto) { return false; }, out, keyId),
+    EXPECT_EQ(CheckEnvelope(
+                  Envelope(payload), *keys_, [](auto, auto, auto) { return false; }, out, keyId),
               "the signature does not match (key m1)");
     EXPECT_EQ(CheckEnvelope(Envelope(payload), *keys_, Check(), out, keyId), "");
     EXPECT_EQ(out, payload);
 }
 
-TEST_F(SignedFeedTest, SizeLimitsAtTheirEdges) {
+TEST_F(SignedFeedTest, SizeLimitsAtTheirEdges)
+{
     std::string envelope = Envelope(FeedJson({}));
     envelope.resize(98304, ' ');
     EXPECT_EQ(Read(envelope), "");
@@ -154,7 +168,8 @@ TEST_F(SignedFeedTest, SizeLimitsAtTheirEdges) {
     EXPECT_EQ(Read(Envelope(payload + " ")), "the signed feed: over 64 KB");
 }
 
-TEST_F(SignedFeedTest, FeedDocumentRefusals) {
+TEST_F(SignedFeedTest, FeedDocumentRefusals)
+{
     const std::string messages = "\"messages\": []";
     struct Case {
         std::string payload;
@@ -186,7 +201,8 @@ TEST_F(SignedFeedTest, FeedDocumentRefusals) {
         EXPECT_EQ(Read(Envelope(c.payload), c.highest), c.refusal) << c.payload;
 }
 
-TEST(ParseFeedTest, TwentyMessagesAndNames) {
+TEST(ParseFeedTest, TwentyMessagesAndNames)
+{
     std::vector<std::string> messages;
     for (int i = 1; i <= 23; ++i)
         messages.push_back(MessageJson::Valid("m-" + std::to_string(i)).Json());
@@ -195,9 +211,9 @@ TEST(ParseFeedTest, TwentyMessagesAndNames) {
     ASSERT_TRUE(ParseFeed(FeedJson(messages), feed, reason));
     EXPECT_EQ(reason, "");
     EXPECT_EQ(feed.messages.size(), 20u);
-    EXPECT_EQ(feed.leftOut, (std::vector<std::string>{"message 21: over 20 in the feed",
-                                                      "message 22: over 20 in the feed",
-                                                      "message 23: over 20 in the feed"}));
+    EXPECT_EQ(feed.leftOut,
+              (std::vector<std::string>{"message 21: over 20 in the feed", "message 22: over 20 in the feed",
+                                        "message 23: over 20 in the feed"}));
 
     const std::vector<std::string> mixed = {
         MessageJson::Valid("a").Set("type", "\"poll\"").Json(), // left out: the later "a" stays

@@ -7,14 +7,14 @@ namespace {
 
 class TestFeedSettings : public ::testing::Environment {
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         Messages::FeedSettings settings = Messages::DefaultFeedSettings();
         settings.linkHosts = {"talvero.test", "www.talvero.test", "learn.talvero.test"};
         Messages::SetFeedSettings(settings);
     }
 };
 
-[[maybe_unused]] ::testing::Environment* const kSettings =
-    ::testing::AddGlobalTestEnvironment(new TestFeedSettings);
+[[maybe_unused]] ::testing::Environment* const kSettings = ::testing::AddGlobalTestEnvironment(new TestFeedSettings);
 
 } // namespace

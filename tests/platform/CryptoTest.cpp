@@ -14,7 +14,8 @@ namespace {
 
 using TestSupport::RunCommand;
 
-std::string Hex(const Platform::Sha256Digest& d) {
+std::string Hex(const Platform::Sha256Digest& d)
+{
     static const char* digits = "0123456789abcdef";
     std::string s;
     for (std::uint8_t b : d) {
@@ -24,7 +25,8 @@ std::string Hex(const Platform::Sha256Digest& d) {
     return s;
 }
 
-std::string FromHex(const std::string& hex) {
+std::string FromHex(const std::string& hex)
+{
     std::string s;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
         s.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
@@ -32,13 +34,15 @@ std::string FromHex(const std::string& hex) {
     return s;
 }
 
-Platform::Sha256Digest DigestOf(std::string_view bytes) {
+Platform::Sha256Digest DigestOf(std::string_view bytes)
+{
     Platform::Sha256Digest d{};
     EXPECT_TRUE(Platform::Sha256(bytes, d));
     return d;
 }
 
-TEST(Sha256, KnownDigests) {
+TEST(Sha256, KnownDigests)
+{
     struct Case {
         std::string input;
         const char* hex;
@@ -55,13 +59,15 @@ TEST(Sha256, KnownDigests) {
     }
 }
 
-TEST(Sha256, AgreesWithOpenSslOnRandomData) {
+TEST(Sha256, AgreesWithOpenSslOnRandomData)
+{
     TALVERO_REQUIRE_PROGRAM("openssl");
     TestSupport::TempDir dir;
     std::mt19937 random(99);
     for (std::size_t length : {1u, 55u, 56u, 63u, 64u, 65u, 1000u, 100000u}) {
         std::string data(length, '\0');
-        for (char& c : data) c = static_cast<char>(random());
+        for (char& c : data)
+            c = static_cast<char>(random());
         ASSERT_TRUE(TestSupport::WriteBinaryFile(dir.Path() / "data", data));
         const auto r = RunCommand("openssl dgst -sha256 -binary " + dir.File("data"));
         ASSERT_EQ(r.exitCode, 0);
@@ -80,11 +86,13 @@ struct RawCase {
     std::string raw; // 64 bytes
 };
 
-std::string PadTo32(const std::string& n) {
+std::string PadTo32(const std::string& n)
+{
     return n.size() >= 32 ? n.substr(n.size() - 32) : std::string(32 - n.size(), '\0') + n;
 }
 
-bool RawFromAsn1Parse(const std::string& der, std::string& raw) {
+bool RawFromAsn1Parse(const std::string& der, std::string& raw)
+{
     TestSupport::TempDir dir;
     TestSupport::WriteBinaryFile(dir.Path() / "sig.der", der);
     const auto r = RunCommand("openssl asn1parse -inform DER -in " + dir.File("sig.der"));
@@ -93,7 +101,8 @@ bool RawFromAsn1Parse(const std::string& der, std::string& raw) {
     raw.clear();
     while (std::getline(lines, line)) {
         const auto colon = line.rfind("INTEGER");
-        if (colon == std::string::npos) continue;
+        if (colon == std::string::npos)
+            continue;
         raw += PadTo32(FromHex(line.substr(line.find(':', colon) + 1)));
     }
     return r.exitCode == 0 && raw.size() == 64;
@@ -101,7 +110,8 @@ bool RawFromAsn1Parse(const std::string& der, std::string& raw) {
 
 class VerifyEcdsaP256 : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TALVERO_REQUIRE_PROGRAM("openssl");
         ASSERT_TRUE(signer_.Generate());
         const std::string message = "verified below the DER layer";
@@ -109,24 +119,28 @@ protected:
         c_.digest = DigestOf(message);
         ASSERT_TRUE(RawFromAsn1Parse(signer_.Sign(message), c_.raw));
     }
-    bool Verify(const std::string& point, const Platform::Sha256Digest& digest, const std::string& raw) {
-        return Platform::VerifyEcdsaP256(std::string_view(point).substr(1, 32),
-                                         std::string_view(point).substr(33, 32), digest, raw);
+    bool Verify(const std::string& point, const Platform::Sha256Digest& digest, const std::string& raw)
+    {
+        return Platform::VerifyEcdsaP256(std::string_view(point).substr(1, 32), std::string_view(point).substr(33, 32),
+                                         digest, raw);
     }
     TestSupport::OpenSslSigner signer_;
     RawCase c_;
 };
 
-std::string FlipBit(std::string s, std::size_t bit) {
+std::string FlipBit(std::string s, std::size_t bit)
+{
     s[bit / 8] = static_cast<char>(s[bit / 8] ^ (1 << (bit % 8)));
     return s;
 }
 
-TEST_F(VerifyEcdsaP256, TheCommandLinesSignatureVerifies) {
+TEST_F(VerifyEcdsaP256, TheCommandLinesSignatureVerifies)
+{
     EXPECT_TRUE(Verify(c_.point, c_.digest, c_.raw));
 }
 
-TEST_F(VerifyEcdsaP256, OneChangedBitIsRefused) {
+TEST_F(VerifyEcdsaP256, OneChangedBitIsRefused)
+{
     for (std::size_t bit = 0; bit < 256; ++bit) {
         Platform::Sha256Digest d = c_.digest;
         d[bit / 8] = static_cast<std::uint8_t>(d[bit / 8] ^ (1u << (bit % 8)));
@@ -140,7 +154,8 @@ TEST_F(VerifyEcdsaP256, OneChangedBitIsRefused) {
     }
 }
 
-TEST_F(VerifyEcdsaP256, WrongSizesAndOutOfRangeValuesAreRefused) {
+TEST_F(VerifyEcdsaP256, WrongSizesAndOutOfRangeValuesAreRefused)
+{
     const std::string_view x = std::string_view(c_.point).substr(1, 32);
     const std::string_view y = std::string_view(c_.point).substr(33, 32);
     const std::string zero(32, '\0');
@@ -158,7 +173,8 @@ TEST_F(VerifyEcdsaP256, WrongSizesAndOutOfRangeValuesAreRefused) {
     EXPECT_FALSE(Verify(c_.point, c_.digest, c_.raw.substr(0, 32) + n)) << "s = n";
 }
 
-TEST_F(VerifyEcdsaP256, TheNegatedSIsAcceptedToo) {
+TEST_F(VerifyEcdsaP256, TheNegatedSIsAcceptedToo)
+{
     // ECDSA accepts (r, n - s) as well as (r, s); the check adds no low-s rule.
     const std::string n = FromHex("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551");
     std::string negated(32, '\0');

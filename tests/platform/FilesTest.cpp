@@ -89,7 +89,8 @@ TEST(ReplaceRename, CopiesAcrossFileSystems)
     if (::mkdtemp(shmPattern.data()) == nullptr)
         GTEST_SKIP() << "no /dev/shm";
     const fs::path shm = shmPattern;
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     ASSERT_EQ(::stat(shm.c_str(), &a), 0);
     ASSERT_EQ(::stat(dir.Path().c_str(), &b), 0);
     if (a.st_dev == b.st_dev) {

@@ -45,7 +45,9 @@ TEST(LocaleData, UserLocaleFollowsTheEnvironment)
 
 TEST(LocaleData, UpperCasing)
 {
-    EXPECT_EQ(Platform::Utf8UpperCase("Stra\xC3\x9F" "e"), "STRASSE");
+    EXPECT_EQ(Platform::Utf8UpperCase("Stra\xC3\x9F"
+                                      "e"),
+              "STRASSE");
     EXPECT_EQ(Platform::Utf8UpperCase("project info"), "PROJECT INFO");
     EXPECT_EQ(Platform::Utf8UpperCase("\xC3\xA9t\xC3\xA9"), "\xC3\x89T\xC3\x89");
     EXPECT_EQ(Platform::Utf8UpperCase(""), "");

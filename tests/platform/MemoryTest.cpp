@@ -12,7 +12,8 @@
 
 namespace {
 
-TEST(Memory, LargePageHintKeepsEveryBlockAsItWas) {
+TEST(Memory, LargePageHintKeepsEveryBlockAsItWas)
+{
     Platform::AdviseLargePages(nullptr, 0);
     Platform::AdviseLargePages(nullptr, std::size_t{64} << 20);
     const std::size_t sizes[] = {1, 4096, (std::size_t{2} << 20) - 1, std::size_t{2} << 20, std::size_t{9} << 20};
@@ -35,7 +36,8 @@ TEST(Memory, LargePageHintKeepsEveryBlockAsItWas) {
     EXPECT_EQ(one, 1u);
 }
 
-TEST(Memory, ReservingLargeKeepsTheListAndMovesItOnlyToGrow) {
+TEST(Memory, ReservingLargeKeepsTheListAndMovesItOnlyToGrow)
+{
     std::vector<std::uint64_t> list = {3, 1, 4};
     Platform::ReserveLarge(list, std::size_t{3} << 20);
     ASSERT_GE(list.capacity(), std::size_t{3} << 20);

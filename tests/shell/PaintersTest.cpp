@@ -3,8 +3,8 @@
 #include "shell/kit/Painters.hpp"
 #include "tests/shell/DrawRecorder.hpp"
 
-#include <gmock/gmock.h>
 #include <algorithm>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,8 +124,8 @@ TEST_F(PaintersTest, TextTilesShrinkAtMostSixTimesAndAreNeverShortened)
     const std::vector<std::string> texts = recorder.Starting("text");
     ASSERT_THAT(texts, SizeIs(1));
     EXPECT_THAT(texts[0], ::testing::StartsWith("text 'XLSX-DOCX' "));
-    EXPECT_THAT(texts[0], ::testing::EndsWith(DrawRecorder::Num(small.GetSize() * 0.9 * 0.9 * 0.9 * 0.9 * 0.9 * 0.9) +
-                                              " bold"));
+    EXPECT_THAT(texts[0],
+                ::testing::EndsWith(DrawRecorder::Num(small.GetSize() * 0.9 * 0.9 * 0.9 * 0.9 * 0.9 * 0.9) + " bold"));
 }
 
 TEST_F(PaintersTest, ListRowsLeaveTheExtraOutWhenTheDetailTakesTheRoom)

@@ -82,10 +82,7 @@ protected:
     static Shell::OnePalette& Palette() { return *Shell::ThePalette(); }
 
     // A click on the palette's item at (20, y).
-    static std::string Click(std::int16_t item, std::int16_t y)
-    {
-        return DGHost::MouseDown(Palette(), item, {20, y});
-    }
+    static std::string Click(std::int16_t item, std::int16_t y) { return DGHost::MouseDown(Palette(), item, {20, y}); }
 
     // The rail's marks in the accent colour, top to bottom: "dot y" or
     // "triangle y" with the mark's centre y.

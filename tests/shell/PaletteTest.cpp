@@ -6,8 +6,8 @@
 #include "host/dg/Button.hpp"
 #include "platform/ShellOpen.hpp"
 #include "shell/AboutDialog.hpp"
-#include "shell/kit/ModalScope.hpp"
 #include "shell/RailLayout.hpp"
+#include "shell/kit/ModalScope.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -253,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, PaletteMessageTest,
     ::testing::Values(
         MessageCase{"Close", true, {APIPalMsg_ClosePalette}, false, false, {"Palette: Archicad: ClosePalette"}},
-        MessageCase{"HideBegin", true, {APIPalMsg_HidePalette_Begin}, false, true,
-                    {"Palette: Archicad: HidePalette_Begin"}},
+        MessageCase{
+            "HideBegin", true, {APIPalMsg_HidePalette_Begin}, false, true, {"Palette: Archicad: HidePalette_Begin"}},
         MessageCase{"HideBeginEnd",
                     true,
                     {APIPalMsg_HidePalette_Begin, APIPalMsg_HidePalette_End},
@@ -274,8 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {}},
         MessageCase{"OpenAfterClose", false, {APIPalMsg_OpenPalette}, true, true, {"Palette: Archicad: OpenPalette"}},
-        MessageCase{"Unknown", true, {static_cast<API_PaletteMessageID>(99)}, true, true,
-                    {"Palette: Archicad: other"}}),
+        MessageCase{
+            "Unknown", true, {static_cast<API_PaletteMessageID>(99)}, true, true, {"Palette: Archicad: other"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PaletteTest, BeforeThePaletteExistsOnlyOpenPaletteActs)
@@ -366,18 +366,20 @@ TEST_P(AboutDialogTest, ShowsItsTextsAndClosesByEscOrClose)
     std::vector<std::string> texts;
     bool result = false;
     bool modal = false;
-    RunModal([&](DG::ModalDialog& dialog) {
-        modal = Shell::InModal();
-        for (const std::int16_t item : {std::int16_t{3}, std::int16_t{4}, std::int16_t{5}})
-            texts.push_back(DG::StaticText(dialog, item).GetText().ToUtf8());
-        bool processed = false;
-        EXPECT_THAT(DGHost::MouseDown(dialog, 2, {10, 10}, &processed), IsEmpty());
-        EXPECT_FALSE(processed); // the logo
-        if (GetParam().byEsc)
-            EXPECT_TRUE(DGHost::PressKey(dialog, DG::Key::Esc));
-        else
-            EXPECT_THAT(DGHost::Click(dialog, 1), IsEmpty());
-    }, &result);
+    RunModal(
+        [&](DG::ModalDialog& dialog) {
+            modal = Shell::InModal();
+            for (const std::int16_t item : {std::int16_t{3}, std::int16_t{4}, std::int16_t{5}})
+                texts.push_back(DG::StaticText(dialog, item).GetText().ToUtf8());
+            bool processed = false;
+            EXPECT_THAT(DGHost::MouseDown(dialog, 2, {10, 10}, &processed), IsEmpty());
+            EXPECT_FALSE(processed); // the logo
+            if (GetParam().byEsc)
+                EXPECT_TRUE(DGHost::PressKey(dialog, DG::Key::Esc));
+            else
+                EXPECT_THAT(DGHost::Click(dialog, 1), IsEmpty());
+        },
+        &result);
     Shell::RunAboutDialog();
     EXPECT_TRUE(modal);
     EXPECT_FALSE(Shell::InModal());

@@ -1,7 +1,7 @@
 // The rail's tiles: where they sit, which one a click hits, and when each
 // carries its mark.
-#include "messages/Messages.hpp"
 #include "shell/RailLayout.hpp"
+#include "messages/Messages.hpp"
 #include "tests/shell/PaletteFixture.hpp"
 #include "updates/LegacyScan.hpp"
 #include "updates/UpdateCheck.hpp"
@@ -29,8 +29,8 @@ TEST(RailLayoutTest, BandsRunFromFourAboveATileTo36BelowIt)
         double y;
         int tile;
     };
-    const Case cases[] = {{3, -1},  {4, 0},   {43, 0},  {44, 1},  {203, 4},
-                          {204, -1}, {303, -1}, {304, 5}, {343, 5}, {344, 6}, {383, 6}, {384, -1}};
+    const Case cases[] = {{3, -1},   {4, 0},   {43, 0},  {44, 1},  {203, 4}, {204, -1},
+                          {303, -1}, {304, 5}, {343, 5}, {344, 6}, {383, 6}, {384, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(Shell::RailTileAt(c.y, 390), c.tile) << c.y;
     // a short rail: a 4 pt gap between Korvane's band and Notifications' at 212

@@ -1,7 +1,7 @@
 // Shortening with "…" and word wrapping, measured with a font in which every
 // character is 1 pt wide (so widths are character counts).
-#include "shell/kit/ModalScope.hpp"
 #include "shell/kit/TextFit.hpp"
+#include "shell/kit/ModalScope.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -57,8 +57,7 @@ TEST(WrapWordsTest, FollowsSpacesAndLineFeeds)
     EXPECT_THAT(Shell::WrapWords("alpha\n", Characters, 100), ElementsAre("alpha"));
     EXPECT_THAT(Shell::WrapWords("one two three four", Characters, 7), ElementsAre("one two", "three", "four"));
     // exactly the width still fits; a word wider than the width keeps its own line
-    EXPECT_THAT(Shell::WrapWords("ab cd extraordinary e", Characters, 5),
-                ElementsAre("ab cd", "extraordinary", "e"));
+    EXPECT_THAT(Shell::WrapWords("ab cd extraordinary e", Characters, 5), ElementsAre("ab cd", "extraordinary", "e"));
     // several spaces make no empty words
     EXPECT_THAT(Shell::WrapWords("a   b", Characters, 100), ElementsAre("a b"));
 }
@@ -68,8 +67,7 @@ TEST(WrapWordsLimitedTest, PutsTheRestOnTheLastLineAndShortensOnlyIt)
     // four lines' worth of words into two
     EXPECT_THAT(Shell::WrapWordsLimited("aaaa bbbb cccc dddd", Characters, 8, 2),
                 ElementsAre("aaaa", "bbbb cc" + kEllipsis));
-    EXPECT_THAT(Shell::WrapWordsLimited("aaaa bbbb cccc dddd", Characters, 8, 1),
-                ElementsAre("aaaa bb" + kEllipsis));
+    EXPECT_THAT(Shell::WrapWordsLimited("aaaa bbbb cccc dddd", Characters, 8, 1), ElementsAre("aaaa bb" + kEllipsis));
     // a line feed forces nothing
     EXPECT_THAT(Shell::WrapWordsLimited("aa\nbb", Characters, 9, 3), ElementsAre("aa bb"));
     EXPECT_THAT(Shell::WrapWordsLimited("aaaa bbbb cccc", Characters, 9, 3), ElementsAre("aaaa bbbb", "cccc"));

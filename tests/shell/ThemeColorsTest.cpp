@@ -169,8 +169,8 @@ TEST(ThemeColorsTest, EveryTextIsReadableOnItsGroundInBothAppearances)
             for (const Shortfall& s : kShortfalls)
                 if (reading.ink == s.ink && reading.ground == s.ground && dark == s.dark)
                     minimum = s.measured;
-            EXPECT_GE(ratio, minimum) << reading.what << ", " << Appearance(dark) << ": " << ColourHex(ink)
-                                      << " on " << ColourHex(ground) << " is " << ratio << ":1";
+            EXPECT_GE(ratio, minimum) << reading.what << ", " << Appearance(dark) << ": " << ColourHex(ink) << " on "
+                                      << ColourHex(ground) << " is " << ratio << ":1";
             // Light text on the dark ground, dark text on the light one.
             if (reading.ink) {
                 EXPECT_EQ(RelativeLuminanceOf(ink) > RelativeLuminanceOf(ground), dark) << reading.what;

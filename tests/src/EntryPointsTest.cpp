@@ -21,14 +21,18 @@ namespace {
 const std::string kPaletteGuid = "0AEB8D1C-7E91-4295-8797-A2761ECACDBB";
 
 const std::vector<std::string> kHubInstall = {
-    "CatchProjectEvent(0x190067, handler)", "CatchSelectionChange(handler)",
-    "CatchNewElement(null, handler)",       "CatchViewEvent(8, 2, handler)",
+    "CatchProjectEvent(0x190067, handler)",
+    "CatchSelectionChange(handler)",
+    "CatchNewElement(null, handler)",
+    "CatchViewEvent(8, 2, handler)",
     "CatchLockableReservationChange(handler, null)",
 };
 
 const std::vector<std::string> kHubUninstall = {
-    "CatchProjectEvent(0x190067, null)", "CatchSelectionChange(null)",
-    "CatchNewElement(null, null)",       "CatchViewEvent(8, 2, null)",
+    "CatchProjectEvent(0x190067, null)",
+    "CatchSelectionChange(null)",
+    "CatchNewElement(null, null)",
+    "CatchViewEvent(8, 2, null)",
     "CatchLockableReservationChange(null, null)",
 };
 
@@ -136,33 +140,65 @@ std::vector<StartFailure> StartFailures()
     const std::vector<std::string> registerAll = {"RegisterMenu(32500, 0, 0, 0)", "RegisterMenu(32501, 0, 12, 0)",
                                                   "RegisterSupportedService('TvNr', 1)"};
     const std::string command = "InstallModulCommandHandler('TvNr', 1, handler)";
-    const std::string palettesMenuTrace = "TALVERO One:: RegisterInterface () Window > Palettes menu failed: " + Code(general) + "\n";
+    const std::string palettesMenuTrace =
+        "TALVERO One:: RegisterInterface () Window > Palettes menu failed: " + Code(general) + "\n";
     const std::string mainMenuTrace = "TALVERO One:: RegisterInterface () TALVERO menu failed: " + Code(general) + "\n";
     const std::string handlerTrace = "TALVERO One:: Initialize () menu handler failed: " + Code(general) + "\n";
     const std::string palettesHandlerTrace = "TALVERO One:: Initialize () Window > Palettes handler failed\n";
     const std::string paletteTrace =
         "TALVERO One:: Initialize () ACAPI_RegisterModelessWindow failed: " + Code(APIERR_WINDEXIST) + "\n";
     return {
-        {"PalettesMenuRegistration", "RegisterMenu", "32501", NoError, NoError,
+        {"PalettesMenuRegistration",
+         "RegisterMenu",
+         "32501",
+         NoError,
+         NoError,
          {"RegisterMenu(32500, 0, 0, 0)", "RegisterMenu(32501, 0, 12, 0)", Trace(palettesMenuTrace),
           "RegisterSupportedService('TvNr', 1)"},
          // the Window > Palettes handler then has no menu to go to (the host refuses it)
          {command, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)",
           Trace(palettesHandlerTrace), RegisterPalette()},
          palettesMenuTrace + palettesHandlerTrace},
-        {"MainMenuRegistration", "RegisterMenu", "32500", general, NoError,
-         {"RegisterMenu(32500, 0, 0, 0)", Trace(mainMenuTrace)}, {}, mainMenuTrace},
-        {"MainMenuHandler", "InstallMenuHandler", "32500", NoError, general, registerAll,
-         {command, "InstallMenuHandler(32500, handler)", Trace(handlerTrace)}, handlerTrace},
-        {"PalettesMenuHandler", "InstallMenuHandler", "32501", NoError, NoError, registerAll,
+        {"MainMenuRegistration",
+         "RegisterMenu",
+         "32500",
+         general,
+         NoError,
+         {"RegisterMenu(32500, 0, 0, 0)", Trace(mainMenuTrace)},
+         {},
+         mainMenuTrace},
+        {"MainMenuHandler",
+         "InstallMenuHandler",
+         "32500",
+         NoError,
+         general,
+         registerAll,
+         {command, "InstallMenuHandler(32500, handler)", Trace(handlerTrace)},
+         handlerTrace},
+        {"PalettesMenuHandler",
+         "InstallMenuHandler",
+         "32501",
+         NoError,
+         NoError,
+         registerAll,
          {command, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)",
           Trace(palettesHandlerTrace), RegisterPalette()},
          palettesHandlerTrace},
-        {"PaletteRegistration", "RegisterModelessWindow", nullptr, NoError, APIERR_WINDEXIST, registerAll,
+        {"PaletteRegistration",
+         "RegisterModelessWindow",
+         nullptr,
+         NoError,
+         APIERR_WINDEXIST,
+         registerAll,
          {command, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)", RegisterPalette(),
           Trace(paletteTrace)},
          paletteTrace},
-        {"WorkerCommandHandler", "InstallModulCommandHandler", nullptr, NoError, NoError, registerAll,
+        {"WorkerCommandHandler",
+         "InstallModulCommandHandler",
+         nullptr,
+         NoError,
+         NoError,
+         registerAll,
          {command, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)", RegisterPalette()},
          ""},
     };
@@ -173,7 +209,7 @@ class StartFailureTest : public HostFixture, public ::testing::WithParamInterfac
 TEST_P(StartFailureTest, GoesOnOrStopsAsEachStepSays)
 {
     const StartFailure& c = GetParam();
-    const GSErrCode code = c.registerResult != NoError    ? c.registerResult
+    const GSErrCode code = c.registerResult != NoError     ? c.registerResult
                            : c.initializeResult != NoError ? c.initializeResult
                                                            : APIERR_GENERAL;
     Host().record.FailCall(c.call, code, c.firstArg == nullptr ? std::nullopt : std::optional<std::string>(c.firstArg));
@@ -199,8 +235,7 @@ TEST_P(StartFailureTest, GoesOnOrStopsAsEachStepSays)
         EXPECT_EQ(log.front(), "--- TALVERO One started");
     }
     if (std::string(c.call) == "InstallModulCommandHandler") {
-        EXPECT_NE(std::find(log.begin(), log.end(), "Worker: command handler not installed: " + Code(code)),
-                  log.end());
+        EXPECT_NE(std::find(log.begin(), log.end(), "Worker: command handler not installed: " + Code(code)), log.end());
     }
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "--- TALVERO One stopped (FreeData)");
@@ -216,8 +251,8 @@ TEST_F(EntryPointsTest, PaletteRegistrationRefusedByTheHostIsReturnedAfterItsTra
     ASSERT_EQ(Host().registrations.RegisterModelessWindow(0x7FF16D52, other, 0, GS::Guid()), NoError);
     HostSim::AddOnSession& session = Start();
     EXPECT_EQ(session.InitializeResult(), APIERR_WINDEXIST);
-    EXPECT_EQ(Host().DebugText(), "TALVERO One:: Initialize () ACAPI_RegisterModelessWindow failed: " +
-                                      Code(APIERR_WINDEXIST) + "\n");
+    EXPECT_EQ(Host().DebugText(),
+              "TALVERO One:: Initialize () ACAPI_RegisterModelessWindow failed: " + Code(APIERR_WINDEXIST) + "\n");
     // The menu handlers stay installed.
     EXPECT_NE(Host().registrations.Menu(32500)->handler, nullptr);
     EXPECT_NE(Host().registrations.Menu(32501)->handler, nullptr);
@@ -246,7 +281,8 @@ TEST_F(EntryPointsTest, WorkDoneBeforeQuitComesBackThroughTheHostsEventLoop)
     Start();
     std::atomic<bool> ran{false};
     bool done = false;
-    Core::PostWork("probe", [&] { ran = true; }, [&] { done = true; });
+    Core::PostWork(
+        "probe", [&] { ran = true; }, [&] { done = true; });
     for (int i = 0; i < 100 && !done; ++i)
         Host().loop.RunFor(std::chrono::milliseconds(20));
     EXPECT_TRUE(ran);
@@ -265,7 +301,8 @@ TEST_F(EntryPointsTest, QuitMarksTheWorkerQuittingThroughTheCoreSubscription)
     Start();
     ASSERT_EQ(Host().notifications.SendProjectEvent(APINotify_Quit, 0), NoError);
     std::atomic<bool> ran{false};
-    Core::PostWork("after quit", [&] { ran = true; }, [] {});
+    Core::PostWork(
+        "after quit", [&] { ran = true; }, [] {});
     Host().loop.RunFor(std::chrono::milliseconds(100));
     EXPECT_FALSE(ran);
     const std::vector<std::string> log = Log();

@@ -1,7 +1,7 @@
 // The module table as the composition root installs it: which module each
 // tool id reaches, and what each module says of itself.
-#include "Src/Wiring.hpp"
 #include "shell/ModuleTable.hpp"
+#include "Src/Wiring.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,8 @@
 namespace TestSupport {
 
 // Standard Base64 of the bytes on one line, from the openssl command line.
-inline std::string OpenSslBase64(std::string_view bytes) {
+inline std::string OpenSslBase64(std::string_view bytes)
+{
     TempDir dir;
     WriteBinaryFile(dir.Path() / "in", bytes);
     CommandResult r = RunCommand("openssl base64 -A -in " + dir.File("in"));
@@ -23,7 +24,8 @@ inline std::string OpenSslBase64(std::string_view bytes) {
 }
 
 // A JSON string literal of printable ASCII text (Base64 and the ids the tests use).
-inline std::string Quoted(std::string_view text) {
+inline std::string Quoted(std::string_view text)
+{
     return "\"" + std::string(text) + "\"";
 }
 
@@ -31,13 +33,15 @@ class EnvelopeMaker {
 public:
     bool Generate() { return signer_.Generate(); }
     // The (key id, Base64 key) entry of this key.
-    std::pair<std::string, std::string> KeyEntry(const std::string& id) const {
+    std::pair<std::string, std::string> KeyEntry(const std::string& id) const
+    {
         return {id, OpenSslBase64(signer_.PublicPoint())};
     }
     std::string SignatureBase64(std::string_view payload) const { return OpenSslBase64(signer_.Sign(payload)); }
 
     // {"keyId": ..., <member>: base64(payload), "signature": base64(sig(payload))}
-    std::string Envelope(const std::string& keyId, const std::string& member, std::string_view payload) const {
+    std::string Envelope(const std::string& keyId, const std::string& member, std::string_view payload) const
+    {
         return "{\"keyId\": " + Quoted(keyId) + ", " + Quoted(member) + ": " + Quoted(OpenSslBase64(payload)) +
                ", \"signature\": " + Quoted(SignatureBase64(payload)) + "}";
     }

@@ -17,14 +17,16 @@ namespace TestSupport {
 // A fresh folder under the temporary folder, removed with everything in it.
 class TempDir {
 public:
-    TempDir() {
+    TempDir()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "talvero-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             ADD_FAILURE() << "mkdtemp failed for " << pattern;
         }
         path_ = pattern;
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -41,12 +43,13 @@ private:
 };
 
 struct CommandResult {
-    int exitCode = -1; // -1 when the command could not be run or was killed
+    int exitCode = -1;  // -1 when the command could not be run or was killed
     std::string output; // what it wrote to standard output
 };
 
 // Runs a shell command line; standard error is left to the test's own.
-inline CommandResult RunCommand(const std::string& commandLine) {
+inline CommandResult RunCommand(const std::string& commandLine)
+{
     CommandResult result;
     FILE* pipe = popen(commandLine.c_str(), "r");
     if (pipe == nullptr) {
@@ -65,11 +68,13 @@ inline CommandResult RunCommand(const std::string& commandLine) {
 }
 
 // True when the program can be found on PATH.
-inline bool HaveProgram(const std::string& name) {
+inline bool HaveProgram(const std::string& name)
+{
     return RunCommand("command -v " + name + " >/dev/null 2>&1").exitCode == 0;
 }
 
-inline std::string ReadBinaryFile(const std::filesystem::path& path) {
+inline std::string ReadBinaryFile(const std::filesystem::path& path)
+{
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         return {};
@@ -80,7 +85,8 @@ inline std::string ReadBinaryFile(const std::filesystem::path& path) {
     return bytes;
 }
 
-inline bool WriteBinaryFile(const std::filesystem::path& path, std::string_view bytes) {
+inline bool WriteBinaryFile(const std::filesystem::path& path, std::string_view bytes)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
@@ -89,7 +95,7 @@ inline bool WriteBinaryFile(const std::filesystem::path& path, std::string_view 
 } // namespace TestSupport
 
 // Fails the current test with a clear message when a needed program is missing.
-#define TALVERO_REQUIRE_PROGRAM(name)                                                    \
-    ASSERT_TRUE(::TestSupport::HaveProgram(name))                                         \
-        << "the program '" << (name) << "' is not on PATH; these tests need it "          \
+#define TALVERO_REQUIRE_PROGRAM(name)                                                                                  \
+    ASSERT_TRUE(::TestSupport::HaveProgram(name))                                                                      \
+        << "the program '" << (name) << "' is not on PATH; these tests need it "                                       \
         << "(./run deps installs it)"

@@ -116,8 +116,8 @@ public:
         for (int y = 0; y < height_; ++y) {
             int run = 0;
             for (int x = 0; x < width_; ++x) {
-                const bool of = Matches(Pixel(x, y), colour, tolerance) &&
-                                !(skip && skip((x + 0.5) / scale_, (y + 0.5) / scale_));
+                const bool of =
+                    Matches(Pixel(x, y), colour, tolerance) && !(skip && skip((x + 0.5) / scale_, (y + 0.5) / scale_));
                 run = of ? run + 1 : 0;
                 int& rows = tall[static_cast<std::size_t>(x)];
                 rows = run >= n ? rows + 1 : 0;

@@ -10,21 +10,23 @@ namespace TestSupport {
 
 // The DER SubjectPublicKeyInfo header of an uncompressed P-256 point
 // (id-ecPublicKey, prime256v1, BIT STRING of 66 bytes); the 65 point bytes follow.
-inline std::string SubjectPublicKeyInfo(std::string_view point) {
-    static const unsigned char kHeader[] = {
-        0x30, 0x59, 0x30, 0x13, 0x06, 0x07, 0x2a, 0x86, 0x48, 0xce, 0x3d, 0x02, 0x01,
-        0x06, 0x08, 0x2a, 0x86, 0x48, 0xce, 0x3d, 0x03, 0x01, 0x07, 0x03, 0x42, 0x00};
+inline std::string SubjectPublicKeyInfo(std::string_view point)
+{
+    static const unsigned char kHeader[] = {0x30, 0x59, 0x30, 0x13, 0x06, 0x07, 0x2a, 0x86, 0x48,
+                                            0xce, 0x3d, 0x02, 0x01, 0x06, 0x08, 0x2a, 0x86, 0x48,
+                                            0xce, 0x3d, 0x03, 0x01, 0x07, 0x03, 0x42, 0x00};
     return std::string(reinterpret_cast<const char*>(kHeader), sizeof kHeader) + std::string(point);
 }
 
 class OpenSslSigner {
 public:
     // Generates the key; false (with a test failure) when openssl fails.
-    bool Generate() {
-        const CommandResult made = RunCommand("openssl ecparam -name prime256v1 -genkey -noout -out " +
-                                              dir_.File("key.pem") + " 2>&1");
-        const CommandResult pub = RunCommand("openssl ec -in " + dir_.File("key.pem") +
-                                             " -pubout -outform DER -out " + dir_.File("pub.der") + " 2>&1");
+    bool Generate()
+    {
+        const CommandResult made =
+            RunCommand("openssl ecparam -name prime256v1 -genkey -noout -out " + dir_.File("key.pem") + " 2>&1");
+        const CommandResult pub = RunCommand("openssl ec -in " + dir_.File("key.pem") + " -pubout -outform DER -out " +
+                                             dir_.File("pub.der") + " 2>&1");
         const std::string der = ReadBinaryFile(dir_.Path() / "pub.der");
         if (made.exitCode != 0 || pub.exitCode != 0 || der.size() < 65) {
             ADD_FAILURE() << "openssl could not make a P-256 key: " << made.output << pub.output;
@@ -38,7 +40,8 @@ public:
     const std::string& PublicPoint() const { return point_; }
 
     // The DER signature of the message (SHA-256, ECDSA); empty on failure.
-    std::string Sign(std::string_view message) const {
+    std::string Sign(std::string_view message) const
+    {
         WriteBinaryFile(dir_.Path() / "message", message);
         std::filesystem::remove(dir_.Path() / "sig.der");
         const CommandResult r = RunCommand("openssl dgst -sha256 -sign " + dir_.File("key.pem") + " -out " +
@@ -57,14 +60,14 @@ private:
 
 // Whether `openssl dgst -verify` accepts the DER signature of the message under
 // the raw public point.
-inline bool OpenSslVerifies(std::string_view point, std::string_view message, std::string_view der) {
+inline bool OpenSslVerifies(std::string_view point, std::string_view message, std::string_view der)
+{
     TempDir dir;
     WriteBinaryFile(dir.Path() / "pub.der", SubjectPublicKeyInfo(point));
     WriteBinaryFile(dir.Path() / "message", message);
     WriteBinaryFile(dir.Path() / "sig.der", der);
     const CommandResult r = RunCommand("openssl dgst -sha256 -keyform DER -verify " + dir.File("pub.der") +
-                                       " -signature " + dir.File("sig.der") + " " + dir.File("message") +
-                                       " 2>&1");
+                                       " -signature " + dir.File("sig.der") + " " + dir.File("message") + " 2>&1");
     return r.exitCode == 0 && r.output.find("Verified OK") != std::string::npos;
 }
 

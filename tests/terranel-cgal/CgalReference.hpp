@@ -24,7 +24,8 @@ namespace TrnTest {
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 
 template <class Tr>
-std::vector<Triple> FiniteFaces(const Tr& tr) {
+std::vector<Triple> FiniteFaces(const Tr& tr)
+{
     std::vector<Triple> out;
     for (auto f = tr.finite_faces_begin(); f != tr.finite_faces_end(); ++f) {
         out.push_back(Normalised(f->vertex(0)->info(), f->vertex(1)->info(), f->vertex(2)->info()));
@@ -34,7 +35,8 @@ std::vector<Triple> FiniteFaces(const Tr& tr) {
 }
 
 // CGAL's Delaunay triangulation of the triangulation's own grid points.
-inline std::vector<Triple> CgalDelaunay(const TRN::Triangulation& t) {
+inline std::vector<Triple> CgalDelaunay(const TRN::Triangulation& t)
+{
     using Vb = CGAL::Triangulation_vertex_base_with_info_2<std::int32_t, Kernel>;
     using Tds = CGAL::Triangulation_data_structure_2<Vb>;
     using Dt = CGAL::Delaunay_triangulation_2<Kernel, Tds>;
@@ -49,7 +51,8 @@ inline std::vector<Triple> CgalDelaunay(const TRN::Triangulation& t) {
 
 // CGAL's constrained Delaunay triangulation with the given vertex pairs as constraints.
 inline std::vector<Triple> CgalConstrained(const TRN::Triangulation& t,
-                                           const std::vector<std::pair<std::int32_t, std::int32_t>>& segments) {
+                                           const std::vector<std::pair<std::int32_t, std::int32_t>>& segments)
+{
     using Vb = CGAL::Triangulation_vertex_base_with_info_2<std::int32_t, Kernel>;
     using Fb = CGAL::Constrained_triangulation_face_base_2<Kernel>;
     using Tds = CGAL::Triangulation_data_structure_2<Vb, Fb>;

@@ -19,7 +19,8 @@ using TRN::MeshTriangulation;
 using Segments = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
 // The vertex pairs of consecutive points of every line.
-Segments SegmentsOf(const TRN::Triangulation& t, const std::vector<std::vector<MeshPoint>>& lines) {
+Segments SegmentsOf(const TRN::Triangulation& t, const std::vector<std::vector<MeshPoint>>& lines)
+{
     Segments out;
     for (const auto& line : lines) {
         const std::vector<std::int32_t> v = VerticesOf(t, line);
@@ -31,7 +32,8 @@ Segments SegmentsOf(const TRN::Triangulation& t, const std::vector<std::vector<M
 }
 
 // Non-crossing ridge polylines, each x-monotone inside its own band of y.
-std::vector<std::vector<MeshPoint>> BandRidges(unsigned seed, int bands, int vertices, double sizeM) {
+std::vector<std::vector<MeshPoint>> BandRidges(unsigned seed, int bands, int vertices, double sizeM)
+{
     std::mt19937_64 rng(seed);
     const double band = sizeM / bands;
     std::uniform_int_distribution<int> step(1, static_cast<int>(2000.0 * sizeM / vertices));
@@ -49,7 +51,8 @@ std::vector<std::vector<MeshPoint>> BandRidges(unsigned seed, int bands, int ver
     return lines;
 }
 
-TEST(RidgeConstraints, MatchCgalConstrainedDelaunay) {
+TEST(RidgeConstraints, MatchCgalConstrainedDelaunay)
+{
     const struct {
         const char* name;
         unsigned seed;

@@ -25,11 +25,11 @@ struct RandomCase {
     double sizeM;
 };
 
-TEST(Triangulation, MatchesCgalDelaunayOnRandomPoints) {
+TEST(Triangulation, MatchesCgalDelaunayOnRandomPoints)
+{
     const RandomCase cases[] = {
-        {"few points", 1, 5, 10.0},          {"small square", 2, 300, 10.0},
-        {"one kilometre", 3, 2000, 1000.0},  {"ten kilometres", 4, 3000, 10000.0},
-        {"dense millimetres", 5, 2000, 2.0}, {"wide range", 6, 500, 260000.0},
+        {"few points", 1, 5, 10.0},           {"small square", 2, 300, 10.0},      {"one kilometre", 3, 2000, 1000.0},
+        {"ten kilometres", 4, 3000, 10000.0}, {"dense millimetres", 5, 2000, 2.0}, {"wide range", 6, 500, 260000.0},
     };
     for (const RandomCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -43,7 +43,8 @@ TEST(Triangulation, MatchesCgalDelaunayOnRandomPoints) {
 
 // Tight clusters far apart and points along survey lines: the hull hash gets few
 // distinct buckets and the hull long straight-ish stretches.
-TEST(Triangulation, MatchesCgalDelaunayOnClusteredAndLinearSurveys) {
+TEST(Triangulation, MatchesCgalDelaunayOnClusteredAndLinearSurveys)
+{
     std::mt19937_64 rng(11);
     std::uniform_int_distribution<int> jitter(-300, 300);
     std::vector<MeshPoint> clusters;
@@ -71,7 +72,8 @@ TEST(Triangulation, MatchesCgalDelaunayOnClusteredAndLinearSurveys) {
 }
 
 // Border points of a w x h grid (row-major indices), counter-clockwise from 0.
-std::vector<std::int32_t> GridBorder(int w, int h) {
+std::vector<std::int32_t> GridBorder(int w, int h)
+{
     std::vector<std::int32_t> border;
     for (int i = 0; i < w - 1; ++i) {
         border.push_back(i);
@@ -90,7 +92,8 @@ std::vector<std::int32_t> GridBorder(int w, int h) {
 
 // Grids are co-circular everywhere, so the Delaunay triangulation is not unique:
 // compare the invariants instead of the triangles.
-TEST(Triangulation, GridsKeepTheInvariants) {
+TEST(Triangulation, GridsKeepTheInvariants)
+{
     const struct {
         int w, h;
         double step;

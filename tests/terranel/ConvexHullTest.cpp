@@ -9,7 +9,8 @@ namespace {
 
 using namespace TrnTest;
 
-TEST(ConvexHull, CornersCounterClockwiseFromTheLeastPoint) {
+TEST(ConvexHull, CornersCounterClockwiseFromTheLeastPoint)
+{
     const struct {
         const char* name;
         std::vector<MeshPoint> points;
@@ -20,9 +21,7 @@ TEST(ConvexHull, CornersCounterClockwiseFromTheLeastPoint) {
         {"one position three times", {At(2, 2), At(2, 2), At(2, 2)}, {}},
         {"triangle given clockwise", {At(0, 0), At(0, 5), At(5, 0)}, {0, 2, 1}},
         // Centre, a point on an edge and a repeated corner are no corners.
-        {"square with extras",
-         {At(4, 4), At(0, 4), At(2, 2), At(0, 0), At(4, 0), At(2, 0), At(4, 4)},
-         {3, 4, 0, 1}},
+        {"square with extras", {At(4, 4), At(0, 4), At(2, 2), At(0, 0), At(4, 0), At(2, 0), At(4, 4)}, {3, 4, 0, 1}},
         {"least point by x, then y", {At(1, 3), At(1, 1), At(3, 2), At(-1, 2)}, {3, 1, 2, 0}},
     };
     for (const auto& c : cases) {
@@ -42,7 +41,8 @@ TEST(ConvexHull, CornersCounterClockwiseFromTheLeastPoint) {
 }
 
 // On random points the hull's corners are the triangulation hull's corners.
-TEST(ConvexHull, AgreesWithTheTriangulationHull) {
+TEST(ConvexHull, AgreesWithTheTriangulationHull)
+{
     for (unsigned seed : {31u, 32u, 33u}) {
         const std::vector<MeshPoint> pts = RandomPoints(seed, 500, 100.0);
         const TRN::Triangulation t = TRN::MeshTriangulation(SurveyOf(pts));
@@ -62,7 +62,8 @@ TEST(ConvexHull, AgreesWithTheTriangulationHull) {
     }
 }
 
-TEST(LevelLines, RidgesThenSinglePointsOffTheOutline) {
+TEST(LevelLines, RidgesThenSinglePointsOffTheOutline)
+{
     TRN::PreparedSurvey prepared;
     prepared.levelLines = {{{1, 1, 5, 0}, {2, 2, 6, 0}}, {{0, 3, 1, 1}, {3, 3, 2, 1}}};
     const std::vector<MeshPoint> singles = {{0, 0, 1, 2}, {1, 2, 3, 2}, {4, 0, 2, 2}, {1.5, 0.5, 4, 3}};

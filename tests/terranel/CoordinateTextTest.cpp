@@ -22,7 +22,9 @@ TEST(ParseCoordinate, ReadsCommasMinusSignsAndRefusesTheRest)
         {"", true, 0.0},
         {" \t ", true, 0.0},
         {"1,5", true, 1.5},
-        {"\xE2\x88\x92" "2", true, -2.0},
+        {"\xE2\x88\x92"
+         "2",
+         true, -2.0},
         {" -556610.25\t", true, -556610.25},
         {"+3", true, 3.0},
         {"1e3", true, 1000.0},

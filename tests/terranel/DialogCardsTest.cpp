@@ -129,8 +129,8 @@ TEST_F(DialogCardsTest, FilledFileCardIsWhiteOnGreyWithTheLoadedIcon)
     EXPECT_THAT(recorder.Starting("text"),
                 ElementsAre("text 'site.dxf' 64,21.5 14 bold", "text '4 layers · 120 points' 64,37.5 12",
                             "text '/home/surveys/2026' 64,51.5 11"));
-    EXPECT_THAT(recorder.Starting("colour"), ElementsAre("colour #FFFFFF", "colour #FFFFFF", "colour #FFFFFF",
-                                                         "colour #FFFFFF"));
+    EXPECT_THAT(recorder.Starting("colour"),
+                ElementsAre("colour #FFFFFF", "colour #FFFFFF", "colour #FFFFFF", "colour #FFFFFF"));
 }
 
 TEST_F(DialogCardsTest, EmptyFileCardIsDashedAndItsPathIsShortenedAtTheStart)
@@ -143,8 +143,7 @@ TEST_F(DialogCardsTest, EmptyFileCardIsDashedAndItsPathIsShortenedAtTheStart)
     EXPECT_THAT(recorder.Starting("polygon"), ElementsAre("polygon 0.5,0.5 0.5,59.5 #353535 #353535"));
     EXPECT_THAT(recorder.Starting("dash"), ElementsAre("dash 3 2", "dash"));
     EXPECT_THAT(recorder.Starting("colour"),
-                ElementsAre("colour #5C5C5C", "colour #A0A0A0", "colour #E6E6E6", "colour #A0A0A0",
-                            "colour #A0A0A0"));
+                ElementsAre("colour #5C5C5C", "colour #A0A0A0", "colour #E6E6E6", "colour #A0A0A0", "colour #A0A0A0"));
     EXPECT_THAT(iconsAsked, AllOf(Not(IsEmpty()), Each(TRN::kFileCardIconEmpty)));
     const std::vector<std::string> texts = Texts();
     ASSERT_THAT(texts, SizeIs(3));

@@ -56,8 +56,8 @@ std::string NameHex(const JsonValue& entry, const std::string& key)
 bool HasNote(const JsonValue& oracle, const std::string& note)
 {
     const JsonValue* notes = Core::FindMember(oracle, "notes");
-    return notes && std::any_of(notes->items.begin(), notes->items.end(),
-                                [&](const JsonValue& n) { return n.text == note; });
+    return notes &&
+           std::any_of(notes->items.begin(), notes->items.end(), [&](const JsonValue& n) { return n.text == note; });
 }
 
 void ExpectNear(double ours, double expected, const std::string& where)
@@ -174,12 +174,12 @@ TEST(DxfOracle, BinaryTruncatedAndHostileFiles)
         std::size_t layers;
     };
     const Case cases[] = {
-        {"ezdxf_bin_dxf_r12.dxf", 0, 0},            // binary: nothing
-        {"ezdxf_bin_dxf_r2000.dxf", 0, 0},          // binary: nothing
-        {"gdal_insert-too-many-errors.dxf", 0, 0},  // truncated BLOCKS with missing values
-        {"gdal_insert-recursive-pair.dxf", 1, 0},   // blocks inserting each other: one symbol
-        {"ezdxf_R12_trash_beyond_EOF.dxf", 0, 0},   // nothing after EOF is read
-        {"ezdxf_Minimal_DXF_AC1009.dxf", 0, 0},     // an empty ENTITIES section, no final line feed
+        {"ezdxf_bin_dxf_r12.dxf", 0, 0},           // binary: nothing
+        {"ezdxf_bin_dxf_r2000.dxf", 0, 0},         // binary: nothing
+        {"gdal_insert-too-many-errors.dxf", 0, 0}, // truncated BLOCKS with missing values
+        {"gdal_insert-recursive-pair.dxf", 1, 0},  // blocks inserting each other: one symbol
+        {"ezdxf_R12_trash_beyond_EOF.dxf", 0, 0},  // nothing after EOF is read
+        {"ezdxf_Minimal_DXF_AC1009.dxf", 0, 0},    // an empty ENTITIES section, no final line feed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

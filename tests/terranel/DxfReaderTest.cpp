@@ -69,15 +69,14 @@ std::string LayerRow(const char* name, const char* colour)
 
 TEST(DxfReader, LayerTableRowsAndColours)
 {
-    const std::string tables = InSection(
-        "TABLES", Pairs({"0", "TABLE", "2", "LAYER", "70", "6"}) + LayerRow("Off", "-3") + LayerRow("Zero", "0") +
-                      LayerRow("Big", "256") + LayerRow("None", nullptr) + LayerRow(nullptr, "5") +
-                      LayerRow("Twice", "4") + LayerRow("Twice", "9") + LayerRow("Max", "255") +
-                      Pairs({"0", "ENDTAB"}));
+    const std::string tables =
+        InSection("TABLES", Pairs({"0", "TABLE", "2", "LAYER", "70", "6"}) + LayerRow("Off", "-3") +
+                                LayerRow("Zero", "0") + LayerRow("Big", "256") + LayerRow("None", nullptr) +
+                                LayerRow(nullptr, "5") + LayerRow("Twice", "4") + LayerRow("Twice", "9") +
+                                LayerRow("Max", "255") + Pairs({"0", "ENDTAB"}));
     const DxfData data = Read(tables + Pairs({"0", "EOF"}));
-    const std::vector<std::pair<std::string, int>> want = {{"Off", 3},   {"Zero", 7},  {"Big", 7},
-                                                           {"None", 7},  {"Twice", 4}, {"Twice", 9},
-                                                           {"Max", 255}};
+    const std::vector<std::pair<std::string, int>> want = {{"Off", 3},   {"Zero", 7},  {"Big", 7},  {"None", 7},
+                                                           {"Twice", 4}, {"Twice", 9}, {"Max", 255}};
     ASSERT_EQ(data.layers.size(), want.size()); // the table header and the row without a name are no rows
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(data.layers[i].name, want[i].first);
@@ -94,15 +93,15 @@ TEST(DxfReader, KindsAndRecordsWithoutTheirCoordinates)
 {
     const std::string blocks = InSection(
         "BLOCKS", Pairs({"0", "BLOCK", "2", "B", "0", "POINT", "8", "inside", "10", "1", "20", "1", "0", "ENDBLK"}));
-    const std::string entities = InSection(
-        "ENTITIES",
-        Pairs({"0", "POINT", "8", "P", "10", "1.5", "20", "2.5", "30", "3.5",           // kept
-               "0", "POINT", "8", "P", "10", "1", "30", "2",                             // no 20: dropped
-               "0", "INSERT", "8", "S", "2", "B", "10", "7", "20", "8", "30", "9", "41", "3", "50", "45",
-               "0", "LINE", "8", "L", "10", "0", "20", "0", "30", "1", "11", "4", "21", "5", "31", "6",
-               "0", "LINE", "8", "L", "10", "0", "20", "0", "11", "4",                   // no 21: dropped
-               "0", "TEXT", "8", "T", "10", "5", "20", "5",                              // not a kind read
-               "0", "CIRCLE", "8", "T", "10", "5", "20", "5", "40", "1"}));
+    const std::string entities =
+        InSection("ENTITIES", Pairs({"0",    "POINT",  "8",  "P",  "10", "1.5", "20",   "2.5", "30", "3.5", // kept
+                                     "0",    "POINT",  "8",  "P",  "10", "1",   "30",   "2", // no 20: dropped
+                                     "0",    "INSERT", "8",  "S",  "2",  "B",   "10",   "7",   "20", "8",   "30",
+                                     "9",    "41",     "3",  "50", "45", "0",   "LINE", "8",   "L",  "10",  "0",
+                                     "20",   "0",      "30", "1",  "11", "4",   "21",   "5",   "31", "6",   "0",
+                                     "LINE", "8",      "L",  "10", "0",  "20",  "0",    "11",  "4", // no 21: dropped
+                                     "0",    "TEXT",   "8",  "T",  "10", "5",   "20",   "5",        // not a kind read
+                                     "0",    "CIRCLE", "8",  "T",  "10", "5",   "20",   "5",   "40", "1"}));
     const DxfData data = Read(blocks + entities + Pairs({"0", "EOF"}));
     ASSERT_EQ(data.entities.size(), 3u);
     EXPECT_EQ(data.entities[0].kind, TRN::kDxfPoint);
@@ -119,7 +118,8 @@ TEST(DxfReader, KindsAndRecordsWithoutTheirCoordinates)
 // (x, y, z, vertex flags), then SEQEND.
 std::string Polyline(const char* flags, const char* elevation, const std::vector<std::vector<const char*>>& vertices)
 {
-    std::string text = Pairs({"0", "POLYLINE", "8", "PL", "66", "1", "10", "0", "20", "0", "30", elevation, "70", flags});
+    std::string text =
+        Pairs({"0", "POLYLINE", "8", "PL", "66", "1", "10", "0", "20", "0", "30", elevation, "70", flags});
     for (const auto& v : vertices) {
         text += Pairs({"0", "VERTEX", "8", "PL", "10", v[0], "20", v[1], "30", v[2]});
         if (v.size() > 3)
@@ -136,26 +136,36 @@ TEST(DxfReader, PolylineElevationClosingAndVertexFlags)
         std::vector<Xyz> want; // empty: nothing kept
     };
     const std::vector<Case> cases = {
-        {"2D: elevation fills z 0", Polyline("0", "12.5", {{"0", "0", "0"}, {"1", "0", "3"}}), {{0, 0, 12.5}, {1, 0, 3}}},
+        {"2D: elevation fills z 0",
+         Polyline("0", "12.5", {{"0", "0", "0"}, {"1", "0", "3"}}),
+         {{0, 0, 12.5}, {1, 0, 3}}},
         {"3D: z 0 stays", Polyline("8", "12.5", {{"0", "0", "0"}, {"1", "0", "3"}}), {{0, 0, 0}, {1, 0, 3}}},
-        {"closed ring", Polyline("1", "0", {{"0", "0", "1"}, {"1", "0", "2"}, {"1", "1", "3"}}),
+        {"closed ring",
+         Polyline("1", "0", {{"0", "0", "1"}, {"1", "0", "2"}, {"1", "1", "3"}}),
          {{0, 0, 1}, {1, 0, 2}, {1, 1, 3}, {0, 0, 1}}},
-        {"closed, already closed in x and y", Polyline("1", "0", {{"0", "0", "1"}, {"1", "0", "2"}, {"0", "0", "5"}}),
+        {"closed, already closed in x and y",
+         Polyline("1", "0", {{"0", "0", "1"}, {"1", "0", "2"}, {"0", "0", "5"}}),
          {{0, 0, 1}, {1, 0, 2}, {0, 0, 5}}},
-        {"closed two-vertex stays open", Polyline("1", "0", {{"0", "0", "1"}, {"1", "0", "2"}}), {{0, 0, 1}, {1, 0, 2}}},
-        {"closed with mesh flag 16", Polyline("17", "0", {{"0", "0", "1"}, {"1", "0", "2"}, {"1", "1", "3"}}),
+        {"closed two-vertex stays open",
+         Polyline("1", "0", {{"0", "0", "1"}, {"1", "0", "2"}}),
+         {{0, 0, 1}, {1, 0, 2}}},
+        {"closed with mesh flag 16",
+         Polyline("17", "0", {{"0", "0", "1"}, {"1", "0", "2"}, {"1", "1", "3"}}),
          {{0, 0, 1}, {1, 0, 2}, {1, 1, 3}}},
-        {"closed with polyface flag 64", Polyline("65", "0", {{"0", "0", "1"}, {"1", "0", "2"}, {"1", "1", "3"}}),
+        {"closed with polyface flag 64",
+         Polyline("65", "0", {{"0", "0", "1"}, {"1", "0", "2"}, {"1", "1", "3"}}),
          {{0, 0, 1}, {1, 0, 2}, {1, 1, 3}}},
         {"vertex flags 16 and 128 skipped, 192 kept",
-         Polyline("64", "0", {{"0", "0", "1", "192"}, {"9", "9", "9", "16"}, {"8", "8", "8", "128"}, {"1", "0", "2", "192"}}),
+         Polyline("64", "0",
+                  {{"0", "0", "1", "192"}, {"9", "9", "9", "16"}, {"8", "8", "8", "128"}, {"1", "0", "2", "192"}}),
          {{0, 0, 1}, {1, 0, 2}}},
         {"one vertex: nothing", Polyline("0", "0", {{"0", "0", "1"}}), {}},
-        {"vertex without 20 dropped", Polyline("8", "0", {{"0", "0", "1"}, {"5", "", "5"}, {"1", "0", "2"}}),
+        {"vertex without 20 dropped",
+         Polyline("8", "0", {{"0", "0", "1"}, {"5", "", "5"}, {"1", "0", "2"}}),
          {{0, 0, 1}, {1, 0, 2}}},
         {"no SEQEND: placed at the next record",
-         Pairs({"0", "POLYLINE", "70", "8", "0", "VERTEX", "10", "1", "20", "2", "30", "3", "0", "VERTEX", "10",
-                "4", "20", "5", "30", "6", "0", "POINT", "10", "0", "20", "0"}),
+         Pairs({"0",      "POLYLINE", "70", "8",  "0", "VERTEX", "10", "1", "20",    "2",  "30", "3",  "0",
+                "VERTEX", "10",       "4",  "20", "5", "30",     "6",  "0", "POINT", "10", "0",  "20", "0"}),
          {{1, 2, 3}, {4, 5, 6}}},
     };
     for (const Case& c : cases) {
@@ -173,14 +183,14 @@ TEST(DxfReader, PolylineElevationClosingAndVertexFlags)
 
 TEST(DxfReader, LwPolylineElevationAndClosing)
 {
-    const DxfData data = ReadEntities(Pairs({
-        "0", "LWPOLYLINE", "8", "E", "90", "3", "70", "0",
-        "10", "0", "20", "0", "38", "4.5", "10", "1", "20", "0", "10", "1", "20", "1",   // 38 after a vertex
-        "0", "LWPOLYLINE", "70", "1", "38", "2", "10", "0", "20", "0", "10", "3", "20", "0", "10", "3", "20", "3",
-        "0", "LWPOLYLINE", "70", "1", "10", "0", "20", "0", "10", "3", "20", "0", "10", "3", "20", "3", "10", "0",
-        "20", "0",
-        "0", "LWPOLYLINE", "10", "5", "20", "5", "20", "6", "10", "7",                   // 20 without 10; a lone 10
-        "0", "LWPOLYLINE", "10", "5", "20", "5", "10", "6", "20", "6"}));
+    const DxfData data = ReadEntities(
+        Pairs({"0",          "LWPOLYLINE", "8",  "E",  "90", "3",  "70",         "0",  "10", "0",  "20", "0",  "38",
+               "4.5",        "10",         "1",  "20", "0",  "10", "1",          "20", "1", // 38 after a vertex
+               "0",          "LWPOLYLINE", "70", "1",  "38", "2",  "10",         "0",  "20", "0",  "10", "3",  "20",
+               "0",          "10",         "3",  "20", "3",  "0",  "LWPOLYLINE", "70", "1",  "10", "0",  "20", "0",
+               "10",         "3",          "20", "0",  "10", "3",  "20",         "3",  "10", "0",  "20", "0",  "0",
+               "LWPOLYLINE", "10",         "5",  "20", "5",  "20", "6",          "10", "7", // 20 without 10; a lone 10
+               "0",          "LWPOLYLINE", "10", "5",  "20", "5",  "10",         "6",  "20", "6"}));
     ASSERT_EQ(data.entities.size(), 4u);
     ExpectVertices(data.entities[0], {{0, 0, 0}, {1, 0, 4.5}, {1, 1, 4.5}});
     ExpectVertices(data.entities[1], {{0, 0, 2}, {3, 0, 2}, {3, 3, 2}, {0, 0, 2}});
@@ -190,15 +200,13 @@ TEST(DxfReader, LwPolylineElevationAndClosing)
 
 TEST(DxfReader, LayersOfEntitiesAndVertices)
 {
-    const DxfData data = ReadEntities(
-        Pairs({"0", "POINT", "10", "1", "20", "2",                             // no layer group: layer "0"
-               "0", "POINT", "8", "", "10", "1", "20", "2",                    // an empty value is ignored
-               "0", "LINE", "8", "Edge", "10", "0", "20", "0", "11", "1", "21", "1",
-               "0", "POLYLINE", "8", "Ridge", "70", "8",
-               "0", "VERTEX", "10", "0", "20", "0",                            // the POLYLINE's layer
-               "0", "VERTEX", "8", "Other", "10", "1", "20", "1",              // moves the polyline
-               "0", "SEQEND",
-               "0", "POINT", "8", "Edge", "10", "5", "20", "5"}));
+    const DxfData data = ReadEntities(Pairs(
+        {"0", "POINT",    "10", "1",     "20", "2",               // no layer group: layer "0"
+         "0", "POINT",    "8",  "",      "10", "1",    "20", "2", // an empty value is ignored
+         "0", "LINE",     "8",  "Edge",  "10", "0",    "20", "0",      "11", "1", "21", "1",
+         "0", "POLYLINE", "8",  "Ridge", "70", "8",    "0",  "VERTEX", "10", "0", "20", "0", // the POLYLINE's layer
+         "0", "VERTEX",   "8",  "Other", "10", "1",    "20", "1",                            // moves the polyline
+         "0", "SEQEND",   "0",  "POINT", "8",  "Edge", "10", "5",      "20", "5"}));
     ASSERT_EQ(data.entities.size(), 5u);
     EXPECT_EQ(data.entities[0].layer, "0");
     EXPECT_EQ(data.entities[0].layerIndex, 0);
@@ -219,12 +227,29 @@ TEST(DxfReader, NumbersAsWritten)
         double x;
     };
     const Case cases[] = {
-        {"12.5", 12.5},     {"+1.5", 1.5},    {"-0.25", -0.25},  {"672500.", 672500.0}, {".5", 0.5},
-        {"1e3", 1000.0},    {"2.5E-2", 0.025}, {"1,5", 1.0},      {"7 m", 7.0},          {"abc", 0.0},
-        {"+-1", 0.0},       {"--1", 0.0},     {"0x10", 0.0},     {"1e999", 0.0},        {"-1e999", 0.0},
+        {"12.5", 12.5},
+        {"+1.5", 1.5},
+        {"-0.25", -0.25},
+        {"672500.", 672500.0},
+        {".5", 0.5},
+        {"1e3", 1000.0},
+        {"2.5E-2", 0.025},
+        {"1,5", 1.0},
+        {"7 m", 7.0},
+        {"abc", 0.0},
+        {"+-1", 0.0},
+        {"--1", 0.0},
+        {"0x10", 0.0},
+        {"1e999", 0.0},
+        {"-1e999", 0.0},
         // Not finite: read as unreadable numbers, never stored.
-        {"nan", 0.0},       {"NaN", 0.0},     {"inf", 0.0},      {"-inf", 0.0},         {"Infinity", 0.0},
-        {"nan(123)", 0.0},  {"1e308", 1e308},
+        {"nan", 0.0},
+        {"NaN", 0.0},
+        {"inf", 0.0},
+        {"-inf", 0.0},
+        {"Infinity", 0.0},
+        {"nan(123)", 0.0},
+        {"1e308", 1e308},
     };
     for (const Case& c : cases) {
         const DxfData data = ReadEntities(Pairs({"0", "POINT", "10", c.text, "20", c.text, "30", c.text}));
@@ -236,8 +261,8 @@ TEST(DxfReader, NumbersAsWritten)
     }
     // A non-finite extrusion or elevation is unreadable too: nothing non-finite
     // reaches a coordinate.
-    const DxfData data = ReadEntities(Pairs({"0", "LWPOLYLINE", "38", "inf", "210", "nan", "220", "0", "230",
-                                             "1e999", "10", "1", "20", "2", "10", "3", "20", "4"}));
+    const DxfData data = ReadEntities(Pairs({"0", "LWPOLYLINE", "38", "inf", "210", "nan", "220", "0", "230", "1e999",
+                                             "10", "1", "20", "2", "10", "3", "20", "4"}));
     ASSERT_EQ(data.entities.size(), 1u);
     for (const TRN::DxfVertex& v : data.entities[0].vertices)
         EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
@@ -253,20 +278,21 @@ TEST(DxfReader, GroupCodesAndWhiteSpace)
     // various ways. "7 0" is code 7 (ignored); "x70" is code 0, a record start
     // that ends the POLYLINE, whose vertices then form a polyline of their own
     // without its elevation.
-    const Case cases[] = {{"70", 0}, {"  70  ", 0}, {"\t70\r", 0}, {"+70", 0}, {"70abc", 0}, {"7 0", 5}, {"x70", 0},
-                          {"-70", 5}, {"+-70", 0}};
+    const Case cases[] = {{"70", 0},  {"  70  ", 0}, {"\t70\r", 0}, {"+70", 0}, {"70abc", 0},
+                          {"7 0", 5}, {"x70", 0},    {"-70", 5},    {"+-70", 0}};
     for (const Case& c : cases) {
-        const std::string text = InSection("ENTITIES", Pairs({"0", "POLYLINE", "30", "5", c.code, "8", "0", "VERTEX",
-                                                              "10", "1", "20", "1", "0", "VERTEX", "10", "2", "20",
-                                                              "2", "0", "SEQEND"}));
+        const std::string text =
+            InSection("ENTITIES", Pairs({"0", "POLYLINE", "30", "5", c.code, "8", "0", "VERTEX", "10", "1", "20", "1",
+                                         "0", "VERTEX",   "10", "2", "20",   "2", "0", "SEQEND"}));
         const DxfData data = Read(text);
         ASSERT_EQ(data.entities.size(), 1u) << c.code;
         EXPECT_EQ(data.entities[0].vertices[0].z, c.z) << c.code;
     }
     // Carriage returns, tabs and spaces around codes and values; a code line that
     // is not a number, or is out of range, counts as code 0.
-    const DxfData data = Read("  0\r\nSECTION \r\n  2\r\n\tENTITIES\t\r\nzero\r\nPOINT\r\n 8\r\n  Pts  \r\n10\r\n 1.5 "
-                              "\r\n20\r\n2.5\r\n99999999999\r\nPOINT\r\n10\r\n3\r\n20\r\n4\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n");
+    const DxfData data =
+        Read("  0\r\nSECTION \r\n  2\r\n\tENTITIES\t\r\nzero\r\nPOINT\r\n 8\r\n  Pts  \r\n10\r\n 1.5 "
+             "\r\n20\r\n2.5\r\n99999999999\r\nPOINT\r\n10\r\n3\r\n20\r\n4\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n");
     ASSERT_EQ(data.entities.size(), 2u);
     EXPECT_EQ(data.entities[0].layer, "Pts");
     ExpectVertices(data.entities[0], {{1.5, 2.5, 0}});
@@ -290,8 +316,9 @@ TEST(DxfReader, SectionsAndTheEndOfTheFile)
         {"after ENDDXF", Pairs({"0", "SECTION", "2", "ENTITIES"}) + point + Pairs({"0", "ENDDXF"}) + point, 1},
         {"ends inside a record", Pairs({"0", "SECTION", "2", "ENTITIES"}) + point + "0\nPOINT\n10\n5\n20", 1},
         {"ends after a record", Pairs({"0", "SECTION", "2", "ENTITIES"}) + point + "0\nPOINT\n10\n5\n20\n6", 2},
-        {"polyline cut off", Pairs({"0", "SECTION", "2", "ENTITIES", "0", "POLYLINE", "0", "VERTEX", "10", "1", "20",
-                                    "1", "0", "VERTEX", "10", "2", "20", "2"}),
+        {"polyline cut off",
+         Pairs({"0", "SECTION", "2", "ENTITIES", "0", "POLYLINE", "0", "VERTEX", "10", "1", "20", "1", "0", "VERTEX",
+                "10", "2", "20", "2"}),
          1},
         {"binary file", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "\n0\nSECTION\n2\nENTITIES\n" + point, 0},
     };
@@ -306,16 +333,17 @@ TEST(DxfReader, ObjectCoordinatesOfPlanarEntities)
 {
     const DxfData data = ReadEntities(Pairs({
         "0", "LWPOLYLINE", "38", "2", "10", "1", "20", "2", "10", "3", "20", "4", "210", "0", "220", "0", "230", "-1",
-        "0", "INSERT", "10", "5", "20", "6", "30", "7", "210", "0", "220", "0", "230", "-1",
-        "0", "POLYLINE", "30", "1.5", "70", "1", "210", "0", "220", "0", "230", "-1",
-        "0", "VERTEX", "10", "1", "20", "0", "0", "VERTEX", "10", "2", "20", "0", "0", "VERTEX", "10", "2", "20", "2",
-        "0", "SEQEND",
-        "0", "POLYLINE", "70", "8", "210", "0", "220", "0", "230", "-1",   // 3D: world coordinates
+        "0", "INSERT", "10", "5", "20", "6", "30", "7", "210", "0", "220", "0", "230", "-1", "0", "POLYLINE", "30",
+        "1.5", "70", "1", "210", "0", "220", "0", "230", "-1", "0", "VERTEX", "10", "1", "20", "0", "0", "VERTEX", "10",
+        "2", "20", "0", "0", "VERTEX", "10", "2", "20", "2", "0", "SEQEND", "0", "POLYLINE", "70", "8", "210", "0",
+        "220", "0", "230", "-1", // 3D: world coordinates
         "0", "VERTEX", "10", "1", "20", "2", "30", "3", "0", "VERTEX", "10", "4", "20", "5", "30", "6", "0", "SEQEND",
-        "0", "POINT", "10", "1", "20", "2", "30", "3", "210", "0", "220", "0", "230", "-1",  // world coordinates
-        "0", "LINE", "10", "1", "20", "2", "11", "3", "21", "4", "210", "0", "220", "0", "230", "-1",
-        "0", "INSERT", "10", "5", "20", "6", "30", "7", "210", "0", "220", "0", "230", "0",  // no plane: world
-        "0", "INSERT", "10", "5", "20", "6", "30", "7", "230", "3",                         // (0, 0, 3) is world Z
+        "0", "POINT", "10", "1", "20", "2", "30", "3", "210", "0", "220", "0", "230", "-1", // world
+                                                                                            // coordinates
+        "0", "LINE", "10", "1", "20", "2", "11", "3", "21", "4", "210", "0", "220", "0", "230", "-1", "0", "INSERT",
+        "10", "5", "20", "6", "30", "7", "210", "0", "220", "0", "230", "0", // no plane: world
+        "0", "INSERT", "10", "5", "20", "6", "30", "7", "230",
+        "3", // (0, 0, 3) is world Z
     }));
     ASSERT_EQ(data.entities.size(), 8u);
     ExpectVertices(data.entities[0], {{-1, 2, -2}, {-3, 4, -2}});
@@ -338,13 +366,11 @@ TEST(ObjectCoordinates, FramesOfTheAxes)
         Xyz world; // of the object point (1, 2, 3)
     };
     const Case cases[] = {
-        {{0, 0, 1}, {1, 2, 3}},
-        {{0, 0, 2}, {1, 2, 3}},       // only the direction counts
-        {{0, 0, -1}, {-1, 2, -3}},    // mirrored
-        {{1, 0, 0}, {3, 1, 2}},       // object X along world Y, object Y along world Z
-        {{1e200, 0, 0}, {3, 1, 2}},   // a long vector is still a direction
-        {{0, 1, 0}, {-1, 3, 2}},
-        {{0, 0, 0}, {1, 2, 3}},       // no direction: world coordinates
+        {{0, 0, 1}, {1, 2, 3}},     {{0, 0, 2}, {1, 2, 3}}, // only the direction counts
+        {{0, 0, -1}, {-1, 2, -3}},                          // mirrored
+        {{1, 0, 0}, {3, 1, 2}},                             // object X along world Y, object Y along world Z
+        {{1e200, 0, 0}, {3, 1, 2}},                         // a long vector is still a direction
+        {{0, 1, 0}, {-1, 3, 2}},    {{0, 0, 0}, {1, 2, 3}}, // no direction: world coordinates
     };
     for (const Case& c : cases) {
         double x = 1, y = 2, z = 3;

@@ -2,13 +2,13 @@
 // each row, stripes and the highlighted row, the empty states, the header's
 // tick icon and sort arrows, selection and scroll position across refills, and
 // what clicks on cells and header items do to the table.
+#include "terranel/LayerList.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/DG.hpp"
 #include "hostsim/FunctionTable.hpp"
 #include "hostsim/Host.hpp"
 #include "hostsim/dg/State.hpp"
 #include "terranel/LayerColours.hpp"
-#include "terranel/LayerList.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +77,7 @@ protected:
                          "0\nLINE\n8\nlines\n10\n0\n20\n0\n30\n4\n11\n1\n21\n1\n31\n5\n" +
                          "0\nLINE\n8\nlines\n10\n0\n20\n1\n30\n4\n11\n1\n21\n2\n31\n5\n" +
                          "0\nLWPOLYLINE\n8\nlines\n90\n2\n10\n0\n20\n0\n38\n6\n10\n5\n20\n5\n" +
-                         "0\nINSERT\n8\nsyms\n2\nB\n10\n0\n20\n0\n30\n9\n" + Point("flat", 0) +
-                         "0\nENDSEC\n0\nEOF\n");
+                         "0\nINSERT\n8\nsyms\n2\nB\n10\n0\n20\n0\n30\n9\n" + Point("flat", 0) + "0\nENDSEC\n0\nEOF\n");
         ASSERT_EQ(dxf.layerNames, (std::vector<std::string>{"pts", "lines", "syms", "flat"}));
         TRN::ApplyShowToggles(table, &dxf, {true, true, true, false});
         TRN::UpdateLayerCounts(table, dxf, ignoreZeroZ, false);

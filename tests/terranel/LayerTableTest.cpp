@@ -83,9 +83,9 @@ TEST(LayerTable, CountsByKindKeptCountsAndZeroZ)
         {L, "A", {0.0, 0.0}},
         {W, "B", {0.0, 0.0, 0.0}},
         {S, "B", {0.0}},
-        {P, "", {7.0}},      // no layer: counted nowhere
-        {P, "C", {nan}},     // NaN is not zero
-        {W, "D", {}},        // no vertices: counted, never kept
+        {P, "", {7.0}},  // no layer: counted nowhere
+        {P, "C", {nan}}, // NaN is not zero
+        {W, "D", {}},    // no vertices: counted, never kept
     });
     LayerTable table = MakeTable(dxf);
     ASSERT_EQ(table.rows.size(), 4u);
@@ -168,10 +168,12 @@ TEST(LayerTable, SymbolsAreShownForAFileWhoseOnlyPointsAreSymbols)
 DxfData ShowFixture()
 {
     return MakeDxf({
-        {P, "r0", {1.0}}, {L, "r0", {1.0, 1.0}},
+        {P, "r0", {1.0}},
+        {L, "r0", {1.0, 1.0}},
         {L, "r1", {1.0, 1.0}},
         {P, "r2", {1.0}},
-        {L, "r3", {1.0, 1.0}}, {W, "r3", {1.0, 1.0}},
+        {L, "r3", {1.0, 1.0}},
+        {W, "r3", {1.0, 1.0}},
     });
 }
 
@@ -202,13 +204,9 @@ TEST(LayerTable, ShowSwitchOffAndOnGivesBackOnlyTheLastSwitchOff)
           {'o', W, 0, "1000 0000 1000 0000"},
           {'O', L, 0, "1100 0000 1000 0000"}}}, // only r0 is still in use
         {"a tick click drops the restore",
-         {{'o', L, 0, "1000 0000 1000 0010"},
-          {'t', 0, 0, "0000 0000 1000 0010"},
-          {'O', L, 0, "0000 0000 1000 0110"}}},
+         {{'o', L, 0, "1000 0000 1000 0010"}, {'t', 0, 0, "0000 0000 1000 0010"}, {'O', L, 0, "0000 0000 1000 0110"}}},
         {"a ridge click keeps it",
-         {{'o', L, 0, "1000 0000 1000 0010"},
-          {'r', 3, 0, "1000 0000 1000 0010"},
-          {'O', L, 0, "1100 0100 1000 0110"}}},
+         {{'o', L, 0, "1000 0000 1000 0010"}, {'r', 3, 0, "1000 0000 1000 0010"}, {'O', L, 0, "1100 0100 1000 0110"}}},
         {"switching to the state it has does nothing",
          {{'O', L, 0, "1100 0100 1000 0110"}, {'o', S, 0, "1100 0100 1000 0110"}}},
     };
@@ -298,11 +296,21 @@ TEST(LayerTable, SortOrdersAreStable)
 {
     // Layers b, A, a, ab, Z~ met in this order; points 2, 5, 2, 0, 5.
     const DxfData dxf = MakeDxf({
-        {P, "b", {1}}, {P, "b", {1}},
-        {P, "A", {1}}, {P, "A", {1}}, {P, "A", {1}}, {P, "A", {1}}, {P, "A", {1}},
-        {P, "a", {1}}, {P, "a", {1}},
+        {P, "b", {1}},
+        {P, "b", {1}},
+        {P, "A", {1}},
+        {P, "A", {1}},
+        {P, "A", {1}},
+        {P, "A", {1}},
+        {P, "A", {1}},
+        {P, "a", {1}},
+        {P, "a", {1}},
         {L, "ab", {1, 1}},
-        {P, "Z~", {1}}, {P, "Z~", {1}}, {P, "Z~", {1}}, {P, "Z~", {1}}, {P, "Z~", {1}},
+        {P, "Z~", {1}},
+        {P, "Z~", {1}},
+        {P, "Z~", {1}},
+        {P, "Z~", {1}},
+        {P, "Z~", {1}},
     });
     const LayerTable table = MakeTable(dxf);
     struct Case {

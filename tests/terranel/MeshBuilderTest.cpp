@@ -1,10 +1,10 @@
 // The mesh builder in the stand-in host: the Mesh's record and memo as the host
 // keeps them, the summary and error texts, the report lines, the Survey Point
 // with its lock, one named undo step per change, and the host's failures.
+#include "terranel/MeshBuilder.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "hostsim/FunctionTable.hpp"
 #include "hostsim/Host.hpp"
-#include "terranel/MeshBuilder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -253,9 +253,14 @@ TEST_F(MeshBuilderTest, TrimmingOnlyCountsWhenItRemovesSomething)
     EXPECT_NE(r.message.find(" on the boundary (empty bays trimmed), "), std::string::npos) << r.message;
     ASSERT_EQ(Project().meshes.size(), 1u);
     // Clockwise, the bay cut along the 3 m limit, no collinear vertex left.
-    EXPECT_EQ(Outline(Project().meshes[0]),
-              (std::vector<Xyz>{{7, 19, 102.6}, {7, 9, 101.6}, {9, 7, 101.6}, {19, 7, 102.6}, {19, 0, 101.9},
-                                {0, 0, 100}, {0, 19, 101.9}, {7, 19, 102.6}}));
+    EXPECT_EQ(Outline(Project().meshes[0]), (std::vector<Xyz>{{7, 19, 102.6},
+                                                              {7, 9, 101.6},
+                                                              {9, 7, 101.6},
+                                                              {19, 7, 102.6},
+                                                              {19, 0, 101.9},
+                                                              {0, 0, 100},
+                                                              {0, 19, 101.9},
+                                                              {7, 19, 102.6}}));
     EXPECT_EQ(Report(), "");
 }
 
@@ -284,8 +289,8 @@ TEST_F(MeshBuilderTest, HostRefusingTheTrimmedOutlineGetsTheHull)
                          "(convex hull).");
     ASSERT_EQ(Project().meshes.size(), 1u);
     EXPECT_EQ(Outline(Project().meshes[0]),
-              (std::vector<Xyz>{{0, 19, 101.9}, {7, 19, 102.6}, {19, 7, 102.6}, {19, 0, 101.9}, {0, 0, 100},
-                                {0, 19, 101.9}}));
+              (std::vector<Xyz>{
+                  {0, 19, 101.9}, {7, 19, 102.6}, {19, 7, 102.6}, {19, 0, 101.9}, {0, 0, 100}, {0, 19, 101.9}}));
     EXPECT_EQ(UndoNames(), (std::vector<std::string>{"Terranel - Create Mesh"}));
     EXPECT_EQ(CallsOf("CreateElement"), 2);
     EXPECT_EQ(HostSim::TheHost().memory.LiveCount(), 0u);
@@ -304,8 +309,9 @@ TEST_F(MeshBuilderTest, HostRefusingTheMeshChangesNothing)
          "Archicad couldn't create the mesh (error -2130313111): the boundary polygon is invalid, for example "
          "because points overlap or lie on one line. Nothing was changed.",
          ""},
-        {"CallUndoableCommand", APIERR_REFUSEDCMD, "Archicad couldn't create the mesh (error -2130312312). Nothing "
-                                                   "was changed.",
+        {"CallUndoableCommand", APIERR_REFUSEDCMD,
+         "Archicad couldn't create the mesh (error -2130312312). Nothing "
+         "was changed.",
          ""},
         {"GetElementDefaults", APIERR_GENERAL,
          "Archicad couldn't create the mesh (error -2130313215). Nothing was changed.",
@@ -359,8 +365,8 @@ TEST_F(MeshBuilderTest, LayerAndStoryReadsThatFailKeepTheDefaults)
         const MeshResult r = TRN::BuildMesh(SquareWithCentre(), MeshOptions{});
         ASSERT_EQ(r.error, 0) << r.message;
         EXPECT_EQ(Report(), c.reported ? "MeshBuilder: GetStorySettings failed - Mesh tool defaults kept for story "
-                                          "and elevation\n"
-                                        : "");
+                                         "and elevation\n"
+                                       : "");
         ASSERT_EQ(Project().meshes.size(), 1u);
         const API_MeshType& mesh = Project().meshes[0].record;
         EXPECT_EQ(mesh.floorInd, 0);
@@ -390,7 +396,8 @@ TEST_F(MeshBuilderTest, OffsetPlacementSetsTheSurveyPointToTheOffset)
     };
     const std::vector<Case> cases = {
         {"from the origin", {0, 0, 0}, "\nSurvey Point set to X 100.000, Y 200.000, Z 5.000."},
-        {"from elsewhere", {1, -2, 3},
+        {"from elsewhere",
+         {1, -2, 3},
          "\nSurvey Point set to X 100.000, Y 200.000, Z 5.000.\n"
          "It was X 1.000, Y \u22122.000, Z 3.000 before; Undo doesn\u2019t bring that back."},
     };
@@ -461,8 +468,7 @@ TEST_F(MeshBuilderTest, SurveyPointPlacementLeavesTheSurveyPoint)
     EXPECT_EQ(CallsOf("GetSurveyPointTransformation"), 1); // the preparation's, no mapping check
     EXPECT_EQ(UndoNames(), (std::vector<std::string>{"Terranel - Create Mesh"}));
     EXPECT_EQ(Project().geolocation.surveyPoint.eastings, -1000);
-    EXPECT_EQ(Outline(Project().meshes[0]),
-              (std::vector<Xyz>{{0, 10, 2}, {10, 0, 1}, {0, 0, 0}, {0, 10, 2}}));
+    EXPECT_EQ(Outline(Project().meshes[0]), (std::vector<Xyz>{{0, 10, 2}, {10, 0, 1}, {0, 0, 0}, {0, 10, 2}}));
 }
 
 TEST_F(MeshBuilderTest, LockedSurveyPointIsUnlockedWrittenAndLockedInOneStep)
@@ -478,8 +484,9 @@ TEST_F(MeshBuilderTest, LockedSurveyPointIsUnlockedWrittenAndLockedInOneStep)
     EXPECT_TRUE(Project().geolocation.surveyPointLocked);
     EXPECT_EQ(Project().geolocation.surveyPoint.eastings, 100);
     ASSERT_EQ(UndoNames(), (std::vector<std::string>{"Terranel - Create Mesh", "Terranel - Set Survey Point"}));
-    EXPECT_EQ(Project().undoSteps[1].changes,
-              (std::vector<std::string>{"unlocked the Survey Point", "set the geolocation", "locked the Survey Point"}));
+    EXPECT_EQ(
+        Project().undoSteps[1].changes,
+        (std::vector<std::string>{"unlocked the Survey Point", "set the geolocation", "locked the Survey Point"}));
 
     std::vector<std::string> calls;
     bool inside = false;

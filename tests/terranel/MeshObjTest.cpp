@@ -2,10 +2,10 @@
 // by a reader of its own (obj_summary.py): one triangle per the count a
 // polygon with level points inside must have, no stray vertex, and the
 // triangles covering exactly the area inside the outline.
+#include "hostsim/MeshObj.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "hostsim/FunctionTable.hpp"
 #include "hostsim/Host.hpp"
-#include "hostsim/MeshObj.hpp"
 #include "terranel/DxfData.hpp"
 #include "terranel/MeshBuilder.hpp"
 #include "tests/support/ExternalTools.hpp"
@@ -93,8 +93,8 @@ TEST(MeshObj, SurveyMeshReadsBackAsItsTriangulatedSurface)
         std::ofstream out(dir.File("project.obj"), std::ios::binary);
         out << HostSim::MeshesObj(HostSim::TheHost().project);
     }
-    const TestSupport::CommandResult run = TestSupport::RunCommand(
-        "python3 '" + std::string(TALVERO_TEST_DATA) + "/obj_summary.py' " + dir.File("project.obj"));
+    const TestSupport::CommandResult run = TestSupport::RunCommand("python3 '" + std::string(TALVERO_TEST_DATA) +
+                                                                   "/obj_summary.py' " + dir.File("project.obj"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const ObjSummary s = ReadSummary(run.output);
 

@@ -23,9 +23,9 @@ TEST(PanePaintersTest, FrameMessageAndLitLayerLabel)
     const TRN::PreviewTheme dark(true);
     TRN::DrawPaneFrame(context, 200, 100, dark, "3D view");
     EXPECT_THAT(recorder.calls,
-                ElementsAre("polygon 0,0 0,101 #1E1E1E #1E1E1E", "move 0,0", "line 200,0", "line 200,100",
-                            "line 0,100", "line 0,0", "end", "colour #444444", "width 1", "move 0.5,0.5",
-                            "line 199.5,0.5", "line 199.5,99.5", "line 0.5,99.5", "line 0.5,0.5", "colour #B4B4B4",
+                ElementsAre("polygon 0,0 0,101 #1E1E1E #1E1E1E", "move 0,0", "line 200,0", "line 200,100", "line 0,100",
+                            "line 0,0", "end", "colour #444444", "width 1", "move 0.5,0.5", "line 199.5,0.5",
+                            "line 199.5,99.5", "line 0.5,99.5", "line 0.5,0.5", "colour #B4B4B4",
                             "text '3D view' 10,18 11 bold"));
 
     recorder.calls.clear();
@@ -42,7 +42,8 @@ TEST(PanePaintersTest, FrameMessageAndLitLayerLabel)
     TRN::DrawLitLayerLabel(context, dark, model, 1, "Top view", 400);
     EXPECT_EQ(recorder.calls.front(), "polygon " + DrawRecorder::Num(title + 22) + ",9 " +
                                           DrawRecorder::Num(title + 22) + ",18 #E6E6E6 #E6E6E6");
-    EXPECT_EQ(recorder.calls.back(), "text 'A layer without a colour entry' " + DrawRecorder::Num(title + 34) + ",18 11");
+    EXPECT_EQ(recorder.calls.back(),
+              "text 'A layer without a colour entry' " + DrawRecorder::Num(title + 34) + ",18 11");
 
     for (const double rightLimit : {title + 34 + 29.9, title + 34 + 30}) {
         recorder.calls.clear();

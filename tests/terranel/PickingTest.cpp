@@ -34,11 +34,11 @@ TEST(SegmentDistanceTest, ProjectsOntoTheSegmentAndClampsToItsEnds)
         double px, py, ax, ay, bx, by, d2;
     };
     const Case cases[] = {
-        {0, 1, -1, 0, 1, 0, 1},   // above the middle
-        {3, 0, 0, 0, 1, 0, 4},    // beyond B
-        {-2, 2, 0, 0, 1, 0, 8},   // before A
-        {1, 1, 0, 0, 2, 2, 0},    // on the segment
-        {3, 4, 0, 0, 0, 0, 25},   // A = B: the distance to A
+        {0, 1, -1, 0, 1, 0, 1}, // above the middle
+        {3, 0, 0, 0, 1, 0, 4},  // beyond B
+        {-2, 2, 0, 0, 1, 0, 8}, // before A
+        {1, 1, 0, 0, 2, 2, 0},  // on the segment
+        {3, 4, 0, 0, 0, 0, 25}, // A = B: the distance to A
         {0.5, 0, 0, 1, 1, 0, 0.125},
     };
     for (const Case& c : cases)
@@ -52,7 +52,7 @@ TEST(PickTopViewTest, NearestPointWinsWithTiesToTheEarlierAndTheRadiusExcluded)
     model.points = {At(10, 10, 0), At(14, 10, 1), At(12, 14, 2), At(30, 30, 0)};
     const TRN::PickOptions options; // 6 and 4 pixels, everything, every layer
     ExpectPick(TRN::PickTopView(model, 13, 10, options, kIdentity), PickKind::Point, 1, 1);
-    ExpectPick(TRN::PickTopView(model, 12, 10, options, kIdentity), PickKind::Point, 0, 0); // a tie
+    ExpectPick(TRN::PickTopView(model, 12, 10, options, kIdentity), PickKind::Point, 0, 0);  // a tie
     ExpectPick(TRN::PickTopView(model, 36, 30, options, kIdentity), PickKind::None, -1, -1); // exactly 6 px
     ExpectPick(TRN::PickTopView(model, 35.9, 30, options, kIdentity), PickKind::Point, 0, 3);
 }
@@ -70,8 +70,8 @@ TEST(PickTopViewTest, LayerFilterAdmitsOneLayerOrOnlyPointsWithoutOne)
         int layer, index;
     };
     const Case cases[] = {
-        {-2, PickKind::Point, 2, 0},  {-7, PickKind::Point, 2, 0}, {-1, PickKind::Point, -1, 1},
-        {5, PickKind::Point, 5, 2},   {3, PickKind::None, -1, -1},
+        {-2, PickKind::Point, 2, 0}, {-7, PickKind::Point, 2, 0}, {-1, PickKind::Point, -1, 1},
+        {5, PickKind::Point, 5, 2},  {3, PickKind::None, -1, -1},
     };
     for (const Case& c : cases) {
         options.layerFilter = c.filter;

@@ -45,11 +45,15 @@ TEST(IntegerTextTest, GroupsDigitsByThreesAndUsesARealMinusSign)
         {12345, "12,345"},
         {100000, "100,000"},
         {1234567, "1,234,567"},
-        {-5, "\xE2\x88\x92" "5"},
-        {-999, "\xE2\x88\x92" "999"},
-        {-1234, "\xE2\x88\x92" "1,234"},
+        {-5, "\xE2\x88\x92"
+             "5"},
+        {-999, "\xE2\x88\x92"
+               "999"},
+        {-1234, "\xE2\x88\x92"
+                "1,234"},
         {std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"},
-        {std::numeric_limits<std::int64_t>::min(), "\xE2\x88\x92" "9,223,372,036,854,775,808"},
+        {std::numeric_limits<std::int64_t>::min(), "\xE2\x88\x92"
+                                                   "9,223,372,036,854,775,808"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TRN::IntegerTextUtf8(c.n), c.text) << c.n;
@@ -231,10 +235,10 @@ const PreviewShortfall kPreviewShortfalls[] = {
     // The dimmed text of the layer list, also the empty list's "Open a DXF
     // file to list its layers here.", is below 3:1 on both row grounds in
     // both appearances.
-    {&TRN::PreviewTheme::listDimText, &TRN::PreviewTheme::listStripe, true, 2.81},   // #6E6E6E on #2A2A2A
-    {&TRN::PreviewTheme::listDimText, &TRN::PreviewTheme::listStripe, false, 2.31},  // #A3A3A3 on #F4F5F6
-    {&TRN::PreviewTheme::listDimText, &TRN::PreviewTheme::listHover, true, 2.06},    // #6E6E6E on #34404F
-    {&TRN::PreviewTheme::listDimText, &TRN::PreviewTheme::listHover, false, 2.03},   // #A3A3A3 on #DDE8F6
+    {&TRN::PreviewTheme::listDimText, &TRN::PreviewTheme::listStripe, true, 2.81},  // #6E6E6E on #2A2A2A
+    {&TRN::PreviewTheme::listDimText, &TRN::PreviewTheme::listStripe, false, 2.31}, // #A3A3A3 on #F4F5F6
+    {&TRN::PreviewTheme::listDimText, &TRN::PreviewTheme::listHover, true, 2.06},   // #6E6E6E on #34404F
+    {&TRN::PreviewTheme::listDimText, &TRN::PreviewTheme::listHover, false, 2.03},  // #A3A3A3 on #DDE8F6
 };
 
 TEST(PreviewThemeTest, EveryTextIsReadableOnItsGroundInBothAppearances)
@@ -269,11 +273,11 @@ TEST(AciToRgbTest, NamedColoursGreysHueRuleAndEverythingElseWhite)
         Rgba colour;
     };
     const Case cases[] = {
-        {1, {255, 0, 0}},       {2, {255, 255, 0}},     {5, {0, 0, 255}},       {7, {255, 255, 255}},
-        {8, {128, 128, 128}},   {9, {192, 192, 192}},   {10, {255, 0, 0}},      {11, {255, 128, 128}},
-        {20, {255, 64, 0}},     {30, {255, 128, 0}},    {50, {255, 255, 0}},    {140, {0, 191, 255}},
-        {170, {0, 0, 255}},     {250, {51, 51, 51}},    {255, {255, 255, 255}}, {252, {105, 105, 105}},
-        {0, {255, 255, 255}},   {256, {255, 255, 255}}, {-3, {255, 255, 255}},
+        {1, {255, 0, 0}},     {2, {255, 255, 0}},     {5, {0, 0, 255}},       {7, {255, 255, 255}},
+        {8, {128, 128, 128}}, {9, {192, 192, 192}},   {10, {255, 0, 0}},      {11, {255, 128, 128}},
+        {20, {255, 64, 0}},   {30, {255, 128, 0}},    {50, {255, 255, 0}},    {140, {0, 191, 255}},
+        {170, {0, 0, 255}},   {250, {51, 51, 51}},    {255, {255, 255, 255}}, {252, {105, 105, 105}},
+        {0, {255, 255, 255}}, {256, {255, 255, 255}}, {-3, {255, 255, 255}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TRN::AciToRgb(c.index), c.colour) << c.index;

@@ -79,8 +79,8 @@ std::string HillsideDxf()
         for (int k = 0; k <= 20; ++k) {
             const double x = 5 + k * 8.0;
             const double y = 20 + offset + 18 * std::sin(k / 20.0 * std::numbers::pi);
-            std::snprintf(line, sizeof line, "0\nVERTEX\n8\nRoad edge\n10\n%.3f\n20\n%.3f\n30\n%.3f\n70\n32\n",
-                          x0 + x, y0 + y, height(x, y) - 0.4);
+            std::snprintf(line, sizeof line, "0\nVERTEX\n8\nRoad edge\n10\n%.3f\n20\n%.3f\n30\n%.3f\n70\n32\n", x0 + x,
+                          y0 + y, height(x, y) - 0.4);
             dxf += line;
         }
         dxf += "0\nSEQEND\n";
@@ -244,8 +244,8 @@ TEST_F(PreviewPicturesTest, HillsideWithRoadEdgesTrimmedBayAndDroppedPoints)
         const auto image = Render(name, model, view, dark);
         const TRN::PreviewTheme theme(dark);
         EXPECT_GT(Count(*image, theme.paneBackground), kWidth * kHeight); // most of the pane
-        EXPECT_GT(Count(*image, theme.boundaryColour), 200);               // the trimmed outline
-        EXPECT_GT(Count(*image, theme.pointColour), 1000);                 // the spot heights
+        EXPECT_GT(Count(*image, theme.boundaryColour), 200);              // the trimmed outline
+        EXPECT_GT(Count(*image, theme.pointColour), 1000);                // the spot heights
         ExpectOutlineAlong(*image, outline, theme.boundaryColour, name);
         ExpectNoPatchOfTheOtherGround(*image, dark, name);
     }
@@ -297,8 +297,8 @@ TEST_F(PreviewPicturesTest, HillsideWithRoadEdgesTrimmedBayAndDroppedPoints)
         // colour beyond the pane is its lines, never a dot's round patch.
         constexpr int kMargin = 40;
         const auto sheet = Render("top-view-hillside-selected-zoomed-with-room", model, view, true, kMargin);
-        const TRN::Rgba lit = TRN::LayerColourFor(TRN::LayerColours(model, TRN::PreviewTheme(true), kRoadEdge),
-                                                  kRoadEdge);
+        const TRN::Rgba lit =
+            TRN::LayerColourFor(TRN::LayerColours(model, TRN::PreviewTheme(true), kRoadEdge), kRoadEdge);
         const TestSupport::ImagePixels pixels = Pixels(*sheet);
         EXPECT_TRUE(pixels.HasPatchOf(lit, 0, 3.0)); // the dots inside the pane
         const auto nearThePane = [](double x, double y) {

@@ -20,7 +20,8 @@ namespace {
 using namespace TrnTest;
 using TRN::MeshTriangulation;
 
-TEST(RidgeConstraints, ASegmentThatIsAnEdgeIsOnlyMarked) {
+TEST(RidgeConstraints, ASegmentThatIsAnEdgeIsOnlyMarked)
+{
     const auto grid = Grid(4, 4);
     for (const auto& line : {std::vector<MeshPoint>{At(0, 0), At(1, 0)}, std::vector<MeshPoint>{At(2, 2), At(1, 2)}}) {
         // The same points in the same order, without the ridge.
@@ -38,7 +39,8 @@ TEST(RidgeConstraints, ASegmentThatIsAnEdgeIsOnlyMarked) {
     }
 }
 
-TEST(RidgeConstraints, ASegmentThroughVerticesSplitsThere) {
+TEST(RidgeConstraints, ASegmentThroughVerticesSplitsThere)
+{
     const std::vector<MeshPoint> ridge = {At(0, 0), At(3, 3)};
     const TRN::Triangulation t = MeshTriangulation(SurveyOf(Grid(4, 4), {ridge}));
     ASSERT_TRUE(t.ok);
@@ -52,7 +54,8 @@ TEST(RidgeConstraints, ASegmentThroughVerticesSplitsThere) {
     EXPECT_TRUE(WellFormed(t));
 }
 
-TEST(RidgeConstraints, SegmentsOfferedTwiceOrOnOnePositionCountOnce) {
+TEST(RidgeConstraints, SegmentsOfferedTwiceOrOnOnePositionCountOnce)
+{
     const MeshPoint a = At(0, 0);
     const MeshPoint b = At(3, 2);
     const struct {
@@ -74,7 +77,8 @@ TEST(RidgeConstraints, SegmentsOfferedTwiceOrOnOnePositionCountOnce) {
     }
 }
 
-TEST(RidgeConstraints, ACrossingSegmentFailsAndTheEarlierOneStays) {
+TEST(RidgeConstraints, ACrossingSegmentFailsAndTheEarlierOneStays)
+{
     const MeshPoint p = At(1.5, 0.2);
     const MeshPoint q = At(1.5, 3.8);
     const MeshPoint r = At(1, 1);
@@ -110,7 +114,8 @@ TEST(RidgeConstraints, ACrossingSegmentFailsAndTheEarlierOneStays) {
 // A failed segment along a grid row: the pieces before the blocking ridge stay
 // forced, the row's edges get the line mark on both halves, and only the two
 // triangles at the blocking ridge count as crossed.
-TEST(RidgeConstraints, AFailedSegmentAlongEdgesMarksThemAsLines) {
+TEST(RidgeConstraints, AFailedSegmentAlongEdgesMarksThemAsLines)
+{
     const MeshPoint p = At(10.5, 29.5);
     const MeshPoint q = At(10.5, 30.5);
     const TRN::Triangulation t = MeshTriangulation(SurveyOf(Grid(16, 40), {{p, q}, {At(8, 30), At(13, 30)}}));
@@ -136,7 +141,8 @@ TEST(RidgeConstraints, AFailedSegmentAlongEdgesMarksThemAsLines) {
     EXPECT_EQ(marked, 2u);
 }
 
-TEST(RidgeConstraints, LineRunsAreMarkedButNeverForced) {
+TEST(RidgeConstraints, LineRunsAreMarkedButNeverForced)
+{
     TRN::PreparedSurvey survey = SurveyOf(Grid(5, 5));
     survey.lineRuns = {{At(0, 0), At(1, 0), At(2, 0)}, {At(0, 4), At(4, 0)}};
     const TRN::Triangulation t = MeshTriangulation(survey);
@@ -150,7 +156,8 @@ TEST(RidgeConstraints, LineRunsAreMarkedButNeverForced) {
     EXPECT_EQ(std::count(t.constrained.begin(), t.constrained.end(), 1), 0);
 }
 
-TEST(RidgeConstraints, InserterEdgeCases) {
+TEST(RidgeConstraints, InserterEdgeCases)
+{
     TRN::Triangulation t = MeshTriangulation(SurveyOf(Grid(3, 3)));
     ASSERT_TRUE(t.ok);
     const auto triangles = t.triangles;
@@ -178,7 +185,8 @@ TEST(RidgeConstraints, InserterEdgeCases) {
 
 // Failed segments times triangles above 50,000,000 marks the whole surface;
 // exactly 50,000,000 still tests each triangle.
-TEST(RidgeConstraints, CrossingMarksSwitchToEverythingAboveTheLimit) {
+TEST(RidgeConstraints, CrossingMarksSwitchToEverythingAboveTheLimit)
+{
     std::vector<std::vector<MeshPoint>> ridges = {{At(0, 50), At(50, 50)}};
     for (int i = 0; i < 50; ++i) {
         for (int a = 1; a <= 10; ++a) {
@@ -211,7 +219,8 @@ TEST(RidgeConstraints, CrossingMarksSwitchToEverythingAboveTheLimit) {
 // The restoring passes that look only at changed triangles (on a triangulation
 // that was Delaunay) flip exactly as the passes over every edge: the same
 // flips and constraints made through both inserters leave the same result.
-TEST(RidgeConstraints, RestoringChangedTrianglesOnlyFlipsAsPassesOverAllEdges) {
+TEST(RidgeConstraints, RestoringChangedTrianglesOnlyFlipsAsPassesOverAllEdges)
+{
     std::mt19937_64 rng(17);
     int restoredDifferently = 0;
     for (int round = 0; round < 40; ++round) {
@@ -265,7 +274,8 @@ TEST(RidgeConstraints, RestoringChangedTrianglesOnlyFlipsAsPassesOverAllEdges) {
 // lookups and the local repair that skip what has not changed must make the
 // same flips as the plain steps, on grids, survey lines and staggered rows
 // with ridges that split at vertices, cross each other and fail.
-TEST(RidgeConstraints, DegenerateSurveysGiveTheStepByStepResult) {
+TEST(RidgeConstraints, DegenerateSurveysGiveTheStepByStepResult)
+{
     std::ifstream in(TALVERO_TEST_DATA + "/ridge_golden.txt");
     ASSERT_TRUE(in) << "missing ridge_golden.txt";
     std::map<std::string, std::map<std::string, std::vector<int>>> expected;

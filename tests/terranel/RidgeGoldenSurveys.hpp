@@ -19,7 +19,8 @@ struct GoldenSurvey {
     TRN::PreparedSurvey survey;
 };
 
-inline std::vector<GoldenSurvey> RidgeGoldenSurveys() {
+inline std::vector<GoldenSurvey> RidgeGoldenSurveys()
+{
     std::vector<GoldenSurvey> out;
     for (int kind = 0; kind < 3; ++kind) {
         std::mt19937_64 rng(101 + static_cast<unsigned>(kind));

@@ -2,11 +2,11 @@
 // and Survey Point), millimetre rounding, the Z filters, ridge lines and line
 // runs, the far rule and the swap test, the way back from a placed point, and
 // the host's Survey Point.
+#include "terranel/SurveyPreparation.hpp"
 #include "FakeGeoHost.hpp"
 #include "terranel/PointFilters.hpp"
 #include "terranel/ReportOnce.hpp"
 #include "terranel/SurveyPoint.hpp"
-#include "terranel/SurveyPreparation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -172,9 +172,9 @@ TEST_F(SurveyPreparation, ZFilters)
         double z;
         bool zero, far, passes;
     };
-    const Case cases[] = {{0, true, false, false}, {0, false, false, true},  {-0.0, true, false, false},
-                          {1e-9, true, false, true}, {10, false, true, true}, {10.0001, false, true, false},
-                          {-10, false, true, true}, {-11, true, true, false}, {-11, true, false, true}};
+    const Case cases[] = {{0, true, false, false},   {0, false, false, true},  {-0.0, true, false, false},
+                          {1e-9, true, false, true}, {10, false, true, true},  {10.0001, false, true, false},
+                          {-10, false, true, true},  {-11, true, true, false}, {-11, true, false, true}};
     for (const Case& c : cases) {
         MeshOptions o = options;
         o.ignoreZeroZ = c.zero;
@@ -317,11 +317,13 @@ TEST_F(SurveyPreparation, CoordinatesBeyondAnySurvey)
     EXPECT_EQ(automatic.error, APIERR_BADPOLY);
     EXPECT_TRUE(automatic.farError);
     const std::string prefix = "The survey lies about ";
-    const std::string suffix = " km from the origin, too far to be moved next to it. Check the coordinates in the file.";
+    const std::string suffix =
+        " km from the origin, too far to be moved next to it. Check the coordinates in the file.";
     ASSERT_EQ(automatic.message.rfind(prefix, 0), 0u) << automatic.message;
     ASSERT_GT(automatic.message.size(), prefix.size() + suffix.size());
     EXPECT_EQ(automatic.message.substr(automatic.message.size() - suffix.size()), suffix);
-    const std::string km = automatic.message.substr(prefix.size(), automatic.message.size() - prefix.size() - suffix.size());
+    const std::string km =
+        automatic.message.substr(prefix.size(), automatic.message.size() - prefix.size() - suffix.size());
     EXPECT_EQ(km.size(), 298u) << km; // 1e297 in plain decimal
     EXPECT_EQ(km.find_first_not_of("0123456789"), std::string::npos) << km;
     EXPECT_TRUE(automatic.singlePoints.empty());
@@ -458,7 +460,7 @@ TEST_F(SurveyPreparation, ReadSurveyPointFromTheHost)
     EXPECT_FALSE(info.isPureTurn);
     EXPECT_EQ(info.transform[3], 0.0);
     EXPECT_EQ(host_->reports, (std::vector<std::string>{"MeshBuilder: the Survey Point transformation is not a turn "
-                                                       "about Z - placing with Project North"}));
+                                                        "about Z - placing with Project North"}));
 }
 
 TEST_F(SurveyPreparation, ReportOnceWritesATextOnceInARow)

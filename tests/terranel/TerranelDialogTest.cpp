@@ -3,6 +3,7 @@
 // unticked, filters, offsets typed with commas and minus signs, placement,
 // the warnings before Generate, the mesh in the project and the last result
 // in settings.json; the layout as the dialog grows; the tooltips and texts.
+#include "terranel/TerranelDialog.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/api/Preferences.hpp"
 #include "hostsim/FunctionTable.hpp"
@@ -10,7 +11,6 @@
 #include "hostsim/dg/DGHost.hpp"
 #include "terranel/CoordinateText.hpp"
 #include "terranel/DialogCards.hpp"
-#include "terranel/TerranelDialog.hpp"
 #include "terranel/TerranelSettings.hpp"
 #include "terranel/ViewTransform.hpp"
 #include "tests/support/EventLogLines.hpp"
@@ -46,8 +46,14 @@ public:
     }
     DxfText& Line(const std::string& layer, double x0, double y0, double z0, double x1, double y1, double z1)
     {
-        body_ << "0\nLINE\n8\n" << layer << "\n10\n" << x0 << "\n20\n" << y0 << "\n30\n" << z0 << "\n11\n" << x1
-              << "\n21\n" << y1 << "\n31\n" << z1 << "\n";
+        body_ << "0\nLINE\n8\n"
+              << layer << "\n10\n"
+              << x0 << "\n20\n"
+              << y0 << "\n30\n"
+              << z0 << "\n11\n"
+              << x1 << "\n21\n"
+              << y1 << "\n31\n"
+              << z1 << "\n";
         return *this;
     }
     std::string Text() const { return "0\nSECTION\n2\nENTITIES\n" + body_.str() + "0\nENDSEC\n0\nEOF\n"; }
@@ -210,24 +216,24 @@ protected:
 TEST_F(TerranelDialogTest, WithoutAFileTheDialogSaysWhatToDoAndGenerateIsOff)
 {
     Run("", {[](TerranelDialog& d) {
-             EXPECT_EQ(d.ShownMessageKind(), MessageKind::Info);
-             EXPECT_EQ(d.MessageTextUtf8(), "Open a DXF survey file to begin. Your last five files are in the "
-                                            "Recent Files menu.");
-             EXPECT_FALSE(At(d, kGenerate).enabled);
-             EXPECT_FALSE(At(d, kSelectAll).enabled);
-             EXPECT_FALSE(At(d, kPickOrigin).enabled);
-             EXPECT_FALSE(At(d, kRecent).enabled);
-             EXPECT_EQ(At(d, kRecent).entries.at(0).ToUtf8(), "No Recent Files");
-             EXPECT_EQ(Text(d, kOffsetX), "");
-             EXPECT_FALSE(At(d, kOffsetX).enabled);
-             EXPECT_EQ(Text(d, kPlacementHint),
-                       "Moves the survey next to the origin when it is more than 100 km away.");
-             EXPECT_EQ(Text(d, kTrimEdgeValue), "\xE2\x80\x94");
-             EXPECT_EQ(At(d, kLayers).rows.size(), 1u);
-             EXPECT_EQ(At(d, kLayers).rows[0].texts.at(2).ToUtf8(), "Open a DXF file to list its layers here.");
-             EXPECT_EQ(At(d, kOpen).text.ToUtf8(), "Open\xE2\x80\xA6");
-         },
-         CloseIt()});
+                 EXPECT_EQ(d.ShownMessageKind(), MessageKind::Info);
+                 EXPECT_EQ(d.MessageTextUtf8(), "Open a DXF survey file to begin. Your last five files are in the "
+                                                "Recent Files menu.");
+                 EXPECT_FALSE(At(d, kGenerate).enabled);
+                 EXPECT_FALSE(At(d, kSelectAll).enabled);
+                 EXPECT_FALSE(At(d, kPickOrigin).enabled);
+                 EXPECT_FALSE(At(d, kRecent).enabled);
+                 EXPECT_EQ(At(d, kRecent).entries.at(0).ToUtf8(), "No Recent Files");
+                 EXPECT_EQ(Text(d, kOffsetX), "");
+                 EXPECT_FALSE(At(d, kOffsetX).enabled);
+                 EXPECT_EQ(Text(d, kPlacementHint),
+                           "Moves the survey next to the origin when it is more than 100 km away.");
+                 EXPECT_EQ(Text(d, kTrimEdgeValue), "\xE2\x80\x94");
+                 EXPECT_EQ(At(d, kLayers).rows.size(), 1u);
+                 EXPECT_EQ(At(d, kLayers).rows[0].texts.at(2).ToUtf8(), "Open a DXF file to list its layers here.");
+                 EXPECT_EQ(At(d, kOpen).text.ToUtf8(), "Open\xE2\x80\xA6");
+             },
+             CloseIt()});
 }
 
 TEST_F(TerranelDialogTest, OpenLoadsTheFileListsItsLayersAndRemembersIt)
@@ -278,7 +284,8 @@ TEST_F(TerranelDialogTest, FilesThatDoNotOpenOrHoldNothingAreStatesNotErrors)
                   },
                   [&](TerranelDialog& d) {
                       EXPECT_EQ(d.ShownMessageKind(), MessageKind::Warning);
-                      EXPECT_THAT(d.MessageTextUtf8(), StartsWith("\xE2\x80\x9C" "empty.dxf\xE2\x80\x9D has no points"));
+                      EXPECT_THAT(d.MessageTextUtf8(), StartsWith("\xE2\x80\x9C"
+                                                                  "empty.dxf\xE2\x80\x9D has no points"));
                   },
                   CloseIt()});
     EXPECT_TRUE(Settings().recent.empty());
@@ -336,9 +343,11 @@ TEST_F(TerranelDialogTest, OffsetsAreReadAsTypedWithCommasAndMinusSigns)
                [](TerranelDialog& d) {
                    Type(d, kOffsetY, "2 m");
                    EXPECT_EQ(d.ShownMessageKind(), MessageKind::Error);
-                   EXPECT_EQ(d.MessageTextUtf8(), "Offset Y \xE2\x80\x9C" "2 m\xE2\x80\x9D isn\xE2\x80\x99t a number. "
+                   EXPECT_EQ(d.MessageTextUtf8(), "Offset Y \xE2\x80\x9C"
+                                                  "2 m\xE2\x80\x9D isn\xE2\x80\x99t a number. "
                                                   "Use digits with one decimal point or comma, for example "
-                                                  "\xE2\x88\x92" "556610.2.");
+                                                  "\xE2\x88\x92"
+                                                  "556610.2.");
                    EXPECT_FALSE(At(d, kGenerate).enabled);
                    EXPECT_TRUE(At(d, kFieldError).visible);
                    EXPECT_EQ(At(d, kFieldError).rect.left, At(d, kOffsetY).rect.left + 162);
@@ -359,8 +368,7 @@ TEST_F(TerranelDialogTest, GenerateMakesTheMeshRecordsTheResultAndCloses)
 {
     const std::string path = Survey("site.dxf", SmallSurvey());
     std::string result;
-    const bool accepted = Run(path,
-                              {[this](TerranelDialog& d) {
+    const bool accepted = Run(path, {[this](TerranelDialog& d) {
                                   EXPECT_EQ(DGHost::Click(d, kOffset), "");
                                   Type(d, kOffsetX, std::string(kMinus) + "1000");
                                   Type(d, kOffsetY, "-2000");
@@ -428,7 +436,8 @@ TEST_F(TerranelDialogTest, PickOriginMakesAPointTheOriginThroughOffsetPlacement)
     // The Top view fits the survey's box (1000..1010, 2000..2010) into its pane.
     const ViewTransform fit = FitTransform(1000, 1010, 2000, 2010, 16, 30, 440 - 16, 268 - 28);
     const PanePoint corner = ToPane(fit, 1010, 2000);
-    const DG::Point at{static_cast<std::int16_t>(std::lround(corner.x)), static_cast<std::int16_t>(std::lround(corner.y))};
+    const DG::Point at{static_cast<std::int16_t>(std::lround(corner.x)),
+                       static_cast<std::int16_t>(std::lround(corner.y))};
     Run(path, {[&](TerranelDialog& d) {
                    // A click on empty space with no layer selected and zoom 1 does nothing.
                    bool processed = true;
@@ -442,8 +451,9 @@ TEST_F(TerranelDialogTest, PickOriginMakesAPointTheOriginThroughOffsetPlacement)
                    EXPECT_EQ(Text(d, kOffsetX), "-1010.000");
                    EXPECT_EQ(Text(d, kOffsetY), "-2000.000");
                    EXPECT_EQ(Text(d, kOffsetZ), "-11.000");
-                   EXPECT_EQ(Text(d, kPlacementHint), "Origin at a point of \xE2\x80\x9CGROUND\xE2\x80\x9D (X 1010.000, "
-                                                      "Y 2000.000, Z 11.000).");
+                   EXPECT_EQ(Text(d, kPlacementHint),
+                             "Origin at a point of \xE2\x80\x9CGROUND\xE2\x80\x9D (X 1010.000, "
+                             "Y 2000.000, Z 11.000).");
                    // Typing in a field brings back the ordinary hint.
                    Type(d, kOffsetZ, "0");
                    EXPECT_THAT(Text(d, kPlacementHint), StartsWith("Meters, whatever the working unit."));
@@ -579,7 +589,8 @@ TEST_F(TerranelDialogTest, SurveyPointPlacementShowsThePointOrThatItCannotBeRead
         {"north 80", true, 80, 0, 0, 0, "0.000", "0.000", "0.000",
          "The Survey Point\xE2\x80\x99s Easting, Northing and Elevation. Project North 80\xC2\xB0: the survey is "
          "turned 10\xC2\xB0 clockwise."},
-        {"unreadable", false, 90, 0, 0, 0, "", "", "", "Couldn\xE2\x80\x99t read the project\xE2\x80\x99s Survey Point."},
+        {"unreadable", false, 90, 0, 0, 0, "", "", "",
+         "Couldn\xE2\x80\x99t read the project\xE2\x80\x99s Survey Point."},
     };
     const std::string path = Survey("site.dxf", SmallSurvey());
     for (const Case& c : cases) {
@@ -694,8 +705,10 @@ TEST_F(TerranelDialogTest, ASurveyTooFarFromTheOriginForItsPlacementIsRefused)
          "With the project\xE2\x80\x99s Survey Point the survey stays about 150 km from the origin. Set the Survey "
          "Point\xE2\x80\x99s Easting and Northing to about -150005 and -2005 in Location Settings, or use Automatic "
          "or Offset."},
-        {"brought near by the offset", 150000, 2000, 90, kOffset, "\xE2\x88\x92" "150000", MessageKind::Done,
-         "Ready: 7 points"},
+        {"brought near by the offset", 150000, 2000, 90, kOffset,
+         "\xE2\x88\x92"
+         "150000",
+         MessageKind::Done, "Ready: 7 points"},
         {"moved by Automatic", 150000, 2000, 90, kAutomatic, "", MessageKind::Done, "Ready: 7 points"},
     };
     for (const Case& c : cases) {
@@ -743,12 +756,20 @@ TEST_F(TerranelDialogTest, SwappedAxesAndAFlatSurveyWarnButLeaveGenerateOn)
                              "the selected layers carry the survey\xE2\x80\x99s heights.";
     const Case cases[] = {
         // Offsets made for X and Y the other way round: 0.7 km off when swapped.
-        {"swap on would fit", SurveyAt(2000, 7000), false, kOffset, "\xE2\x88\x92" "6500", "\xE2\x88\x92" "1500", "",
-         true, MessageKind::Warning,
+        {"swap on would fit", SurveyAt(2000, 7000), false, kOffset,
+         "\xE2\x88\x92"
+         "6500",
+         "\xE2\x88\x92"
+         "1500",
+         "", true, MessageKind::Warning,
          "Check Swap X/Y: the survey lands about 7.1 km from the origin, but 0.7 km with Swap X/Y on. The offsets "
          "were probably made for the other setting."},
-        {"swap off would fit", SurveyAt(7000, 2000), true, kOffset, "\xE2\x88\x92" "6500", "\xE2\x88\x92" "1500", "",
-         true, MessageKind::Warning,
+        {"swap off would fit", SurveyAt(7000, 2000), true, kOffset,
+         "\xE2\x88\x92"
+         "6500",
+         "\xE2\x88\x92"
+         "1500",
+         "", true, MessageKind::Warning,
          "Check Swap X/Y: the survey lands about 7.1 km from the origin, but 0.7 km with Swap X/Y off. The offsets "
          "were probably made for the other setting."},
         {"swap with the Survey Point", SurveyAt(2000, 7000), false, kSurveyPoint, "", "", "", true,
@@ -757,8 +778,10 @@ TEST_F(TerranelDialogTest, SwappedAxesAndAFlatSurveyWarnButLeaveGenerateOn)
          "Point was probably set with the other setting."},
         {"flat", FlatSurvey(12.5), false, kAutomatic, "", "", "", true, MessageKind::Warning, flat.c_str()},
         // The height is told in the file's own heights, before the offset.
-        {"flat, offset in Z", FlatSurvey(12.5), false, kOffset, "", "", "\xE2\x88\x92" "2", true,
-         MessageKind::Warning, flat.c_str()},
+        {"flat, offset in Z", FlatSurvey(12.5), false, kOffset, "", "",
+         "\xE2\x88\x92"
+         "2",
+         true, MessageKind::Warning, flat.c_str()},
         {"flat at zero", FlatSurvey(0), false, kAutomatic, "", "", "", false, MessageKind::Done,
          "Ready: 5 points from 1 layer. Leave out"},
     };
@@ -806,27 +829,27 @@ TEST_F(TerranelDialogTest, AMeshTheHostRefusesIsReportedAndTheDialogStaysOpen)
         SCOPED_TRACE(c.call);
         StartAfresh();
         std::string result;
-        const bool accepted =
-            Run(path,
-                {[&](TerranelDialog& d) {
-                     HostSim::TheHost().record.FailCall(c.call, c.code);
-                     EXPECT_EQ(DGHost::Click(d, kGenerate), "");
-                     EXPECT_EQ(d.ShownMessageKind(), MessageKind::Error);
-                     EXPECT_EQ(d.MessageTextUtf8(), c.message);
-                     EXPECT_TRUE(At(d, kGenerate).enabled);
-                     EXPECT_THAT(HostSim::TheHost().ReportText(), HasSubstr(std::string("Terranel ERROR: ") + c.message));
-                     EXPECT_TRUE(HostSim::TheHost().project.meshes.empty());
-                     EXPECT_EQ(Settings().lastResult.made, 0);
-                 },
-                 [&](TerranelDialog& d) {
-                     EXPECT_TRUE(d.IsRunning());
-                     // A change of choice forgets the failure; the next try succeeds.
-                     EXPECT_EQ(DGHost::Click(d, kOffset), "");
-                     EXPECT_EQ(d.ShownMessageKind(), MessageKind::Done) << d.MessageTextUtf8();
-                     HostSim::TheHost().record.ClearFailures();
-                     EXPECT_EQ(DGHost::Click(d, kGenerate), "");
-                 }},
-                &result);
+        const bool accepted = Run(path,
+                                  {[&](TerranelDialog& d) {
+                                       HostSim::TheHost().record.FailCall(c.call, c.code);
+                                       EXPECT_EQ(DGHost::Click(d, kGenerate), "");
+                                       EXPECT_EQ(d.ShownMessageKind(), MessageKind::Error);
+                                       EXPECT_EQ(d.MessageTextUtf8(), c.message);
+                                       EXPECT_TRUE(At(d, kGenerate).enabled);
+                                       EXPECT_THAT(HostSim::TheHost().ReportText(),
+                                                   HasSubstr(std::string("Terranel ERROR: ") + c.message));
+                                       EXPECT_TRUE(HostSim::TheHost().project.meshes.empty());
+                                       EXPECT_EQ(Settings().lastResult.made, 0);
+                                   },
+                                   [&](TerranelDialog& d) {
+                                       EXPECT_TRUE(d.IsRunning());
+                                       // A change of choice forgets the failure; the next try succeeds.
+                                       EXPECT_EQ(DGHost::Click(d, kOffset), "");
+                                       EXPECT_EQ(d.ShownMessageKind(), MessageKind::Done) << d.MessageTextUtf8();
+                                       HostSim::TheHost().record.ClearFailures();
+                                       EXPECT_EQ(DGHost::Click(d, kGenerate), "");
+                                   }},
+                                  &result);
         EXPECT_TRUE(accepted);
         EXPECT_FALSE(result.empty());
         EXPECT_EQ(HostSim::TheHost().project.meshes.size(), 1u);

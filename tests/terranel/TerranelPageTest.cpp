@@ -5,8 +5,8 @@
 #include "tests/terranel/TerranelPageFixture.hpp"
 
 #include "platform/Clock.hpp"
-#include "shell/kit/ModalScope.hpp"
 #include "shell/ModuleTable.hpp"
+#include "shell/kit/ModalScope.hpp"
 #include "shell/kit/Painters.hpp"
 #include "terranel/DialogRun.hpp"
 #include "terranel/TerranelModule.hpp"
@@ -23,10 +23,10 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using TestSupport::DrawRecorder;
 
-constexpr std::time_t kNow = 1751635500; // Fri 4 Jul 2025 15:25 in Berlin
-constexpr std::int64_t kToday = 1751620200; // 11:10
+constexpr std::time_t kNow = 1751635500;        // Fri 4 Jul 2025 15:25 in Berlin
+constexpr std::int64_t kToday = 1751620200;     // 11:10
 constexpr std::int64_t kYesterday = 1751527800; // 3 Jul 09:30
-constexpr std::int64_t kLastYear = 1735391100; // 28 Dec 2024 14:05
+constexpr std::int64_t kLastYear = 1735391100;  // 28 Dec 2024 14:05
 
 enum Item : std::int16_t {
     kAbout = 1,
@@ -161,8 +161,8 @@ TEST_F(TerranelPageTest, ListsTheRecentFilesWithTheirDatesAndMarksAMissingOne)
     EXPECT_EQ(State(page, kRecentList).drawLocks, 0) << "drawing is on again after the refill";
     EXPECT_THAT(Rows(page), ElementsAre("31141 | Site A.dxf | today", "31141 | Gone.dxf | missing",
                                         "31141 | Slope.dxf | 28 Dec 2024"));
-    EXPECT_THAT(RowColours(page), ElementsAre("- -", Hex(Shell::secondaryText) + " " + Hex(Shell::secondaryText),
-                                              "- -"));
+    EXPECT_THAT(RowColours(page),
+                ElementsAre("- -", Hex(Shell::secondaryText) + " " + Hex(Shell::secondaryText), "- -"));
     EXPECT_THAT(Texts(page, kRecentTitle), Contains(::testing::StartsWith("3@")));
 
     // Its fields: the icon, the name shortened in the middle, the date at the right.
@@ -240,11 +240,14 @@ TEST_F(TerranelPageTest, TheLastResultCardShowsCountsSurveyPointLayerAndFile)
 {
     using P = PlacementMode;
     const ResultCase cases[] = {
-        {{kToday, "Site A.dxf", "Terrain", 1, P::SurveyPoint, true}, "today 11:10",
+        {{kToday, "Site A.dxf", "Terrain", 1, P::SurveyPoint, true},
+         "today 11:10",
          "1 point \xC2\xB7 Survey Point set"},
-        {{kYesterday, "Hang.dxf", "Mesh", 2, P::Automatic, false}, "yesterday 09:30",
+        {{kYesterday, "Hang.dxf", "Mesh", 2, P::Automatic, false},
+         "yesterday 09:30",
          "2 points \xC2\xB7 Survey Point kept"},
-        {{kLastYear, "Big.dxf", "Terrain", 12345, P::Offset, false}, "28 Dec 2024 14:05",
+        {{kLastYear, "Big.dxf", "Terrain", 12345, P::Offset, false},
+         "28 Dec 2024 14:05",
          "12,345 points \xC2\xB7 Survey Point kept"},
     };
     TRNPage& page = ShowPage();

@@ -42,7 +42,10 @@ TerranelSettings Sample()
     o.trimMaxEdge = 12.5;
     o.trimMinAngle = 20;
     o.trimEdgeFile = "C:\\Surveys\\Site \"A\".dxf";
-    s.recent = {{"C:\\Surveys\\Site \"A\".dxf", 1767225600}, {"/home/m\xC3\xA4/Hang\tS\xC3\xBC" "d.dxf", 0}};
+    s.recent = {{"C:\\Surveys\\Site \"A\".dxf", 1767225600},
+                {"/home/m\xC3\xA4/Hang\tS\xC3\xBC"
+                 "d.dxf",
+                 0}};
     s.lastResult = {1767229200, "Site \"A\".dxf", "Terrain", 12345, PlacementMode::SurveyPoint, true};
     return s;
 }
@@ -190,8 +193,7 @@ TEST(TerranelSettingsFile, ReadsTheLastResultAndDropsOneWithoutAFile)
 {
     TerranelSettings s = Read(FileWith(R"("lastResult": {"made": 1767229200, "file": "Hang.dxf",
         "layer": "Terrain", "points": 2000000000, "placement": 1, "surveyPointSet": true})"));
-    EXPECT_EQ(s.lastResult,
-              (LastResult{1767229200, "Hang.dxf", "Terrain", 2000000000, PlacementMode::Offset, true}));
+    EXPECT_EQ(s.lastResult, (LastResult{1767229200, "Hang.dxf", "Terrain", 2000000000, PlacementMode::Offset, true}));
 
     s = Read(FileWith(R"("lastResult": {"made": -1, "file": "Hang.dxf", "layer": 3,
         "points": 2000000001, "placement": 3, "surveyPointSet": 1})"));

@@ -1,9 +1,9 @@
 // The fit of the survey into the Top view and back: the room the survey gets
 // in the pane, flat and single-point surveys, zoom and clicked centre, and the
 // panes where no fit exists.
+#include "terranel/TopViewFit.hpp"
 #include "terranel/PreviewModel.hpp"
 #include "terranel/PreviewViewState.hpp"
-#include "terranel/TopViewFit.hpp"
 #include "terranel/ViewTransform.hpp"
 
 #include <gtest/gtest.h>
@@ -29,13 +29,14 @@ TEST(ViewTransformTest, FitTransformTakesTheTighterAxisAndTreatsNoExtentAsAMicro
         double scale, centreX, centreY, paneX, paneY;
     };
     const Case cases[] = {
-        {0, 10, 0, 20, 0, 0, 100, 100, 5, 5, 10, 50, 50},     // y decides
-        {0, 40, 0, 10, 0, 0, 100, 100, 2.5, 20, 5, 50, 50},   // x decides
+        {0, 10, 0, 20, 0, 0, 100, 100, 5, 5, 10, 50, 50},      // y decides
+        {0, 40, 0, 10, 0, 0, 100, 100, 2.5, 20, 5, 50, 50},    // x decides
         {-5, 5, 3, 3, 16, 30, 384, 272, 36.8, 0, 3, 200, 151}, // no y extent: x decides
         {7, 7, 9, 9, 0, 0, 10, 20, 1e7, 7, 9, 5, 10},          // a single point
     };
     for (const Case& c : cases) {
-        const TRN::ViewTransform t = TRN::FitTransform(c.minX, c.maxX, c.minY, c.maxY, c.left, c.top, c.right, c.bottom);
+        const TRN::ViewTransform t =
+            TRN::FitTransform(c.minX, c.maxX, c.minY, c.maxY, c.left, c.top, c.right, c.bottom);
         EXPECT_DOUBLE_EQ(t.scale, c.scale);
         EXPECT_DOUBLE_EQ(t.centreX, c.centreX);
         EXPECT_DOUBLE_EQ(t.centreY, c.centreY);

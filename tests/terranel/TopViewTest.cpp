@@ -2,11 +2,11 @@
 // nothing to draw, markers against squares and the caps on drawn points, the
 // lit layer over dimmed others, the boundary, the origin, the top-right texts,
 // the legend in narrow panes and the Pick origin hint.
+#include "terranel/TopView.hpp"
 #include "terranel/LayerColours.hpp"
 #include "terranel/PanePainters.hpp"
 #include "terranel/PreviewModel.hpp"
 #include "terranel/PreviewViewState.hpp"
-#include "terranel/TopView.hpp"
 #include "terranel/TopViewFit.hpp"
 
 #include "shell/kit/Painters.hpp"
@@ -242,9 +242,8 @@ TEST_F(TopViewTest, ExtentTextWithTheZoomBeforeIt)
     Draw();
     const TE::Font font = TRN::PaneTextFont();
     const std::string extent = "100 " + kTimes + " 60 m";
-    EXPECT_THAT(recorder.calls,
-                Contains("text '" + extent + "' " + DrawRecorder::Num(420 - 44 - Shell::TextWidth(extent, font)) +
-                         ",18 11"));
+    EXPECT_THAT(recorder.calls, Contains("text '" + extent + "' " +
+                                         DrawRecorder::Num(420 - 44 - Shell::TextWidth(extent, font)) + ",18 11"));
     view.topZoom = 2;
     Draw();
     EXPECT_THAT(Texts(), Contains(kTimes + "2  " + extent));

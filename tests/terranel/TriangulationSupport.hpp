@@ -22,20 +22,28 @@ namespace TrnTest {
 
 using TRN::MeshPoint;
 
-inline std::size_t Ix(std::int32_t i) { return static_cast<std::size_t>(i); }
+inline std::size_t Ix(std::int32_t i)
+{
+    return static_cast<std::size_t>(i);
+}
 
 inline TRN::PreparedSurvey SurveyOf(const std::vector<MeshPoint>& singles,
-                                    const std::vector<std::vector<MeshPoint>>& levelLines = {}) {
+                                    const std::vector<std::vector<MeshPoint>>& levelLines = {})
+{
     TRN::PreparedSurvey s;
     s.singlePoints = singles;
     s.levelLines = levelLines;
     return s;
 }
 
-inline MeshPoint At(double x, double y) { return MeshPoint{x, y, 0.0, -1}; }
+inline MeshPoint At(double x, double y)
+{
+    return MeshPoint{x, y, 0.0, -1};
+}
 
 // A w x h grid with `step` metres between points, row by row.
-inline std::vector<MeshPoint> Grid(int w, int h, double step = 1.0) {
+inline std::vector<MeshPoint> Grid(int w, int h, double step = 1.0)
+{
     std::vector<MeshPoint> pts;
     for (int j = 0; j < h; ++j) {
         for (int i = 0; i < w; ++i) {
@@ -46,7 +54,8 @@ inline std::vector<MeshPoint> Grid(int w, int h, double step = 1.0) {
 }
 
 // n distinct points on whole millimetres, uniform in a square of `sizeM` metres.
-inline std::vector<MeshPoint> RandomPoints(unsigned seed, int n, double sizeM) {
+inline std::vector<MeshPoint> RandomPoints(unsigned seed, int n, double sizeM)
+{
     std::mt19937_64 rng(seed);
     const auto range = static_cast<std::int64_t>(sizeM * 1000.0);
     std::uniform_int_distribution<std::int64_t> coord(0, range);
@@ -65,7 +74,8 @@ inline std::vector<MeshPoint> RandomPoints(unsigned seed, int n, double sizeM) {
 using Triple = std::array<std::int32_t, 3>;
 
 // A triangle with its smallest vertex first, its turn kept.
-inline Triple Normalised(std::int32_t a, std::int32_t b, std::int32_t c) {
+inline Triple Normalised(std::int32_t a, std::int32_t b, std::int32_t c)
+{
     if (b < a && b < c) {
         return {b, c, a};
     }
@@ -75,7 +85,8 @@ inline Triple Normalised(std::int32_t a, std::int32_t b, std::int32_t c) {
     return {a, b, c};
 }
 
-inline std::vector<Triple> TrianglesOf(const TRN::Triangulation& t) {
+inline std::vector<Triple> TrianglesOf(const TRN::Triangulation& t)
+{
     std::vector<Triple> out;
     for (std::size_t k = 0; k + 2 < t.triangles.size(); k += 3) {
         out.push_back(Normalised(t.triangles[k], t.triangles[k + 1], t.triangles[k + 2]));
@@ -85,7 +96,8 @@ inline std::vector<Triple> TrianglesOf(const TRN::Triangulation& t) {
 }
 
 // The vertex of each point of `pts` in t (by exact position), -1 when absent.
-inline std::vector<std::int32_t> VerticesOf(const TRN::Triangulation& t, const std::vector<MeshPoint>& pts) {
+inline std::vector<std::int32_t> VerticesOf(const TRN::Triangulation& t, const std::vector<MeshPoint>& pts)
+{
     std::map<std::pair<double, double>, std::int32_t> at;
     for (std::size_t i = 0; i < t.points.size(); ++i) {
         at.emplace(std::make_pair(t.points[i].x, t.points[i].y), static_cast<std::int32_t>(i));
@@ -101,7 +113,8 @@ inline std::vector<std::int32_t> VerticesOf(const TRN::Triangulation& t, const s
 // The structure every complete triangulation has: counter-clockwise triangles,
 // twins that agree, outline half-edges exactly along the hull, 2n - h - 2
 // triangles, every vertex used.
-inline testing::AssertionResult WellFormed(const TRN::Triangulation& t) {
+inline testing::AssertionResult WellFormed(const TRN::Triangulation& t)
+{
     const std::size_t n = t.points.size();
     const std::size_t m = t.triangles.size();
     if (m % 3 != 0 || t.halfedges.size() != m) {
@@ -149,7 +162,8 @@ inline testing::AssertionResult WellFormed(const TRN::Triangulation& t) {
 
 // No inner edge (other than a constrained one) has its far vertex strictly inside
 // the circle of its triangle.
-inline testing::AssertionResult LocallyDelaunay(const TRN::Triangulation& t) {
+inline testing::AssertionResult LocallyDelaunay(const TRN::Triangulation& t)
+{
     for (std::size_t e = 0; e < t.triangles.size(); ++e) {
         const auto ei = static_cast<std::int32_t>(e);
         const std::int32_t twin = t.halfedges[e];
@@ -165,13 +179,15 @@ inline testing::AssertionResult LocallyDelaunay(const TRN::Triangulation& t) {
 }
 
 // A cyclic vertex list (hull or ring) turned so that it starts at vertex 0.
-inline std::vector<std::int32_t> FromZero(std::vector<std::int32_t> cycle) {
+inline std::vector<std::int32_t> FromZero(std::vector<std::int32_t> cycle)
+{
     std::rotate(cycle.begin(), std::find(cycle.begin(), cycle.end(), 0), cycle.end());
     return cycle;
 }
 
 // Whether the undirected edge u-v is an edge of t.
-inline bool HasEdge(const TRN::Triangulation& t, std::int32_t u, std::int32_t v) {
+inline bool HasEdge(const TRN::Triangulation& t, std::int32_t u, std::int32_t v)
+{
     for (std::size_t e = 0; e < t.triangles.size(); ++e) {
         const std::int32_t a = t.triangles[e];
         const std::int32_t b = t.triangles[Ix(TRN::NextHalfedge(static_cast<std::int32_t>(e)))];
@@ -183,8 +199,8 @@ inline bool HasEdge(const TRN::Triangulation& t, std::int32_t u, std::int32_t v)
 }
 
 // Both half-edges of u-v (one on the outline) carry the mark.
-inline bool Marked(const TRN::Triangulation& t, const std::vector<std::uint8_t>& marks, std::int32_t u,
-                   std::int32_t v) {
+inline bool Marked(const TRN::Triangulation& t, const std::vector<std::uint8_t>& marks, std::int32_t u, std::int32_t v)
+{
     bool any = false;
     for (std::size_t e = 0; e < t.triangles.size(); ++e) {
         const std::int32_t a = t.triangles[e];

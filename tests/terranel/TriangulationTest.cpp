@@ -17,7 +17,8 @@ namespace {
 using namespace TrnTest;
 using TRN::MeshTriangulation;
 
-TEST(Triangulation, ThreeByThreeGridAndSquare) {
+TEST(Triangulation, ThreeByThreeGridAndSquare)
+{
     const TRN::Triangulation grid = MeshTriangulation(SurveyOf(Grid(3, 3)));
     ASSERT_TRUE(grid.ok);
     EXPECT_EQ(grid.hull.size(), 8u);
@@ -43,7 +44,8 @@ TEST(Triangulation, ThreeByThreeGridAndSquare) {
               0);
 }
 
-TEST(Triangulation, SpacingIsTheUpperMiddleEdgeLength) {
+TEST(Triangulation, SpacingIsTheUpperMiddleEdgeLength)
+{
     // A triangle with one point inside: six edges.
     const TRN::Triangulation t = MeshTriangulation(SurveyOf({At(0, 0), At(10, 0), At(3, 8), At(4, 3)}));
     ASSERT_TRUE(t.ok);
@@ -56,7 +58,8 @@ TEST(Triangulation, SpacingIsTheUpperMiddleEdgeLength) {
 }
 
 // Large enough that the median is found through its histogram.
-TEST(Triangulation, SpacingOfALargeSurveyIsTheExactMedian) {
+TEST(Triangulation, SpacingOfALargeSurveyIsTheExactMedian)
+{
     const TRN::Triangulation t = MeshTriangulation(SurveyOf(RandomPoints(41, 30000, 1000.0)));
     ASSERT_TRUE(t.ok);
     std::vector<double> lengths;
@@ -64,8 +67,9 @@ TEST(Triangulation, SpacingOfALargeSurveyIsTheExactMedian) {
         if (t.halfedges[e] < static_cast<std::int32_t>(e)) {
             const std::int32_t u = t.triangles[e];
             const std::int32_t v = t.triangles[Ix(TRN::NextHalfedge(static_cast<std::int32_t>(e)))];
-            lengths.push_back(std::hypot(static_cast<double>(t.x[Ix(v)] - t.x[Ix(u)]),
-                                         static_cast<double>(t.y[Ix(v)] - t.y[Ix(u)])) / 1000.0);
+            lengths.push_back(
+                std::hypot(static_cast<double>(t.x[Ix(v)] - t.x[Ix(u)]), static_cast<double>(t.y[Ix(v)] - t.y[Ix(u)])) /
+                1000.0);
         }
     }
     ASSERT_GT(lengths.size(), 4096u);
@@ -73,7 +77,8 @@ TEST(Triangulation, SpacingOfALargeSurveyIsTheExactMedian) {
     EXPECT_DOUBLE_EQ(t.spacing, lengths[lengths.size() / 2]);
 }
 
-TEST(Triangulation, DistinctPositionsKeepTheFirstOccurrence) {
+TEST(Triangulation, DistinctPositionsKeepTheFirstOccurrence)
+{
     const std::vector<std::vector<MeshPoint>> ridge = {{{5, 5, 7.5, 2}, {5, 5, 9.0, 4}, {6, 0, 1.0, 2}}};
     const TRN::Triangulation t =
         MeshTriangulation(SurveyOf({{0, 0, 1.0, 0}, {5, 5, 3.0, 1}, {-0.0, 0.0, 2.0, 1}, {0, 4, 0.0, 0}}, ridge));
@@ -94,7 +99,8 @@ struct RefusedCase {
     bool ok;
 };
 
-TEST(Triangulation, RefusesWhatCannotBeTriangulated) {
+TEST(Triangulation, RefusesWhatCannotBeTriangulated)
+{
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<MeshPoint> diagonal;
@@ -130,7 +136,8 @@ TEST(Triangulation, RefusesWhatCannotBeTriangulated) {
     }
 }
 
-TEST(Triangulation, SweepOnItsOwn) {
+TEST(Triangulation, SweepOnItsOwn)
+{
     TRN::SweepHull out;
     EXPECT_FALSE(TRN::DelaunaySweepHull({0, 5}, {0, 5}, out));
     EXPECT_FALSE(TRN::DelaunaySweepHull({0, 1, 2, 3}, {0, 2, 4, 6}, out));
@@ -158,7 +165,8 @@ TEST(Triangulation, SweepOnItsOwn) {
 // items given in index order, for keys spread over binades, keys that share
 // their upper bits or all of them, many repeats, and lengths on either side of
 // where the radix passes start.
-TEST(Triangulation, SweepOrderSortAgreesWithAStableSort) {
+TEST(Triangulation, SweepOrderSortAgreesWithAStableSort)
+{
     std::mt19937_64 rng(11);
     const struct {
         const char* name;
@@ -198,7 +206,8 @@ TEST(Triangulation, SweepOrderSortAgreesWithAStableSort) {
     }
 }
 
-TEST(Triangulation, InCircleAgreesWithTheIntegerDeterminantNearTheCircle) {
+TEST(Triangulation, InCircleAgreesWithTheIntegerDeterminantNearTheCircle)
+{
     std::mt19937_64 rng(5);
     const std::int64_t l = TRN::kGridLimit;
     const auto in = [&rng](std::int64_t lo, std::int64_t hi) {
@@ -225,7 +234,8 @@ TEST(Triangulation, InCircleAgreesWithTheIntegerDeterminantNearTheCircle) {
     EXPECT_GT(onCircle, 1000); // the ties were among them
 }
 
-TEST(Triangulation, InCircleIsExactAtTheGridLimits) {
+TEST(Triangulation, InCircleIsExactAtTheGridLimits)
+{
     const std::int64_t l = TRN::kGridLimit;
     // Corners of a square at the limit and a fourth corner exactly on their circle.
     EXPECT_EQ(TRN::InCircle(-l, -l, l, -l, l, l, -l, l), 0);

@@ -16,7 +16,8 @@ using TRN::TrimOptions;
 
 // A 20 x 20 grid of 1 m without its upper right 12 x 12 corner: the hull spans
 // a bay of long, thin triangles.
-std::vector<MeshPoint> LShape() {
+std::vector<MeshPoint> LShape()
+{
     std::vector<MeshPoint> pts;
     for (int j = 0; j < 20; ++j) {
         for (int i = 0; i < 20; ++i) {
@@ -28,7 +29,8 @@ std::vector<MeshPoint> LShape() {
     return pts;
 }
 
-void ExpectUntrimmed(const TRN::Triangulation& t, const TRN::TrimResult& r) {
+void ExpectUntrimmed(const TRN::Triangulation& t, const TRN::TrimResult& r)
+{
     EXPECT_FALSE(r.applied);
     EXPECT_EQ(r.ring, t.hull);
     EXPECT_EQ(r.kept.size(), t.triangles.size() / 3);
@@ -36,7 +38,8 @@ void ExpectUntrimmed(const TRN::Triangulation& t, const TRN::TrimResult& r) {
     EXPECT_DOUBLE_EQ(r.areaAfter, r.areaBefore);
 }
 
-TEST(Trimming, LimitsFollowTheSpacing) {
+TEST(Trimming, LimitsFollowTheSpacing)
+{
     TRN::Triangulation t;
     t.ok = true;
     t.triangles.assign(6, 0);
@@ -44,7 +47,7 @@ TEST(Trimming, LimitsFollowTheSpacing) {
         double s, L, autoEdge;
         bool applies;
     } cases[] = {
-        {1.0, 40.0, 25.0, true}, {5.0, 20.0, 20.0, true}, {5.0, 100.0, 30.0, true},
+        {1.0, 40.0, 25.0, true}, {5.0, 20.0, 20.0, true},   {5.0, 100.0, 30.0, true},
         {2.0, 4.0, 4.0, false},  {2.0, 4.001, 4.001, true},
     };
     for (const auto& c : cases) {
@@ -59,7 +62,8 @@ TEST(Trimming, LimitsFollowTheSpacing) {
     EXPECT_FALSE(TRN::TrimApplies(t));
 }
 
-TEST(Trimming, LimitsUsedByTheTrim) {
+TEST(Trimming, LimitsUsedByTheTrim)
+{
     const TRN::Triangulation base = MeshTriangulation(SurveyOf(Grid(6, 6)));
     ASSERT_TRUE(base.ok);
     const struct {
@@ -86,7 +90,8 @@ TEST(Trimming, LimitsUsedByTheTrim) {
     }
 }
 
-TEST(Trimming, NothingRunsWithoutReason) {
+TEST(Trimming, NothingRunsWithoutReason)
+{
     const TRN::Triangulation bay = MeshTriangulation(SurveyOf(LShape()));
     const TRN::Triangulation single = MeshTriangulation(SurveyOf({At(0, 0), At(50, 0), At(0, 50)}));
     TRN::Triangulation broken = bay;
@@ -114,7 +119,8 @@ TEST(Trimming, NothingRunsWithoutReason) {
     }
 }
 
-TEST(Trimming, PeelsTheBayOfAnLShapedSurvey) {
+TEST(Trimming, PeelsTheBayOfAnLShapedSurvey)
+{
     const TRN::Triangulation t = MeshTriangulation(SurveyOf(LShape()));
     ASSERT_TRUE(t.ok);
     EXPECT_DOUBLE_EQ(t.spacing, 1.0);
@@ -132,15 +138,17 @@ TEST(Trimming, PeelsTheBayOfAnLShapedSurvey) {
     for (std::size_t e = 0; e < t.triangles.size(); ++e) {
         const std::int32_t twin = t.halfedges[e];
         if (r.kept[e / 3] == 1 && (twin < 0 || r.kept[Ix(twin) / 3] == 0)) {
-            EXPECT_LE(TRN::EdgeLength(t, t.triangles[e], t.triangles[Ix(TRN::NextHalfedge(static_cast<std::int32_t>(e)))]),
-                      3.0);
+            EXPECT_LE(
+                TRN::EdgeLength(t, t.triangles[e], t.triangles[Ix(TRN::NextHalfedge(static_cast<std::int32_t>(e)))]),
+                3.0);
         }
     }
     // The automatic limit (25 m) leaves this bay alone: its longest edge is 17 m.
     ExpectUntrimmed(t, TrimEmptyBays(t, {true, 0.0, 0.0}));
 }
 
-TEST(Trimming, TheAngleRuleGoesOnDownToTwiceTheSpacing) {
+TEST(Trimming, TheAngleRuleGoesOnDownToTwiceTheSpacing)
+{
     const TRN::Triangulation t = MeshTriangulation(SurveyOf(LShape()));
     const TRN::TrimResult plain = TrimEmptyBays(t, {true, 10.0, 0.0});
     const TRN::TrimResult sharp = TrimEmptyBays(t, {true, 10.0, 30.0});
@@ -156,7 +164,8 @@ TEST(Trimming, TheAngleRuleGoesOnDownToTwiceTheSpacing) {
     }
 }
 
-TEST(Trimming, LinesRidgesAndCrossedTrianglesStay) {
+TEST(Trimming, LinesRidgesAndCrossedTrianglesStay)
+{
     const std::vector<MeshPoint> bayEdge = {At(19, 7), At(7, 19)};
     TRN::PreparedSurvey withLine = SurveyOf(LShape());
     withLine.lineRuns = {bayEdge};
@@ -169,15 +178,17 @@ TEST(Trimming, LinesRidgesAndCrossedTrianglesStay) {
 
     TRN::Triangulation crossed = MeshTriangulation(SurveyOf(LShape()));
     for (std::size_t e = 0; e < crossed.halfedges.size(); ++e) {
-        if (crossed.halfedges[e] < 0 && TRN::EdgeLength(crossed, crossed.triangles[e],
-                                                         crossed.triangles[Ix(TRN::NextHalfedge(static_cast<std::int32_t>(e)))]) > 3.0) {
+        if (crossed.halfedges[e] < 0 &&
+            TRN::EdgeLength(crossed, crossed.triangles[e],
+                            crossed.triangles[Ix(TRN::NextHalfedge(static_cast<std::int32_t>(e)))]) > 3.0) {
             crossed.crossesConstraint[e / 3] = 1;
         }
     }
     ExpectUntrimmed(crossed, TrimEmptyBays(crossed, {true, 3.0, 0.0}));
 }
 
-TEST(Trimming, AVertexOnTheOutlineIsNeverCutTowards) {
+TEST(Trimming, AVertexOnTheOutlineIsNeverCutTowards)
+{
     // A point inside a triangle: three triangles, all with the inner point
     // opposite their outline edge. Cutting the longest exposes that point, so
     // the other two stay though their outline edges are longer than the limit.
@@ -194,7 +205,8 @@ TEST(Trimming, AVertexOnTheOutlineIsNeverCutTowards) {
     EXPECT_TRUE(TRN::IsSimpleRing(t, r.ring));
 }
 
-TEST(Trimming, RingChecks) {
+TEST(Trimming, RingChecks)
+{
     const TRN::Triangulation t = MeshTriangulation(SurveyOf(Grid(5, 5)));
     ASSERT_TRUE(t.ok);
     const struct {

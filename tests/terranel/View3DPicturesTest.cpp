@@ -189,9 +189,9 @@ TEST_F(View3DPicturesTest, HillSiteInEveryModeAndTurn)
         // The outline around the kept triangles: in the boundary colour over
         // the points, in the surface's edge colour around a surface.
         const TRN::PreviewTheme theme(shot.dark);
-        const TRN::Rgba outline = shot.mode == TRN::DisplayMode::Wireframe ? theme.boundaryColour
+        const TRN::Rgba outline = shot.mode == TRN::DisplayMode::Wireframe                 ? theme.boundaryColour
                                   : shot.mode == TRN::DisplayMode::HeightMap && !shot.dark ? TRN::Rgba{255, 255, 255}
-                                                                                          : TRN::Rgba{38, 38, 38};
+                                                                                           : TRN::Rgba{38, 38, 38};
         const TestSupport::ImagePixels pixels(image->Surface(), kScale);
         const std::vector<TestSupport::Segment> ring = Outline(model, view);
         EXPECT_GT(TestSupport::ShareShownAlong(pixels, ring, 6, 1.0, outline), 0.9) << shot.name;

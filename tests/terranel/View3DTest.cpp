@@ -2,9 +2,9 @@
 // height stretch, the Z scale label and its clicks, height ranges and bands,
 // the light on shaded triangles, picking over a surface, and the drawing's
 // texts, colours and caps against the drawing recorder.
+#include "terranel/View3D.hpp"
 #include "terranel/PreviewModel.hpp"
 #include "terranel/PreviewViewState.hpp"
-#include "terranel/View3D.hpp"
 #include "terranel/View3DCamera.hpp"
 
 #include "tests/shell/DrawRecorder.hpp"
@@ -33,13 +33,12 @@ TEST(View3DCamera, TurnsLookFromTheSouthWestNorthAndEast)
         int eastU, eastV, eastNear;
     };
     const std::vector<Case> cases = {
-        {0, 180, 0, +1, -1, +1, 0, 0},  // from the south: north up, east right
-        {3, 270, -1, 0, 0, 0, +1, -1},  // from the west: east far, north on the left
-        {6, 0, 0, -1, +1, -1, 0, 0},    // from the north: north near, east on the left
-        {9, 90, +1, 0, 0, 0, -1, +1},   // from the east
-        {-1, 150, 0, 0, 0, 0, 0, 0},    // as step 11
-        {11, 150, 0, 0, 0, 0, 0, 0},
-        {12, 180, 0, +1, -1, +1, 0, 0}, // a full turn
+        {0, 180, 0, +1, -1, +1, 0, 0},                                 // from the south: north up, east right
+        {3, 270, -1, 0, 0, 0, +1, -1},                                 // from the west: east far, north on the left
+        {6, 0, 0, -1, +1, -1, 0, 0},                                   // from the north: north near, east on the left
+        {9, 90, +1, 0, 0, 0, -1, +1},                                  // from the east
+        {-1, 150, 0, 0, 0, 0, 0, 0},                                   // as step 11
+        {11, 150, 0, 0, 0, 0, 0, 0},   {12, 180, 0, +1, -1, +1, 0, 0}, // a full turn
         {-25, 150, 0, 0, 0, 0, 0, 0},
     };
     const auto sign = [](double v) { return std::abs(v) < 1e-9 ? 0 : (v > 0 ? 1 : -1); };
@@ -193,8 +192,8 @@ TEST(View3DCamera, HeightRangeLeavesOutTheOutermostPercent)
         double z;
         int band;
     };
-    for (const Case& c : std::vector<Case>{{0, 0}, {9.9, 0}, {10, 0}, {10 + 979.0 / 7 + 0.01, 1}, {988.9, 6}, {999, 6},
-                                           {std::nan(""), 0}})
+    for (const Case& c : std::vector<Case>{
+             {0, 0}, {9.9, 0}, {10, 0}, {10 + 979.0 / 7 + 0.01, 1}, {988.9, 6}, {999, 6}, {std::nan(""), 0}})
         EXPECT_EQ(TRN::HeightBand(range, c.z), c.band) << c.z;
     EXPECT_EQ(TRN::HeightBand({5, 5}, 100), 3); // flat
 }
@@ -334,8 +333,14 @@ TEST(View3DDrawing, PaneTextsWithoutDataAndTheLabels)
     TRN::PreviewViewState view;
     view.view3dZoom = 4;
     std::vector<std::string> texts = Texts(Draw(model, view, false));
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "\xC3\x97" "4"), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Z 110.0\xE2\x80\x93" "129.0 m"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "\xC3\x97"
+                        "4"),
+              texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "Z 110.0\xE2\x80\x93"
+                        "129.0 m"),
+              texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "N"), texts.end());
     // Wireframe: no hint; a surface without a lit layer: the hint.
     const std::string hint = "To select a layer by its points, use Wireframe";
@@ -421,8 +426,8 @@ TEST(View3DDrawing, ManyTrianglesAreFilledWithoutEdgeStrokes)
         view.displayMode = DisplayMode::Shaded;
         const std::vector<std::string> calls = Draw(model, view, false);
         const auto strokes = std::count(calls.begin(), calls.end(), "width 0.75");
-        const auto lines = std::count_if(calls.begin(), calls.end(),
-                                         [](const std::string& c) { return c.rfind("line", 0) == 0; });
+        const auto lines =
+            std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("line", 0) == 0; });
         EXPECT_EQ(strokes, 1) << count;
         // Each fill is a move and three lines; edge strokes add three more per triangle.
         if (count <= 20000)
@@ -445,9 +450,8 @@ TEST(View3DDrawing, BadTriangleIndicesAreSkipped)
     // An outline with an index outside the vertices is not drawn at all.
     model.outlineRing = {0, 1, 9};
     const auto path = [](const std::vector<std::string>& calls) {
-        return std::count_if(calls.begin(), calls.end(), [](const std::string& c) {
-            return c.rfind("move", 0) == 0 || c.rfind("line", 0) == 0;
-        });
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const std::string& c) { return c.rfind("move", 0) == 0 || c.rfind("line", 0) == 0; });
     };
     EXPECT_EQ(path(Draw(model, view, false)), path(good));
 }

@@ -32,41 +32,53 @@ struct ManifestText {
     std::string binSha30 = Quoted(kBinSha);
     std::string binSize30 = "4096";
 
-    std::string Text() const {
-        return "{\"schema\": 1, \"latest\": " + latest + ", \"withdrawn\": [\"1.2.0.1\", 5, \"1.2.0.2\"],"
-               " \"sequence\": " + sequence + ", \"platforms\": {\"macOS\": {\"zip\": \"x\"}, \"Windows\": {"
-               "\"zip\": " + zip + ", \"size\": " + size + ", \"sha256\": " + sha + ", \"archicad\": {"
+    std::string Text() const
+    {
+        return "{\"schema\": 1, \"latest\": " + latest +
+               ", \"withdrawn\": [\"1.2.0.1\", 5, \"1.2.0.2\"],"
+               " \"sequence\": " +
+               sequence +
+               ", \"platforms\": {\"macOS\": {\"zip\": \"x\"}, \"Windows\": {"
+               "\"zip\": " +
+               zip + ", \"size\": " + size + ", \"sha256\": " + sha +
+               ", \"archicad\": {"
                "\"29\": {\"path\": \"TALVERO-One-1.3.0.0-Windows/Archicad 29/TALVERO-One.apx\", \"binarySha256\": \"" +
-               std::string(64, 'b') + "\", \"binarySize\": 4000},"
-               "\"30\": {\"path\": " + path30 + ", \"binarySha256\": " + binSha30 + ", \"binarySize\": " + binSize30 +
-               "}}}}}";
+               std::string(64, 'b') +
+               "\", \"binarySize\": 4000},"
+               "\"30\": {\"path\": " +
+               path30 + ", \"binarySha256\": " + binSha30 + ", \"binarySize\": " + binSize30 + "}}}}}";
     }
 };
 
 class SignedManifestTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         ASSERT_TRUE(TestSupport::HaveProgram("openssl"));
         first_ = new EnvelopeMaker;
         second_ = new EnvelopeMaker;
         ASSERT_TRUE(first_->Generate());
         ASSERT_TRUE(second_->Generate());
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         delete first_;
         delete second_;
     }
-    void SetUp() override {
+    void SetUp() override
+    {
         ReleaseSettings settings;
         settings.releaseKeys = {first_->KeyEntry("r1"), second_->KeyEntry("r2"), {"bk", "BAAA"}};
         SetReleaseSettings(settings);
     }
     void TearDown() override { SetReleaseSettings(DefaultReleaseSettings()); }
 
-    static std::string Envelope(const std::string& payload, const std::string& keyId = "r1") {
+    static std::string Envelope(const std::string& payload, const std::string& keyId = "r1")
+    {
         return first_->Envelope(keyId, "manifest", payload);
     }
-    static std::string Verify(const std::string& envelope, std::int64_t highest = 0) {
+    static std::string Verify(const std::string& envelope, std::int64_t highest = 0)
+    {
         Manifest m;
         m.latest = "untouched";
         const std::string refusal = VerifySignedManifest(envelope, highest, m);
@@ -83,7 +95,8 @@ protected:
 EnvelopeMaker* SignedManifestTest::first_ = nullptr;
 EnvelopeMaker* SignedManifestTest::second_ = nullptr;
 
-TEST_F(SignedManifestTest, AcceptedManifestGivesEveryField) {
+TEST_F(SignedManifestTest, AcceptedManifestGivesEveryField)
+{
     Manifest m;
     ASSERT_EQ(VerifySignedManifest(Envelope(ManifestText().Text()), 7, m), "");
     EXPECT_EQ(m.latest, "1.3.0.0");
@@ -107,7 +120,8 @@ TEST_F(SignedManifestTest, AcceptedManifestGivesEveryField) {
     EXPECT_EQ(Verify(reordered, 7), "");
 }
 
-TEST_F(SignedManifestTest, EnvelopeRefusalsInOrder) {
+TEST_F(SignedManifestTest, EnvelopeRefusalsInOrder)
+{
     const std::string payload = ManifestText().Text();
     const std::string b64 = OpenSslBase64(payload);
     const std::string sig = first_->SignatureBase64(payload);
@@ -133,11 +147,13 @@ TEST_F(SignedManifestTest, EnvelopeRefusalsInOrder) {
          "key \"bk\" is not one of this build's keys"},
         {"key id matched byte for byte", "{\"keyId\": \"R1\", \"manifest\": \"\", \"signature\": \"\"}",
          "key \"R1\" is not one of this build's keys"},
-        {"payload not base64", "{\"keyId\": \"r1\", \"manifest\": \"" + b64.substr(1) + "\", \"signature\": \"" + sig + "\"}",
+        {"payload not base64",
+         "{\"keyId\": \"r1\", \"manifest\": \"" + b64.substr(1) + "\", \"signature\": \"" + sig + "\"}",
          "manifest or signature is not base64"},
         {"signature not base64", "{\"keyId\": \"r1\", \"manifest\": \"" + b64 + "\", \"signature\": \"" + sig + "=\"}",
          "manifest or signature is not base64"},
-        {"changed byte", "{\"keyId\": \"r1\", \"manifest\": \"" + OpenSslBase64(changed) + "\", \"signature\": \"" + sig + "\"}",
+        {"changed byte",
+         "{\"keyId\": \"r1\", \"manifest\": \"" + OpenSslBase64(changed) + "\", \"signature\": \"" + sig + "\"}",
          "the signature does not match (key r1)"},
         {"signed by the other key", first_->Envelope("r2", "manifest", payload),
          "the signature does not match (key r2)"},
@@ -146,7 +162,8 @@ TEST_F(SignedManifestTest, EnvelopeRefusalsInOrder) {
         EXPECT_EQ(Verify(c.envelope, 0), c.refusal) << c.name;
 }
 
-TEST_F(SignedManifestTest, KeyIdIsShownOnlyWhenShortPrintableAscii) {
+TEST_F(SignedManifestTest, KeyIdIsShownOnlyWhenShortPrintableAscii)
+{
     const std::string placeholder = "key \"(unreadable key id)\" is not one of this build's keys";
     EXPECT_EQ(Verify("{\"keyId\": \"\\u202Eevil\", \"manifest\": \"\", \"signature\": \"\"}"), placeholder);
     EXPECT_EQ(Verify("{\"keyId\": \"line\\nbreak\", \"manifest\": \"\", \"signature\": \"\"}"), placeholder);
@@ -156,14 +173,16 @@ TEST_F(SignedManifestTest, KeyIdIsShownOnlyWhenShortPrintableAscii) {
               "key \"" + std::string(16, 'k') + "\" is not one of this build's keys");
 }
 
-TEST_F(SignedManifestTest, DeepNestingIsRefusedWithoutRecursion) {
+TEST_F(SignedManifestTest, DeepNestingIsRefusedWithoutRecursion)
+{
     EXPECT_EQ(Verify(std::string(49152, '[') + std::string(49152, ']')), "not JSON");
     EXPECT_EQ(Verify("{\"keyId\": " + std::string(98000, '[')), "not JSON");
     Manifest m;
     EXPECT_TRUE(ParseManifest("{\"schema\": 1, \"x\": " + std::string(60000, '[') + std::string(60000, ']') + "}", m));
 }
 
-TEST_F(SignedManifestTest, EnvelopeSizeCapAtItsEdge) {
+TEST_F(SignedManifestTest, EnvelopeSizeCapAtItsEdge)
+{
     std::string envelope = Envelope(ManifestText().Text());
     ASSERT_LT(envelope.size(), 98304u);
     envelope.resize(98304, ' ');
@@ -172,7 +191,8 @@ TEST_F(SignedManifestTest, EnvelopeSizeCapAtItsEdge) {
     EXPECT_EQ(Verify(envelope, 7), "over 96 KB");
 }
 
-TEST_F(SignedManifestTest, ManifestRefusals) {
+TEST_F(SignedManifestTest, ManifestRefusals)
+{
     auto with = [](auto change) {
         ManifestText t;
         change(t);
@@ -188,8 +208,7 @@ TEST_F(SignedManifestTest, ManifestRefusals) {
         {"schema 2", "{\"schema\": 2, \"sequence\": 1}", 0, "the signed manifest is not schema 1"},
         {"schema 1.0", "{\"schema\": 1.0, \"sequence\": 1}", 0, "the signed manifest is not schema 1"},
         {"schema \"1\"", "{\"schema\": \"1\", \"sequence\": 1}", 0, "the signed manifest is not schema 1"},
-        {"older", with([](ManifestText& t) { t.sequence = "4"; }), 5,
-         "an older manifest (sequence 4, already seen 5)"},
+        {"older", with([](ManifestText& t) { t.sequence = "4"; }), 5, "an older manifest (sequence 4, already seen 5)"},
         {"no sequence", "{\"schema\": 1}", 0, "an older manifest (sequence 0, already seen 0)"},
         {"upper-case zip sha", with([](ManifestText& t) { t.sha = Quoted(std::string(64, 'A')); }), 0,
          "its Windows zip entry is not usable"},
@@ -197,13 +216,16 @@ TEST_F(SignedManifestTest, ManifestRefusals) {
          with([](ManifestText& t) { t.zip = "\"releases/1.2.0.0/TALVERO-One-1.2.0.0-Windows.zip\""; }), 0,
          "its Windows zip entry is not usable"},
         {"zip size 0", with([](ManifestText& t) { t.size = "0"; }), 0, "its Windows zip entry is not usable"},
-        {"latest not a version", with([](ManifestText& t) { t.latest = "\"1.3\""; t.zip = "\"releases/1.3/TALVERO-One-1.3-Windows.zip\""; }), 0,
-         "its Windows zip entry is not usable"},
+        {"latest not a version", with([](ManifestText& t) {
+             t.latest = "\"1.3\"";
+             t.zip = "\"releases/1.3/TALVERO-One-1.3-Windows.zip\"";
+         }),
+         0, "its Windows zip entry is not usable"},
         {"binary size 0", with([](ManifestText& t) { t.binSize30 = "0"; }), 0, "it has no bundle for Archicad 30"},
         {"binary size a text", with([](ManifestText& t) { t.binSize30 = "\"4096\""; }), 0,
          "it has no bundle for Archicad 30"},
-        {"bundle path of 29", with([](ManifestText& t) {
-             t.path30 = "\"TALVERO-One-1.3.0.0-Windows/Archicad 29/TALVERO-One.apx\""; }), 0,
+        {"bundle path of 29",
+         with([](ManifestText& t) { t.path30 = "\"TALVERO-One-1.3.0.0-Windows/Archicad 29/TALVERO-One.apx\""; }), 0,
          "it has no bundle for Archicad 30"},
         {"short binary sha", with([](ManifestText& t) { t.binSha30 = Quoted(kBinSha.substr(1)); }), 0,
          "it has no bundle for Archicad 30"},
@@ -215,19 +237,23 @@ TEST_F(SignedManifestTest, ManifestRefusals) {
     EXPECT_EQ(Verify(Envelope(with([](ManifestText& t) { t.sequence = "5"; })), 5), "");
 }
 
-TEST_F(SignedManifestTest, WithoutWindowsOrLatestNothingMoreIsChecked) {
+TEST_F(SignedManifestTest, WithoutWindowsOrLatestNothingMoreIsChecked)
+{
     Manifest m;
     EXPECT_EQ(VerifySignedManifest(Envelope("{\"schema\": 1, \"sequence\": 3, \"latest\": \"9.9.9.9\"}"), 0, m), "");
     EXPECT_EQ(m.latest, "9.9.9.9");
     EXPECT_FALSE(m.platformListed);
     EXPECT_EQ(VerifySignedManifest(Envelope("{\"schema\": 1, \"sequence\": 3, \"platforms\": {\"Windows\": "
-                                            "{\"zip\": \"anything\", \"size\": 0}}}"), 0, m), "");
+                                            "{\"zip\": \"anything\", \"size\": 0}}}"),
+                                   0, m),
+              "");
     EXPECT_TRUE(m.platformListed);
     EXPECT_EQ(m.zipPath, "anything");
     EXPECT_EQ(m.latest, "");
 }
 
-TEST(ParseManifestTest, TypesAndNamesOfTheMembers) {
+TEST(ParseManifestTest, TypesAndNamesOfTheMembers)
+{
     Manifest m;
     m.latest = "kept";
     EXPECT_FALSE(ParseManifest("{\"schema\": 2}", m));
@@ -260,7 +286,8 @@ TEST(ParseManifestTest, TypesAndNamesOfTheMembers) {
     EXPECT_EQ(m.zipSize, 0) << "fields of an unlisted platform stay empty";
 }
 
-TEST(ReleasePathsTest, ZipPathsEntryPathsAndHashes) {
+TEST(ReleasePathsTest, ZipPathsEntryPathsAndHashes)
+{
     EXPECT_EQ(ReleaseZipPath("1.2.0.0", "Windows"), "releases/1.2.0.0/TALVERO-One-1.2.0.0-Windows.zip");
     EXPECT_EQ(ReleaseZipPath("1.2.0", "Windows"), "");
     EXPECT_EQ(ReleaseZipPath("1.2.0.00000", "Windows"), "");
@@ -277,7 +304,8 @@ TEST(ReleasePathsTest, ZipPathsEntryPathsAndHashes) {
     EXPECT_FALSE(IsSha256Hex(std::string(63, 'a') + "g"));
 }
 
-TEST(ReleaseSettingsTest, BuiltInKeysAreUsablePoints) {
+TEST(ReleaseSettingsTest, BuiltInKeysAreUsablePoints)
+{
     const ReleaseSettings settings = DefaultReleaseSettings();
     ASSERT_EQ(settings.releaseKeys.size(), 2u);
     EXPECT_NE(settings.releaseKeys[0].first, settings.releaseKeys[1].first);

@@ -29,7 +29,8 @@ struct OracleRow {
     bool is64 = false;
 };
 
-std::vector<std::string> SplitTabs(const std::string& line) {
+std::vector<std::string> SplitTabs(const std::string& line)
+{
     std::vector<std::string> fields;
     std::size_t start = 0;
     while (true) {
@@ -41,7 +42,8 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     }
 }
 
-std::vector<OracleRow> ReadOracle() {
+std::vector<OracleRow> ReadOracle()
+{
     std::ifstream in(kData / "pe-oracle.tsv");
     std::vector<OracleRow> rows;
     std::string line;
@@ -57,12 +59,14 @@ std::vector<OracleRow> ReadOracle() {
     return rows;
 }
 
-std::string OpenSslSha256(const std::filesystem::path& path) {
+std::string OpenSslSha256(const std::filesystem::path& path)
+{
     const auto r = TestSupport::RunCommand("openssl dgst -sha256 -r " + path.string());
     return r.output.substr(0, 64);
 }
 
-TEST(VersionBlockTest, AgreesWithTheIndependentReader) {
+TEST(VersionBlockTest, AgreesWithTheIndependentReader)
+{
     const std::vector<OracleRow> rows = ReadOracle();
     ASSERT_GE(rows.size(), 26u);
     int readable = 0;
@@ -85,7 +89,8 @@ TEST(VersionBlockTest, AgreesWithTheIndependentReader) {
     EXPECT_GE(readable, 15);
 }
 
-TEST(VersionBlockTest, BuiltFilesReadAsWritten) {
+TEST(VersionBlockTest, BuiltFilesReadAsWritten)
+{
     FileVersionInfo info;
     ASSERT_TRUE(ReadFileVersion(kData / "built/x64-two-tables.apx", info));
     EXPECT_EQ(info.version, "2.0.65535.7");
@@ -99,7 +104,8 @@ TEST(VersionBlockTest, BuiltFilesReadAsWritten) {
     EXPECT_EQ(info.version, "1.3.0.12");
 }
 
-TEST(VersionBlockTest, TruncatedAndGarbledFilesAreRefusedSafely) {
+TEST(VersionBlockTest, TruncatedAndGarbledFilesAreRefusedSafely)
+{
     for (const char* name : {"built/x64-full.apx", "built/x86-full.apx", "corpus/distlib_t64.exe",
                              "corpus/corkami_version_std.exe", "corpus/libwinpthread-1_x86.dll"}) {
         SCOPED_TRACE(name);
@@ -134,7 +140,8 @@ TEST(VersionBlockTest, TruncatedAndGarbledFilesAreRefusedSafely) {
     }
 }
 
-TEST(VersionBlockTest, FileSizeBounds) {
+TEST(VersionBlockTest, FileSizeBounds)
+{
     TempDir dir;
     const std::string full = ReadBinaryFile(kData / "built/x64-full.apx");
     WriteBinaryFile(dir.Path() / "short", full.substr(0, 255));
@@ -153,7 +160,8 @@ TEST(VersionBlockTest, FileSizeBounds) {
     EXPECT_FALSE(ReadFileVersion(dir.Path() / "huge", info));
 }
 
-TEST(FileSha256Test, DigestsAgreeWithOpenSsl) {
+TEST(FileSha256Test, DigestsAgreeWithOpenSsl)
+{
     TempDir dir;
     WriteBinaryFile(dir.Path() / "empty", "");
     EXPECT_EQ(FileSha256Hex(dir.Path() / "empty"), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
@@ -166,7 +174,8 @@ TEST(FileSha256Test, DigestsAgreeWithOpenSsl) {
     EXPECT_EQ(FileSha256Hex(dir.Path() / "blocks"), OpenSslSha256(dir.Path() / "blocks"));
 }
 
-TEST(CheckStagedBuildTest, FirstDifferenceInOrder) {
+TEST(CheckStagedBuildTest, FirstDifferenceInOrder)
+{
     TempDir dir;
     WriteBinaryFile(dir.Path() / "tiny", "MZ tiny");
     struct Case {
@@ -189,7 +198,8 @@ TEST(CheckStagedBuildTest, FirstDifferenceInOrder) {
     for (const Case& c : cases) {
         EXPECT_EQ(CheckStagedBuild(c.file, c.release, OpenSslSha256(c.file), c.major), c.verdict) << c.file;
         EXPECT_EQ(CheckStagedBuild(c.file, c.release, std::string(64, '0'), c.major),
-                  "the build does not match the signed manifest") << c.file;
+                  "the build does not match the signed manifest")
+            << c.file;
     }
     EXPECT_EQ(CheckStagedBuild(dir.Path() / "missing", "1.3.0.12", "", 30), "the build has no readable version")
         << "an unreadable file compares as the empty digest";

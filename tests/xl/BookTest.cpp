@@ -47,8 +47,10 @@ TEST(BookPackage, RelationshipTargetsAbsoluteAndRelative)
     // A package whose workbook lives elsewhere, reached through absolute and ".." targets.
     const Parts parts = {
         {"_rels/.rels",
-         Rels(R"(<Relationship Id="r" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/book/main.xml"/>)")},
-        {"book/main.xml", Workbook(R"(<sheet name="One" sheetId="1" r:id="a"/><sheet name="Two" sheetId="2" r:id="b"/>)")},
+         Rels(
+             R"(<Relationship Id="r" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/book/main.xml"/>)")},
+        {"book/main.xml",
+         Workbook(R"(<sheet name="One" sheetId="1" r:id="a"/><sheet name="Two" sheetId="2" r:id="b"/>)")},
         {"book/_rels/main.xml.rels",
          Rels(Rel("a", "worksheet", "/sheets/one.xml") + Rel("b", "worksheet", "../sheets/two.xml"))},
         {"sheets/one.xml", Worksheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")},
@@ -65,14 +67,16 @@ TEST(BookPackage, SheetOrderIsPositionNotSheetIdAndChartSheetsCount)
     const Parts parts = {
         {"_rels/.rels", kRootRels},
         {"xl/workbook.xml",
-         Workbook(R"(<sheet name="Third id" sheetId="3" r:id="rId3"/><sheet name="Chart" sheetId="2" r:id="rId2"/><sheet name="First id" sheetId="1" r:id="rId1"/>)",
-                  R"(<workbookPr date1904="true"/>)")},
+         Workbook(
+             R"(<sheet name="Third id" sheetId="3" r:id="rId3"/><sheet name="Chart" sheetId="2" r:id="rId2"/><sheet name="First id" sheetId="1" r:id="rId1"/>)",
+             R"(<workbookPr date1904="true"/>)")},
         {"xl/_rels/workbook.xml.rels",
          Rels(Rel("rId1", "worksheet", "worksheets/sheet1.xml") + Rel("rId2", "chartsheet", "chartsheets/sheet1.xml") +
               Rel("rId3", "worksheet", "worksheets/sheet3.xml"))},
         {"xl/worksheets/sheet1.xml", Worksheet(R"(<row><c><v>1</v></c></row>)")},
         {"xl/worksheets/sheet3.xml", Worksheet(R"(<row><c><v>3</v></c></row>)")},
-        {"xl/chartsheets/sheet1.xml", R"(<chartsheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/>)"},
+        {"xl/chartsheets/sheet1.xml",
+         R"(<chartsheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/>)"},
     };
     auto book = LoadBytes(MakeZip(parts));
     ASSERT_EQ(book->SheetCount(), 3);
@@ -121,7 +125,8 @@ TEST(BookCells, KindsAndValues)
 
 TEST(BookCells, RowsAndCellsWithoutReferences)
 {
-    const std::string data = R"(<row><c><v>1</v></c><c><v>2</v></c></row><row r="4"><c r="C4"><v>3</v></c><c><v>4</v></c></row><row><c><v>5</v></c></row>)";
+    const std::string data =
+        R"(<row><c><v>1</v></c><c><v>2</v></c></row><row r="4"><c r="C4"><v>3</v></c><c><v>4</v></c></row><row><c><v>5</v></c></row>)";
     auto book = LoadBytes(OneSheetBook(data));
     const XL::Sheet& s = *book->GetSheet(0);
     EXPECT_EQ(s.ReadNum(0, 0), 1.0);
@@ -139,7 +144,8 @@ TEST(BookCells, SharedStringTexts)
         R"(<si><t>漢字</t><rPh sb="0" eb="2"><t>かんじ</t></rPh><phoneticPr fontId="1"/></si>)"
         R"(<si><t/></si><si><r><t xml:space="preserve">a </t></r><r><rPr><b/></rPr><t>b</t></r></si>)"
         R"(<si><t>_xD834__xDD1E_ _xD834_ _x005F_x0041_ _x0041_ _x004_ _X0041_</t></si>)";
-    const std::string data = R"(<row><c t="s"><v>0</v></c><c t="s"><v>1</v></c><c t="s"><v>2</v></c><c t="s"><v>3</v></c></row>)";
+    const std::string data =
+        R"(<row><c t="s"><v>0</v></c><c t="s"><v>1</v></c><c t="s"><v>2</v></c><c t="s"><v>3</v></c></row>)";
     auto book = LoadBytes(OneSheetBook(data, sst));
     const XL::Sheet& s = *book->GetSheet(0);
     EXPECT_EQ(Str(s, 0, 0), "漢字");
@@ -150,12 +156,12 @@ TEST(BookCells, SharedStringTexts)
 
 TEST(BookStyles, NumberFormatsComeFromCellXfsAndTopLevelNumFmts)
 {
-    const std::string styles =
-        R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="0.000"/></numFmts>)"
-        R"(<cellStyleXfs><xf numFmtId="10"/></cellStyleXfs>)"
-        R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="14"/></cellXfs>)"
-        R"(<dxfs><dxf><numFmt numFmtId="165" formatCode="dxf only"/></dxf></dxfs>)";
-    const std::string data = R"(<row><c><v>1</v></c><c s="1"><v>1</v></c><c s="2"><v>1</v></c><c s="7"><v>1</v></c></row>)";
+    const std::string styles = R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="0.000"/></numFmts>)"
+                               R"(<cellStyleXfs><xf numFmtId="10"/></cellStyleXfs>)"
+                               R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="14"/></cellXfs>)"
+                               R"(<dxfs><dxf><numFmt numFmtId="165" formatCode="dxf only"/></dxf></dxfs>)";
+    const std::string data =
+        R"(<row><c><v>1</v></c><c s="1"><v>1</v></c><c s="2"><v>1</v></c><c s="7"><v>1</v></c></row>)";
     auto book = LoadBytes(OneSheetBook(data, "", styles));
     const XL::Sheet& s = *book->GetSheet(0);
     std::int32_t id = -1;
@@ -178,11 +184,13 @@ TEST(BookPackage, StrictAndPrefixedNamespaces)
 {
     const Parts parts = {
         {"_rels/.rels",
-         Rels(R"(<Relationship Id="rId1" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument" Target="xl/workbook.xml"/>)")},
+         Rels(
+             R"(<Relationship Id="rId1" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument" Target="xl/workbook.xml"/>)")},
         {"xl/workbook.xml",
          R"(<x:workbook xmlns:x="http://purl.oclc.org/ooxml/spreadsheetml/main" xmlns:rel="http://purl.oclc.org/ooxml/officeDocument/relationships"><x:sheets><x:sheet name="P" sheetId="1" rel:id="s"/></x:sheets></x:workbook>)"},
         {"xl/_rels/workbook.xml.rels",
-         Rels(R"(<Relationship Id="s" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet" Target="worksheets/sheet1.xml"/>)")},
+         Rels(
+             R"(<Relationship Id="s" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet" Target="worksheets/sheet1.xml"/>)")},
         {"xl/worksheets/sheet1.xml",
          R"(<x:worksheet xmlns:x="http://purl.oclc.org/ooxml/spreadsheetml/main"><x:sheetData><x:row r="2"><x:c r="B2" t="inlineStr"><x:is><x:t>strict</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>)"},
     };
@@ -234,7 +242,8 @@ TEST(BookLimits, EntrySizeRatioAndCellCount)
 
 TEST(BookDamage, DocumentTypeDeclarationsAreRefused)
 {
-    const std::string data = R"(<!DOCTYPE worksheet [<!ENTITY a "aaaa">]><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row><c t="inlineStr"><is><t>&a;</t></is></c></row></sheetData></worksheet>)";
+    const std::string data =
+        R"(<!DOCTYPE worksheet [<!ENTITY a "aaaa">]><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row><c t="inlineStr"><is><t>&a;</t></is></c></row></sheetData></worksheet>)";
     const Parts parts = {
         {"_rels/.rels", kRootRels},
         {"xl/workbook.xml", Workbook(R"(<sheet name="S" sheetId="1" r:id="rId1"/>)")},
@@ -261,8 +270,8 @@ TEST(BookDamage, BrokenFilesFailCleanly)
     LoadBytes(OneSheetBook("<row><c><v>1</v></c>"), false); // not well formed
 
     // Damaged files from other projects' test suites (see data/MANIFEST.tsv).
-    for (const char* name : {"poi_fuzz_badcrc.xlsx", "poi_fuzz_notzip.xlsx", "poi_xlsx-corrupted.xlsx",
-                             "poi_poc-xmlbomb.xlsx"}) {
+    for (const char* name :
+         {"poi_fuzz_badcrc.xlsx", "poi_fuzz_notzip.xlsx", "poi_xlsx-corrupted.xlsx", "poi_poc-xmlbomb.xlsx"}) {
         BookPtr book(XL::CreateXmlBook());
         EXPECT_FALSE(book->Load(std::string(TALVERO_TEST_DATA) + "/" + name)) << name;
         EXPECT_FALSE(book->ErrorMessage().empty()) << name;

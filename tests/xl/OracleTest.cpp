@@ -40,9 +40,15 @@ std::string Unescape(const std::string& text)
 // Where our reading deliberately differs from openpyxl's: openpyxl leaves
 // Excel's _xHHHH_ escapes in the text, we decode them as Excel does.
 const std::map<std::tuple<std::string, int, int, int>, std::string> kDifferences = {
-    {{"kinds.xlsx", 0, 34, 1}, "tab\there_x0041_\x01" "end"},
-    {{"kinds-1904.xlsx", 0, 34, 1}, "tab\there_x0041_\x01" "end"},
-    {{"kinds-inline.xlsx", 0, 34, 1}, "tab\there_x0041_\x01" "end"},
+    {{"kinds.xlsx", 0, 34, 1},
+     "tab\there_x0041_\x01"
+     "end"},
+    {{"kinds-1904.xlsx", 0, 34, 1},
+     "tab\there_x0041_\x01"
+     "end"},
+    {{"kinds-inline.xlsx", 0, 34, 1},
+     "tab\there_x0041_\x01"
+     "end"},
 };
 
 TEST(OpenpyxlOracle, CellKindsAndValuesAgree)
@@ -73,8 +79,8 @@ TEST(OpenpyxlOracle, CellKindsAndValuesAgree)
                 for (std::int32_t c = 0; c < sheet.LastCol(); ++c) {
                     const auto type = sheet.GetCellType(r, c);
                     const auto found = cells.find({s, r, c});
-                    const std::string where = file + " sheet " + std::to_string(s) + " R" + std::to_string(r) +
-                                              "C" + std::to_string(c);
+                    const std::string where =
+                        file + " sheet " + std::to_string(s) + " R" + std::to_string(r) + "C" + std::to_string(c);
                     if (found == cells.end()) {
                         EXPECT_TRUE(type == XL::CellType::Empty || type == XL::CellType::Blank) << where;
                         continue;

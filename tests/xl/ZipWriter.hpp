@@ -46,8 +46,9 @@ inline std::string Rels(const std::string& body)
 
 inline std::string Rel(const std::string& id, const std::string& kind, const std::string& target)
 {
-    return R"(<Relationship Id=")" + id + R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)" +
-           kind + R"(" Target=")" + target + R"("/>)";
+    return R"(<Relationship Id=")" + id +
+           R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)" + kind + R"(" Target=")" +
+           target + R"("/>)";
 }
 
 inline std::string Workbook(const std::string& sheets, const std::string& pr = "")
@@ -72,13 +73,14 @@ inline std::string OneSheetBook(const std::string& data, const std::string& sst 
     if (!sst.empty()) {
         rels += Rel("rId2", "sharedStrings", "sharedStrings.xml");
         parts.emplace_back("xl/sharedStrings.xml",
-                           R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + sst + "</sst>");
+                           R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + sst +
+                               "</sst>");
     }
     if (!styles.empty()) {
         rels += Rel("rId3", "styles", "styles.xml");
         parts.emplace_back("xl/styles.xml",
-                           R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + styles +
-                               "</styleSheet>");
+                           R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
+                               styles + "</styleSheet>");
     }
     parts.emplace_back("xl/_rels/workbook.xml.rels", Rels(rels));
     return MakeZip(parts);

@@ -82,8 +82,9 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage << "\n" << HostSim::kSessionScriptFormat << "\n\n" << HostSim::kDialogStepsFormat
-                      << "\n";
+            std::cout << kUsage << "\n"
+                      << HostSim::kSessionScriptFormat << "\n\n"
+                      << HostSim::kDialogStepsFormat << "\n";
             return 0;
         }
         if ((arg == "--out" || arg == "--appdata") && i + 1 < argc) {
@@ -128,8 +129,9 @@ int main(int argc, char** argv)
         setenv("APPDATA", folder.c_str(), 1);
     }
     const char* appDataNow = std::getenv("APPDATA");
-    const fs::path eventLog =
-        appDataNow == nullptr || *appDataNow == '\0' ? fs::path() : fs::path(appDataNow) / "TALVERO" / "TALVERO One" / "events.log";
+    const fs::path eventLog = appDataNow == nullptr || *appDataNow == '\0'
+                                  ? fs::path()
+                                  : fs::path(appDataNow) / "TALVERO" / "TALVERO One" / "events.log";
 
     HostSim::Host& host = HostSim::TheHost();
     host.echoDebug = echoDebug;
