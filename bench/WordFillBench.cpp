@@ -7,7 +7,7 @@
 //
 // Goals: the time per document grows with its size (500 pages within 12
 // times 50 pages), and 500 pages fill or refresh in under 0.3 s. The table at
-// the end gives the fastest of five runs of each.
+// the end gives the fastest of ten runs of each.
 //
 // Before each run the benchmark writes over a buffer larger than the
 // processor's caches, untimed: a batch fills each document once, from memory,
@@ -132,8 +132,8 @@ void BM_Resync(benchmark::State& state)
     Measure(state, doc.generated, doc.changed, &BRV::FillDocumentPart);
 }
 
-BENCHMARK(BM_Generate)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_Resync)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Generate)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Repetitions(10);
+BENCHMARK(BM_Resync)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Repetitions(10);
 
 // The fastest run of each benchmark, by name.
 class FastestReporter : public benchmark::ConsoleReporter {

@@ -154,6 +154,11 @@ std::vector<std::string> DescribeDocumentResult(const BatchResults& results)
             lines.push_back(Indent + "can't be filled where it stands, retype each as plain text: " +
                             JoinFieldTokens(r.unfillableFields));
         }
+        if (r.unreadableParts > 0) {
+            lines.push_back(Indent + "not read, left as it was: " +
+                            CountText(static_cast<std::uint64_t>(r.unreadableParts), "part", "parts") +
+                            " naming Word's namespace in more than one way");
+        }
         for (const std::string& problem : r.problems) {
             lines.push_back(Indent + "not updated: " + problem);
         }
@@ -172,7 +177,7 @@ std::int32_t CountResultsToCheck(const BatchResults& results)
     return static_cast<std::int32_t>(
         std::count_if(results.results.begin(), results.results.end(), [](const DocumentResult& r) {
             return !r.missingFields.empty() || !r.splitFields.empty() || !r.problems.empty() ||
-                   !r.unfillableFields.empty();
+                   !r.unfillableFields.empty() || r.unreadableParts > 0;
         }));
 }
 

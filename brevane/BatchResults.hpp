@@ -28,6 +28,7 @@ struct DocumentResult {
     std::vector<std::string> splitFields;
     std::vector<std::string> problems;
     std::vector<std::string> unfillableFields; // placeholders of fields where no value can go
+    std::int32_t unreadableParts = 0;          // Word parts left as they were, their markup not followed
 };
 
 struct BatchResults {

@@ -274,8 +274,8 @@ FieldIndex BuildFieldIndex(const std::vector<FieldValue>& fields)
     index.shared.assign(n, false);
     for (std::size_t i = 0; i < n; ++i) {
         bySafe.ForEach(TextHash(index.safeNames[i]), [&](std::int32_t other) {
-            if (static_cast<std::size_t>(other) != i &&
-                index.safeNames[static_cast<std::size_t>(other)] == index.safeNames[i]) {
+            const auto k = static_cast<std::size_t>(other);
+            if (k != i && index.safeNames[k] == index.safeNames[i]) {
                 index.shared[i] = true;
             }
         });

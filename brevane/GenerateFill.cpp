@@ -31,6 +31,18 @@ std::vector<PlaceholderAt> TextElementPlaceholders(const XmlTagScanner& scan, st
     return FindPlaceholders(content, index);
 }
 
+void NoteIds(const XmlTagScanner& scan, const WordNames& names, std::unordered_set<std::string>& ids)
+{
+    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
+        const XmlTokenKind k = scan.tokens[i].kind;
+        if (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) {
+            if (std::string id = scan.TagAttribute(i, names.id); !id.empty()) {
+                ids.insert(std::move(id));
+            }
+        }
+    }
+}
+
 // State of one ReplacePlaceholders call. The walk keeps its own stack of
 // frames, so runs nested to any depth (text boxes inside runs inside text
 // boxes) cost heap, not call stack, and everything is written straight into
@@ -38,11 +50,11 @@ std::vector<PlaceholderAt> TextElementPlaceholders(const XmlTagScanner& scan, st
 class Rewriter {
 public:
     Rewriter(const XmlTagScanner& scan, const std::vector<FieldValue>& fields, const FieldIndex& index,
-             std::int32_t& counter, FillStats& stats)
-        : scan_(scan), text_(scan.text), fields_(fields), index_(index), counter_(counter), stats_(stats)
+             std::int32_t& counter, std::unordered_set<std::string>& usedIds, const WordNames& names)
+        : scan_(scan), text_(scan.text), fields_(fields), index_(index), counter_(counter), usedIds_(usedIds),
+          names_(names)
     {}
 
-    std::set<std::string> usedIds;    // every w:id value of the part
     std::vector<std::int32_t> filled; // the field of every placeholder filled
 
     // Appends tokens first..last to `out`, every run that holds a placeholder
@@ -78,20 +90,21 @@ private:
     const std::vector<FieldValue>& fields_;
     const FieldIndex& index_;
     std::int32_t& counter_;
-    FillStats& stats_;
+    std::unordered_set<std::string>& usedIds_; // every w:id value of the document
+    const WordNames& names_;
     std::vector<Frame> frames_;
 };
 
 std::int32_t Rewriter::TakeNumber()
 {
-    while (counter_ < std::numeric_limits<std::int32_t>::max() && usedIds.count(std::to_string(counter_)) != 0) {
+    while (counter_ < std::numeric_limits<std::int32_t>::max() && usedIds_.count(std::to_string(counter_)) != 0) {
         ++counter_;
     }
     const std::int32_t number = counter_;
     if (counter_ < std::numeric_limits<std::int32_t>::max()) {
         ++counter_;
     }
-    usedIds.insert(std::to_string(number));
+    usedIds_.insert(std::to_string(number));
     return number;
 }
 
@@ -120,7 +133,8 @@ void Rewriter::StepStretch(std::size_t f, std::string& out)
     Frame& stretch = frames_[f];
     while (stretch.next <= stretch.last) {
         const std::uint64_t i = stretch.next++;
-        if (IsStartTag(scan_, i, "w:r") && scan_.parent[i] != NoToken && RunHasPlaceholder(scan_, i, index_)) {
+        if (IsStartTag(scan_, i, names_.r) && scan_.parent[i] != NoToken &&
+            RunHasPlaceholder(scan_, i, index_, names_)) {
             out.append(text_.substr(stretch.copy, scan_.tokens[i].start - stretch.copy));
             stretch.next = scan_.match[i] + 1;
             stretch.copy = scan_.tokens[scan_.match[i]].end;
@@ -129,7 +143,7 @@ void Rewriter::StepStretch(std::size_t f, std::string& out)
             run.next = i + 1;
             run.last = scan_.match[i];
             run.runTag = TokenText(scan_, i);
-            run.props = FirstRunPropertiesText(scan_, i);
+            run.props = FirstRunPropertiesText(scan_, i, names_);
             frames_.push_back(std::move(run));
             return;
         }
@@ -152,10 +166,10 @@ void Rewriter::StepRun(std::size_t f, std::string& out)
         }
         const bool isFirst = run.firstChild;
         run.firstChild = false;
-        if (isFirst && IsTagNamed(scan_, i, "w:rPr")) {
+        if (isFirst && IsTagNamed(scan_, i, names_.rPr)) {
             continue;
         }
-        if (IsStartTag(scan_, i, "w:t")) {
+        if (IsStartTag(scan_, i, names_.t)) {
             FillTextElement(run, i, out);
             continue;
         }
@@ -185,7 +199,7 @@ void Rewriter::Open(Frame& run, std::string& out)
 void Rewriter::Close(Frame& run, std::string& out)
 {
     if (run.opened) {
-        out += "</w:r>";
+        out += names_.runClose;
     }
     run.held.clear();
     run.opened = false;
@@ -206,37 +220,208 @@ void Rewriter::FillTextElement(Frame& run, std::uint64_t t, std::string& out)
     for (const PlaceholderAt& m : found) {
         if (p < m.start) {
             Open(run, out);
-            out += TextRunXml(content.substr(p, m.start - p));
+            out += TextRunXml(content.substr(p, m.start - p), names_);
         }
         Close(run, out);
         const std::int32_t number = TakeNumber();
         const FieldValue& field = fields_[static_cast<std::size_t>(m.field)];
         out += WriteBookmarkStart(
-            number, MakeBookmarkName(field.name, number, index_.shared[static_cast<std::size_t>(m.field)]));
+            number, MakeBookmarkName(field.name, number, index_.shared[static_cast<std::size_t>(m.field)]), names_);
         out += run.runTag;
         out += run.props;
-        out += ValueRunContent(field.value);
-        out += "</w:r>";
-        out += WriteBookmarkEnd(number);
+        out += ValueRunContent(field.value, names_);
+        out += names_.runClose;
+        out += WriteBookmarkEnd(number, names_);
         filled.push_back(m.field);
         p = m.end;
     }
     if (p < content.size()) {
         Open(run, out);
-        out += TextRunXml(content.substr(p));
+        out += TextRunXml(content.substr(p), names_);
     }
+}
+
+constexpr std::string_view WordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr std::string_view StrictWordNamespace = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+
+bool IsWordNamespace(std::string_view ns)
+{
+    return ns == WordNamespace || ns == StrictWordNamespace;
+}
+
+// Every tag read with the namespaces in force where it stands: which prefixes
+// the part's names use for Word's namespace, and whether that prefix keeps
+// its meaning throughout.
+WordMarkup WalkWordMarkup(const XmlTagScanner& scan, WordNames& names)
+{
+    std::vector<std::string> used;                             // prefixes of Word names ("" for the default)
+    std::string wordNs;                                        // the namespace they stand for
+    std::vector<std::pair<std::string, std::string>> declared; // every prefix declared, and its namespace
+    std::vector<std::string> rootDeclared;                     // the prefixes the root declares
+    bool undeclared = false;
+    bool twoNamespaces = false; // transitional and strict names in one part
+    bool rootSeen = false;
+    const auto note = [&](const NamespaceScopes& scopes, std::string_view qualified, bool attribute) {
+        const std::string_view prefix = SplitQName(qualified).first;
+        if (attribute && (prefix.empty() || prefix == "xml")) {
+            return;
+        }
+        const std::string* ns = scopes.Resolve(prefix);
+        if (ns == nullptr) {
+            undeclared = true;
+        } else if (IsWordNamespace(*ns)) {
+            if (std::find(used.begin(), used.end(), prefix) == used.end()) {
+                used.emplace_back(prefix);
+            }
+            twoNamespaces = twoNamespaces || (!wordNs.empty() && wordNs != *ns);
+            wordNs = *ns;
+        }
+    };
+    const bool read = WalkTagsInScope(
+        scan, [&](std::uint64_t tag, const std::vector<XmlAttribute>& attributes, const NamespaceScopes& scopes) {
+            for (const XmlAttribute& attr : attributes) {
+                if (attr.name.substr(0, 6) == "xmlns:") {
+                    declared.emplace_back(attr.name.substr(6), XmlUnescape(attr.value));
+                    if (!rootSeen) {
+                        rootDeclared.emplace_back(attr.name.substr(6));
+                    }
+                } else if (attr.name != "xmlns") {
+                    note(scopes, attr.name, true);
+                }
+            }
+            note(scopes, scan.NameOf(tag), false);
+            rootSeen = true;
+            return true;
+        });
+    if (!read) {
+        return WordMarkup::Readable; // not XML as a parser reads it: read as written
+    }
+    if (undeclared) {
+        return WordMarkup::Readable;
+    }
+    if (used.empty()) {
+        return WordMarkup::NotWord;
+    }
+    const std::string& prefix = used.front();
+    const bool boundAnew = std::any_of(declared.begin(), declared.end(),
+                                       [&](const auto& d) { return d.first == prefix && d.second != wordNs; });
+    if (used.size() > 1 || twoNamespaces || prefix.empty() || boundAnew ||
+        std::find(rootDeclared.begin(), rootDeclared.end(), prefix) == rootDeclared.end()) {
+        return WordMarkup::Unreadable;
+    }
+    names = WordNames(prefix);
+    return WordMarkup::Readable;
 }
 
 } // namespace
 
-std::string_view FirstRunPropertiesText(const XmlTagScanner& scan, std::uint64_t run)
+WordNames::WordNames(std::string_view prefixOfWord) : prefix(prefixOfWord)
+{
+    const auto q = [&](std::string_view local) { return prefix + ":" + std::string(local); };
+    r = q("r");
+    t = q("t");
+    rPr = q("rPr");
+    p = q("p");
+    tab = q("tab");
+    br = q("br");
+    cr = q("cr");
+    noBreakHyphen = q("noBreakHyphen");
+    softHyphen = q("softHyphen");
+    lastRenderedPageBreak = q("lastRenderedPageBreak");
+    proofErr = q("proofErr");
+    bookmarkStart = q("bookmarkStart");
+    bookmarkEnd = q("bookmarkEnd");
+    commentRangeStart = q("commentRangeStart");
+    commentRangeEnd = q("commentRangeEnd");
+    permStart = q("permStart");
+    permEnd = q("permEnd");
+    tc = q("tc");
+    tr = q("tr");
+    tbl = q("tbl");
+    hyperlink = q("hyperlink");
+    ins = q("ins");
+    moveTo = q("moveTo");
+    smartTag = q("smartTag");
+    customXml = q("customXml");
+    fldSimple = q("fldSimple");
+    sdtContent = q("sdtContent");
+    sdt = q("sdt");
+    id = q("id");
+    name = q("name");
+    textOpen = "<" + t + " xml:space=\"preserve\">";
+    textClose = "</" + t + ">";
+    runOpen = "<" + r + ">";
+    runClose = "</" + r + ">";
+    paragraphClose = "</" + p + ">";
+    lineBreak = "<" + br + "/>";
+    tabMark = "<" + tab + "/>";
+}
+
+const WordNames& StandardWordNames()
+{
+    static const WordNames names("w");
+    return names;
+}
+
+void NoteWordIds(const std::string& part, FillStats& stats)
+{
+    WordNames names;
+    ReadWordMarkup(part, names); // a part that can't be read gives its w:id values
+    NoteIds(XmlTagScanner(part, false), names, stats.usedIds);
+}
+
+WordMarkup ReadWordMarkup(const std::string& part, WordNames& names)
+{
+    names = WordNames("w");
+    // Mostly every declaration sits on the root: then the root alone tells.
+    // The root's tag lies near the start; the head is scanned for it.
+    const std::string head = part.substr(0, std::size_t{1} << 16);
+    const XmlTagScanner headScan(head, false);
+    std::uint64_t root = NoToken;
+    for (std::uint64_t i = 0; i < headScan.tokens.size() && root == NoToken; ++i) {
+        const XmlTokenKind kind = headScan.tokens[i].kind;
+        if (kind == XmlTokenKind::StartTag || kind == XmlTokenKind::EmptyTag) {
+            root = i;
+        }
+    }
+    std::vector<XmlAttribute> attributes;
+    if (root != NoToken && ReadTagAttributes(headScan, root, attributes) &&
+        part.find("xmlns", headScan.tokens[root].end) == std::string::npos) {
+        std::vector<std::string_view> bound; // prefixes the root binds to Word's namespace
+        bool defaultIsWord = false;
+        bool bindsW = false;
+        for (const XmlAttribute& attr : attributes) {
+            const bool isDefault = attr.name == "xmlns";
+            if (!isDefault && attr.name.substr(0, 6) != "xmlns:") {
+                continue;
+            }
+            const std::string_view prefix = isDefault ? std::string_view() : attr.name.substr(6);
+            const bool word = IsWordNamespace(XmlUnescape(attr.value));
+            bindsW = bindsW || prefix == "w";
+            defaultIsWord = defaultIsWord || (isDefault && word);
+            if (word && !isDefault) {
+                bound.push_back(prefix);
+            }
+        }
+        if (!defaultIsWord && bound.size() == 1) {
+            names = WordNames(bound.front());
+            return WordMarkup::Readable;
+        }
+        if (!defaultIsWord && bound.empty()) {
+            return bindsW ? WordMarkup::NotWord : WordMarkup::Readable;
+        }
+    }
+    return WalkWordMarkup(XmlTagScanner(part, false), names);
+}
+
+std::string_view FirstRunPropertiesText(const XmlTagScanner& scan, std::uint64_t run, const WordNames& names)
 {
     const std::uint64_t end = scan.match[run];
     for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
         if (scan.tokens[i].kind == XmlTokenKind::Text) {
             continue;
         }
-        return IsTagNamed(scan, i, "w:rPr") ? ElementText(scan, i) : std::string_view();
+        return IsTagNamed(scan, i, names.rPr) ? ElementText(scan, i) : std::string_view();
     }
     return {};
 }
@@ -323,29 +508,35 @@ std::int32_t UnchangedCount(const FillStats& stats)
     return count;
 }
 
-std::string TextRunXml(std::string_view text)
+std::string TextRunXml(std::string_view text, const WordNames& names)
 {
-    return "<w:t xml:space=\"preserve\">" + std::string(text) + "</w:t>";
+    std::string out;
+    out.reserve(names.textOpen.size() + text.size() + names.textClose.size());
+    out += names.textOpen;
+    out += text;
+    out += names.textClose;
+    return out;
 }
 
-std::string WriteBookmarkStart(std::int32_t number, std::string_view name)
+std::string WriteBookmarkStart(std::int32_t number, std::string_view name, const WordNames& names)
 {
-    return "<w:bookmarkStart w:id=\"" + std::to_string(number) + "\" w:name=\"" + XmlEscape(name) + "\"/>";
+    return "<" + names.bookmarkStart + " " + names.id + "=\"" + std::to_string(number) + "\" " + names.name + "=\"" +
+           XmlEscape(name) + "\"/>";
 }
 
-std::string WriteBookmarkEnd(std::int32_t number)
+std::string WriteBookmarkEnd(std::int32_t number, const WordNames& names)
 {
-    return "<w:bookmarkEnd w:id=\"" + std::to_string(number) + "\"/>";
+    return "<" + names.bookmarkEnd + " " + names.id + "=\"" + std::to_string(number) + "\"/>";
 }
 
-std::string ValueRunContent(std::string_view raw)
+std::string ValueRunContent(std::string_view raw, const WordNames& names)
 {
     const std::string value = XmlAllowedText(raw);
     std::string out;
     std::string buffer;
     auto flush = [&] {
         if (!buffer.empty()) {
-            out += TextRunXml(XmlEscapeText(buffer));
+            out += TextRunXml(XmlEscapeText(buffer), names);
             buffer.clear();
         }
     };
@@ -356,19 +547,19 @@ std::string ValueRunContent(std::string_view raw)
                 ++i;
             }
             flush();
-            out += "<w:br/>";
+            out += names.lineBreak;
         } else if (c == '\t') {
             flush();
-            out += "<w:tab/>";
+            out += names.tabMark;
         } else if (static_cast<unsigned char>(c) >= 0x20) {
             buffer.push_back(c);
         }
     }
     flush();
-    return out.empty() ? TextRunXml("") : out;
+    return out.empty() ? TextRunXml("", names) : out;
 }
 
-bool IsHarmlessRunMarkup(const std::string& inner)
+bool IsHarmlessRunMarkup(const std::string& inner, const WordNames& names)
 {
     const XmlTagScanner scan(inner, false);
     if (!scan.ok) {
@@ -387,14 +578,14 @@ bool IsHarmlessRunMarkup(const std::string& inner)
         }
         const std::string_view name = scan.NameOf(i);
         if (depth > 0) {
-            if (name == "w:rPr" && kind == XmlTokenKind::StartTag) {
+            if (name == names.rPr && kind == XmlTokenKind::StartTag) {
                 ++depth;
-            } else if (name == "w:rPr" && kind == XmlTokenKind::EndTag) {
+            } else if (name == names.rPr && kind == XmlTokenKind::EndTag) {
                 --depth;
             }
             continue;
         }
-        if (name == "w:rPr") {
+        if (name == names.rPr) {
             if (kind == XmlTokenKind::StartTag) {
                 depth = 1;
             } else if (kind == XmlTokenKind::EndTag) {
@@ -403,12 +594,12 @@ bool IsHarmlessRunMarkup(const std::string& inner)
             continue;
         }
         if (kind == XmlTokenKind::EmptyTag) {
-            if (name != "w:proofErr" && name != "w:lastRenderedPageBreak") {
+            if (name != names.proofErr && name != names.lastRenderedPageBreak) {
                 return false;
             }
             continue;
         }
-        if (name != "w:r" && name != "w:t") {
+        if (name != names.r && name != names.t) {
             return false;
         }
         if (kind == XmlTokenKind::StartTag) {
@@ -421,30 +612,31 @@ bool IsHarmlessRunMarkup(const std::string& inner)
             stack.pop_back();
         }
     }
-    return depth == 0 && closers.size() == 2 && closers[0] == "w:t" && closers[1] == "w:r" && stack.size() == 2 &&
-           stack[0] == "w:r" && stack[1] == "w:t";
+    return depth == 0 && closers.size() == 2 && closers[0] == names.t && closers[1] == names.r && stack.size() == 2 &&
+           stack[0] == names.r && stack[1] == names.t;
 }
 
-std::string OpenTextRun(const std::string& inner)
+std::string OpenTextRun(const std::string& inner, const WordNames& names)
 {
     const XmlTagScanner scan(inner, false);
     std::uint64_t lastRun = NoToken;
     std::uint64_t lastText = NoToken;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
-        if (IsStartTag(scan, i, "w:r")) {
+        if (IsStartTag(scan, i, names.r)) {
             lastRun = i;
-        } else if (IsStartTag(scan, i, "w:t")) {
+        } else if (IsStartTag(scan, i, names.t)) {
             lastText = i;
         }
     }
     if (lastRun != NoToken && lastText != NoToken && lastText > lastRun) {
         const std::uint64_t from = scan.tokens[lastRun].start;
-        return inner.substr(from, scan.tokens[lastText].start - from) + "<w:t xml:space=\"preserve\">";
+        return inner.substr(from, scan.tokens[lastText].start - from) + names.textOpen;
     }
-    return "<w:r><w:t xml:space=\"preserve\">";
+    return names.runOpen + names.textOpen;
 }
 
-std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats)
+std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats,
+                                   const WordNames& names)
 {
     // The joined text is built in one pass: `out` holds the part up to
     // `copied` with the placeholders joined so far. Whether a "{{" lies
@@ -497,8 +689,8 @@ std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& in
         }
         const std::string_view span = std::string_view(part).substr(pos, end - pos);
         const std::string inner(span.substr(2, span.size() - 4));
-        const std::string plain = PlaceholderText(inner);
-        if (span.find("</w:p>") != std::string_view::npos || plain.find("{{") != std::string::npos ||
+        const std::string plain = PlaceholderText(inner, names);
+        if (span.find(names.paragraphClose) != std::string_view::npos || plain.find("{{") != std::string::npos ||
             plain.find('}') != std::string::npos || plain.size() > 100) {
             continue;
         }
@@ -510,13 +702,13 @@ std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& in
             from = end;
             continue;
         }
-        if (!IsHarmlessRunMarkup(inner)) {
+        if (!IsHarmlessRunMarkup(inner, names)) {
             AddOnce(stats.splitFields, name);
             continue;
         }
         std::string joined = "{{" + plain + "}}";
         if (end < part.size() && part[end] != '<') {
-            joined += "</w:t></w:r>" + OpenTextRun(inner);
+            joined += names.textClose + names.runClose + OpenTextRun(inner, names);
         }
         if (out.empty()) {
             out.reserve(part.size());
@@ -535,7 +727,7 @@ std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& in
     return out;
 }
 
-std::string PlaceholderText(const std::string& inner)
+std::string PlaceholderText(const std::string& inner, const WordNames& names)
 {
     const XmlTagScanner scan(inner, false);
     if (!scan.ok) {
@@ -546,7 +738,7 @@ std::string PlaceholderText(const std::string& inner)
     bool inText = false;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         if (scan.tokens[i].kind != XmlTokenKind::Text) {
-            inText = scan.tokens[i].kind == XmlTokenKind::EndTag && scan.NameOf(i) == "w:t";
+            inText = scan.tokens[i].kind == XmlTokenKind::EndTag && scan.NameOf(i) == names.t;
             break;
         }
     }
@@ -557,7 +749,7 @@ std::string PlaceholderText(const std::string& inner)
             if (inText) {
                 text += TokenText(scan, i);
             }
-        } else if ((kind == XmlTokenKind::StartTag || kind == XmlTokenKind::EndTag) && scan.NameOf(i) == "w:t") {
+        } else if ((kind == XmlTokenKind::StartTag || kind == XmlTokenKind::EndTag) && scan.NameOf(i) == names.t) {
             inText = kind == XmlTokenKind::StartTag;
         }
     }
@@ -608,24 +800,24 @@ std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIn
     return found;
 }
 
-bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index)
+bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index, const WordNames& names)
 {
     const std::uint64_t end = scan.match[run];
     for (std::uint64_t i = run + 1; i < end; i = AfterElement(scan, i)) {
-        if (IsStartTag(scan, i, "w:t") && !TextElementPlaceholders(scan, i, index).empty()) {
+        if (IsStartTag(scan, i, names.t) && !TextElementPlaceholders(scan, i, index).empty()) {
             return true;
         }
     }
     return false;
 }
 
-std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run)
+std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run, const WordNames& names)
 {
-    return std::string(FirstRunPropertiesText(scan, run));
+    return std::string(FirstRunPropertiesText(scan, run, names));
 }
 
 std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
-                                std::int32_t& counter, FillStats& stats)
+                                std::int32_t& counter, FillStats& stats, const WordNames& names)
 {
     if (part.find("{{") == std::string::npos) {
         return part; // no placeholder: not worth a scan
@@ -634,15 +826,8 @@ std::string ReplacePlaceholders(const std::string& part, const std::vector<Field
     if (!scan.ok || scan.tokens.empty()) {
         return part;
     }
-    Rewriter rewriter(scan, fields, index, counter, stats);
-    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
-        const XmlTokenKind k = scan.tokens[i].kind;
-        if (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) {
-            if (std::string id = scan.TagAttribute(i, "w:id"); !id.empty()) {
-                rewriter.usedIds.insert(std::move(id));
-            }
-        }
-    }
+    NoteIds(scan, names, stats.usedIds);
+    Rewriter rewriter(scan, fields, index, counter, stats.usedIds, names);
     std::string out;
     out.reserve(part.size() + 1024);
     rewriter.Rewrite(0, scan.tokens.size() - 1, out);
@@ -651,7 +836,8 @@ std::string ReplacePlaceholders(const std::string& part, const std::vector<Field
     return out;
 }
 
-void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats)
+void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats,
+                                 const WordNames& names)
 {
     if (part.find("{{") == std::string::npos) {
         return;
@@ -661,7 +847,7 @@ void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& inde
         return;
     }
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
-        if (!IsStartTag(scan, i, "w:t")) {
+        if (!IsStartTag(scan, i, names.t)) {
             continue;
         }
         const std::string_view content = ElementContent(scan, i);
@@ -690,10 +876,16 @@ std::string FillTemplatePart(const std::string& part, const std::vector<FieldVal
     if (part.find("{{") == std::string::npos) {
         return part; // nothing to fill: no index, no scan
     }
+    WordNames names;
+    const WordMarkup markup = ReadWordMarkup(part, names);
+    if (markup != WordMarkup::Readable) {
+        stats.unreadableParts += markup == WordMarkup::Unreadable ? 1 : 0;
+        return part;
+    }
     const FieldIndex index = BuildFieldIndex(fields);
-    const std::string merged = MergeSplitPlaceholders(part, index, stats);
-    std::string result = ReplacePlaceholders(merged, fields, index, counter, stats);
-    CollectLeftoverPlaceholders(result, index, stats);
+    const std::string merged = MergeSplitPlaceholders(part, index, stats, names);
+    std::string result = ReplacePlaceholders(merged, fields, index, counter, stats, names);
+    CollectLeftoverPlaceholders(result, index, stats, names);
     if (result != part) {
         ++stats.changedParts;
     }

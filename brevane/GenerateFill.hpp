@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace BRV {
@@ -24,6 +25,44 @@ enum class BookmarkProblemKind : std::int32_t {
     EmptyBetweenParagraphs = 4,
     SeveralFields = 5,
 };
+
+// How a part spells the names of Word's main namespace: with the prefix its
+// root binds to it, "w" in the parts Word writes, "ns0" and the like where
+// other tools wrote them. Every name the fill and the refresh look for and
+// all markup they write are spelled with it.
+struct WordNames {
+    explicit WordNames(std::string_view prefix = "w");
+
+    std::string prefix;
+    // Element and attribute names, prefix included.
+    std::string r, t, rPr, p, tab, br, cr, noBreakHyphen, softHyphen, lastRenderedPageBreak, proofErr;
+    std::string bookmarkStart, bookmarkEnd, commentRangeStart, commentRangeEnd, permStart, permEnd;
+    std::string tc, tr, tbl, hyperlink, ins, moveTo, smartTag, customXml, fldSimple, sdtContent, sdt;
+    std::string id, name;
+    // Markup written.
+    std::string textOpen;       // <w:t xml:space="preserve">
+    std::string textClose;      // </w:t>
+    std::string runOpen;        // <w:r>
+    std::string runClose;       // </w:r>
+    std::string paragraphClose; // </w:p>
+    std::string lineBreak;      // <w:br/>
+    std::string tabMark;        // <w:tab/>
+};
+
+// The names with the prefix "w".
+const WordNames& StandardWordNames();
+
+// What a part is to the fill: Word's markup under one prefix (the prefix is
+// given), markup of other namespaces only (nothing to fill), or Word's
+// namespace spelled in more than one way (under two prefixes, as the default
+// namespace, or bound anew inside the part), which the fill can't follow. A
+// part that leaves its prefixes undeclared is read as written, "w:" for Word.
+enum class WordMarkup : std::uint8_t {
+    Readable,
+    NotWord,
+    Unreadable,
+};
+WordMarkup ReadWordMarkup(const std::string& part, WordNames& names);
 
 struct BookmarkProblem {
     std::string name; // field name; SeveralFields: every fitting field, " / " between
@@ -42,7 +81,19 @@ struct FillStats {
     // CDATA section or a comment of a text element, or in a text element
     // that is not a run's.
     std::vector<std::string> unfillableFields;
+    // Word parts left unfilled because their markup spells Word's namespace
+    // in a way the fill can't follow.
+    std::int32_t unreadableParts = 0;
+    // The w:id values in use in the document, which no new bookmark takes:
+    // the ids of every part noted before the first part is filled
+    // (NoteWordIds), and the numbers each fill takes. A part's own ids are
+    // noted by its fill in any case.
+    std::unordered_set<std::string> usedIds;
 };
+
+// Notes every w:id value of a Word part in `usedIds`, so that no part of the
+// document gets a new bookmark with an id another part already uses.
+void NoteWordIds(const std::string& part, FillStats& stats);
 
 // Bookmarked fields neither updated nor named by a problem.
 std::int32_t UnchangedCount(const FillStats& stats);
@@ -52,20 +103,24 @@ std::int32_t UnchangedCount(const FillStats& stats);
 void InsertFieldNames(std::set<std::string>& names, const std::vector<FieldValue>& fields,
                       std::vector<std::int32_t> indexes);
 
-// The whole pipeline for one part of a new document.
+// The whole pipeline for one part of a new document. A part whose markup is
+// unreadable is returned as it is and counted in `unreadableParts`.
 std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
                              FillStats& stats);
 
-std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats);
+// The steps of the pipelines. Each takes the part's Word names, "w:" unless
+// given.
+std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats,
+                                   const WordNames& names = StandardWordNames());
 // The text of the w:t elements in the markup between the braces of a cut
 // placeholder (the blanks that indent the tags are not part of it); the
 // text without its tags when that markup can't be scanned.
-std::string PlaceholderText(const std::string& inner);
+std::string PlaceholderText(const std::string& inner, const WordNames& names = StandardWordNames());
 // The text with each line break (CR LF, CR or LF) made one space: a name as a
 // report line shows it.
 std::string OneLine(std::string_view text);
-bool IsHarmlessRunMarkup(const std::string& inner);
-std::string OpenTextRun(const std::string& inner);
+bool IsHarmlessRunMarkup(const std::string& inner, const WordNames& names = StandardWordNames());
+std::string OpenTextRun(const std::string& inner, const WordNames& names = StandardWordNames());
 
 struct PlaceholderAt {
     std::size_t start = 0;
@@ -75,17 +130,19 @@ struct PlaceholderAt {
 std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIndex& index);
 
 std::string ReplacePlaceholders(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
-                                std::int32_t& counter, FillStats& stats);
+                                std::int32_t& counter, FillStats& stats, const WordNames& names = StandardWordNames());
 // Lists the placeholders left in the part's text elements: names of no field
 // as missing, names of fields as unfillable.
-void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats);
+void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats,
+                                 const WordNames& names = StandardWordNames());
 
 // The value's text, tabs and line breaks as run content; what XML can't hold
 // is dropped first.
-std::string ValueRunContent(std::string_view value);
-std::string TextRunXml(std::string_view text);
-std::string WriteBookmarkStart(std::int32_t number, std::string_view name);
-std::string WriteBookmarkEnd(std::int32_t number);
+std::string ValueRunContent(std::string_view value, const WordNames& names = StandardWordNames());
+std::string TextRunXml(std::string_view text, const WordNames& names = StandardWordNames());
+std::string WriteBookmarkStart(std::int32_t number, std::string_view name,
+                               const WordNames& names = StandardWordNames());
+std::string WriteBookmarkEnd(std::int32_t number, const WordNames& names = StandardWordNames());
 
 // Token queries over a scanned part.
 std::uint64_t TokenCount(const XmlTagScanner& scan);
@@ -98,9 +155,12 @@ bool IsStartTag(const XmlTagScanner& scan, std::uint64_t i, std::string_view nam
 // The index after token i's element (its end tag + 1, or i + 1).
 std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i);
 
-bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index);
-std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run);
+bool RunHasPlaceholder(const XmlTagScanner& scan, std::uint64_t run, const FieldIndex& index,
+                       const WordNames& names = StandardWordNames());
+std::string FirstRunProperties(const XmlTagScanner& scan, std::uint64_t run,
+                               const WordNames& names = StandardWordNames());
 // The same as a view into the scanned text.
-std::string_view FirstRunPropertiesText(const XmlTagScanner& scan, std::uint64_t run);
+std::string_view FirstRunPropertiesText(const XmlTagScanner& scan, std::uint64_t run,
+                                        const WordNames& names = StandardWordNames());
 
 } // namespace BRV

@@ -294,8 +294,9 @@ std::string WriteCustomProperties(const std::string& text,
         }
     }
     const std::string valueName = prefix + ":lpwstr";
-    for (const auto& [name, value] : pairs) {
-        const std::string valueText = XmlEscapeText(XmlAllowedText(value));
+    for (const auto& pair : pairs) {
+        const std::string& name = pair.first; // a plain reference: lambdas below capture it
+        const std::string valueText = XmlEscapeText(XmlAllowedText(pair.second));
         const XmlTagScanner scan(out, true);
         const std::uint64_t root = PropertiesRootOf(scan);
         const std::string property = PropertyNameUnder(scan.NameOf(root));
@@ -305,20 +306,7 @@ std::string WriteCustomProperties(const std::string& text,
         std::int64_t maxPid = 1;
         std::uint64_t existing = NoToken;
         bool prefixHolds = true;
-        NamespaceScopes scopes;
-        std::vector<XmlAttribute> attributes;
-        for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
-            const XmlTokenKind kind = scan.tokens[i].kind;
-            if (kind == XmlTokenKind::EndTag) {
-                scopes.Leave();
-                continue;
-            }
-            if (kind != XmlTokenKind::StartTag && kind != XmlTokenKind::EmptyTag) {
-                continue;
-            }
-            attributes.clear();
-            ReadTagAttributes(scan, i, attributes);
-            scopes.Enter(attributes);
+        WalkTagsInScope(scan, [&](std::uint64_t i, const std::vector<XmlAttribute>&, const NamespaceScopes& scopes) {
             if (IsTagNamed(scan, i, property)) {
                 maxPid = std::max(maxPid, PidOf(scan.TagAttribute(i, "pid")));
                 if (existing == NoToken && scan.TagAttribute(i, "name") == name) {
@@ -327,10 +315,8 @@ std::string WriteCustomProperties(const std::string& text,
                     prefixHolds = bound != nullptr && *bound == typesNamespace;
                 }
             }
-            if (kind == XmlTokenKind::EmptyTag) {
-                scopes.Leave();
-            }
-        }
+            return true;
+        });
         const std::string declaration = prefixHolds ? "" : " xmlns:" + prefix + "=" + Quoted(typesNamespace);
         const std::string valueElement = "<" + valueName + declaration + ">" + valueText + "</" + valueName + ">";
         const std::string propertyClose = "</" + property + ">";

@@ -72,14 +72,14 @@ std::uint64_t IdHash(std::string_view id)
 
 // The bookmark ends of a part, and its bookmark starts in text order, from
 // one pass over the tokens.
-BookmarkEnds FileEnds(const XmlTagScanner& scan, std::vector<std::uint64_t>* starts = nullptr)
+BookmarkEnds FileEnds(const XmlTagScanner& scan, const WordNames& names, std::vector<std::uint64_t>* starts = nullptr)
 {
     BookmarkEnds ends;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
-        if (IsTagNamed(scan, i, "w:bookmarkEnd")) {
-            std::string id = scan.TagAttribute(i, "w:id");
+        if (IsTagNamed(scan, i, names.bookmarkEnd)) {
+            std::string id = scan.TagAttribute(i, names.id);
             ends.push_back({IdHash(id), i, std::move(id)});
-        } else if (starts != nullptr && IsTagNamed(scan, i, "w:bookmarkStart")) {
+        } else if (starts != nullptr && IsTagNamed(scan, i, names.bookmarkStart)) {
             starts->push_back(i);
         }
     }
@@ -107,15 +107,15 @@ std::uint64_t FirstEndAfter(const BookmarkEnds& ends, const std::string& id, std
 
 } // namespace
 
-bool IsRangeMarker(const XmlTagScanner& scan, std::uint64_t i)
+bool IsRangeMarker(const XmlTagScanner& scan, std::uint64_t i, const WordNames& names)
 {
     const XmlTokenKind k = scan.tokens[i].kind;
     return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) &&
-           IsOneOf(scan.NameOf(i), {"w:bookmarkStart", "w:bookmarkEnd", "w:commentRangeStart", "w:commentRangeEnd",
-                                    "w:permStart", "w:permEnd"});
+           IsOneOf(scan.NameOf(i), {names.bookmarkStart, names.bookmarkEnd, names.commentRangeStart,
+                                    names.commentRangeEnd, names.permStart, names.permEnd});
 }
 
-bool IsPlainTextRun(const XmlTagScanner& scan, std::uint64_t run)
+bool IsPlainTextRun(const XmlTagScanner& scan, std::uint64_t run, const WordNames& names)
 {
     const std::uint64_t end = scan.match[run];
     bool first = true;
@@ -129,48 +129,48 @@ bool IsPlainTextRun(const XmlTagScanner& scan, std::uint64_t run)
         if (k == XmlTokenKind::Other) {
             return false;
         }
-        if (isFirst && scan.NameOf(i) == "w:rPr") {
+        if (isFirst && scan.NameOf(i) == names.rPr) {
             continue;
         }
-        if (!IsOneOf(scan.NameOf(i),
-                     {"w:t", "w:tab", "w:br", "w:cr", "w:noBreakHyphen", "w:softHyphen", "w:lastRenderedPageBreak"})) {
+        if (!IsOneOf(scan.NameOf(i), {names.t, names.tab, names.br, names.cr, names.noBreakHyphen, names.softHyphen,
+                                      names.lastRenderedPageBreak})) {
             return false;
         }
     }
     return true;
 }
 
-bool IsInsideParagraph(const XmlTagScanner& scan, std::uint64_t i)
+bool IsInsideParagraph(const XmlTagScanner& scan, std::uint64_t i, const WordNames& names)
 {
     for (std::uint64_t p = scan.parent[i]; p != NoToken; p = scan.parent[p]) {
         const std::string_view name = scan.NameOf(p);
-        if (name == "w:p") {
+        if (name == names.p) {
             return true;
         }
-        if (!IsOneOf(name, {"w:hyperlink", "w:ins", "w:moveTo", "w:smartTag", "w:customXml", "w:fldSimple",
-                            "w:sdtContent", "w:sdt"})) {
+        if (!IsOneOf(name, {names.hyperlink, names.ins, names.moveTo, names.smartTag, names.customXml, names.fldSimple,
+                            names.sdtContent, names.sdt})) {
             return false;
         }
     }
     return false;
 }
 
-std::string BookmarkedText(const XmlTagScanner& scan, std::uint64_t first, std::uint64_t last)
+std::string BookmarkedText(const XmlTagScanner& scan, std::uint64_t first, std::uint64_t last, const WordNames& names)
 {
     std::string out;
     if (last < first || last == NoToken) {
         return out;
     }
     for (std::uint64_t i = first; i <= last; ++i) {
-        if (IsStartTag(scan, i, "w:t")) {
+        if (IsStartTag(scan, i, names.t)) {
             out += XmlUnescape(ElementContent(scan, i));
-        } else if (IsTagNamed(scan, i, "w:tab")) {
+        } else if (IsTagNamed(scan, i, names.tab)) {
             out += '\t';
-        } else if (IsTagNamed(scan, i, "w:br") || IsTagNamed(scan, i, "w:cr")) {
+        } else if (IsTagNamed(scan, i, names.br) || IsTagNamed(scan, i, names.cr)) {
             out += '\n';
-        } else if (IsTagNamed(scan, i, "w:noBreakHyphen")) {
+        } else if (IsTagNamed(scan, i, names.noBreakHyphen)) {
             out += "\xE2\x80\x91";
-        } else if (IsTagNamed(scan, i, "w:softHyphen")) {
+        } else if (IsTagNamed(scan, i, names.softHyphen)) {
             out += "\xC2\xAD";
         }
     }
@@ -235,28 +235,28 @@ void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& 
 }
 
 std::string RefreshBookmarks(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
-                             FillStats& stats)
+                             FillStats& stats, const WordNames& names)
 {
     const XmlTagScanner scan(part, true);
     if (!scan.ok) {
         return part;
     }
     std::vector<std::uint64_t> starts;
-    const auto ends = FileEnds(scan, &starts);
+    const auto ends = FileEnds(scan, names, &starts);
     std::vector<FieldBookmark> bookmarks;
     std::vector<std::pair<std::uint64_t, std::size_t>> owner; // start or end token, bookmark
     for (const std::uint64_t i : starts) {
-        const std::string name = scan.TagAttribute(i, "w:name");
+        const std::string name = scan.TagAttribute(i, names.name);
         std::vector<std::int32_t> fits;
         const std::int32_t field = FieldOfBookmark(index, name, &fits);
         if (field == -2) {
-            std::string names;
+            std::string fitting;
             for (const std::int32_t f : fits) {
-                names += (names.empty() ? "" : " / ") + fields[static_cast<std::size_t>(f)].name;
+                fitting += (fitting.empty() ? "" : " / ") + fields[static_cast<std::size_t>(f)].name;
             }
-            stats.problems.push_back({names, BookmarkProblemKind::SeveralFields, name});
+            stats.problems.push_back({fitting, BookmarkProblemKind::SeveralFields, name});
         } else if (field >= 0) {
-            const std::uint64_t end = FirstEndAfter(ends, scan.TagAttribute(i, "w:id"), i);
+            const std::uint64_t end = FirstEndAfter(ends, scan.TagAttribute(i, names.id), i);
             if (end != NoToken) {
                 owner.emplace_back(i, bookmarks.size());
                 owner.emplace_back(end, bookmarks.size());
@@ -281,12 +281,12 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
         if (scan.parent[bm.start] != scan.parent[bm.end]) {
             BookmarkProblemKind kind = BookmarkProblemKind::MoreThanText;
             for (std::uint64_t i = bm.start + 1; i < bm.end; ++i) {
-                if (IsAnyTagNamed(scan, i, "w:tc") || IsAnyTagNamed(scan, i, "w:tr") ||
-                    IsAnyTagNamed(scan, i, "w:tbl")) {
+                if (IsAnyTagNamed(scan, i, names.tc) || IsAnyTagNamed(scan, i, names.tr) ||
+                    IsAnyTagNamed(scan, i, names.tbl)) {
                     kind = BookmarkProblemKind::SeveralCells;
                     break;
                 }
-                if (IsAnyTagNamed(scan, i, "w:p")) {
+                if (IsAnyTagNamed(scan, i, names.p)) {
                     kind = BookmarkProblemKind::SeveralParagraphs;
                 }
             }
@@ -314,8 +314,8 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
                 }
                 continue;
             }
-            if (IsTagNamed(scan, i, "w:proofErr") || IsRangeMarker(scan, i) ||
-                (IsStartTag(scan, i, "w:r") && IsPlainTextRun(scan, i))) {
+            if (IsTagNamed(scan, i, names.proofErr) || IsRangeMarker(scan, i, names) ||
+                (IsStartTag(scan, i, names.r) && IsPlainTextRun(scan, i, names))) {
                 continue;
             }
             AddBookmarkProblem(bm, fields, BookmarkProblemKind::MoreThanText, {}, stats);
@@ -328,7 +328,7 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
             continue;
         }
         const FieldValue& field = fields[static_cast<std::size_t>(bm.field)];
-        if (NormalizeLineBreaks(field.value) == BookmarkedText(scan, bm.start + 1, bm.end - 1)) {
+        if (NormalizeLineBreaks(field.value) == BookmarkedText(scan, bm.start + 1, bm.end - 1, names)) {
             continue;
         }
         std::string startMarkers;
@@ -337,27 +337,27 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
         std::string props;
         bool hasRun = false;
         for (std::uint64_t i = bm.start + 1; i < bm.end; i = AfterElement(scan, i)) {
-            if (IsRangeMarker(scan, i)) {
+            if (IsRangeMarker(scan, i, names)) {
                 const std::string_view name = scan.NameOf(i);
-                (IsOneOf(name, {"w:bookmarkEnd", "w:commentRangeEnd", "w:permEnd"}) ? endMarkers : startMarkers) +=
-                    TokenText(scan, i);
-            } else if (!hasRun && IsStartTag(scan, i, "w:r")) {
+                const bool closes = IsOneOf(name, {names.bookmarkEnd, names.commentRangeEnd, names.permEnd});
+                (closes ? endMarkers : startMarkers) += TokenText(scan, i);
+            } else if (!hasRun && IsStartTag(scan, i, names.r)) {
                 hasRun = true;
                 runTag = TokenText(scan, i);
-                props = FirstRunProperties(scan, i);
+                props = FirstRunProperties(scan, i, names);
             }
         }
         if (!hasRun) {
-            if (!IsInsideParagraph(scan, bm.start)) {
+            if (!IsInsideParagraph(scan, bm.start, names)) {
                 AddBookmarkProblem(bm, fields, BookmarkProblemKind::EmptyBetweenParagraphs, {}, stats);
                 continue;
             }
-            runTag = "<w:r>";
+            runTag = names.runOpen;
             const std::uint64_t container = scan.parent[bm.start];
             const std::uint64_t from = container == NoToken ? 0 : container + 1;
             for (std::uint64_t i = from; i < bm.start; i = AfterElement(scan, i)) {
-                if (IsStartTag(scan, i, "w:r")) {
-                    props = FirstRunProperties(scan, i);
+                if (IsStartTag(scan, i, names.r)) {
+                    props = FirstRunProperties(scan, i, names);
                 }
             }
         }
@@ -365,8 +365,8 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
         text += startMarkers;
         text += runTag;
         text += props;
-        text += ValueRunContent(field.value);
-        text += "</w:r>";
+        text += ValueRunContent(field.value, names);
+        text += names.runClose;
         text += endMarkers;
         plan.Add(static_cast<std::size_t>(scan.tokens[bm.start].end),
                  static_cast<std::size_t>(scan.tokens[bm.end].start));
@@ -386,15 +386,21 @@ std::string FillDocumentPart(const std::string& part, const std::vector<FieldVal
     if (!placeholders && part.find("bookmarkStart") == std::string::npos) {
         return part;
     }
+    WordNames names;
+    const WordMarkup markup = ReadWordMarkup(part, names);
+    if (markup != WordMarkup::Readable) {
+        stats.unreadableParts += markup == WordMarkup::Unreadable ? 1 : 0;
+        return part;
+    }
     const FieldIndex index = BuildFieldIndex(fields);
     std::string merged;
     if (placeholders) {
-        merged = MergeSplitPlaceholders(part, index, stats);
+        merged = MergeSplitPlaceholders(part, index, stats, names);
     }
-    std::string result = RefreshBookmarks(placeholders ? merged : part, fields, index, stats);
+    std::string result = RefreshBookmarks(placeholders ? merged : part, fields, index, stats, names);
     if (result.find("{{") != std::string::npos) {
-        result = ReplacePlaceholders(result, fields, index, counter, stats);
-        CollectLeftoverPlaceholders(result, index, stats);
+        result = ReplacePlaceholders(result, fields, index, counter, stats, names);
+        CollectLeftoverPlaceholders(result, index, stats, names);
     }
     if (result != part) {
         ++stats.changedParts;
@@ -404,30 +410,35 @@ std::string FillDocumentPart(const std::string& part, const std::vector<FieldVal
 
 std::vector<std::string> BookmarkNames(const std::string& part)
 {
+    WordNames names;
+    if (ReadWordMarkup(part, names) != WordMarkup::Readable) {
+        return {};
+    }
     const XmlTagScanner scan(part, false);
-    std::vector<std::string> names;
+    std::vector<std::string> bookmarks;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
-        if (IsTagNamed(scan, i, "w:bookmarkStart")) {
-            names.push_back(scan.TagAttribute(i, "w:name"));
+        if (IsTagNamed(scan, i, names.bookmarkStart)) {
+            bookmarks.push_back(scan.TagAttribute(i, names.name));
         }
     }
-    return names;
+    return bookmarks;
 }
 
 std::string BookmarkTextForField(const std::string& part, const std::string& fieldName)
 {
+    WordNames names;
     const XmlTagScanner scan(part, true);
-    if (!scan.ok) {
+    if (!scan.ok || ReadWordMarkup(part, names) != WordMarkup::Readable) {
         return {};
     }
     const std::vector<FieldValue> single{{fieldName, {}}};
     const FieldIndex index = BuildFieldIndex(single);
-    const auto ends = FileEnds(scan);
+    const auto ends = FileEnds(scan, names);
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
-        if (IsTagNamed(scan, i, "w:bookmarkStart") && FieldOfBookmark(index, scan.TagAttribute(i, "w:name")) == 0) {
-            const std::uint64_t end = FirstEndAfter(ends, scan.TagAttribute(i, "w:id"), i);
+        if (IsTagNamed(scan, i, names.bookmarkStart) && FieldOfBookmark(index, scan.TagAttribute(i, names.name)) == 0) {
+            const std::uint64_t end = FirstEndAfter(ends, scan.TagAttribute(i, names.id), i);
             if (end != NoToken) {
-                return BookmarkedText(scan, i + 1, end - 1);
+                return BookmarkedText(scan, i + 1, end - 1, names);
             }
         }
     }

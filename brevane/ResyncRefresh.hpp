@@ -24,21 +24,22 @@ std::string FillDocumentPart(const std::string& part, const std::vector<FieldVal
                              FillStats& stats);
 
 std::string RefreshBookmarks(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
-                             FillStats& stats);
+                             FillStats& stats, const WordNames& names = StandardWordNames());
 
 void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& fields, BookmarkProblemKind kind,
                         const std::string& other, FillStats& stats);
 
 // The plain text tokens first..last show (w:t contents, tabs, breaks, hyphens).
-std::string BookmarkedText(const XmlTagScanner& scan, std::uint64_t first, std::uint64_t last);
+std::string BookmarkedText(const XmlTagScanner& scan, std::uint64_t first, std::uint64_t last,
+                           const WordNames& names = StandardWordNames());
 // The value as ValueRunContent writes it and BookmarkedText reads it back.
 std::string NormalizeLineBreaks(std::string_view value);
 std::string BookmarkProblemText(const BookmarkProblem& problem);
 std::vector<std::string> BookmarkNames(const std::string& part);
 std::string BookmarkTextForField(const std::string& part, const std::string& fieldName);
 
-bool IsInsideParagraph(const XmlTagScanner& scan, std::uint64_t i);
-bool IsRangeMarker(const XmlTagScanner& scan, std::uint64_t i);
-bool IsPlainTextRun(const XmlTagScanner& scan, std::uint64_t run);
+bool IsInsideParagraph(const XmlTagScanner& scan, std::uint64_t i, const WordNames& names = StandardWordNames());
+bool IsRangeMarker(const XmlTagScanner& scan, std::uint64_t i, const WordNames& names = StandardWordNames());
+bool IsPlainTextRun(const XmlTagScanner& scan, std::uint64_t run, const WordNames& names = StandardWordNames());
 
 } // namespace BRV

@@ -51,6 +51,39 @@ private:
     std::string xml_{XmlNamespace};
 };
 
+// Walks the start and empty-element tags of a scan in text order with the
+// namespaces in force at each: visit(tag, attributes, scopes) sees the tag's
+// attributes, its own declarations already entered. Stops and returns false
+// when a tag's attributes can't be read or visit returns false.
+template <typename Visit>
+bool WalkTagsInScope(const XmlTagScanner& scan, Visit&& visit)
+{
+    NamespaceScopes scopes;
+    std::vector<XmlAttribute> attributes;
+    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
+        const XmlTokenKind kind = scan.tokens[i].kind;
+        if (kind == XmlTokenKind::EndTag) {
+            scopes.Leave();
+            continue;
+        }
+        if (kind != XmlTokenKind::StartTag && kind != XmlTokenKind::EmptyTag) {
+            continue;
+        }
+        attributes.clear();
+        if (!ReadTagAttributes(scan, i, attributes)) {
+            return false;
+        }
+        scopes.Enter(attributes);
+        if (!visit(i, attributes, static_cast<const NamespaceScopes&>(scopes))) {
+            return false;
+        }
+        if (kind == XmlTokenKind::EmptyTag) {
+            scopes.Leave();
+        }
+    }
+    return true;
+}
+
 // The prefix of a qualified name ("" when it has none) and its local part.
 std::pair<std::string_view, std::string_view> SplitQName(std::string_view name);
 

@@ -1,8 +1,10 @@
 // XmlTagScanner on any bytes, with and without linking. Checks: tokens follow each
 // other without gaps from offset 0; a clean scan ends at the text's length; tag
 // names lie inside their tokens; linked start and end tags point at each other
-// and share a name; TagAttribute and the escapes accept whatever the text holds.
-#include "brevane/XmlTagScanner.hpp"
+// and share a name; TagAttribute and the escapes accept whatever the text holds;
+// the part check reads any bytes, and any bytes cleaned and escaped make the
+// content of an element it accepts.
+#include "brevane/XmlPartCheck.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,5 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     (void)BRV::StripTags(text);
+    (void)BRV::IsWellFormedPart(text);
+    if (!BRV::IsWellFormedPart("<a>" + BRV::XmlEscapeText(BRV::XmlAllowedText(text)) + "</a>") ||
+        !BRV::IsWellFormedPart("<a b=\"" + BRV::XmlEscape(BRV::XmlAllowedText(text)) + "\"/>")) {
+        std::abort();
+    }
     return 0;
 }

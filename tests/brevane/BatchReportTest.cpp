@@ -23,7 +23,8 @@ TEST(BatchReport, ResultLines)
                            {"Client", "Site Area"},
                            {},
                            {},
-                           {}};
+                           {},
+                           0};
     DocumentResult replaced{O::Replaced,
                             "North - Offer.docx",
                             "C:\\Docs\\North - Offer.docx",
@@ -34,13 +35,15 @@ TEST(BatchReport, ResultLines)
                             {},
                             {"X"},
                             {"A: p"},
-                            {}};
+                            {},
+                            0};
     DocumentResult updated{
-        O::Updated, "n.docx", "C:\\Docs\\n.docx", "", "C:\\Docs\\BRV Backups\\2025-03-07\\n.docx", 3, 9, {}, {},
-        {},         {}};
-    DocumentResult skipped{O::Skipped, "s.docx", "", "already exists", "", 0, 0, {}, {}, {}, {}};
-    DocumentResult bare{O::Failed, "f.docx", "", "", "", 0, 0, {}, {}, {}, {}};
-    DocumentResult elsewhere{O::Replaced, "e.docx", "C:\\Docs\\e.docx", "", "D:\\Keep\\e.docx", 0, 0, {}, {}, {}, {}};
+        O::Updated, "n.docx", "C:\\Docs\\n.docx", "", "C:\\Docs\\BRV Backups\\2025-03-07\\n.docx", 3, 9, {}, {}, {},
+        {},         0};
+    DocumentResult skipped{O::Skipped, "s.docx", "", "already exists", "", 0, 0, {}, {}, {}, {}, 0};
+    DocumentResult bare{O::Failed, "f.docx", "", "", "", 0, 0, {}, {}, {}, {}, 0};
+    DocumentResult elsewhere{O::Replaced, "e.docx", "C:\\Docs\\e.docx", "", "D:\\Keep\\e.docx", 0, 0, {}, {}, {},
+                             {},          0};
     results.results = {created, replaced, updated, skipped, bare, elsewhere};
     const std::vector<std::string> expected = {
         "Created      North - Letter.docx \xC2\xB7 12 fields",
@@ -90,21 +93,27 @@ TEST(BatchReport, BackupPathRelativeToTheDocument)
 }
 
 // A placeholder of a known field that stands where no value can go (in a
-// CDATA section, say) is named on a line of its own, not as a missing field.
-TEST(BatchReport, PlaceholdersThatCantBeFilled)
+// CDATA section, say) is named on a line of its own, not as a missing field;
+// parts the fill could not read are counted on another.
+TEST(BatchReport, PlaceholdersThatCantBeFilledAndPartsNotRead)
 {
     BatchResults results;
     DocumentResult r;
     r.outcome = DocumentOutcome::Created;
     r.name = "n.docx";
     r.unfillableFields = {"Client Name"};
-    results.results = {r};
+    DocumentResult unread = r;
+    unread.unfillableFields.clear();
+    unread.unreadableParts = 2;
+    results.results = {r, unread};
     EXPECT_EQ(
         DescribeDocumentResult(results),
-        (std::vector<std::string>{"Created      n.docx \xC2\xB7 0 fields",
-                                  std::string(13, ' ') +
-                                      "can't be filled where it stands, retype each as plain text: {{Client Name}}"}));
-    EXPECT_EQ(CountResultsToCheck(results), 1);
+        (std::vector<std::string>{
+            "Created      n.docx \xC2\xB7 0 fields",
+            std::string(13, ' ') + "can't be filled where it stands, retype each as plain text: {{Client Name}}",
+            "Created      n.docx \xC2\xB7 0 fields",
+            std::string(13, ' ') + "not read, left as it was: 2 parts naming Word's namespace in more than one way"}));
+    EXPECT_EQ(CountResultsToCheck(results), 2);
 }
 
 TEST(BatchReport, Summary)
@@ -113,7 +122,7 @@ TEST(BatchReport, Summary)
     EXPECT_EQ(SummarizeOutcomes(results), "No documents");
     using O = DocumentOutcome;
     for (const DocumentOutcome o : {O::Created, O::Failed, O::NotRun, O::Created, O::NotRun, O::NotRun}) {
-        results.results.push_back({o, "", "", "", "", 0, 0, {}, {}, {}, {}});
+        results.results.push_back({o, "", "", "", "", 0, 0, {}, {}, {}, {}, 0});
     }
     EXPECT_EQ(SummarizeOutcomes(results), "2 created, 1 failed, 3 not run (stopped)");
     EXPECT_EQ(CountResultsWithOutcome(results, DocumentOutcome::NotRun), 3);

@@ -210,5 +210,100 @@ TEST(GenerateFill, IndentedPartsKeepBlanksOutOfNames)
               "A B: the bookmark A B__1 fits more than one of these Excel fields");
 }
 
+// Word's namespace under another prefix than w: (as ElementTree writes it) is
+// filled and refreshed in that prefix; the strict form of the namespace too. A
+// part that spells Word's namespace in more than one way is left as it is and
+// counted as unreadable; a part in other namespaces only is no Word part.
+TEST(GenerateFill, WordNamespaceMatchedByNamespaceNotPrefix)
+{
+    const std::string main = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    const std::string strict = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+    const std::vector<FieldValue> fields = {{"Client Name", "V"}};
+    const std::vector<FieldValue> changed = {{"Client Name", "W"}};
+    const std::string ns0 = "<ns0:document xmlns:ns0=\"" + main +
+                            "\"><ns0:body><ns0:p><ns0:r><ns0:rPr><ns0:b/>"
+                            "</ns0:rPr><ns0:t>Dear {{Client</ns0:t></ns0:r><ns0:r><ns0:t> Name}}</ns0:t></ns0:r>"
+                            "</ns0:p></ns0:body></ns0:document>";
+    std::int32_t counter = 1;
+    FillStats stats;
+    const std::string filled = FillTemplatePart(ns0, fields, counter, stats);
+    EXPECT_NE(filled.find("<ns0:bookmarkStart ns0:id=\"1\" ns0:name=\"Client_Name__1\"/><ns0:r><ns0:rPr><ns0:b/>"
+                          "</ns0:rPr><ns0:t xml:space=\"preserve\">V</ns0:t></ns0:r><ns0:bookmarkEnd ns0:id=\"1\"/>"),
+              std::string::npos)
+        << filled;
+    EXPECT_EQ(filled.find("w:"), std::string::npos);
+    EXPECT_TRUE(IsWellFormedPart(filled));
+    EXPECT_EQ(BookmarkNames(filled), std::vector<std::string>{"Client_Name__1"});
+    EXPECT_EQ(BookmarkTextForField(filled, "Client Name"), "V");
+    FillStats again;
+    const std::string refreshed = FillDocumentPart(filled, changed, counter, again);
+    EXPECT_EQ(again.updatedFields, std::set<std::string>{"Client Name"});
+    EXPECT_NE(refreshed.find("<ns0:t xml:space=\"preserve\">W</ns0:t>"), std::string::npos);
+
+    const std::string strictPart = "<w:document xmlns:w=\"" + strict +
+                                   "\"><w:body><w:p><w:r><w:t>{{Client Name}}"
+                                   "</w:t></w:r></w:p></w:body></w:document>";
+    FillStats strictStats;
+    EXPECT_NE(FillTemplatePart(strictPart, fields, counter, strictStats).find(">V</w:t>"), std::string::npos);
+
+    const std::string run = "<w:r><w:t>{{Client Name}}</w:t></w:r>";
+    struct Case {
+        const char* what;
+        std::string part;
+        std::int32_t unreadable;
+    };
+    const Case left[] = {
+        {"the default namespace",
+         "<document xmlns=\"" + main + "\" xmlns:w=\"" + main +
+             "\"><body><p><r><t>{{Client Name}}</t></r></p></body></document>",
+         1},
+        {"two prefixes",
+         "<w:document xmlns:w=\"" + main + "\" xmlns:x=\"" + main + "\"><w:body><x:p>" + run +
+             "</x:p></w:body></w:document>",
+         1},
+        {"w bound anew inside",
+         "<w:document xmlns:w=\"" + main + "\"><w:body><w:p xmlns:w=\"urn:other\">" + run +
+             "</w:p></w:body></w:document>",
+         1},
+        {"declared below the root",
+         "<x:document xmlns:x=\"urn:x\"><w:p xmlns:w=\"" + main + "\">" + run + "</w:p></x:document>", 1},
+        {"transitional and strict",
+         "<w:document xmlns:w=\"" + main + "\"><w:body><s:p xmlns:s=\"" + strict + "\">" + run +
+             "</s:p></w:body></w:document>",
+         1},
+        {"another namespace only", "<w:p xmlns:w=\"urn:other\">" + run + "</w:p>", 0},
+    };
+    for (const Case& c : left) {
+        for (const auto fill : {&FillTemplatePart, &FillDocumentPart}) {
+            FillStats leftStats;
+            EXPECT_EQ(fill(c.part, fields, counter, leftStats), c.part) << c.what;
+            EXPECT_EQ(leftStats.unreadableParts, c.unreadable) << c.what;
+            EXPECT_TRUE(leftStats.missingFields.empty() && leftStats.unfillableFields.empty()) << c.what;
+        }
+    }
+}
+
+// Bookmark ids are unique across the document's parts: with every part's ids
+// noted first, the body's new bookmark skips an id only a header uses (one
+// the scans for the first number missed, written with blanks around "=").
+TEST(GenerateFill, NewIdsAreUniqueAcrossTheDocumentsParts)
+{
+    const std::vector<FieldValue> fields = {{"A", "1"}};
+    const std::string body = Para("<w:r><w:t>{{A}}</w:t></w:r>");
+    const std::string header = "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                               "<w:p><w:bookmarkStart w:id = \"7\" w:name=\"_Toc1\"/><w:r><w:t>{{A}}</w:t></w:r>"
+                               "<w:bookmarkEnd w:id = \"7\"/></w:p></w:hdr>";
+    ASSERT_EQ(MaxWordElementId(header), -1);
+    std::int32_t counter = 7;
+    FillStats stats;
+    for (const std::string* part : {&body, &header}) {
+        NoteWordIds(*part, stats);
+    }
+    const std::string filledBody = FillTemplatePart(body, fields, counter, stats);
+    const std::string filledHeader = FillTemplatePart(header, fields, counter, stats);
+    EXPECT_NE(filledBody.find("<w:bookmarkStart w:id=\"8\" w:name=\"A__8\"/>"), std::string::npos) << filledBody;
+    EXPECT_NE(filledHeader.find("<w:bookmarkStart w:id=\"9\" w:name=\"A__9\"/>"), std::string::npos) << filledHeader;
+}
+
 } // namespace
 } // namespace BRV

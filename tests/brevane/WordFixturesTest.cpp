@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace BRV {
 namespace {
@@ -88,11 +89,15 @@ struct Filled {
 
 using PartFill = std::string (*)(const std::string&, const std::vector<FieldValue>&, std::int32_t&, FillStats&);
 
-// Every part through one fill of a document: Generate's or Re-sync's.
+// Every part through one fill of a document: Generate's or Re-sync's, each
+// part's ids noted first as the save notes them.
 Filled FillParts(const std::vector<Part>& parts, const std::vector<FieldValue>& values, PartFill fill)
 {
     Filled filled;
     std::int32_t counter = FirstNumber(parts);
+    for (const Part& p : parts) {
+        NoteWordIds(p.text, filled.stats);
+    }
     for (const Part& p : parts) {
         filled.parts.push_back({p.name, fill(p.text, values, counter, filled.stats)});
     }
@@ -277,6 +282,48 @@ TEST(WordFixtures, CustomPropertiesOfOtherProducersSurvive)
     }
     const auto lo = ParseCustomPropertiesXml(ReadText(Docx / "libreoffice-template" / "docProps" / "custom.xml"));
     EXPECT_EQ(lo.at("Checked by"), "Ana");
+}
+
+// The bookmarks Generate adds take ids no part of the document used before
+// and no other new bookmark takes.
+TEST(WordFixtures, NewBookmarkIdsAreUniqueAcrossTheDocument)
+{
+    const auto ids = [](const std::string& text) {
+        std::vector<std::string> found;
+        const XmlTagScanner scan(text, false);
+        for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
+            if (IsTagNamed(scan, i, "w:bookmarkStart") || IsTagNamed(scan, i, "w:bookmarkEnd") ||
+                IsTagNamed(scan, i, "w:ins") || IsTagNamed(scan, i, "w:del") ||
+                IsTagNamed(scan, i, "w:commentRangeStart")) {
+                found.push_back(scan.TagAttribute(i, "w:id"));
+            }
+        }
+        return found;
+    };
+    for (const fs::path& folder : Fixtures()) {
+        SCOPED_TRACE(folder.filename().string());
+        const std::vector<Part> parts = WordParts(folder);
+        std::multiset<std::string> before;
+        for (const Part& p : parts) {
+            for (std::string& id : ids(p.text)) {
+                before.insert(std::move(id));
+            }
+        }
+        const Filled filled = Generate(parts, Values);
+        std::multiset<std::string> after;
+        for (const Part& p : filled.parts) {
+            for (std::string& id : ids(p.text)) {
+                after.insert(std::move(id));
+            }
+        }
+        // Each new bookmark adds its id twice (start and end), and only there.
+        for (const std::string& id : after) {
+            if (before.count(id) != after.count(id)) {
+                EXPECT_EQ(before.count(id), 0u) << id;
+                EXPECT_EQ(after.count(id), 2u) << id;
+            }
+        }
+    }
 }
 
 } // namespace

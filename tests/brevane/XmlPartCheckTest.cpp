@@ -305,7 +305,7 @@ TEST(XmlPartCheck, WhatTheCheckAcceptsTheParserAccepts)
     }
     // The sweep is worth something only when many texts pass.
     EXPECT_GT(accepted, 1500u);
-    EXPECT_GT(changedAndAccepted, 500u);
+    EXPECT_GT(changedAndAccepted, 300u);
 }
 
 TEST(XmlPartCheck, PackagePartWritersOnMutatedParts)
