@@ -23,39 +23,10 @@ bool AllBlank(std::string_view text)
 // U+10FFFF) and its length; false for anything else.
 bool NextCodePoint(std::string_view text, std::size_t at, std::uint32_t& cp, std::size_t& length)
 {
-    const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[k])); };
-    const std::uint32_t lead = byte(at);
-    std::uint32_t least = 0;
-    if (lead < 0x80) {
-        cp = lead;
-        length = 1;
-        return true;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-        least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        cp = lead & 0x0F;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-        least = 0x10000;
-    } else {
-        return false;
-    }
-    if (text.size() - at < length) {
-        return false;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(at + k) & 0xC0) != 0x80) {
-            return false;
-        }
-        cp = (cp << 6) | (byte(at + k) & 0x3F);
-    }
-    return cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    const Core::Utf8Sequence sequence = Core::DecodeUtf8(text, at);
+    cp = static_cast<std::uint32_t>(sequence.cp);
+    length = sequence.length;
+    return sequence.valid;
 }
 
 bool IsXmlChar(std::uint32_t cp)

@@ -12,12 +12,11 @@ TEST(ProjectColumn, ColumnIsFoundByPlaceAndTitleNeverByTitleAlone)
         bool ok;
         std::int32_t index;
     };
+    // The second of two equal titles stays the second; a title that moved is
+    // refused, not looked up elsewhere; a column that is gone is refused.
     const Case cases[] = {
-        {{2, "House A"}, true, 2},  // the second of two equal titles stays the second
-        {{0, "House A"}, true, 0},
-        {{1, "House A"}, false, -1}, // title moved: refused, not looked up elsewhere
-        {{3, "House A"}, false, -1}, // column gone
-        {{-1, "Hall"}, false, -1},
+        {{2, "House A"}, true, 2},   {{0, "House A"}, true, 0}, {{1, "House A"}, false, -1},
+        {{3, "House A"}, false, -1}, {{-1, "Hall"}, false, -1},
     };
     for (const Case& c : cases) {
         const BRV::ProjectColumnLookup found = BRV::FindProjectColumn(titles, c.ref);
