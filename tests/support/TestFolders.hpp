@@ -19,4 +19,8 @@ std::string SourceDir();
 std::string SourcePath(const char* relative);
 std::string BuildPath(const char* relative);
 
+// The stand-in Windows folder whose System32 holds the stand-in system
+// programs (the value for SystemRoot); built by the target talvero_system_folder.
+std::string SystemRoot();
+
 } // namespace TalveroTest

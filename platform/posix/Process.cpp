@@ -1,0 +1,334 @@
+#include "platform/Process.hpp"
+
+#include "platform/Environment.hpp"
+#include "platform/KnownFolders.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Platform {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string_view NameOf(std::string_view entry)
+{
+    const std::size_t eq = entry.find('=', 1); // "=C:" style names start with '='
+    return eq == std::string_view::npos ? entry : entry.substr(0, eq);
+}
+
+// The program a start names, or empty when it names none that may be run.
+std::string ResolveProgram(const ProcessStart& start, const std::vector<std::string>& args, std::string* error)
+{
+    std::string program = start.program.empty() ? (args.empty() ? std::string() : args.front()) : start.program;
+    if (program.empty()) {
+        if (error)
+            *error = "no program named";
+        return {};
+    }
+    const std::filesystem::path path(program);
+    if (path.is_absolute())
+        return program;
+    if (program.find('/') != std::string::npos || program.find('\\') != std::string::npos) {
+        if (error)
+            *error = "a relative program path is not run: " + program;
+        return {};
+    }
+    const std::optional<std::filesystem::path> system = SystemFolder();
+    if (!system || system->empty()) {
+        if (error)
+            *error = "the system folder is not known; " + program + " is not looked for elsewhere";
+        return {};
+    }
+    return (*system / program).string();
+}
+
+} // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view line)
+{
+    std::vector<std::string> args;
+    std::size_t i = 0;
+    // The program name: up to the first blank outside quotes, quotes removed.
+    {
+        std::string first;
+        bool quoted = false;
+        while (i < line.size() && (quoted || !IsBlank(line[i]))) {
+            if (line[i] == '"')
+                quoted = !quoted;
+            else
+                first += line[i];
+            ++i;
+        }
+        args.push_back(first);
+    }
+    for (;;) {
+        while (i < line.size() && IsBlank(line[i]))
+            ++i;
+        if (i >= line.size())
+            break;
+        std::string arg;
+        bool quoted = false;
+        while (i < line.size()) {
+            const char c = line[i];
+            if (c == '\\') {
+                std::size_t n = 0;
+                while (i < line.size() && line[i] == '\\') {
+                    ++n;
+                    ++i;
+                }
+                if (i < line.size() && line[i] == '"') {
+                    arg.append(n / 2, '\\');
+                    if (n % 2 == 1) {
+                        arg += '"';
+                        ++i;
+                    }
+                } else {
+                    arg.append(n, '\\');
+                }
+                continue;
+            }
+            if (c == '"') {
+                if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+                    arg += '"';
+                    i += 2;
+                    continue;
+                }
+                quoted = !quoted;
+                ++i;
+                continue;
+            }
+            if (!quoted && IsBlank(c))
+                break;
+            arg += c;
+            ++i;
+        }
+        args.push_back(std::move(arg));
+    }
+    return args;
+}
+
+std::string QuoteCommandArgument(std::string_view argument)
+{
+    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
+        return std::string(argument);
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') {
+            out.append(backslashes * 2 + 1, '\\');
+        } else {
+            out.append(backslashes, '\\');
+        }
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, '\\');
+    out += '"';
+    return out;
+}
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& overrides)
+{
+    std::vector<std::string> block;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+        block.emplace_back(*e);
+    for (const auto& [name, value] : overrides) {
+        bool replaced = false;
+        for (std::string& entry : block) {
+            if (SameNameIgnoringCase(NameOf(entry), name)) {
+                entry = name + "=" + value;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            block.push_back(name + "=" + value);
+    }
+    return block;
+}
+
+struct ChildProcess::State {
+    pid_t pid = -1;
+    bool ended = false;
+    int exitCode = 0;
+};
+
+ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
+{
+    if (this != &other) {
+        LetGo();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess() { LetGo(); }
+
+void ChildProcess::LetGo()
+{
+    if (state_ && !state_->ended && state_->pid > 0) {
+        const pid_t pid = state_->pid;
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    }
+    state_.reset();
+}
+
+std::optional<ChildProcess> ChildProcess::Start(const ProcessStart& start, std::string* error)
+{
+    std::vector<std::string> args = SplitCommandLine(start.commandLine);
+    const std::string program = ResolveProgram(start, args, error);
+    if (program.empty())
+        return std::nullopt;
+    struct stat st {};
+    if (::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(program.c_str(), X_OK) != 0) {
+        if (error)
+            *error = "no program to run at " + program;
+        return std::nullopt;
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envCopy;
+    std::vector<char*> envp;
+    if (start.environment) {
+        envCopy = *start.environment;
+        for (std::string& e : envCopy)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const std::optional<std::string> outputLog = GetEnv("TALVERO_CHILD_OUTPUT");
+    const std::string output = outputLog && !outputLog->empty() ? *outputLog : "/dev/null";
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (!start.workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, start.workingFolder.c_str());
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // The child starts with default signal handling and in its own group, so
+    // ending it ends what it started too.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(),
+                               start.environment ? envp.data() : environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        if (error)
+            *error = std::string("the program could not start: ") + std::strerror(rc);
+        return std::nullopt;
+    }
+    auto state = std::make_unique<State>();
+    state->pid = pid;
+    return ChildProcess(std::move(state));
+}
+
+std::optional<int> ChildProcess::Wait(std::chrono::milliseconds limit)
+{
+    if (!state_)
+        return std::nullopt;
+    if (state_->ended)
+        return state_->exitCode;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(state_->pid, &status, WNOHANG);
+        if (r == state_->pid) {
+            state_->ended = true;
+            state_->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return state_->exitCode;
+        }
+        if (r < 0 && errno != EINTR) {
+            state_->ended = true;
+            state_->exitCode = -1;
+            return state_->exitCode;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+}
+
+void ChildProcess::Terminate(int exitCode)
+{
+    if (!state_ || state_->ended || state_->pid <= 0)
+        return;
+    ::kill(-state_->pid, SIGKILL);
+    ::kill(state_->pid, SIGKILL);
+    int status = 0;
+    while (waitpid(state_->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    state_->ended = true;
+    state_->exitCode = exitCode;
+}
+
+bool ChildProcess::Ended() const { return state_ && state_->ended; }
+
+std::int64_t ChildProcess::Id() const { return state_ ? state_->pid : -1; }
+
+std::optional<int> RunProcess(const ProcessStart& start, std::chrono::milliseconds limit, std::string* error)
+{
+    std::optional<ChildProcess> child = ChildProcess::Start(start, error);
+    if (!child)
+        return std::nullopt;
+    const std::optional<int> code = child->Wait(limit);
+    if (!code) {
+        child->Terminate(1);
+        if (error)
+            *error = "the program did not end in time";
+        return std::nullopt;
+    }
+    return code;
+}
+
+std::int64_t CurrentProcessId() { return ::getpid(); }
+
+} // namespace Platform
