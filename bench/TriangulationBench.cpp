@@ -11,6 +11,19 @@
 // ratios to CGAL. Each benchmark runs three times and the table takes the
 // fastest of the three, for ours and CGAL's alike: on a shared machine single
 // runs of a second or so vary by a quarter.
+//
+// Pages: by default the program runs with large pages switched off for its own
+// process (PR_SET_THP_DISABLE), as the add-on runs for a normal user on the
+// desktop, where large pages need a privilege users don't hold; the primary
+// figures are these. `--pages=large` leaves the system's large pages on (the
+// lists ask for them), for the secondary figure.
+//
+// What explains a figure is printed with it: the processor, the page size and
+// the large-page setting, how much of the sweep's lists really sat on large
+// pages, the first-touch page faults per point of each run, the sweep's
+// in-circle tests, flips, hull-hash probes and hull steps per point, and, where
+// the machine offers them, hardware counts per point (cycles, instructions,
+// last-level cache misses, data TLB misses).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnull-dereference"
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
@@ -19,10 +32,17 @@
 #pragma GCC diagnostic pop
 
 #include <benchmark/benchmark.h>
+#include <linux/perf_event.h>
 #include <malloc.h>
 #include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
@@ -30,8 +50,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -106,6 +129,115 @@ public:
 
 private:
     std::int64_t base_;
+};
+
+std::int64_t MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Hardware counts of this thread, where the machine offers them (a virtual
+// machine often offers none): cycles, instructions, last-level cache misses
+// and data TLB read misses, counted together.
+class HardwareCounters {
+public:
+    static constexpr int kCount = 4;
+    static constexpr const char* kNames[kCount] = {"cycles", "instructions", "LLC misses", "dTLB misses"};
+
+    HardwareCounters()
+    {
+        const std::pair<std::uint32_t, std::uint64_t> events[kCount] = {
+            {PERF_TYPE_HARDWARE, PERF_COUNT_HW_CPU_CYCLES},
+            {PERF_TYPE_HARDWARE, PERF_COUNT_HW_INSTRUCTIONS},
+            {PERF_TYPE_HARDWARE, PERF_COUNT_HW_CACHE_MISSES},
+            {PERF_TYPE_HW_CACHE,
+             PERF_COUNT_HW_CACHE_DTLB | (PERF_COUNT_HW_CACHE_OP_READ << 8) | (PERF_COUNT_HW_CACHE_RESULT_MISS << 16)},
+        };
+        for (int k = 0; k < kCount; ++k) {
+            perf_event_attr attr{};
+            attr.size = sizeof(attr);
+            attr.type = events[k].first;
+            attr.config = events[k].second;
+            attr.disabled = 1;
+            attr.exclude_kernel = 1;
+            attr.exclude_hv = 1;
+            fd_[k] = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+            if (fd_[k] < 0 && why_.empty()) {
+                why_ = std::strerror(errno);
+            }
+        }
+    }
+    ~HardwareCounters()
+    {
+        for (const int fd : fd_) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+    bool Any() const
+    {
+        return std::any_of(std::begin(fd_), std::end(fd_), [](int fd) { return fd >= 0; });
+    }
+    const std::string& WhyNot() const { return why_; }
+    void Start()
+    {
+        for (const int fd : fd_) {
+            if (fd >= 0) {
+                ioctl(fd, PERF_EVENT_IOC_RESET, 0);
+                ioctl(fd, PERF_EVENT_IOC_ENABLE, 0);
+            }
+        }
+    }
+    // The counts since Start; -1 for a count the machine does not offer.
+    std::array<double, kCount> Stop()
+    {
+        std::array<double, kCount> out{};
+        for (int k = 0; k < kCount; ++k) {
+            out[static_cast<std::size_t>(k)] = -1.0;
+            if (fd_[k] >= 0) {
+                ioctl(fd_[k], PERF_EVENT_IOC_DISABLE, 0);
+                std::uint64_t value = 0;
+                if (read(fd_[k], &value, sizeof(value)) == static_cast<ssize_t>(sizeof(value))) {
+                    out[static_cast<std::size_t>(k)] = static_cast<double>(value);
+                }
+            }
+        }
+        return out;
+    }
+
+private:
+    int fd_[kCount] = {-1, -1, -1, -1};
+    std::string why_;
+};
+
+HardwareCounters& Counters()
+{
+    static HardwareCounters counters;
+    return counters;
+}
+
+// One timed run's account: peak heap, first-touch faults and hardware counts.
+class RunScope {
+public:
+    RunScope() : faults_(MinorFaults()) { Counters().Start(); }
+    void End()
+    {
+        hardware_ = Counters().Stop();
+        faults_ = MinorFaults() - faults_;
+        growth_ = peak_.Growth();
+    }
+    std::int64_t Growth() const { return growth_; }
+    std::int64_t Faults() const { return faults_; }
+    const std::array<double, HardwareCounters::kCount>& Hardware() const { return hardware_; }
+
+private:
+    PeakScope peak_;
+    std::int64_t faults_;
+    std::int64_t growth_ = 0;
+    std::array<double, HardwareCounters::kCount> hardware_{};
 };
 
 // ---- Surveys ------------------------------------------------------------------
@@ -236,6 +368,9 @@ const Survey& SurveyFor(Kind kind, std::size_t n)
 struct Row {
     double seconds = 0.0;
     double bytesPerPoint = 0.0;
+    double faultsPerPoint = 0.0;
+    std::array<double, HardwareCounters::kCount> hardwarePerPoint{-1.0, -1.0, -1.0, -1.0};
+    TRN::SweepCounts sweep; // the sweep's own runs only
 };
 std::map<std::string, Row>& Results()
 {
@@ -248,13 +383,22 @@ std::string Key(const char* what, Kind kind, std::size_t n)
     return std::string(what) + "|" + std::to_string(static_cast<int>(kind)) + "|" + std::to_string(n);
 }
 
-void Finish(benchmark::State& state, const char* what, Kind kind, std::size_t n, std::int64_t peak)
+void Finish(benchmark::State& state, const char* what, Kind kind, std::size_t n, const RunScope& run)
 {
-    const double perPoint = static_cast<double>(peak) / static_cast<double>(n);
+    const double points = static_cast<double>(n);
+    const double perPoint = static_cast<double>(run.Growth()) / points;
     state.counters["peak_B_per_pt"] = perPoint;
+    state.counters["faults_per_pt"] = static_cast<double>(run.Faults()) / points;
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
     state.SetLabel(kKindNames[kind]);
-    Results()[Key(what, kind, n)].bytesPerPoint = perPoint;
+    Row& row = Results()[Key(what, kind, n)];
+    row.bytesPerPoint = perPoint;
+    row.faultsPerPoint = static_cast<double>(run.Faults()) / points;
+    for (int k = 0; k < HardwareCounters::kCount; ++k) {
+        row.hardwarePerPoint[static_cast<std::size_t>(k)] = run.Hardware()[static_cast<std::size_t>(k)] < 0.0
+                                                                ? -1.0
+                                                                : run.Hardware()[static_cast<std::size_t>(k)] / points;
+    }
 }
 
 Kind KindOf(const benchmark::State& state)
@@ -271,24 +415,31 @@ std::size_t SizeOf(const benchmark::State& state)
 void BM_TerranelSweep(benchmark::State& state)
 {
     const Survey& s = SurveyFor(KindOf(state), SizeOf(state));
-    std::int64_t peak = 0;
+    TRN::SweepCounts counts;
+    std::optional<RunScope> last;
     for (auto _ : state) {
-        PeakScope scope;
+        RunScope& run = last.emplace();
         TRN::SweepHull out;
         const bool ok = TRN::DelaunaySweepHull(s.xmm, s.ymm, out);
         benchmark::DoNotOptimize(ok);
         benchmark::DoNotOptimize(out.triangles.data());
-        peak = scope.Growth();
+        run.End();
+        counts = out.counts;
     }
-    Finish(state, "sweep", KindOf(state), SizeOf(state), peak);
+    Finish(state, "sweep", KindOf(state), SizeOf(state), *last);
+    const double n = static_cast<double>(SizeOf(state));
+    state.counters["incircle_per_pt"] = static_cast<double>(counts.inCircleTests) / n;
+    state.counters["flips_per_pt"] = static_cast<double>(counts.flips) / n;
+    state.counters["hull_walk_per_pt"] = static_cast<double>(counts.hullWalkSteps) / n;
+    Results()[Key("sweep", KindOf(state), SizeOf(state))].sweep = counts;
 }
 
 void RunMesh(benchmark::State& state, const char* what, bool ridges, bool trim)
 {
     const Survey& s = SurveyFor(KindOf(state), SizeOf(state));
-    std::int64_t peak = 0;
+    std::optional<RunScope> last;
     for (auto _ : state) {
-        PeakScope scope;
+        RunScope& run = last.emplace();
         const TRN::Triangulation t = TRN::MeshTriangulation(ridges ? s.withRidges : s.plain);
         if (!t.ok) {
             state.SkipWithError("triangulation not ok");
@@ -299,9 +450,9 @@ void RunMesh(benchmark::State& state, const char* what, bool ridges, bool trim)
             benchmark::DoNotOptimize(r.ring.data());
         }
         benchmark::DoNotOptimize(t.triangles.data());
-        peak = scope.Growth();
+        run.End();
     }
-    Finish(state, what, KindOf(state), SizeOf(state), peak);
+    Finish(state, what, KindOf(state), SizeOf(state), *last);
 }
 
 void BM_TerranelMesh(benchmark::State& state)
@@ -364,9 +515,9 @@ void BM_TerranelRecompute(benchmark::State& state)
     options.ridgeLayers = {"Ridge"};
     options.trimBays = true;
     options.trimMinAngle = 10.0;
-    std::int64_t peak = 0;
+    std::optional<RunScope> last;
     for (auto _ : state) {
-        PeakScope scope;
+        RunScope& run = last.emplace();
         const TRN::PreparedSurvey prepared = TRN::PreparePoints(entities, options);
         const TRN::Triangulation t = TRN::MeshTriangulation(prepared);
         if (!t.ok) {
@@ -375,9 +526,9 @@ void BM_TerranelRecompute(benchmark::State& state)
         }
         const TRN::TrimResult r = TRN::TrimEmptyBays(t, {options.trimBays, options.trimMaxEdge, options.trimMinAngle});
         benchmark::DoNotOptimize(r.ring.data());
-        peak = scope.Growth();
+        run.End();
     }
-    Finish(state, "recompute", KindOf(state), SizeOf(state), peak);
+    Finish(state, "recompute", KindOf(state), SizeOf(state), *last);
 }
 
 // ---- CGAL -------------------------------------------------------------------
@@ -399,14 +550,14 @@ void BM_CgalDelaunay(benchmark::State& state)
 {
     const Survey& s = SurveyFor(KindOf(state), SizeOf(state));
     const std::vector<Point> pts = CgalPoints(s);
-    std::int64_t peak = 0;
+    std::optional<RunScope> last;
     for (auto _ : state) {
-        PeakScope scope;
+        RunScope& run = last.emplace();
         CGAL::Delaunay_triangulation_2<Kernel> dt(pts.begin(), pts.end());
         benchmark::DoNotOptimize(dt.number_of_faces());
-        peak = scope.Growth();
+        run.End();
     }
-    Finish(state, "cgal delaunay", KindOf(state), SizeOf(state), peak);
+    Finish(state, "cgal delaunay", KindOf(state), SizeOf(state), *last);
 }
 
 void BM_CgalConstrained(benchmark::State& state)
@@ -414,15 +565,15 @@ void BM_CgalConstrained(benchmark::State& state)
     const Survey& s = SurveyFor(KindOf(state), SizeOf(state));
     const std::vector<Point> pts = CgalPoints(s);
     using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel, CGAL::Default, CGAL::Exact_predicates_tag>;
-    std::int64_t peak = 0;
+    std::optional<RunScope> last;
     for (auto _ : state) {
-        PeakScope scope;
+        RunScope& run = last.emplace();
         Cdt cdt;
         cdt.insert_constraints(pts.begin(), pts.end(), s.ridgeSegments.begin(), s.ridgeSegments.end());
         benchmark::DoNotOptimize(cdt.number_of_faces());
-        peak = scope.Growth();
+        run.End();
     }
-    Finish(state, "cgal constrained", KindOf(state), SizeOf(state), peak);
+    Finish(state, "cgal constrained", KindOf(state), SizeOf(state), *last);
 }
 
 void Sizes(benchmark::internal::Benchmark* b)
@@ -503,15 +654,36 @@ double MicrosecondsPerFreshPage()
     return us / static_cast<double>(kBytes / kPage);
 }
 
-void PrintTable()
+std::string HardwareText(const Row& r)
+{
+    std::string text;
+    for (int k = 0; k < HardwareCounters::kCount; ++k) {
+        const double v = r.hardwarePerPoint[static_cast<std::size_t>(k)];
+        char cell[32];
+        if (v < 0.0) {
+            std::snprintf(cell, sizeof(cell), " %9s", "-");
+        } else {
+            std::snprintf(cell, sizeof(cell), " %9.1f", v);
+        }
+        text += cell;
+    }
+    return text;
+}
+
+void PrintTable(const char* pages)
 {
     const auto& rows = Results();
     const auto get = [&rows](const char* what, int kind, std::size_t n) {
         const auto it = rows.find(Key(what, static_cast<Kind>(kind), n));
         return it == rows.end() ? Row{} : it->second;
     };
-    std::printf("\n%-22s %8s | %-18s %10s %8s %8s | vs CGAL\n", "survey", "points", "what", "time ms", "ratio",
-                "B/point");
+    std::printf("\npages: %s\n", pages);
+    std::printf("%-22s %8s | %-18s %10s %8s %8s %8s |", "survey", "points", "what", "time ms", "ratio", "B/point",
+                "flt/pt");
+    for (const char* name : HardwareCounters::kNames) {
+        std::printf(" %9.9s", name);
+    }
+    std::printf(" (per point) | vs CGAL\n");
     const std::pair<const char*, const char*> pairs[] = {
         {"sweep", "cgal delaunay"},
         {"mesh", "cgal delaunay"},
@@ -529,13 +701,99 @@ void PrintTable()
                 if (r.seconds <= 0.0) {
                     continue;
                 }
-                std::printf("%-22s %8zu | %-18s %10.2f %8.2f %8.1f | %s\n", kKindNames[kind], n, what,
-                            r.seconds * 1000.0, ref.seconds > 0.0 ? r.seconds / ref.seconds : 0.0, r.bytesPerPoint,
-                            reference);
+                std::printf("%-22s %8zu | %-18s %10.2f %8.2f %8.1f %8.3f |%s             | %s\n", kKindNames[kind], n,
+                            what, r.seconds * 1000.0, ref.seconds > 0.0 ? r.seconds / ref.seconds : 0.0,
+                            r.bytesPerPoint, r.faultsPerPoint, HardwareText(r).c_str(), reference);
             }
         }
     }
+    std::printf("\nthe sweep's steps per point: %-22s %8s %10s %8s %10s %10s %10s\n", "survey", "points", "in-circle",
+                "flips", "hash probe", "hull step", "hull walk");
+    for (int kind = 0; kind < 3; ++kind) {
+        for (std::size_t n : {std::size_t{10000}, std::size_t{100000}, std::size_t{1000000}}) {
+            const Row r = get("sweep", kind, n);
+            if (r.seconds <= 0.0) {
+                continue;
+            }
+            const double p = static_cast<double>(n);
+            std::printf("%28s %-22s %8zu %10.2f %8.2f %10.2f %10.2f %10.3f\n", "", kKindNames[kind], n,
+                        static_cast<double>(r.sweep.inCircleTests) / p, static_cast<double>(r.sweep.flips) / p,
+                        static_cast<double>(r.sweep.hashProbes) / p, static_cast<double>(r.sweep.hullSteps) / p,
+                        static_cast<double>(r.sweep.hullWalkSteps) / p);
+        }
+    }
+    if (!Counters().Any()) {
+        std::printf("\nhardware counts: not offered here (%s)\n", Counters().WhyNot().c_str());
+    }
     std::printf("\nfresh memory here: %.2f us to first touch each 4 KiB page\n", MicrosecondsPerFreshPage());
+}
+
+// The first line of /proc/cpuinfo's "model name", or "unknown".
+std::string ProcessorModel()
+{
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("model name", 0) == 0) {
+            const std::size_t colon = line.find(':');
+            return colon == std::string::npos ? line : line.substr(colon + 2);
+        }
+    }
+    return "unknown";
+}
+
+std::string FirstLineOf(const char* path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line.empty() ? "not readable" : line;
+}
+
+// How much of the mapping that holds `data` sits on large pages: the kB of
+// AnonHugePages and of Rss in /proc/self/smaps for that mapping.
+std::pair<long, long> LargePageShareOf(const void* data)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(data);
+    std::ifstream in("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    long rss = -1;
+    long huge = -1;
+    while (std::getline(in, line)) {
+        unsigned long long from = 0;
+        unsigned long long to = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx ", &from, &to) == 2 && line.find(':') > line.find('-')) {
+            if (inside) {
+                break;
+            }
+            inside = address >= from && address < to;
+            continue;
+        }
+        if (!inside) {
+            continue;
+        }
+        long kb = 0;
+        if (std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1) {
+            rss = kb;
+        } else if (std::sscanf(line.c_str(), "AnonHugePages: %ld kB", &kb) == 1) {
+            huge = kb;
+        }
+    }
+    return {huge, rss};
+}
+
+void PrintLargePageShare()
+{
+    const Survey& s = SurveyFor(kSurveyLines, 1000000);
+    TRN::SweepHull out;
+    if (!TRN::DelaunaySweepHull(s.xmm, s.ymm, out)) {
+        return;
+    }
+    const auto [hugeT, rssT] = LargePageShareOf(out.triangles.data());
+    const auto [hugeH, rssH] = LargePageShareOf(out.halfedges.data());
+    std::printf("the sweep's lists at 1e6 points on large pages: triangles %ld of %ld kB, half-edges %ld of %ld kB\n",
+                hugeT, rssT, hugeH, rssH);
 }
 
 // Keeps every run on the processor the program started on, ours and CGAL's
@@ -557,7 +815,28 @@ int StayOnThisProcessor()
 
 int main(int argc, char** argv)
 {
+    // --pages=large keeps the system's large pages; anything else of ours is
+    // left to the benchmark library.
+    bool largePages = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pages=large") == 0) {
+            largePages = true;
+        } else if (std::strcmp(argv[i], "--pages=normal") != 0) {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    if (!largePages) {
+        prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+    }
+    const char* pages = prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 1
+                            ? "normal pages only (large pages switched off for this process)"
+                            : "large pages as the system gives them (the lists ask for them)";
     const int cpu = StayOnThisProcessor();
+    std::printf("processor: %s\npage size: %ld bytes; large pages on this system: %s\nthis run: %s\n",
+                ProcessorModel().c_str(), sysconf(_SC_PAGESIZE),
+                FirstLineOf("/sys/kernel/mm/transparent_hugepage/enabled").c_str(), pages);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
@@ -565,7 +844,8 @@ int main(int argc, char** argv)
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    PrintTable();
+    PrintTable(pages);
+    PrintLargePageShare();
     if (cpu >= 0) {
         std::printf("every run on processor %d\n", cpu);
     }

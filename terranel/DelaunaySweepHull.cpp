@@ -138,6 +138,7 @@ private:
     double cy_ = 0.0;
     std::int32_t used_ = 0;
     std::vector<std::int32_t> stack_;
+    SweepCounts counts_;
 };
 
 // The position of half-edge e >= 0 in its triangle, by an unsigned division
@@ -171,7 +172,9 @@ std::int32_t Sweep::Legalize(std::int32_t a)
             const std::int32_t pr = tri_[Ix(a)];
             const std::int32_t pl = tri_[Ix(al)];
             const std::int32_t p1 = tri_[Ix(bl)];
+            ++counts_.inCircleTests;
             if (InCircleOf(pr, pl, p0, p1) > 0) {
+                ++counts_.flips;
                 tri_[Ix(a)] = p1;
                 tri_[Ix(b)] = p0;
                 const std::int32_t hbl = he_[Ix(bl)];
@@ -179,6 +182,7 @@ std::int32_t Sweep::Legalize(std::int32_t a)
                     // bl was a hull edge: the hull's link to it moves to a.
                     std::int32_t e = hullStart_;
                     do {
+                        ++counts_.hullWalkSteps;
                         if (hullTri_[Ix(e)] == bl) {
                             hullTri_[Ix(e)] = a;
                             break;
@@ -243,6 +247,7 @@ void Sweep::Run(SweepHull& out)
         for (std::int64_t j = 0, bucket = key; j < hashSize_; ++j, ++bucket) {
             bucket = bucket == hashSize_ ? 0 : bucket; // (key + j) mod hashSize
             const std::int32_t s = hullHash_[static_cast<std::size_t>(bucket)];
+            ++counts_.hashProbes;
             if (s != -1 && s != hullNext_[Ix(s)]) {
                 start = s;
                 break;
@@ -256,6 +261,7 @@ void Sweep::Run(SweepHull& out)
         std::int32_t e = start;
         bool seen = true;
         while (Orient(e, hullNext_[Ix(e)], i) >= 0) {
+            ++counts_.hullSteps;
             e = hullNext_[Ix(e)];
             if (e == start) {
                 seen = false;
@@ -313,6 +319,7 @@ void Sweep::Run(SweepHull& out)
     out.triangles = std::move(tri_);
     out.halfedges = std::move(he_);
     out.skipped = skipped;
+    out.counts = counts_;
 }
 
 } // namespace

@@ -43,11 +43,21 @@ struct Triangulation {
 };
 
 // What the sweep produces over integer points.
+// What one sweep did, for the benchmark's account of where its time goes.
+struct SweepCounts {
+    std::int64_t inCircleTests = 0;
+    std::int64_t flips = 0;
+    std::int64_t hullWalkSteps = 0; // hull vertices passed to relink a flipped hull edge
+    std::int64_t hashProbes = 0;    // hull hash buckets read to find a start
+    std::int64_t hullSteps = 0;     // orientation tests walking the hull at insertion
+};
+
 struct SweepHull {
     std::vector<std::int32_t> triangles;
     std::vector<std::int32_t> halfedges;
     std::vector<std::int32_t> hull;
     std::int32_t skipped = 0; // points no hull edge was visible from
+    SweepCounts counts;
 };
 
 inline std::int32_t NextHalfedge(std::int32_t e)
