@@ -750,34 +750,36 @@ std::string FirstLineOf(const char* path)
     return line.empty() ? "not readable" : line;
 }
 
-// How much of the mapping that holds `data` sits on large pages: the kB of
-// AnonHugePages and of Rss in /proc/self/smaps for that mapping.
-std::pair<long, long> LargePageShareOf(const void* data)
+// How much of the block [data, data + bytes) sits on large pages: the kB of
+// AnonHugePages (and of Rss) in /proc/self/smaps over the mappings it spans (a
+// block the large-page hint was given is split into several; a mapping can
+// hold other blocks too, so the figure is an upper bound).
+std::pair<long, long> LargePageShareOf(const void* data, std::size_t bytes)
 {
-    const auto address = reinterpret_cast<std::uintptr_t>(data);
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t end = begin + bytes;
     std::ifstream in("/proc/self/smaps");
     std::string line;
     bool inside = false;
-    long rss = -1;
-    long huge = -1;
+    long rss = 0;
+    long huge = 0;
     while (std::getline(in, line)) {
         unsigned long long from = 0;
         unsigned long long to = 0;
-        if (std::sscanf(line.c_str(), "%llx-%llx ", &from, &to) == 2 && line.find(':') > line.find('-')) {
-            if (inside) {
-                break;
-            }
-            inside = address >= from && address < to;
-            continue;
-        }
-        if (!inside) {
+        const std::size_t dash = line.find('-');
+        if (dash != std::string::npos && line.find(':') > dash &&
+            std::sscanf(line.c_str(), "%llx-%llx ", &from, &to) == 2) {
+            inside = from < end && to > begin;
             continue;
         }
         long kb = 0;
+        if (!inside) {
+            continue;
+        }
         if (std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1) {
-            rss = kb;
+            rss += kb;
         } else if (std::sscanf(line.c_str(), "AnonHugePages: %ld kB", &kb) == 1) {
-            huge = kb;
+            huge += kb;
         }
     }
     return {huge, rss};
@@ -790,10 +792,12 @@ void PrintLargePageShare()
     if (!TRN::DelaunaySweepHull(s.xmm, s.ymm, out)) {
         return;
     }
-    const auto [hugeT, rssT] = LargePageShareOf(out.triangles.data());
-    const auto [hugeH, rssH] = LargePageShareOf(out.halfedges.data());
-    std::printf("the sweep's lists at 1e6 points on large pages: triangles %ld of %ld kB, half-edges %ld of %ld kB\n",
-                hugeT, rssT, hugeH, rssH);
+    const std::size_t bytesT = out.triangles.size() * sizeof(std::int32_t);
+    const std::size_t bytesH = out.halfedges.size() * sizeof(std::int32_t);
+    const long hugeT = LargePageShareOf(out.triangles.data(), bytesT).first;
+    const long hugeH = LargePageShareOf(out.halfedges.data(), bytesH).first;
+    std::printf("the sweep's lists at 1e6 points on large pages: triangles %ld of %zu kB, half-edges %ld of %zu kB\n",
+                hugeT, bytesT / 1024, hugeH, bytesH / 1024);
 }
 
 // Keeps every run on the processor the program started on, ours and CGAL's
