@@ -6,6 +6,10 @@
 // given: nothing process-wide is changed to hand values to a child, so a job
 // thread can start one while other threads read the environment.
 //
+// The child also finds the command line whole, as it was given, in the
+// variable TALVERO_COMMAND_LINE (what a Windows program reads with
+// GetCommandLineW; a command interpreter parses it itself).
+//
 // The child's standard input is empty and its output goes nowhere (no handles
 // are inherited), unless the variable TALVERO_CHILD_OUTPUT names a file: then
 // its standard output and error are appended to that file, for tests.

@@ -3,6 +3,7 @@
 #include "platform/Environment.hpp"
 #include "platform/KnownFolders.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -229,14 +230,18 @@ std::optional<ChildProcess> ChildProcess::Start(const ProcessStart& start, std::
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envCopy;
+    // The child's environment, with the command line as it was given (the
+    // stand-in programs that read it whole, as a command interpreter does,
+    // find it there).
+    std::vector<std::string> envCopy = start.environment ? *start.environment : EnvironmentWith({});
+    envCopy.erase(std::remove_if(envCopy.begin(), envCopy.end(),
+                                 [](const std::string& e) { return e.rfind("TALVERO_COMMAND_LINE=", 0) == 0; }),
+                  envCopy.end());
+    envCopy.push_back("TALVERO_COMMAND_LINE=" + start.commandLine);
     std::vector<char*> envp;
-    if (start.environment) {
-        envCopy = *start.environment;
-        for (std::string& e : envCopy)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-    }
+    for (std::string& e : envCopy)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -259,8 +264,7 @@ std::optional<ChildProcess> ChildProcess::Start(const ProcessStart& start, std::
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
-    const int rc =
-        posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), start.environment ? envp.data() : environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
