@@ -3,6 +3,7 @@
 #include "core/TextConvert.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "terranel/ConvexHull.hpp"
+#include "terranel/FlatHash.hpp"
 #include "terranel/LevelLines.hpp"
 #include "terranel/SurveyPreparation.hpp"
 #include "terranel/TextFormat.hpp"
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <utility>
 
 namespace TRN {
@@ -42,13 +42,17 @@ void KillBlock(T**& block)
 // point or an earlier single point.
 std::vector<MeshPoint> DistinctSinglePoints(const PreparedSurvey& prepared)
 {
-    std::set<std::pair<double, double>> seen;
+    std::size_t count = prepared.singlePoints.size();
+    for (const std::vector<MeshPoint>& line : prepared.levelLines)
+        count += line.size();
+    PlanPositionSet seen(count);
     for (const std::vector<MeshPoint>& line : prepared.levelLines)
         for (const MeshPoint& p : line)
-            seen.emplace(p.x, p.y);
+            seen.Insert(p.x, p.y);
     std::vector<MeshPoint> singles;
+    singles.reserve(prepared.singlePoints.size());
     for (const MeshPoint& p : prepared.singlePoints)
-        if (seen.emplace(p.x, p.y).second)
+        if (seen.Insert(p.x, p.y))
             singles.push_back(p);
     return singles;
 }
@@ -139,6 +143,7 @@ MeshResult MeshBuilder::BuildMesh(const std::vector<DxfEntity>& entities, const 
 
     prepared.singlePoints = DistinctSinglePoints(prepared);
     std::vector<MeshPoint> allPoints;
+    allPoints.reserve(prepared.pointCount > 0 ? static_cast<std::size_t>(prepared.pointCount) : 0);
     for (const std::vector<MeshPoint>& line : prepared.levelLines)
         allPoints.insert(allPoints.end(), line.begin(), line.end());
     allPoints.insert(allPoints.end(), prepared.singlePoints.begin(), prepared.singlePoints.end());
@@ -238,7 +243,7 @@ MeshResult MeshBuilder::BuildMesh(const std::vector<DxfEntity>& entities, const 
                      (result.hullUsed ? "\nArchicad didn\u2019t take the trimmed boundary, so the mesh has the full "
                                         "outline (convex hull)."
                                       : "") +
-                     extra;
+                     (prepared.farLeftOut > 0 ? "\n" + FarLeftOutText(prepared) : std::string()) + extra;
     result.error = 0;
     return result;
 }

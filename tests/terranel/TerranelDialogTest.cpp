@@ -364,6 +364,40 @@ TEST_F(TerranelDialogTest, OffsetsAreReadAsTypedWithCommasAndMinusSigns)
     EXPECT_EQ(Settings().options.offsetY, "2 m");
 }
 
+// A survey of 300 points and one POINT at x = 1e13 m: the stray point is left
+// out and said so, the rest is meshed; with only far points the far-away text
+// shows, not the rule for too few points.
+TEST_F(TerranelDialogTest, AStrayFarPointIsLeftOutAndTheRestMeshed)
+{
+    DxfText stray;
+    for (int i = 0; i < 300; ++i)
+        stray.Point("GROUND", 500 + 2 * (i % 20), 800 + 2 * (i / 20), 20 + 0.1 * (i % 7));
+    stray.Point("GROUND", 1e13, 810, 21);
+    const std::string text = "1 point lies too far from the origin to be used and is left out: it is at "
+                             "X 10000000000000.000, Y 810.000, Z 21.000 in the file.";
+    std::string result;
+    EXPECT_TRUE(Run(Survey("stray.dxf", stray.Text()), {[&](TerranelDialog& d) {
+                        ExpectMessage(d, MessageKind::Warning, text + " The rest of the survey is meshed.");
+                        EXPECT_TRUE(At(d, kGenerate).enabled);
+                        EXPECT_EQ(DGHost::Click(d, kGenerate), "");
+                    }},
+                    &result));
+    EXPECT_THAT(result, HasSubstr("300 survey points"));
+    EXPECT_THAT(result, HasSubstr("\n" + text));
+    EXPECT_EQ(HostSim::TheHost().project.meshes.size(), 1u);
+
+    DxfText far;
+    far.Point("GROUND", 1e13, 0, 1).Point("GROUND", 1e13, 10, 1).Point("GROUND", 1e13 + 10, 0, 1);
+    Run(Survey("far.dxf", far.Text()), {[](TerranelDialog& d) {
+                                            ExpectMessage(d, MessageKind::Error,
+                                                          "The survey lies about 10000000000 km from the origin, too "
+                                                          "far to be moved next to it. Check the coordinates in the "
+                                                          "file.");
+                                            EXPECT_FALSE(At(d, kGenerate).enabled);
+                                        },
+                                        CloseIt()});
+}
+
 TEST_F(TerranelDialogTest, GenerateMakesTheMeshRecordsTheResultAndCloses)
 {
     const std::string path = Survey("site.dxf", SmallSurvey());
