@@ -127,7 +127,6 @@ inline Survey MakeSurvey(Kind kind, std::size_t n)
     return s;
 }
 
-
 // The survey as a DXF file gives it: every data point a POINT with a height, the
 // ridge lines as polylines on the ridge layer, and every 200th pair of data
 // points a LINE on a layer of its own (so the line runs are looked up too).

@@ -4,10 +4,11 @@
 // time is that of the dialog's own handler for it:
 //   - a click that recomputes: Swap X/Y, and the tick of a layer's row;
 //   - Open with the file chosen, until the dialog is ready;
-//   - Generate, until the mesh is in the project and the dialog closes.
+//   - Generate, until the mesh is in the project and the dialog closes;
+// and the stand-in host writing the Mesh made as project.obj.
 // The three kinds of survey of the triangulation benchmark, as POINTs, a LINE
 // layer and ridge POLYLINEs; clicks at 1e5 and 2e5 points, Open and Generate
-// at 2e5. Every run reports the fastest of its iterations as well as the mean.
+// at 2e5, project.obj at 2e5. Every run reports the fastest of its iterations as well as the mean.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "host/api/AddOnApi.hpp"
 #include "hostsim/FunctionTable.hpp"
 #include "hostsim/Host.hpp"
+#include "hostsim/MeshObj.hpp"
 #include "hostsim/dg/DGHost.hpp"
 #include "terranel/DialogCards.hpp"
 #include "terranel/TerranelDialog.hpp"
@@ -43,7 +45,7 @@ constexpr std::int16_t kClose = 2;
 constexpr std::int16_t kOpen = 5;
 constexpr std::int16_t kLayers = 14;
 constexpr std::int16_t kSwapXY = 16;
-constexpr std::int16_t kRowTick = 1;  // the row's tick, tab field 1
+constexpr std::int16_t kRowTick = 1;    // the row's tick, tab field 1
 constexpr std::int16_t kRidgeTick = 13; // the row's ridge toggle
 
 std::filesystem::path& Scratch()
@@ -84,7 +86,8 @@ std::string SurveyFile(Kind kind, std::size_t n)
     if (found != files.end()) {
         return found->second;
     }
-    const std::filesystem::path path = Scratch() / ("survey-" + std::to_string(kind) + "-" + std::to_string(n) + ".dxf");
+    const std::filesystem::path path =
+        Scratch() / ("survey-" + std::to_string(kind) + "-" + std::to_string(n) + ".dxf");
     std::ofstream out(path, std::ios::binary);
     out.precision(12);
     out << "0\nSECTION\n2\nENTITIES\n";
@@ -193,7 +196,8 @@ void BM_ClickSwapXY(benchmark::State& state)
 
 void BM_ClickLayerTick(benchmark::State& state)
 {
-    RunClicks(state, [](TRN::TerranelDialog& d) { return DGHost::ClickRowField(d, kLayers, RowOf(d, "Lines"), kRowTick); });
+    RunClicks(state,
+              [](TRN::TerranelDialog& d) { return DGHost::ClickRowField(d, kLayers, RowOf(d, "Lines"), kRowTick); });
 }
 
 // Open, the file chosen in the file dialog, until the dialog is ready.
@@ -249,6 +253,34 @@ void BM_Generate(benchmark::State& state)
     Finish(state, fastest);
 }
 
+// The host's surface of the Mesh Generate made, as talvero-host writes it.
+void BM_ProjectObj(benchmark::State& state)
+{
+    const std::string path = SurveyFile(KindOf(state), SizeOf(state));
+    RunDialog(path, [&](TRN::TerranelDialog& d) {
+        if (Prepare(state, d) && !DGHost::Click(d, kGenerate).empty())
+            state.SkipWithError("Generate refused");
+    });
+    if (HostSim::TheHost().project.meshes.size() != 1) {
+        state.SkipWithError("no Mesh made");
+        return;
+    }
+    double fastest = 1e9;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const std::string obj = HostSim::MeshesObj(HostSim::TheHost().project);
+        const double s = Seconds(start);
+        bytes = obj.size();
+        state.SetIterationTime(s);
+        fastest = std::min(fastest, s);
+    }
+    state.counters["obj_MB"] = static_cast<double>(bytes) / 1e6;
+    HostSim::TheHost().project.meshes.clear();
+    HostSim::TheHost().project.undoSteps.clear();
+    Finish(state, fastest);
+}
+
 void Clicks(benchmark::internal::Benchmark* b)
 {
     for (int kind = 0; kind < 3; ++kind) {
@@ -271,6 +303,7 @@ BENCHMARK(BM_ClickSwapXY)->Apply(Clicks);
 BENCHMARK(BM_ClickLayerTick)->Apply(Clicks);
 BENCHMARK(BM_OpenToReady)->Apply(Large);
 BENCHMARK(BM_Generate)->Apply(Large);
+BENCHMARK(BM_ProjectObj)->Apply(Large);
 
 } // namespace
 
