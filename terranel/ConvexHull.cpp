@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
 
 namespace TRN {
 
@@ -20,25 +21,14 @@ std::vector<int> ConvexHull(const std::vector<MeshPoint>& points)
     if (n < 3) {
         return {};
     }
-    // Sorted by x, then y, then index: the coordinates travel with the index,
-    // so the sort reads no point twice from afar.
-    struct Keyed {
-        double x;
-        double y;
-        int index;
-    };
-    std::vector<Keyed> keyed(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        keyed[i] = {points[i].x, points[i].y, static_cast<int>(i)};
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& p, const Keyed& q) {
-        return p.x < q.x || (p.x == q.x && (p.y < q.y || (p.y == q.y && p.index < q.index)));
-    });
     std::vector<int> order(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        order[i] = keyed[i].index;
-    }
+    std::iota(order.begin(), order.end(), 0);
     const auto at = [&points](int i) -> const MeshPoint& { return points[static_cast<std::size_t>(i)]; };
+    std::sort(order.begin(), order.end(), [&at](int a, int b) {
+        const MeshPoint& p = at(a);
+        const MeshPoint& q = at(b);
+        return p.x < q.x || (p.x == q.x && p.y < q.y);
+    });
 
     std::vector<int> chain;
     chain.reserve(2 * n);

@@ -38,9 +38,9 @@ void KillBlock(T**& block)
     block = nullptr;
 }
 
-// The single points without the ones that repeat, in X and Y, a level-line
-// point or an earlier single point.
-std::vector<MeshPoint> DistinctSinglePoints(const PreparedSurvey& prepared)
+// Drops the single points that repeat, in X and Y, a level-line point or an
+// earlier single point; the others keep their order.
+void DropRepeatedSinglePoints(PreparedSurvey& prepared)
 {
     std::size_t count = prepared.singlePoints.size();
     for (const std::vector<MeshPoint>& line : prepared.levelLines)
@@ -49,12 +49,12 @@ std::vector<MeshPoint> DistinctSinglePoints(const PreparedSurvey& prepared)
     for (const std::vector<MeshPoint>& line : prepared.levelLines)
         for (const MeshPoint& p : line)
             seen.Insert(p.x, p.y);
-    std::vector<MeshPoint> singles;
-    singles.reserve(prepared.singlePoints.size());
-    for (const MeshPoint& p : prepared.singlePoints)
-        if (seen.Insert(p.x, p.y))
-            singles.push_back(p);
-    return singles;
+    std::vector<MeshPoint>& singles = prepared.singlePoints;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < singles.size(); ++i)
+        if (seen.Insert(singles[i].x, singles[i].y))
+            singles[kept++] = singles[i];
+    singles.resize(kept);
 }
 
 // The trimmed outline, clockwise; empty when trimming removes nothing or its
@@ -141,7 +141,7 @@ MeshResult MeshBuilder::BuildMesh(const std::vector<DxfEntity>& entities, const 
         return result;
     }
 
-    prepared.singlePoints = DistinctSinglePoints(prepared);
+    DropRepeatedSinglePoints(prepared);
     std::vector<MeshPoint> allPoints;
     allPoints.reserve(prepared.pointCount > 0 ? static_cast<std::size_t>(prepared.pointCount) : 0);
     for (const std::vector<MeshPoint>& line : prepared.levelLines)
