@@ -182,6 +182,7 @@ void TerranelDialog::BuildPreviewModel()
         m.layerColourIndex.push_back(p.dxf.LayerColourOf(name));
         m.layerNames.push_back(name);
     }
+    m.points.reserve(static_cast<std::size_t>(std::max(p.survey.pointCount, 0)));
     for (const auto& line : p.survey.levelLines) {
         m.levelLines.push_back(line);
         m.points.insert(m.points.end(), line.begin(), line.end());

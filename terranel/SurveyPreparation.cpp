@@ -274,6 +274,10 @@ PreparedSurvey PreparePoints(const std::vector<DxfEntity>& entities, const MeshO
     s.turned = std::fabs(turn) > kNoTurn;
     s.turnedOrigin = {to.x, to.y, to.z};
 
+    std::size_t vertices = 0;
+    for (const DxfEntity& e : entities)
+        vertices += e.vertices.size();
+    s.singlePoints.reserve(vertices);
     Placement placement(s, options, to);
     for (const DxfEntity& e : entities)
         placement.Add(e);
