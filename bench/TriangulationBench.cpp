@@ -3,8 +3,10 @@
 // triangulation + ridges + trimming, next to CGAL's Delaunay and constrained
 // Delaunay triangulations. Three kinds of survey (uniform in 10 km, a 1 m grid
 // with millimetre jitter, survey lines) at 1e4, 1e5 and 1e6 points. Also the
-// dialog's recompute of a 1e5-point survey given as DXF entities: preparation,
-// triangulation with ridges, trimming.
+// core of the dialog's recompute of a 1e5-point survey given as DXF entities:
+// preparation, triangulation with ridges, trimming (the click as the dialog
+// handles it, with its counts, preview model and texts, is timed by
+// terranel_dialog_bench).
 //
 // Every run also reports the peak heap bytes per point allocated during one
 // triangulation (a counting operator new), and at the end a table of times and
@@ -373,7 +375,7 @@ void PrintTable()
         {"mesh+ridges", "cgal constrained"},
         {"mesh+ridges+trim", "cgal constrained"},
         {"cgal constrained", "cgal constrained"},
-        {"recompute", "cgal constrained"}, // from DXF entities, target 100 ms at 1e5
+        {"recompute", "cgal constrained"}, // from DXF entities; a click as a whole: terranel_dialog_bench
     };
     for (int kind = 0; kind < 3; ++kind) {
         for (std::size_t n : {std::size_t{10000}, std::size_t{100000}, std::size_t{1000000}}) {
