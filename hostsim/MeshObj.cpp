@@ -11,8 +11,12 @@
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <unordered_map>
+#include <utility>
 
 namespace HostSim {
 
@@ -25,20 +29,27 @@ using FaceBase = CGAL::Constrained_triangulation_face_base_2<Kernel, FaceInfo>;
 using Tds = CGAL::Triangulation_data_structure_2<VertexBase, FaceBase>;
 using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel, Tds, CGAL::Exact_predicates_tag>;
 
-// Adds (x, y, z) unless a vertex is there already; its handle.
-Cdt::Vertex_handle AddVertex(Cdt& cdt, MeshSurface& surface, double x, double y, double z)
-{
-    const std::size_t before = cdt.number_of_vertices();
-    const Cdt::Vertex_handle v = cdt.insert(Cdt::Point(x, y));
-    if (cdt.number_of_vertices() > before) {
-        v->info() = static_cast<int>(surface.vertices.size());
-        surface.vertices.push_back({x, y, z});
+struct PositionHash {
+    std::size_t operator()(const std::pair<double, double>& p) const
+    {
+        const std::size_t x = std::hash<double>()(p.first);
+        return x ^ (std::hash<double>()(p.second) + 0x9e3779b97f4a7c15ull + (x << 6) + (x >> 2));
     }
-    return v;
+};
+using PositionIndex = std::unordered_map<std::pair<double, double>, int, PositionHash>;
+
+// Adds (x, y, z) unless a vertex is there already; its index.
+int AddVertex(PositionIndex& index, MeshSurface& surface, double x, double y, double z)
+{
+    // -0 and +0 are one position.
+    const auto [at, added] = index.try_emplace({x + 0.0, y + 0.0}, static_cast<int>(surface.vertices.size()));
+    if (added)
+        surface.vertices.push_back({x, y, z});
+    return at->second;
 }
 
 // Marks every face with the number of constraints crossed on the way from the
-// outside: faces with an odd count lie inside the outline.
+// outside: 0 outside the outline, 1 or more inside it.
 void MarkNesting(Cdt& cdt)
 {
     for (Cdt::Face_handle f : cdt.all_face_handles())
@@ -80,24 +91,81 @@ void MarkNesting(Cdt& cdt)
 MeshSurface TriangulateMesh(const ProjectMesh& mesh)
 {
     MeshSurface surface;
-    Cdt cdt;
+    PositionIndex index;
+    index.reserve(mesh.coords.size() + mesh.levelPoints.size());
     // The memo's outline ends with a copy of its first entry.
     const std::size_t n = mesh.coords.size() > 1 ? mesh.coords.size() - 1 : 0;
-    std::vector<Cdt::Vertex_handle> outline;
+    std::vector<int> outline;
     for (std::size_t i = 0; i < n; ++i) {
         const double z = i < mesh.z.size() ? mesh.z[i] : 0.0;
-        outline.push_back(AddVertex(cdt, surface, mesh.coords[i].x, mesh.coords[i].y, z));
+        outline.push_back(AddVertex(index, surface, mesh.coords[i].x, mesh.coords[i].y, z));
     }
+    std::vector<std::pair<std::size_t, std::size_t>> segments;
     for (std::size_t i = 0; i < outline.size() && outline.size() >= 3; ++i)
-        cdt.insert_constraint(outline[i], outline[(i + 1) % outline.size()]);
-    for (const API_MeshLevelCoord& p : mesh.levelPoints)
-        AddVertex(cdt, surface, p.x, p.y, p.z);
+        segments.emplace_back(outline[i], outline[(i + 1) % outline.size()]);
+    // The level lines are constraints too: the surface follows each of their
+    // segments, as the host's does.
+    std::size_t start = 0;
+    for (std::size_t line = 0; line < mesh.levelEnds.size(); ++line) {
+        const auto end = std::min(static_cast<std::size_t>(std::max(mesh.levelEnds[line], 0)), mesh.levelPoints.size());
+        int previous = -1;
+        for (std::size_t k = start; k < end; ++k) {
+            const API_MeshLevelCoord& p = mesh.levelPoints[k];
+            const int v = AddVertex(index, surface, p.x, p.y, p.z);
+            if (previous >= 0 && previous != v)
+                segments.emplace_back(previous, v);
+            previous = v;
+        }
+        start = std::max(start, end);
+    }
+    for (std::size_t k = start; k < mesh.levelPoints.size(); ++k) {
+        const API_MeshLevelCoord& p = mesh.levelPoints[k];
+        AddVertex(index, surface, p.x, p.y, p.z);
+    }
+    for (std::pair<std::size_t, std::size_t>& segment : segments)
+        if (segment.first > segment.second)
+            std::swap(segment.first, segment.second);
+    std::sort(segments.begin(), segments.end());
+    segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
+
+    // All at once: the points are sorted along a space-filling curve first.
+    std::vector<Cdt::Point> points;
+    points.reserve(surface.vertices.size());
+    for (const std::array<double, 3>& v : surface.vertices)
+        points.emplace_back(v[0], v[1]);
+    Cdt cdt;
+    cdt.insert_constraints(points.begin(), points.end(), segments.begin(), segments.end());
     if (cdt.dimension() < 2)
         return surface;
+    // Each vertex finds its index by its position; where two constraints
+    // cross, the new vertex takes the mean height of its neighbours.
+    std::vector<Cdt::Vertex_handle> crossings;
+    for (Cdt::Vertex_handle v : cdt.finite_vertex_handles()) {
+        const auto found = index.find({v->point().x() + 0.0, v->point().y() + 0.0});
+        v->info() = found == index.end() ? -1 : found->second;
+        if (found == index.end())
+            crossings.push_back(v);
+    }
+    for (Cdt::Vertex_handle v : crossings) {
+        double sum = 0.0;
+        int count = 0;
+        Cdt::Vertex_circulator around = cdt.incident_vertices(v);
+        const Cdt::Vertex_circulator first = around;
+        do {
+            if (!cdt.is_infinite(around) && around->info() >= 0) {
+                sum += surface.vertices[static_cast<std::size_t>(around->info())][2];
+                ++count;
+            }
+        } while (++around != first);
+        v->info() = static_cast<int>(surface.vertices.size());
+        surface.vertices.push_back({v->point().x(), v->point().y(), count > 0 ? sum / count : 0.0});
+    }
 
+    // Inside the outline: every face that can't be reached from the outside
+    // without crossing a constraint (the level lines lie inside).
     MarkNesting(cdt);
     for (Cdt::Face_handle f : cdt.finite_face_handles()) {
-        if (f->info() % 2 != 1)
+        if (f->info() < 1)
             continue;
         surface.triangles.push_back({f->vertex(0)->info(), f->vertex(1)->info(), f->vertex(2)->info()});
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The project's Meshes as a Wavefront OBJ surface, triangulated the way the host
 // builds a Mesh's surface: the outline as the boundary, the level points inside
-// it as vertices, a constrained Delaunay triangulation of both, and only the
-// triangles inside the outline kept.
+// it as vertices, the segments of its level lines as edges the surface follows,
+// a constrained Delaunay triangulation of all of them, and only the triangles
+// inside the outline kept.
 #include "hostsim/ProjectModel.hpp"
 
 #include <array>
@@ -17,7 +18,8 @@ struct MeshSurface {
 };
 
 // The surface of one Mesh. A level point on an outline vertex or on another
-// level point adds no vertex (the first height stays).
+// level point adds no vertex (the first height stays); where two level lines
+// cross, the crossing is a vertex at the mean height of its neighbours.
 MeshSurface TriangulateMesh(const ProjectMesh& mesh);
 
 // Every Mesh of the project as an object named by its guid ("o <guid>"), its

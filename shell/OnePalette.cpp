@@ -81,7 +81,10 @@ OnePalette::OnePalette()
     Attach(static_cast<DG::PanelObserver&>(*this));
     rail_.Attach(static_cast<DG::UserItemObserver&>(*this));
 
-    tabControl_ = std::make_unique<DG::SimpleTab>(*this, DG::Rect{kRailWidth, 0, kFloatingWidth, GetClientHeight()}, 0);
+    // The page area starts at the first page's design height.
+    std::int16_t homeHeight = GetClientHeight();
+    DG::GetDialogResourceSize(ACAPI_GetOwnResModule(), Resources::kHomePage, nullptr, &homeHeight);
+    tabControl_ = std::make_unique<DG::SimpleTab>(*this, DG::Rect{kRailWidth, 0, kFloatingWidth, homeHeight}, 0);
     railDesignX_ = rail_.GetRect().left;
     railDesignY_ = rail_.GetRect().top;
     tabDesignX_ = tabControl_->GetRect().left;
@@ -494,6 +497,8 @@ void OnePalette::HandleMessage(API_PaletteMessageID code, bool* flag)
     default: break;
     }
     Log(std::string("Archicad: ") + MessageName(code));
+    if (code != APIPalMsg_ClosePalette && code != APIPalMsg_HidePalette_Begin && code != APIPalMsg_HidePalette_End)
+        return; // logged, and nothing else: a code the palette does not act on
     if (code == APIPalMsg_ClosePalette) {
         Hide();
         hiddenByHost_ = false;

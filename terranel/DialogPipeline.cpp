@@ -10,14 +10,15 @@
 #include "terranel/CoordinateText.hpp"
 #include "terranel/DialogParts.hpp"
 #include "terranel/FileNameAndDate.hpp"
+#include "terranel/FlatHash.hpp"
 #include "terranel/IntegerText.hpp"
 #include "terranel/SurveyPoint.hpp"
 #include "terranel/SurveyPreparation.hpp"
+#include "terranel/TextFormat.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <set>
 #include <utility>
 
 namespace TRN {
@@ -30,13 +31,16 @@ constexpr const char* kCloseQuote = "\xE2\x80\x9D";
 std::int32_t DistinctPlanPositions(const std::vector<std::vector<MeshPoint>>& lines,
                                    const std::vector<MeshPoint>& points)
 {
-    std::set<std::pair<double, double>> seen;
+    std::size_t count = points.size();
+    for (const auto& line : lines)
+        count += line.size();
+    PlanPositionSet seen(count);
     for (const auto& line : lines)
         for (const MeshPoint& p : line)
-            seen.emplace(p.x, p.y);
+            seen.Insert(p.x, p.y);
     for (const MeshPoint& p : points)
-        seen.emplace(p.x, p.y);
-    return static_cast<std::int32_t>(seen.size());
+        seen.Insert(p.x, p.y);
+    return static_cast<std::int32_t>(seen.Size());
 }
 
 std::string Plural(std::int64_t n, const char* one, const char* many)
@@ -49,6 +53,7 @@ std::string Plural(std::int64_t n, const char* one, const char* many)
 std::vector<DxfEntity> CollectSelectedEntities(const DialogParts& p)
 {
     std::vector<DxfEntity> chosen;
+    chosen.reserve(p.dxf.entities.size());
     for (const DxfEntity& entity : p.dxf.entities) {
         const auto found = p.layerNameIndex.find(entity.layer);
         if (found == p.layerNameIndex.end() || found->second < 0 ||
@@ -177,12 +182,14 @@ void TerranelDialog::BuildPreviewModel()
         m.layerColourIndex.push_back(p.dxf.LayerColourOf(name));
         m.layerNames.push_back(name);
     }
+    m.points.reserve(static_cast<std::size_t>(std::max(p.survey.pointCount, 0)));
     for (const auto& line : p.survey.levelLines) {
         m.levelLines.push_back(line);
         m.points.insert(m.points.end(), line.begin(), line.end());
     }
     m.points.insert(m.points.end(), p.survey.singlePoints.begin(), p.survey.singlePoints.end());
-    m.pointCount = DistinctPlanPositions({}, m.points);
+    // The same points as the survey's, in the same order.
+    m.pointCount = p.distinctPointCount;
     m.removedPoints = p.survey.droppedPoints;
     const std::vector<int> hull = ConvexHull(m.points);
     m.hullRing.assign(hull.begin(), hull.end());
@@ -314,6 +321,10 @@ void TerranelDialog::ValidateSelection()
     if (p.selectedEntityCount == 0)
         return say(MessageKind::Warning, "No points are selected. Turn on at least one layer, or Points, Lines, "
                                          "Polylines or Symbols under Show.");
+    // Nothing the filters keep can be represented: the preparation's own
+    // far-away text says so.
+    if (s.farError && s.pointCount == 0)
+        return say(MessageKind::Error, s.message);
     if (s.pointCount < 3) {
         if (s.pointCount == 0 && s.zeroZDropped > 0)
             return say(MessageKind::Warning,
@@ -353,6 +364,8 @@ void TerranelDialog::ValidateSelection()
     p.canGenerate = true;
     if (!p.generateError.empty())
         return say(MessageKind::Error, p.generateError);
+    if (s.farLeftOut > 0)
+        return say(MessageKind::Warning, FarLeftOutText(s) + " The rest of the survey is meshed.");
     if (s.swapSuspected)
         return say(MessageKind::Warning, "Check Swap X/Y: the survey lands about " +
                                              FormatFixed(s.meanDistance / 1000.0, 1) + " km from the origin, but " +

@@ -54,9 +54,8 @@ std::string TerranelDialog::LayersBarDetail() const
     const DialogParts& p = *p_;
     if (p.fileState != FileState::Loaded)
         return {};
-    std::string text = std::to_string(p.selectedLayerCount) + " of " +
-                       std::to_string(p.layerList.displayedRows.size()) +
-                       (p.layerList.displayedRows.size() == 1 ? " layer" : " layers") + kDot +
+    std::string text = IntegerTextUtf8(p.selectedLayerCount) + " of " +
+                       Count(static_cast<std::int64_t>(p.layerList.displayedRows.size()), " layer", " layers") + kDot +
                        Count(p.distinctPointCount, " point", " points");
     const int hidden = p.table.CountHiddenRows(p.options.ignoreZeroZ || p.options.ignoreFarZ);
     if (hidden > 0) {
@@ -69,7 +68,7 @@ std::string TerranelDialog::LayersBarDetail() const
                 continue;
             allZero = allZero && p.table.rows[r].allZeroZ;
         }
-        text += kDot + std::to_string(hidden) + (allZero ? " hidden (all Z = 0)" : " hidden by the Z filters");
+        text += kDot + IntegerTextUtf8(hidden) + (allZero ? " hidden (all Z = 0)" : " hidden by the Z filters");
     }
     return text;
 }

@@ -1,7 +1,9 @@
 #pragma once
-// Two small open-addressing hash tables for the triangulation's lookups: a set of
-// 64-bit keys that grows, and a fixed-size table of vertex indices whose keys the
-// caller derives from the index (so a slot is 4 bytes).
+// Small open-addressing hash tables for the triangulation's lookups: a set of
+// 64-bit keys that grows, a fixed-size table of vertex indices whose keys the
+// caller derives from the index (so a slot is 4 bytes), and a set of plan
+// positions over it.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,6 +18,14 @@ inline std::uint64_t MixHash(std::uint64_t k)
     k *= 0x94d049bb133111ebull;
     k ^= k >> 31;
     return k;
+}
+
+// A hash of a plan position in which -0 and +0 are the same position.
+inline std::uint64_t PositionHash(double x, double y)
+{
+    const std::uint64_t hx = std::bit_cast<std::uint64_t>(x == 0.0 ? 0.0 : x);
+    const std::uint64_t hy = std::bit_cast<std::uint64_t>(y == 0.0 ? 0.0 : y);
+    return hx ^ (hy * 0x9e3779b97f4a7c15ull);
 }
 
 // A set of 64-bit keys; the all-ones key cannot be stored.
@@ -134,6 +144,45 @@ public:
 private:
     std::vector<std::int32_t> slots_;
     std::size_t mask_ = 0;
+};
+
+// The distinct plan positions among at most `capacity` offered ones, by exact
+// comparison of x and y (-0 and +0 are one position).
+class PlanPositionSet {
+public:
+    explicit PlanPositionSet(std::size_t capacity) : table_(capacity) { positions_.reserve(2 * capacity); }
+
+    // True when (x, y) was not there before; at most `capacity` positions.
+    bool Insert(double x, double y)
+    {
+        const auto index = static_cast<std::int32_t>(positions_.size() / 2);
+        if (table_.FindOrInsert(PositionHash(x, y), index, Same(x, y)) >= 0) {
+            return false;
+        }
+        positions_.push_back(x);
+        positions_.push_back(y);
+        return true;
+    }
+
+    bool Contains(double x, double y) const { return table_.Find(PositionHash(x, y), Same(x, y)) >= 0; }
+
+    std::size_t Size() const { return positions_.size() / 2; }
+
+private:
+    struct SameAs {
+        const std::vector<double>& positions;
+        double x;
+        double y;
+        bool operator()(std::int32_t s) const
+        {
+            const auto at = 2 * static_cast<std::size_t>(s);
+            return positions[at] == x && positions[at + 1] == y;
+        }
+    };
+    SameAs Same(double x, double y) const { return {positions_, x, y}; }
+
+    IndexTable table_;
+    std::vector<double> positions_;
 };
 
 } // namespace TRN

@@ -1,21 +1,22 @@
 #include "terranel/LevelLines.hpp"
 
-#include <set>
-#include <utility>
+#include "terranel/FlatHash.hpp"
 
 namespace TRN {
 
 std::vector<std::vector<MeshPoint>> LevelLines(const PreparedSurvey& prepared, const std::vector<MeshPoint>& singles,
                                                const std::vector<MeshPoint>& outline, int& singlePoints)
 {
-    std::vector<std::vector<MeshPoint>> lines = prepared.levelLines;
-    std::set<std::pair<double, double>> onOutline;
+    std::vector<std::vector<MeshPoint>> lines;
+    lines.reserve(prepared.levelLines.size() + singles.size());
+    lines = prepared.levelLines;
+    PlanPositionSet onOutline(outline.size());
     for (const MeshPoint& p : outline) {
-        onOutline.emplace(p.x, p.y);
+        onOutline.Insert(p.x, p.y);
     }
     singlePoints = 0;
     for (const MeshPoint& p : singles) {
-        if (onOutline.count({p.x, p.y}) != 0) {
+        if (onOutline.Contains(p.x, p.y)) {
             continue;
         }
         lines.push_back({p});

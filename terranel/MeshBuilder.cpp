@@ -3,6 +3,7 @@
 #include "core/TextConvert.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "terranel/ConvexHull.hpp"
+#include "terranel/FlatHash.hpp"
 #include "terranel/LevelLines.hpp"
 #include "terranel/SurveyPreparation.hpp"
 #include "terranel/TextFormat.hpp"
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <utility>
 
 namespace TRN {
@@ -38,19 +38,23 @@ void KillBlock(T**& block)
     block = nullptr;
 }
 
-// The single points without the ones that repeat, in X and Y, a level-line
-// point or an earlier single point.
-std::vector<MeshPoint> DistinctSinglePoints(const PreparedSurvey& prepared)
+// Drops the single points that repeat, in X and Y, a level-line point or an
+// earlier single point; the others keep their order.
+void DropRepeatedSinglePoints(PreparedSurvey& prepared)
 {
-    std::set<std::pair<double, double>> seen;
+    std::size_t count = prepared.singlePoints.size();
+    for (const std::vector<MeshPoint>& line : prepared.levelLines)
+        count += line.size();
+    PlanPositionSet seen(count);
     for (const std::vector<MeshPoint>& line : prepared.levelLines)
         for (const MeshPoint& p : line)
-            seen.emplace(p.x, p.y);
-    std::vector<MeshPoint> singles;
-    for (const MeshPoint& p : prepared.singlePoints)
-        if (seen.emplace(p.x, p.y).second)
-            singles.push_back(p);
-    return singles;
+            seen.Insert(p.x, p.y);
+    std::vector<MeshPoint>& singles = prepared.singlePoints;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < singles.size(); ++i)
+        if (seen.Insert(singles[i].x, singles[i].y))
+            singles[kept++] = singles[i];
+    singles.resize(kept);
 }
 
 // The trimmed outline, clockwise; empty when trimming removes nothing or its
@@ -137,8 +141,9 @@ MeshResult MeshBuilder::BuildMesh(const std::vector<DxfEntity>& entities, const 
         return result;
     }
 
-    prepared.singlePoints = DistinctSinglePoints(prepared);
+    DropRepeatedSinglePoints(prepared);
     std::vector<MeshPoint> allPoints;
+    allPoints.reserve(prepared.pointCount > 0 ? static_cast<std::size_t>(prepared.pointCount) : 0);
     for (const std::vector<MeshPoint>& line : prepared.levelLines)
         allPoints.insert(allPoints.end(), line.begin(), line.end());
     allPoints.insert(allPoints.end(), prepared.singlePoints.begin(), prepared.singlePoints.end());
@@ -238,7 +243,7 @@ MeshResult MeshBuilder::BuildMesh(const std::vector<DxfEntity>& entities, const 
                      (result.hullUsed ? "\nArchicad didn\u2019t take the trimmed boundary, so the mesh has the full "
                                         "outline (convex hull)."
                                       : "") +
-                     extra;
+                     (prepared.farLeftOut > 0 ? "\n" + FarLeftOutText(prepared) : std::string()) + extra;
     result.error = 0;
     return result;
 }

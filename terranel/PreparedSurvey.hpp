@@ -72,8 +72,10 @@ struct PreparedSurvey {
     SurveyPointInfo surveyPoint;     // what ReadSurveyPoint gave
     double maxAbsX = 0.0;            // largest |x| and |y| of the placed points
     double maxAbsY = 0.0;
-    bool farError = false;    // too far from the origin for this placement
-    double surveyMeanX = 0.0; // mean of the points in survey coordinates
+    bool farError = false;       // too far from the origin for this placement
+    int farLeftOut = 0;          // vertices placed too far to be represented, left out on their own
+    MeshPoint firstFarLeftOut{}; // the first of them, in the file's coordinates
+    double surveyMeanX = 0.0;    // mean of the points in survey coordinates
     double surveyMeanY = 0.0;
     bool swapSuspected = false;       // X and Y look exchanged
     double meanDistance = 0.0;        // distance of the placed mean from the origin

@@ -2,8 +2,10 @@
 
 #include "core/Text.hpp"
 #include "host/api/ErrorCodes.hpp"
+#include "terranel/IntegerText.hpp"
 #include "terranel/ReportOnce.hpp"
 #include "terranel/SurveyPoint.hpp"
+#include "terranel/TextFormat.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -114,10 +116,16 @@ public:
                 EndRun();
                 continue;
             }
-            if (!(placedFar_ <= kFarthestPlaced) || !placedFinite_)
-                withinReach_ = false;
-            if (placedFar_ > farthest_)
-                farthest_ = placedFar_;
+            if (!(placedFar_ <= kFarthestPlaced) || !placedFinite_) {
+                // Too far to be represented: this vertex alone is left out.
+                if (s_.farLeftOut++ == 0)
+                    s_.firstFarLeftOut = MeshPoint{v.x, v.y, v.z, e.layerIndex};
+                if (placedFar_ > farthestLeftOut_)
+                    farthestLeftOut_ = placedFar_;
+                SurveyMean(sx, sy);
+                EndRun();
+                continue;
+            }
             Sample(MeshPoint{sx, sy, v.z, -1}, p);
             if (line && ridge) {
                 level_.push_back(p);
@@ -136,11 +144,9 @@ public:
     // and symbols.
     void Finish() { s_.singlePoints.insert(s_.singlePoints.end(), pending_.begin(), pending_.end()); }
 
-    // Every kept point is placed within reach.
-    bool WithinReach() const { return withinReach_; }
-    // The largest |x| or |y| of the kept points.
-    double Farthest() const { return farthest_; }
-    // The mean of the kept vertices in survey coordinates.
+    // The largest |x| or |y| of the vertices left out as too far.
+    double FarthestLeftOut() const { return farthestLeftOut_; }
+    // The mean of the vertices the Z filters keep, in survey coordinates.
     const Vec3& SurveyMean() const { return surveyMean_; }
 
 private:
@@ -167,10 +173,15 @@ private:
             s_.samples.emplace_back(survey, placed);
         else
             s_.samples.back() = {survey, placed};
+        SurveyMean(survey.x, survey.y);
+    }
+
+    void SurveyMean(double sx, double sy)
+    {
         // A running mean: no sum of the file's numbers can overflow.
         const double k = static_cast<double>(++kept_);
-        surveyMean_.x += survey.x / k - surveyMean_.x / k;
-        surveyMean_.y += survey.y / k - surveyMean_.y / k;
+        surveyMean_.x += sx / k - surveyMean_.x / k;
+        surveyMean_.y += sy / k - surveyMean_.y / k;
     }
 
     void EndRun()
@@ -201,8 +212,7 @@ private:
     std::vector<MeshPoint> pending_;
     double placedFar_ = 0.0;   // of the point placed last
     bool placedFinite_ = true; // of the point placed last
-    bool withinReach_ = true;
-    double farthest_ = 0.0;
+    double farthestLeftOut_ = 0.0;
     Vec3 surveyMean_;
     long long kept_ = 0;
 };
@@ -264,6 +274,10 @@ PreparedSurvey PreparePoints(const std::vector<DxfEntity>& entities, const MeshO
     s.turned = std::fabs(turn) > kNoTurn;
     s.turnedOrigin = {to.x, to.y, to.z};
 
+    std::size_t vertices = 0;
+    for (const DxfEntity& e : entities)
+        vertices += e.vertices.size();
+    s.singlePoints.reserve(vertices);
     Placement placement(s, options, to);
     for (const DxfEntity& e : entities)
         placement.Add(e);
@@ -273,24 +287,18 @@ PreparedSurvey PreparePoints(const std::vector<DxfEntity>& entities, const MeshO
     for (const auto& line : s.levelLines)
         count += line.size();
     s.pointCount = static_cast<int>(count);
-    if (count < 3) {
-        Refuse(s, "Not enough points after filtering (need at least 3).");
-        return s;
-    }
-
-    if (!placement.WithinReach()) {
-        // Points this far are no survey: nothing is placed. The survey mean
-        // comes from the file's own numbers, which are finite, so the
-        // message's numbers are too.
+    if (count == 0 && s.farLeftOut > 0) {
+        // Every point the filters keep is too far to be represented: none is
+        // placed. The survey mean comes from the file's own numbers, which are
+        // finite, so the message's numbers are too.
         s.surveyMeanX = placement.SurveyMean().x;
         s.surveyMeanY = placement.SurveyMean().y;
-        s.levelLines.clear();
-        s.singlePoints.clear();
-        s.lineRuns.clear();
         s.droppedPoints.clear();
-        s.samples.clear();
-        s.pointCount = 0;
-        RefuseFar(s, options.placement, placement.Farthest());
+        RefuseFar(s, options.placement, placement.FarthestLeftOut());
+        return s;
+    }
+    if (count < 3) {
+        Refuse(s, "Not enough points after filtering (need at least 3).");
         return s;
     }
 
@@ -346,6 +354,17 @@ PreparedSurvey PreparePoints(const std::vector<DxfEntity>& entities, const MeshO
         s.meanSubtracted = true;
     }
     return s;
+}
+
+std::string FarLeftOutText(const PreparedSurvey& prepared)
+{
+    const int n = prepared.farLeftOut;
+    if (n <= 0)
+        return {};
+    const MeshPoint& p = prepared.firstFarLeftOut;
+    return IntegerTextUtf8(n) + (n == 1 ? " point lies" : " points lie") + " too far from the origin to be used and " +
+           (n == 1 ? "is" : "are") + " left out: " + (n == 1 ? "it is at " : "the first is at ") +
+           XYZText(p.x, p.y, p.z) + " in the file.";
 }
 
 bool WouldMoveSurveyPoint(const PreparedSurvey& prepared)

@@ -6,6 +6,7 @@
 #include "terranel/DxfData.hpp"
 #include "terranel/PreparedSurvey.hpp"
 
+#include <string>
 #include <vector>
 
 namespace TRN {
@@ -14,6 +15,11 @@ namespace TRN {
 // host; on failure the survey is placed without a turn. A refused survey has an
 // error code and message, and keeps the lists filled so far.
 PreparedSurvey PreparePoints(const std::vector<DxfEntity>& entities, const MeshOptions& options);
+
+// How many vertices were left out as too far to be represented, and where the
+// first lies in the file: "2 points lie too far from the origin to be used and
+// are left out: the first is at X …, Y …, Z … in the file." Empty when none was.
+std::string FarLeftOutText(const PreparedSurvey& prepared);
 
 // True when setting the Survey Point for `prepared` would move a Survey Point
 // that is not at 0 by more than 1 mm.

@@ -218,6 +218,11 @@ void TerranelDialog::PanelResized(const DG::PanelResizeEvent& ev)
         LayoutDialog();
 }
 
+void TerranelDialog::PanelResizeExited(const DG::PanelResizeEvent& ev)
+{
+    PanelResized(ev);
+}
+
 void TerranelDialog::MoveItem(std::int16_t index, std::int16_t x, std::int16_t y, std::int16_t width,
                               std::int16_t height)
 {

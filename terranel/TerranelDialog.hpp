@@ -54,6 +54,7 @@ public:
     void PanelCloseRequested(const DG::PanelCloseRequestEvent& ev, bool* accepted) override;
     void PanelOpened(const DG::PanelOpenEvent& ev) override;
     void PanelResized(const DG::PanelResizeEvent& ev) override;
+    void PanelResizeExited(const DG::PanelResizeEvent& ev) override;
     void PanelHotkeyPressed(const DG::PanelHotKeyEvent& ev, bool* processed) override;
 
     // Items.

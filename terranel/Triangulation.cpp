@@ -48,14 +48,6 @@ bool ToGrid(double value, double origin, std::int64_t& mm)
     return mm >= -kGridLimit && mm <= kGridLimit;
 }
 
-std::uint64_t PositionHash(double x, double y)
-{
-    // -0 and +0 are the same position.
-    const std::uint64_t hx = std::bit_cast<std::uint64_t>(x == 0.0 ? 0.0 : x);
-    const std::uint64_t hy = std::bit_cast<std::uint64_t>(y == 0.0 ? 0.0 : y);
-    return hx ^ (hy * 0x9e3779b97f4a7c15ull);
-}
-
 double LengthMetres(std::int64_t squaredMm)
 {
     return std::sqrt(static_cast<double>(squaredMm)) / 1000.0;

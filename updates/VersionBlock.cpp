@@ -200,8 +200,10 @@ bool ReadVersionBlock(std::string_view data, FileVersionInfo& info)
         return false;
 
     Node top;
+    // The fixed file info lies whole inside the root node: a node that ends
+    // inside it holds no version to read.
     if (!ReadNode(bytes, blockStart, blockEnd, top) || top.key != "VS_VERSION_INFO" || top.valueLength < 16 ||
-        bytes.U32(top.valueStart, top.end) != kFixedFileInfoSignature)
+        top.valueStart + top.valueLength > top.end || bytes.U32(top.valueStart, top.end) != kFixedFileInfoSignature)
         return false;
     const std::uint32_t versionMs = bytes.U32(top.valueStart + 8, top.end);
     const std::uint32_t versionLs = bytes.U32(top.valueStart + 12, top.end);

@@ -62,6 +62,8 @@ public:
     virtual void PanelCloseRequested(const PanelCloseRequestEvent& ev, bool* accepted);
     virtual void PanelIdle(const PanelIdleEvent& ev);
     virtual void PanelResized(const PanelResizeEvent& ev);
+    // The user has let go of the panel's edge; the change is that of the whole drag.
+    virtual void PanelResizeExited(const PanelResizeEvent& ev);
     // Set `processed` when the key was handled.
     virtual void PanelHotkeyPressed(const PanelHotKeyEvent& ev, bool* processed);
 };
@@ -136,5 +138,9 @@ protected:
 private:
     std::unique_ptr<DGHost::PanelState> state_;
 };
+
+// The design client size of dialog resource `resId` of `resModule`, before any
+// panel of it is built; false when there is no such resource.
+bool GetDialogResourceSize(GSResModule resModule, std::int16_t resId, std::int16_t* width, std::int16_t* height);
 
 } // namespace DG

@@ -54,9 +54,11 @@ bool DarkMode();
 void SendIdle();
 // The host docks or floats the palette at that client size.
 void SetDocked(DG::Palette& palette, bool docked, std::int16_t width, std::int16_t height);
-// The user drags the panel's edge: the size is kept within the grow type and
-// the minimum size. Answers whether the size changed.
-bool ResizeByUser(DG::Panel& panel, std::int16_t width, std::int16_t height);
+// The user drags the panel's edge and lets go: the size is kept within the grow
+// type and the minimum size. The panel is told while the edge moves (unless
+// `live` is false: a host that resizes only when the drag ends) and when it is
+// let go. Answers whether the size changed.
+bool ResizeByUser(DG::Panel& panel, std::int16_t width, std::int16_t height, bool live = true);
 // The close box; a modal dialog whose request is accepted closes with Cancel.
 bool PressCloseBox(DG::Panel& panel);
 // A key; answers whether a hot key took it.

@@ -50,14 +50,29 @@ void Dispatcher::PanelClosed(PanelState& panel)
     ForEachObserver(panel, [&](DG::PanelObserver& o) { o.PanelClosed(ev); });
 }
 
+namespace {
+
+bool TakesResizes(const PanelState& panel)
+{
+    return (panel.kind == PanelKind::Palette && panel.processing) || (panel.kind == PanelKind::Modal && panel.running);
+}
+
+} // namespace
+
 void Dispatcher::PanelResized(PanelState& panel, std::int16_t dx, std::int16_t dy)
 {
-    const bool live =
-        (panel.kind == PanelKind::Palette && panel.processing) || (panel.kind == PanelKind::Modal && panel.running);
-    if (!live)
+    if (!TakesResizes(panel))
         return;
     const DG::PanelResizeEvent ev(panel.self, dx, dy);
     ForEachObserver(panel, [&](DG::PanelObserver& o) { o.PanelResized(ev); });
+}
+
+void Dispatcher::PanelResizeExited(PanelState& panel, std::int16_t dx, std::int16_t dy)
+{
+    if (!TakesResizes(panel))
+        return;
+    const DG::PanelResizeEvent ev(panel.self, dx, dy);
+    ForEachObserver(panel, [&](DG::PanelObserver& o) { o.PanelResizeExited(ev); });
 }
 
 void Dispatcher::Idle(PanelState& panel)
@@ -322,7 +337,7 @@ void SetDocked(DG::Palette& palette, bool docked, std::int16_t width, std::int16
     Dispatcher::PanelResized(s, dx, dy);
 }
 
-bool ResizeByUser(DG::Panel& panel, std::int16_t width, std::int16_t height)
+bool ResizeByUser(DG::Panel& panel, std::int16_t width, std::int16_t height, bool live)
 {
     PanelState& s = panel.State();
     if (!s.valid)
@@ -343,7 +358,9 @@ bool ResizeByUser(DG::Panel& panel, std::int16_t width, std::int16_t height)
     const auto dy = static_cast<std::int16_t>(h - s.height);
     s.width = w;
     s.height = h;
-    Dispatcher::PanelResized(s, dx, dy);
+    if (live)
+        Dispatcher::PanelResized(s, dx, dy);
+    Dispatcher::PanelResizeExited(s, dx, dy);
     return true;
 }
 

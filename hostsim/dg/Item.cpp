@@ -32,6 +32,7 @@ Item::Item(Panel& panel, ItemKind kind, const Rect& rect) : panel_(&panel), owne
     item->index = static_cast<std::int16_t>(p.items.size() + 1);
     item->kind = kind;
     item->rect = rect;
+    item->builtRect = rect;
     index_ = item->index;
     state_ = item.get();
     item->objects.push_back(this);

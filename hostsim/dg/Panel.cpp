@@ -14,6 +14,7 @@ void PanelObserver::PanelClosed(const PanelCloseEvent&) {}
 void PanelObserver::PanelCloseRequested(const PanelCloseRequestEvent&, bool*) {}
 void PanelObserver::PanelIdle(const PanelIdleEvent&) {}
 void PanelObserver::PanelResized(const PanelResizeEvent&) {}
+void PanelObserver::PanelResizeExited(const PanelResizeEvent&) {}
 void PanelObserver::PanelHotkeyPressed(const PanelHotKeyEvent&, bool*) {}
 
 namespace {
@@ -25,6 +26,7 @@ std::unique_ptr<DGHost::ItemState> ItemFromResource(DGHost::PanelState& panel, c
     item->index = res.index;
     item->kind = res.kind;
     item->rect = res.rect;
+    item->builtRect = res.rect;
     item->visible = res.visible;
     item->enabled = res.enabled;
     item->fontSize = res.fontSize;
@@ -405,6 +407,19 @@ ModalResponse ModalDialog::GetResult() const
 bool ModalDialog::IsRunning() const
 {
     return State().running;
+}
+
+bool GetDialogResourceSize(GSResModule resModule, std::int16_t resId, std::int16_t* width, std::int16_t* height)
+{
+    const auto& find = DGHost::Reg().services.findDialog;
+    const std::shared_ptr<const DGHost::DialogResource> res = find ? find(resModule, resId) : nullptr;
+    if (!res)
+        return false;
+    if (width != nullptr)
+        *width = res->width;
+    if (height != nullptr)
+        *height = res->height;
+    return true;
 }
 
 } // namespace DG

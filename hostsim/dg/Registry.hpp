@@ -27,6 +27,7 @@ struct Dispatcher {
     static void PanelOpened(PanelState& panel);
     static void PanelClosed(PanelState& panel);
     static void PanelResized(PanelState& panel, std::int16_t dx, std::int16_t dy);
+    static void PanelResizeExited(PanelState& panel, std::int16_t dx, std::int16_t dy);
     // Cuts the objects of the panel's items loose (the panel is going away).
     static void Unbind(PanelState& panel);
 

@@ -47,6 +47,7 @@ struct ItemState {
     std::int16_t index = 0;
     DG::ItemKind kind = DG::ItemKind::StaticText;
     DG::Rect rect;
+    DG::Rect builtRect; // the rectangle it was made with (from the resource, or by the code)
     GS::UniString text;
     bool visible = true;
     bool enabled = true;

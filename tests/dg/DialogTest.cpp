@@ -65,13 +65,20 @@ struct Events : DG::PanelObserver,
                 DG::RadioItemObserver,
                 DG::PopUpObserver,
                 DG::IntEditObserver {
-    int idle = 0, resized = 0, clicked = 0, checks = 0, radios = 0, popups = 0, edits = 0, opened = 0, closed = 0;
+    int idle = 0, resized = 0, resizeEnds = 0, clicked = 0, checks = 0, radios = 0, popups = 0, edits = 0, opened = 0,
+        closed = 0;
     std::vector<DG::Point> mouse;
     std::function<void()> onClick;
     std::int32_t hotKey = 0;
     std::function<void()> onHotKey;
     void PanelIdle(const DG::PanelIdleEvent&) override { ++idle; }
     void PanelResized(const DG::PanelResizeEvent&) override { ++resized; }
+    void PanelResizeExited(const DG::PanelResizeEvent& ev) override
+    {
+        ++resizeEnds;
+        lastDrag = {ev.GetHorizontalChange(), ev.GetVerticalChange()};
+    }
+    std::pair<int, int> lastDrag;
     void PanelOpened(const DG::PanelOpenEvent&) override { ++opened; }
     void PanelClosed(const DG::PanelCloseEvent&) override { ++closed; }
     void PanelHotkeyPressed(const DG::PanelHotKeyEvent& ev, bool* processed) override
@@ -129,9 +136,17 @@ TEST_F(DialogTest, PaletteSizesIdleAndDocking)
     EXPECT_EQ(palette.GetClientWidth(), 300);
     EXPECT_EQ(palette.GetClientHeight(), 260);
     EXPECT_EQ(events.resized, 1);
+    EXPECT_EQ(events.resizeEnds, 1);
     EXPECT_TRUE(DGHost::ResizeByUser(palette, 300, 100)); // no lower than the minimum
     EXPECT_EQ(palette.GetClientHeight(), 150);
+    EXPECT_EQ(events.lastDrag, std::make_pair(0, -110));
     EXPECT_FALSE(DGHost::ResizeByUser(palette, 300, 120));
+    EXPECT_EQ(events.resizeEnds, 2);
+    // A host that resizes only when the edge is let go tells only that.
+    EXPECT_TRUE(DGHost::ResizeByUser(palette, 300, 200, false));
+    EXPECT_EQ(events.resized, 2);
+    EXPECT_EQ(events.resizeEnds, 3);
+    EXPECT_EQ(events.lastDrag, std::make_pair(0, 50));
     // Docked: the host's size wins, the add-on can't set it.
     DGHost::SetDocked(palette, true, 45, 600);
     EXPECT_TRUE(palette.IsDocked());

@@ -31,6 +31,8 @@ TEST_F(PaletteTest, OpenPaletteBuildsSixTabsAndSizesToTheHomePage)
     for (int tab = 0; tab < 6; ++tab)
         EXPECT_EQ(palette.TabControl().GetTabPage(static_cast<std::int16_t>(tab + 1)), palette.PageAt(tab)) << tab;
     EXPECT_THAT(Log(), Contains("Palette: Layout: rail at 0,0, page area at 44,0"));
+    // The page area is first built as high as the Home page's design, not the palette's.
+    EXPECT_EQ(palette.TabControl().State()->builtRect, DG::Rect(44, 0, 324, 294));
     EXPECT_THAT(Log(), Contains("Palette: Palette built: SimpleTab had 0 items, now 6"));
     EXPECT_THAT(Log(), Contains("Palette: Tab items: 6, pages in place: yes"));
     EXPECT_THAT(Log(), Contains("Palette: Archicad: OpenPalette (created)"));
@@ -277,6 +279,29 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{
             "Unknown", true, {static_cast<API_PaletteMessageID>(99)}, true, true, {"Palette: Archicad: other"}}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A code the palette does not act on is logged, and leaves the pages' activation
+// and the menu as they were.
+TEST_F(PaletteTest, AnUnknownMessageChangesNothing)
+{
+    Open();
+    Shell::OnePalette& palette = Palette();
+    const auto tab = static_cast<std::size_t>(palette.CurrentTab());
+    ASSERT_TRUE(palette.PageAt(static_cast<int>(tab))->IsActive());
+    palette.PageAt(static_cast<int>(tab))->SetActive(false);
+    auto& menus = HostSim::TheHost().registrations;
+    ASSERT_EQ(menus.RegisterMenu(HostSim::TheHost().resources, 32500, 0, 0, 0), NoError);
+    ASSERT_EQ(menus.SetMenuItemText(32500, 1, "as it was"), NoError);
+    Message(static_cast<API_PaletteMessageID>(99));
+    EXPECT_EQ(Log().back(), "Palette: Archicad: other");
+    EXPECT_FALSE(palette.PageAt(static_cast<int>(tab))->IsActive());
+    EXPECT_EQ(menus.MenuItemText(32500, 1), "as it was");
+    // A code it acts on brings both up to date.
+    Message(APIPalMsg_HidePalette_Begin);
+    Message(APIPalMsg_HidePalette_End);
+    EXPECT_TRUE(palette.PageAt(static_cast<int>(tab))->IsActive());
+    EXPECT_EQ(menus.MenuItemText(32500, 1), "Hide TALVERO One");
+}
 
 TEST_F(PaletteTest, BeforeThePaletteExistsOnlyOpenPaletteActs)
 {

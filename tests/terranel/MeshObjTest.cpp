@@ -1,7 +1,7 @@
 // The stand-in host's OBJ surface of a Mesh built from a survey file, read back
 // by a reader of its own (obj_summary.py): one triangle per the count a
-// polygon with level points inside must have, no stray vertex, and the
-// triangles covering exactly the area inside the outline.
+// polygon with level points inside must have, no stray vertex, the triangles
+// covering exactly the area inside the outline, and every ridge segment an edge.
 #include "hostsim/MeshObj.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "hostsim/FunctionTable.hpp"
@@ -89,9 +89,10 @@ TEST(MeshObj, SurveyMeshReadsBackAsItsTriangulatedSurface)
     ASSERT_GE(interior.size(), 30u);
 
     TestSupport::TempDir dir;
+    const std::string obj = HostSim::MeshesObj(HostSim::TheHost().project);
     {
         std::ofstream out(dir.File("project.obj"), std::ios::binary);
-        out << HostSim::MeshesObj(HostSim::TheHost().project);
+        out << obj;
     }
     const TestSupport::CommandResult run = TestSupport::RunCommand("python3 '" + std::string(TALVERO_TEST_DATA) +
                                                                    "/obj_summary.py' " + dir.File("project.obj"));
@@ -105,6 +106,38 @@ TEST(MeshObj, SurveyMeshReadsBackAsItsTriangulatedSurface)
     EXPECT_EQ(s.vertices.size(), expected.size());
     for (const std::array<double, 3>& v : s.vertices)
         EXPECT_EQ(expected.count(v), 1u) << v[0] << " " << v[1] << " " << v[2];
+
+    // The surface follows the ridge line: each of its segments is an edge of
+    // the OBJ's triangles.
+    std::vector<std::pair<double, double>> positions;
+    std::set<std::pair<std::pair<double, double>, std::pair<double, double>>> edges;
+    std::istringstream in(obj);
+    std::string word;
+    while (in >> word) {
+        if (word == "v") {
+            double x = 0, y = 0, z = 0;
+            in >> x >> y >> z;
+            positions.emplace_back(x, y);
+        } else if (word == "f") {
+            std::size_t f[3] = {0, 0, 0};
+            in >> f[0] >> f[1] >> f[2];
+            for (int k = 0; k < 3; ++k) {
+                const auto a = positions.at(f[k] - 1);
+                const auto c = positions.at(f[(k + 1) % 3] - 1);
+                edges.insert({std::min(a, c), std::max(a, c)});
+            }
+        }
+    }
+    int ridgeSegments = 0;
+    for (const auto& line : mesh.LevelLines())
+        for (std::size_t k = 1; k < line.size(); ++k) {
+            const std::pair<double, double> a{line[k - 1].x, line[k - 1].y};
+            const std::pair<double, double> c{line[k].x, line[k].y};
+            ++ridgeSegments;
+            EXPECT_EQ(edges.count({std::min(a, c), std::max(a, c)}), 1u)
+                << "(" << a.first << ", " << a.second << ") to (" << c.first << ", " << c.second << ")";
+        }
+    EXPECT_GE(ridgeSegments, 3);
 }
 
 } // namespace

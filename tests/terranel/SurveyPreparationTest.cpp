@@ -305,6 +305,45 @@ TEST_F(SurveyPreparation, SwapTest)
     EXPECT_FALSE(PreparePoints(SurveyAt(5000, 100), offset).swapSuspected);
 }
 
+// One stray vertex too far to be represented, among a survey that is fine: it
+// alone is left out (and ends the line it lies on), and the rest is placed.
+TEST_F(SurveyPreparation, AStrayFarVertexIsLeftOutOnItsOwn)
+{
+    std::vector<DxfEntity> entities;
+    for (int i = 0; i < 300; ++i)
+        entities.push_back(Point(1000 + i % 20, 2000 + i / 20, 10 + 0.01 * i));
+    entities.push_back(Point(1e13, 2005, 11));
+    entities.push_back(Entity(kDxfLine, "L", 1, {{1000, 2020, 12}, {1e13, 2021, 12}}));
+    entities.push_back(Point(2e13, 2006, 11));
+
+    for (const PlacementMode mode : {PlacementMode::Automatic, PlacementMode::Offset}) {
+        MeshOptions options;
+        options.placement = mode;
+        const PreparedSurvey s = PreparePoints(entities, options);
+        EXPECT_EQ(s.error, 0) << s.message;
+        EXPECT_FALSE(s.farError);
+        EXPECT_EQ(s.pointCount, 301); // the line's near end stays a single point
+        EXPECT_TRUE(s.lineRuns.empty());
+        EXPECT_EQ(s.farLeftOut, 3);
+        ExpectPoint(s.firstFarLeftOut, 1e13, 2005, 11);
+        EXPECT_TRUE(AllFinite(s));
+        EXPECT_LT(std::max(s.maxAbsX, s.maxAbsY), 1e4);
+        EXPECT_EQ(FarLeftOutText(s), "3 points lie too far from the origin to be used and are left out: the first "
+                                     "is at X 10000000000000.000, Y 2005.000, Z 11.000 in the file.");
+    }
+    const PreparedSurvey one =
+        PreparePoints({Point(0, 0, 1), Point(10, 0, 1), Point(0, 10, 1), Point(-1e13, 0, 1)}, MeshOptions{});
+    EXPECT_EQ(one.error, 0);
+    EXPECT_EQ(FarLeftOutText(one), "1 point lies too far from the origin to be used and is left out: it is at "
+                                   "X \xE2\x88\x92"
+                                   "10000000000000.000, Y 0.000, Z 1.000 in the file.");
+    EXPECT_EQ(FarLeftOutText(PreparePoints({Point(0, 0, 1)}, MeshOptions{})), "");
+    // Two good points and a far one: too few, by the usual rule.
+    const PreparedSurvey few = PreparePoints({Point(0, 0, 1), Point(10, 0, 1), Point(1e13, 0, 1)}, MeshOptions{});
+    EXPECT_FALSE(few.farError);
+    EXPECT_EQ(few.message, "Not enough points after filtering (need at least 3).");
+}
+
 // Coordinates no survey has (a DXF may hold any finite number): the survey is
 // refused in every placement, nothing non-finite is placed, and the message's
 // numbers are plain whole numbers.

@@ -13,6 +13,7 @@
 #include "terranel/DialogCards.hpp"
 #include "terranel/TerranelSettings.hpp"
 #include "terranel/ViewTransform.hpp"
+#include "tests/shell/DrawRecorder.hpp"
 #include "tests/support/EventLogLines.hpp"
 #include "tests/support/FixedWallClock.hpp"
 #include "tests/support/ScratchFolder.hpp"
@@ -364,6 +365,55 @@ TEST_F(TerranelDialogTest, OffsetsAreReadAsTypedWithCommasAndMinusSigns)
     EXPECT_EQ(Settings().options.offsetY, "2 m");
 }
 
+// The Layers bar's counts are grouped by threes, as every count the dialog shows.
+TEST_F(TerranelDialogTest, TheLayersBarGroupsItsCounts)
+{
+    DxfText dxf;
+    for (int i = 0; i < 1200; ++i)
+        dxf.Point("L" + std::to_string(i), i % 40, i / 40, 1 + 0.01 * i);
+    Run(Survey("many.dxf", dxf.Text()), {[](TerranelDialog& d) {
+                                             TestSupport::DrawRecorder recorder;
+                                             DGHost::DrawUserItem(At(d, 7), recorder);
+                                             EXPECT_EQ(recorder.Starting("text '1,200 of 1,200 layers").size(), 1u)
+                                                 << ::testing::PrintToString(recorder.calls);
+                                         },
+                                         CloseIt()});
+}
+
+// A survey of 300 points and one POINT at x = 1e13 m: the stray point is left
+// out and said so, the rest is meshed; with only far points the far-away text
+// shows, not the rule for too few points.
+TEST_F(TerranelDialogTest, AStrayFarPointIsLeftOutAndTheRestMeshed)
+{
+    DxfText stray;
+    for (int i = 0; i < 300; ++i)
+        stray.Point("GROUND", 500 + 2 * (i % 20), 800 + 2 * (i / 20), 20 + 0.1 * (i % 7));
+    stray.Point("GROUND", 1e13, 810, 21);
+    const std::string text = "1 point lies too far from the origin to be used and is left out: it is at "
+                             "X 10000000000000.000, Y 810.000, Z 21.000 in the file.";
+    std::string result;
+    EXPECT_TRUE(Run(Survey("stray.dxf", stray.Text()), {[&](TerranelDialog& d) {
+                        ExpectMessage(d, MessageKind::Warning, text + " The rest of the survey is meshed.");
+                        EXPECT_TRUE(At(d, kGenerate).enabled);
+                        EXPECT_EQ(DGHost::Click(d, kGenerate), "");
+                    }},
+                    &result));
+    EXPECT_THAT(result, HasSubstr("300 survey points"));
+    EXPECT_THAT(result, HasSubstr("\n" + text));
+    EXPECT_EQ(HostSim::TheHost().project.meshes.size(), 1u);
+
+    DxfText far;
+    far.Point("GROUND", 1e13, 0, 1).Point("GROUND", 1e13, 10, 1).Point("GROUND", 1e13 + 10, 0, 1);
+    Run(Survey("far.dxf", far.Text()), {[](TerranelDialog& d) {
+                                            ExpectMessage(d, MessageKind::Error,
+                                                          "The survey lies about 10000000000 km from the origin, too "
+                                                          "far to be moved next to it. Check the coordinates in the "
+                                                          "file.");
+                                            EXPECT_FALSE(At(d, kGenerate).enabled);
+                                        },
+                                        CloseIt()});
+}
+
 TEST_F(TerranelDialogTest, GenerateMakesTheMeshRecordsTheResultAndCloses)
 {
     const std::string path = Survey("site.dxf", SmallSurvey());
@@ -530,6 +580,9 @@ TEST_F(TerranelDialogTest, TheLayoutFollowsTheClientSize)
                  EXPECT_EQ(At(d, kPreviewTop).rect.GetHeight(), 368);
                  EXPECT_EQ(At(d, kPreview3D).rect.GetHeight(), 368);
                  EXPECT_EQ(At(d, kOffsetX).rect.GetWidth(), 140); // the left column keeps its width
+                 // A drag told only when it ends lays the dialog out as well.
+                 EXPECT_TRUE(DGHost::ResizeByUser(d, 1081, 681, false));
+                 EXPECT_EQ(At(d, kGenerate).rect, DG::Rect(921, 638, 1069, 666));
              },
              CloseIt()});
 }

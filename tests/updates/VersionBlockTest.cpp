@@ -140,6 +140,37 @@ TEST(VersionBlockTest, TruncatedAndGarbledFilesAreRefusedSafely)
     }
 }
 
+// The root node of the version block with its length cut short: whatever the
+// bytes after the cut hold, no version is read from them.
+TEST(VersionBlockTest, ARootNodeEndingInsideTheFixedInfoIsRefused)
+{
+    const std::string bytes = ReadBinaryFile(kData / "built/x64-full.apx");
+    const std::string key("V\0S\0_\0V\0E\0R\0S\0I\0O\0N\0_\0I\0N\0F\0O\0\0\0", 32);
+    const std::size_t keyAt = bytes.find(key);
+    ASSERT_NE(keyAt, std::string::npos);
+    const std::size_t node = keyAt - 6;
+    const std::size_t valueLength = static_cast<unsigned char>(bytes[node + 2]) |
+                                    static_cast<std::size_t>(static_cast<unsigned char>(bytes[node + 3])) << 8;
+    ASSERT_EQ(valueLength, 52u);
+    const std::size_t value = 40; // from the node's start, after the key and its padding
+    struct Cut {
+        std::size_t length;
+        bool readable;
+    };
+    // 12 and 16 leave the file version's low half (or all of it) behind the cut.
+    for (const Cut cut : {Cut{value + 4, false}, Cut{value + 12, false}, Cut{value + 16, false},
+                          Cut{value + valueLength - 1, false}, Cut{value + valueLength, true}}) {
+        SCOPED_TRACE(cut.length);
+        std::string cutShort = bytes;
+        cutShort[node] = static_cast<char>(cut.length & 0xFF);
+        cutShort[node + 1] = static_cast<char>(cut.length >> 8);
+        FileVersionInfo info;
+        EXPECT_EQ(ReadVersionBlock(cutShort, info), cut.readable);
+        EXPECT_EQ(info.version, cut.readable ? "1.3.0.12" : "");
+        EXPECT_EQ(info.internalName, "") << "the strings lie after the cut";
+    }
+}
+
 TEST(VersionBlockTest, FileSizeBounds)
 {
     TempDir dir;
