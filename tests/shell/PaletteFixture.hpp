@@ -14,6 +14,7 @@
 #include "shell/kit/ThemeColors.hpp"
 #include "tests/shell/DrawRecorder.hpp"
 #include "tests/support/EventLogLines.hpp"
+#include "tests/support/HeldFeed.hpp"
 #include "updates/LegacyScan.hpp"
 #include "updates/UpdateCheck.hpp"
 #include "updates/UpdateDownload.hpp"
@@ -34,7 +35,9 @@ public:
         Updates::UpdateCheck::SetUpdateAvailableForTesting(false);
         Updates::UpdateDownload::SetDownloadStatusForTesting({});
         Updates::SetLastSwapForTesting({});
-        Messages::SetUnreadMessageCountForTesting(0);
+        // No feed, checked just now: the daily check is not due.
+        Messages::ResetMessagesForTesting();
+        TestSupport::HoldUnreadMessages(0);
         for (int row = 0; row < 4; ++row)
             Updates::SetLegacyToolForTesting(row, {});
     }
