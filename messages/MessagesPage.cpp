@@ -35,8 +35,22 @@ void DrawCloseMark(NewDisplay::NativeContext& context, double x, double y, const
     Shell::StrokeLine(context, x - 16, y + 10, x - 8, y + 2, color, 1.4);
 }
 
-const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+// The dashed card with its title; a title wider than the card's line is
+// wrapped onto two lines above the detail rather than shortened.
+void DrawEmptyCard(NewDisplay::NativeContext& context, double w, double h, const Shell::ThemeColors& colors,
+                   const std::string& detail)
+{
+    const std::string title = "No notifications from TALVERO right now.";
+    if (Shell::TextWidth(title, Shell::PageFont(true, false)) <= w - 24) {
+        Shell::DrawDashedCard(context, w, h, colors, title, detail);
+        return;
+    }
+    Shell::DrawDashedCard(context, w, h, colors, "", "");
+    const double th = Shell::DrawWrappedText(context, title, 12, 6, true, false, colors[Shell::text], w - 24);
+    Shell::DrawTextLine(context, detail, 12, 6 + th + 12, false, true, colors[Shell::secondaryText], w - 24);
+}
+
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 } // namespace
 
@@ -70,8 +84,7 @@ std::string MessagesStatusLine(std::size_t unread, const MessagesStatus& status,
     return "not checked";
 }
 
-MessagesPage::MessagesPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem,
-                           std::int16_t resId)
+MessagesPage::MessagesPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int16_t resId)
     : Shell::Page(host, tabControl, tabItem, resId), header_(*this, kHeaderItem), emptyCard_(*this, kEmptyItem),
       refreshButton_(*this, kRefreshItem), showOffers_(*this, kShowOffersItem)
 {
@@ -298,7 +311,7 @@ void MessagesPage::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
             detail = "Couldn\xE2\x80\x99t check for notifications.";
         else if (status.state == CheckState::NotChecked)
             detail = "Not checked yet.";
-        Shell::DrawDashedCard(context, w, h, colors, "No notifications from TALVERO right now.", detail);
+        DrawEmptyCard(context, w, h, colors, detail);
         return;
     }
     for (std::size_t i = 0; i < kPageRows; ++i) {
@@ -334,8 +347,8 @@ void MessagesPage::DrawRow(NewDisplay::NativeContext& context, std::size_t row, 
     Shell::DrawTextLine(context, MessageTypeLabel(view.type, view.language) + " \xC2\xB7 " + view.fromDate, x, 18,
                         false, true, c, w - x - 24);
     DrawCloseMark(context, w, 8, c);
-    const double th = Shell::DrawWrappedText(context, view.title, 12, 26, true, false, colors[Shell::text],
-                                             kRowTextWidth);
+    const double th =
+        Shell::DrawWrappedText(context, view.title, 12, 26, true, false, colors[Shell::text], kRowTextWidth);
     if (!view.body.empty())
         Shell::DrawWrappedText(context, view.body, 12, 26 + th + 2, false, false, colors[Shell::text], kRowTextWidth);
 }
