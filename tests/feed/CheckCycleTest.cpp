@@ -12,9 +12,9 @@
 namespace FeedTests {
 namespace {
 
+using Messages::CheckState;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using Messages::CheckState;
 using TestSupport::ReadAll;
 
 const char* const kLanguageLine = "Messages: language en (Archicad INT; system en-US)";
@@ -48,13 +48,13 @@ protected:
         WaitForCheck();
     }
     // The cache as a process of the add-on writes it.
-    std::string CacheText(std::int64_t checkedAt, std::int64_t attemptAt, std::int64_t sequence,
-                          std::int64_t highest, const std::string& feed) const
+    std::string CacheText(std::int64_t checkedAt, std::int64_t attemptAt, std::int64_t sequence, std::int64_t highest,
+                          const std::string& feed) const
     {
-        return "{\n  \"checkedAt\": " + std::to_string(checkedAt) + ",\n  \"attemptAt\": " +
-               std::to_string(attemptAt) + ",\n  \"feedUrl\": \"" + FeedUrl() + "\",\n  \"sequence\": " +
-               std::to_string(sequence) + ",\n  \"highestSequence\": " + std::to_string(highest) +
-               ",\n  \"feed\": " + Messages::QuoteJson(feed) + "\n}\n";
+        return "{\n  \"checkedAt\": " + std::to_string(checkedAt) + ",\n  \"attemptAt\": " + std::to_string(attemptAt) +
+               ",\n  \"feedUrl\": \"" + FeedUrl() + "\",\n  \"sequence\": " + std::to_string(sequence) +
+               ",\n  \"highestSequence\": " + std::to_string(highest) + ",\n  \"feed\": " + Messages::QuoteJson(feed) +
+               "\n}\n";
     }
     void WriteCache(const std::string& text) const
     {
@@ -189,8 +189,8 @@ TEST_F(CheckCycleTest, RefusedFeedsLeaveTheHeldFeedAndTheCachedOneAsTheyWere)
     for (const Case& c : cases) {
         Serve(c.reply);
         Refresh();
-        EXPECT_EQ(FeedLog().back(), "Messages: check failed: refused: " + c.reason + "; keeping the last feed" +
-                                        kWaitsADay)
+        EXPECT_EQ(FeedLog().back(),
+                  "Messages: check failed: refused: " + c.reason + "; keeping the last feed" + kWaitsADay)
             << c.name;
         EXPECT_EQ(Messages::HeldFeed().sequence, 9) << c.name;
         EXPECT_EQ(ReadAll(CacheFile()), CacheText(kNow, kNow, 9, 9, feed9)) << c.name;
@@ -329,7 +329,10 @@ TEST_F(CheckCycleTest, TheFeedLanguageFollowsTheHostThenTheSystemLanguages)
     const Case cases[] = {
         {"HUN", {u"en-US"}, "hu", "Messages: language hu (Archicad HUN; system en-US)"},
         {"INT", {u"de-DE", u"en-US"}, "en", "Messages: language en (Archicad INT; system de-DE, en-US)"},
-        {"INT", {u"fr-FR", u"hu-HU", u"en-US"}, "hu", "Messages: language hu (Archicad INT; system fr-FR, hu-HU, en-US)"},
+        {"INT",
+         {u"fr-FR", u"hu-HU", u"en-US"},
+         "hu",
+         "Messages: language hu (Archicad INT; system fr-FR, hu-HU, en-US)"},
         {"INT", {}, "ro", "Messages: language ro (Archicad INT; system ?)"},
         {"GER", {u"de-\u00D6", u"ro"}, "ro", "Messages: language ro (Archicad GER; system de-?, ro)"},
     };

@@ -121,8 +121,8 @@ protected:
     // Runs the host's loop and the idle fallback until the check has finished.
     static void WaitForCheck()
     {
-        for (int i = 0; i < 2000 && (Messages::GetMessagesStatus().state == Messages::CheckState::Checking ||
-                                     Core::WorkerBusy());
+        for (int i = 0;
+             i < 2000 && (Messages::GetMessagesStatus().state == Messages::CheckState::Checking || Core::WorkerBusy());
              ++i) {
             HostSim::TheHost().loop.RunOnce();
             Core::DrainOnIdle();

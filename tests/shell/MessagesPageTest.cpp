@@ -15,13 +15,12 @@
 
 #include <gmock/gmock.h>
 
-
 namespace {
 
-using ::testing::Contains;
-using ::testing::ElementsAre;
 using Messages::CheckState;
 using Messages::FeedMessage;
+using ::testing::Contains;
+using ::testing::ElementsAre;
 
 // 2026-12-16 10:00:00 UTC.
 constexpr std::int64_t kNow = 1797415200;
@@ -74,7 +73,8 @@ protected:
     static double NotificationsTop() { return Shell::RailTileTop(5, Palette().Rail().GetClientHeight()); }
     static bool BellShown()
     {
-        return !AccentMarks().empty() && AccentMarks().back() == "dot " + TestSupport::DrawRecorder::Num(NotificationsTop() + 1);
+        return !AccentMarks().empty() &&
+               AccentMarks().back() == "dot " + TestSupport::DrawRecorder::Num(NotificationsTop() + 1);
     }
     // The texts drawn in a user item.
     static std::vector<std::string> Drawn(std::int16_t index)
@@ -270,9 +270,10 @@ TEST_F(MessagesPageTest, RefreshWhileACheckRunsStartsNoSecondOne)
     busy.Finish();
     EXPECT_EQ(Messages::GetMessagesStatus().state, CheckState::Failed);
     const std::vector<std::string> log = Log();
-    EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [](const std::string& line) { return line.rfind("Worker: messages check (Refresh)", 0) == 0; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(),
+                      [](const std::string& line) { return line.rfind("Worker: messages check (Refresh)", 0) == 0; }),
+        1);
     EXPECT_THAT(FeedLog(), Contains("Messages: check failed: no answer; keeping the last feed; the next automatic "
                                     "check is in a day (Refresh checks now)"));
     // A failed check with unread messages still counts them.
