@@ -109,7 +109,7 @@ void KeepNewerCachedFeed(const std::string& path)
         return;
     Feed feed;
     std::string keyId;
-    if (!ReadSignedFeed(file.feed, BuildKeys(), &VerifySignatureFn, 0, feed, keyId).empty())
+    if (!ReadSignedFeed(file.feed, BuildKeys(), &VerifySignatureFn, gRecord.highestSequence, feed, keyId).empty())
         return;
     if (gRecord.status.hasFeed && feed.sequence <= gRecord.sequence)
         return;

@@ -17,9 +17,9 @@
 
 namespace {
 
+using FeedTests::MessageJson;
 using ::testing::Contains;
 using ::testing::HasSubstr;
-using FeedTests::MessageJson;
 
 std::string Quoted(const std::string& text)
 {
@@ -50,17 +50,16 @@ TEST(FeedSessionTest, TheSessionShowsTheFeedAndItsCountAndTheStateFileKeepsTheDi
     TestSupport::EnvelopeMaker signer;
     ASSERT_TRUE(certificates.Make() && signer.Generate());
     // The newest first: c, b, a.
-    const std::string envelope = signer.Envelope(
-        "t1", "feed",
-        FeedTests::FeedJson({MessageAroundNow("a", "Oldest", 0), MessageAroundNow("b", "Middle", 60),
-                             MessageAroundNow("c", "Newest", 120)},
-                            "4"));
-    TestSupport::LoopbackTlsServer server(certificates.Pem("server"), certificates.Key("server"),
-                                          [&](const std::string&) {
-                                              return TestSupport::TlsReply{
-                                                  "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
-                                                  std::to_string(envelope.size()) + "\r\n\r\n" + envelope};
-                                          });
+    const std::string envelope =
+        signer.Envelope("t1", "feed",
+                        FeedTests::FeedJson({MessageAroundNow("a", "Oldest", 0), MessageAroundNow("b", "Middle", 60),
+                                             MessageAroundNow("c", "Newest", 120)},
+                                            "4"));
+    TestSupport::LoopbackTlsServer server(
+        certificates.Pem("server"), certificates.Key("server"), [&](const std::string&) {
+            return TestSupport::TlsReply{"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                                         std::to_string(envelope.size()) + "\r\n\r\n" + envelope};
+        });
     const auto key = signer.KeyEntry("t1");
 
     TestSupport::ScratchFolder scratch;
@@ -83,12 +82,13 @@ TEST(FeedSessionTest, TheSessionShowsTheFeedAndItsCountAndTheStateFileKeepsTheDi
                           "mouse palette 1 22 10\n"
                           "expect-log Messages: read a, b\n"
                           "stop\n");
-    const TestSupport::CommandResult run = TestSupport::RunCommand(
-        "TALVERO_CA_FILE=" + Quoted(certificates.Pem("ca")) + " TALVERO_FEED_URL=" +
-        Quoted(server.Url("/download/one/messages.json")) + " TALVERO_FEED_KEYS=" +
-        Quoted(key.first + ":" + key.second) + " NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 LANGUAGE=en_US " +
-        Quoted(TALVERO_HOST) + " --out " + Quoted(out.string()) + " " + Quoted(TALVERO_APX) + " " +
-        Quoted((scratch.Path() / "feed.session").string()) + " 2>&1");
+    const TestSupport::CommandResult run =
+        TestSupport::RunCommand("TALVERO_CA_FILE=" + Quoted(certificates.Pem("ca")) +
+                                " TALVERO_FEED_URL=" + Quoted(server.Url("/download/one/messages.json")) +
+                                " TALVERO_FEED_KEYS=" + Quoted(key.first + ":" + key.second) +
+                                " NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 LANGUAGE=en_US " + Quoted(TALVERO_HOST) +
+                                " --out " + Quoted(out.string()) + " " + Quoted(TALVERO_APX) + " " +
+                                Quoted((scratch.Path() / "feed.session").string()) + " 2>&1");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_THAT(server.Requests()[0], HasSubstr("GET /download/one/messages.json HTTP/1.1\r\n"));

@@ -244,6 +244,10 @@ TEST_F(CheckCycleTest, UnusableCachesAreIgnoredAndARefusedFeedMakesTheCheckDueAt
         EXPECT_FALSE(Messages::GetMessagesStatus().hasFeed) << c.name;
         EXPECT_EQ(Messages::DailyCheckDue(), c.due) << c.name;
     }
+    // A failed check's save does not take the refused feed over either.
+    Refresh();
+    EXPECT_FALSE(Messages::GetMessagesStatus().hasFeed);
+    EXPECT_EQ(Messages::HeldFeed().sequence, 0);
 }
 
 TEST_F(CheckCycleTest, AnAttemptOrCheckInTheFutureCountsAsDue)
