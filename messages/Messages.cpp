@@ -44,14 +44,6 @@ struct Outcome {
     std::string error;
 };
 
-// What a cache file holds once its required members passed their checks.
-struct CacheFile {
-    std::int64_t checkedAt = 0;
-    std::int64_t attemptAt = 0;
-    std::int64_t highestSequence = 0;
-    std::string feed;
-};
-
 std::int64_t Now()
 {
     return static_cast<std::int64_t>(Platform::WallClockNow());
@@ -62,28 +54,10 @@ const std::string& FeedUrl()
     return CurrentFeedSettings().feedUrl;
 }
 
-// False when the file is missing, not a JSON object, lacks a required member,
-// has one of the wrong type or names another feed.
-bool ReadCacheFile(const std::string& path, CacheFile& out)
+bool ReadCacheFile(const std::string& path, FeedCacheFile& out)
 {
     std::string text;
-    rapidjson::Document document;
-    if (path.empty() || !Core::ReadWholeFile(path, text) || !Core::ParseWholeJson(text, document) ||
-        !document.IsObject())
-        return false;
-    const rapidjson::Value* checkedAt = Core::FindMember(document, "checkedAt");
-    const rapidjson::Value* feedUrl = Core::FindString(document, "feedUrl");
-    const rapidjson::Value* feed = Core::FindString(document, "feed");
-    if (checkedAt == nullptr || !checkedAt->IsInt64() || feedUrl == nullptr || feed == nullptr ||
-        std::string_view(feedUrl->GetString(), feedUrl->GetStringLength()) != FeedUrl())
-        return false;
-    out.checkedAt = checkedAt->GetInt64();
-    if (!Core::ReadInt64Member(document, "attemptAt", out.attemptAt))
-        out.attemptAt = 0;
-    if (!Core::ReadInt64Member(document, "highestSequence", out.highestSequence))
-        out.highestSequence = 0;
-    out.feed.assign(feed->GetString(), feed->GetStringLength());
-    return true;
+    return !path.empty() && Core::ReadWholeFile(path, text) && ParseFeedCache(text, FeedUrl(), out);
 }
 
 void Adopt(Feed feed, std::string signedText, std::int64_t checkedAt)
@@ -100,7 +74,7 @@ void Adopt(Feed feed, std::string signedText, std::int64_t checkedAt)
 // that feed is taken over rather than overwritten with an older one.
 void KeepNewerCachedFeed(const std::string& path)
 {
-    CacheFile file;
+    FeedCacheFile file;
     if (!ReadCacheFile(path, file))
         return;
     gRecord.highestSequence = std::max(gRecord.highestSequence, file.highestSequence);
@@ -218,7 +192,7 @@ void InitMessages()
 
 bool LoadFeedCache()
 {
-    CacheFile file;
+    FeedCacheFile file;
     if (!ReadCacheFile(MessagesFilePath(kCacheFile), file))
         return false;
     gRecord.attemptAt = file.attemptAt;
@@ -236,6 +210,26 @@ bool LoadFeedCache()
     }
     // The cached feed was accepted once, so nothing older may replace it later.
     Adopt(std::move(feed), std::move(file.feed), file.checkedAt);
+    return true;
+}
+
+bool ParseFeedCache(std::string_view text, std::string_view feedUrl, FeedCacheFile& out)
+{
+    rapidjson::Document document;
+    if (!Core::ParseWholeJson(text, document) || !document.IsObject())
+        return false;
+    const rapidjson::Value* checkedAt = Core::FindMember(document, "checkedAt");
+    const rapidjson::Value* url = Core::FindString(document, "feedUrl");
+    const rapidjson::Value* feed = Core::FindString(document, "feed");
+    if (checkedAt == nullptr || !checkedAt->IsInt64() || url == nullptr || feed == nullptr ||
+        std::string_view(url->GetString(), url->GetStringLength()) != feedUrl)
+        return false;
+    out.checkedAt = checkedAt->GetInt64();
+    if (!Core::ReadInt64Member(document, "attemptAt", out.attemptAt))
+        out.attemptAt = 0;
+    if (!Core::ReadInt64Member(document, "highestSequence", out.highestSequence))
+        out.highestSequence = 0;
+    out.feed.assign(feed->GetString(), feed->GetStringLength());
     return true;
 }
 

@@ -66,6 +66,16 @@ Core::EnvelopeKeyList BuildKeys();
 bool VerifySignatureFn(std::string_view key, std::string_view payload, std::string_view signature);
 // The user's preferred UI languages; each UTF-16 unit of 128 and above becomes "?".
 std::vector<std::string> SystemUiLanguages();
+// What a cache file holds once its required members passed their checks.
+struct FeedCacheFile {
+    std::int64_t checkedAt = 0;
+    std::int64_t attemptAt = 0;       // 0 when missing or not an integer
+    std::int64_t highestSequence = 0; // likewise
+    std::string feed;                 // the signed envelope, not yet verified
+};
+// False for text that is not a JSON object, lacks "checkedAt" (an integer),
+// "feedUrl" (a string equal to `feedUrl`) or "feed" (a string).
+bool ParseFeedCache(std::string_view text, std::string_view feedUrl, FeedCacheFile& out);
 bool LoadFeedCache();
 void SaveFeedCache();
 // The text SaveFeedCache writes for the component's record.
