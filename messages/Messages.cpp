@@ -34,6 +34,7 @@ struct Record {
     std::string language = "ro";
 };
 Record gRecord;
+bool gDailyCheckSuspended = false;
 
 // The result of one check, shared by its work function and its completion.
 struct Outcome {
@@ -267,7 +268,7 @@ void CheckNow(const char* reason)
 
 bool DailyCheckDue()
 {
-    if (gRecord.status.state == CheckState::Checking || gRecord.dailyCheckDeferred)
+    if (gRecord.status.state == CheckState::Checking || gRecord.dailyCheckDeferred || gDailyCheckSuspended)
         return false;
     const std::int64_t last = std::max(gRecord.attemptAt, gRecord.status.checkedAt);
     const std::int64_t now = Now();
@@ -352,6 +353,11 @@ void ResetMessagesForTesting()
 {
     gRecord = Record{};
     SetCurrentMessageState(MessageState{});
+}
+
+void SuspendDailyCheckForTesting(bool suspended)
+{
+    gDailyCheckSuspended = suspended;
 }
 
 void HoldFeedForTesting(Feed feed, std::int64_t checkedAt)

@@ -84,6 +84,10 @@ std::string FormatFeedCache();
 // Tests: back to the state at load (no feed, nothing checked or deferred, the
 // default state, language "ro").
 void ResetMessagesForTesting();
+// Tests: while suspended no automatic check is due, whatever the clocks say
+// (for the tests of other parts that build the palette). ResetMessagesForTesting
+// leaves this as it is.
+void SuspendDailyCheckForTesting(bool suspended);
 // Tests: `feed` held as if a check had accepted it at `checkedAt`.
 void HoldFeedForTesting(Feed feed, std::int64_t checkedAt);
 // Tests: the feed held now (empty without one) and the highest sequence accepted.

@@ -15,6 +15,9 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using Messages::CheckState;
@@ -278,6 +281,34 @@ TEST_F(MessagesPageTest, RefreshWhileACheckRunsStartsNoSecondOne)
                                     "check is in a day (Refresh checks now)"));
     // A failed check with unread messages still counts them.
     EXPECT_THAT(Drawn(1), ElementsAre("Notifications", "1 new"));
+}
+
+TEST_F(MessagesPageTest, TheNewPalettesFirstRefreshAndItsIdleTicksStartTheDailyCheck)
+{
+    Shell::ResetPaletteRequestCounts(); // no palette yet
+    Messages::FeedSettings settings = Messages::DefaultFeedSettings();
+    settings.feedUrl = "https://127.0.0.1:9/download/one/messages.json"; // nobody listens
+    Messages::SetFeedSettings(settings);
+    Messages::ResetMessagesForTesting();
+    Messages::SuspendDailyCheckForTesting(false);
+
+    Open(); // built: its pages refreshed, the check is due
+    EXPECT_EQ(Messages::GetMessagesStatus().state, CheckState::Checking);
+    for (int i = 0; i < 2000 && Messages::GetMessagesStatus().state == CheckState::Checking; ++i) {
+        DGHost::SendIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(Messages::GetMessagesStatus().state, CheckState::Failed);
+    EXPECT_THAT(FeedLog(), Contains("Messages: check failed: no answer; the next automatic check is in a day "
+                                    "(Refresh checks now)"));
+
+    // The host runs on: a day after the attempt an idle tick starts the next one.
+    DGHost::SendIdle();
+    EXPECT_EQ(Messages::GetMessagesStatus().state, CheckState::Failed);
+    clock_.Set(kNow + 86400);
+    DGHost::SendIdle();
+    EXPECT_EQ(Messages::GetMessagesStatus().state, CheckState::Checking);
+    Messages::SuspendDailyCheckForTesting(true);
 }
 
 TEST(MessagesStatusLineTest, TheFirstRuleThatAppliesGivesTheText)

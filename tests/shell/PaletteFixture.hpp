@@ -3,6 +3,7 @@
 // resources installed, the event log in a scratch APPDATA, a steady clock the
 // test moves, and the statuses the rail reads back at their defaults.
 #include "Src/Wiring.hpp"
+#include "core/Worker.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/Appearance.hpp"
 #include "hostsim/FunctionTable.hpp"
@@ -35,8 +36,9 @@ public:
         Updates::UpdateCheck::SetUpdateAvailableForTesting(false);
         Updates::UpdateDownload::SetDownloadStatusForTesting({});
         Updates::SetLastSwapForTesting({});
-        // No feed, checked just now: the daily check is not due.
+        // No feed, and no automatic check of it (the wall clock may move).
         Messages::ResetMessagesForTesting();
+        Messages::SuspendDailyCheckForTesting(true);
         TestSupport::HoldUnreadMessages(0);
         for (int row = 0; row < 4; ++row)
             Updates::SetLegacyToolForTesting(row, {});
@@ -63,6 +65,7 @@ protected:
         HostSim::TheHost().modalUser = {};
         DGHost::SetDarkMode(false);
         ResetStatuses();
+        Core::ResetWorkerForTesting(); // a check still running is dropped with the host
         HostApi::SetHostTable(nullptr);
     }
 
