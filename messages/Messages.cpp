@@ -376,9 +376,4 @@ std::int64_t HighestSequence()
     return gRecord.highestSequence;
 }
 
-std::int64_t AttemptAt()
-{
-    return gRecord.attemptAt;
-}
-
 } // namespace Messages

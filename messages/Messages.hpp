@@ -93,6 +93,5 @@ void HoldFeedForTesting(Feed feed, std::int64_t checkedAt);
 // Tests: the feed held now (empty without one) and the highest sequence accepted.
 const Feed& HeldFeed();
 std::int64_t HighestSequence();
-std::int64_t AttemptAt();
 
 } // namespace Messages
