@@ -2,6 +2,7 @@
 
 #include "brevane/BrevaneModule.hpp"
 #include "messages/Messages.hpp"
+#include "messages/MessagesPage.hpp"
 #include "overmont/OvermontModule.hpp"
 #include "shell/KorvaneModule.hpp"
 #include "shell/ModuleTable.hpp"
@@ -53,10 +54,16 @@ void WireComponents()
     links.idle = [] {
         Updates::UpdateDownload::StepDownloadOnIdle();
         Messages::RetryDailyCheck();
+        // While the host runs for days, the next day's check.
+        Messages::CheckMessagesDaily();
     };
     links.pagesRefreshed = &Messages::CheckMessagesDaily;
     links.homeHasMark = &HomeHasMark;
     links.unreadMessages = [] { return Messages::UnreadMessageCount() > 0; };
+    links.createMessagesPage = [](Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem,
+                                  std::int16_t resId) -> Shell::Page* {
+        return new Messages::MessagesPage(host, tabControl, tabItem, resId);
+    };
     Shell::SetPaletteLinks(std::move(links));
 }
 

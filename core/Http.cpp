@@ -37,7 +37,9 @@ void SetHttpTrustStore(std::optional<std::filesystem::path> pemFile)
     gTrustStore = std::move(pemFile);
 }
 
-HttpResult HttpGet(const GS::UniString& url, std::uint32_t timeoutMs, std::uint64_t bodyCap)
+namespace {
+
+HttpResult Get(const GS::UniString& url, std::uint32_t timeoutMs, std::uint64_t bodyCap, bool cutAtCap)
 {
     HostHttp::Options options;
     options.timeoutMs = timeoutMs;
@@ -46,11 +48,24 @@ HttpResult HttpGet(const GS::UniString& url, std::uint32_t timeoutMs, std::uint6
     options.headers.emplace_back(GS::UniString::FromUtf8("User-Agent"), UserAgent());
     options.trustStoreFile = TrustStoreFile();
     options.bodyCap = bodyCap;
+    options.cutAtCap = cutAtCap;
 
     HostHttp::Result answer = HostHttp::Get(url, options);
     if (!answer.answered)
         return {};
     return {answer.status, std::move(answer.body)};
+}
+
+} // namespace
+
+HttpResult HttpGet(const GS::UniString& url, std::uint32_t timeoutMs, std::uint64_t bodyCap)
+{
+    return Get(url, timeoutMs, bodyCap, false);
+}
+
+HttpResult HttpGetAtMost(const GS::UniString& url, std::uint32_t timeoutMs, std::uint64_t maxBytes)
+{
+    return Get(url, timeoutMs, maxBytes, true);
 }
 
 } // namespace Core

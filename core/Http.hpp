@@ -25,6 +25,11 @@ constexpr std::uint64_t kHttpDefaultBodyCap = 64ull * 1024 * 1024;
 // and an empty body.
 HttpResult HttpGet(const GS::UniString& url, std::uint32_t timeoutMs, std::uint64_t bodyCap = kHttpDefaultBodyCap);
 
+// The same GET for a document with a size limit: at most `maxBytes` of the body
+// are read; a longer body is cut there and comes back with its status, so that
+// the caller's own size check refuses it (an endless answer ends at the cap).
+HttpResult HttpGetAtMost(const GS::UniString& url, std::uint32_t timeoutMs, std::uint64_t maxBytes);
+
 // "TALVERO-One/1.2.0.0 (Archicad 30; Windows)".
 GS::UniString UserAgent();
 

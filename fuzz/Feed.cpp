@@ -1,8 +1,10 @@
-// The feed document, its texts, links and times, and the state file on any bytes.
+// The feed document, its texts, links and times, and the state and cache files
+// on any bytes.
 // Checks: accepted messages keep every limit; cleaned text is well-formed UTF-8
 // that cleaning leaves as it is; the state file's format reads back the same.
 #include "messages/Feed.hpp"
 #include "messages/MessageState.hpp"
+#include "messages/Messages.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MessageState again;
         Check(ParseMessageState(text, again));
         Check(FormatMessageState(again) == text);
+    }
+
+    FeedCacheFile cache;
+    if (ParseFeedCache(input, "https://download.talvero.example/download/one/messages.json", cache)) {
+        Feed cached;
+        std::string keyId;
+        ReadSignedFeed(cache.feed, BuildKeys(), &VerifySignatureFn, cache.highestSequence, cached, keyId);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "hostsim/FunctionTable.hpp"
 
+#include "hostsim/ApplicationInfo.hpp"
 #include "hostsim/CallScope.hpp"
 #include "hostsim/Host.hpp"
 #include "hostsim/MemoryHandles.hpp"
@@ -333,6 +334,7 @@ HostFunctionTable MakeTable()
     table.SetGeoLocation = &HostSim::SetGeoLocation;
     table.IsSurveyPointLocked = &HostSim::IsSurveyPointLocked;
     table.SetSurveyPointLocked = &HostSim::SetSurveyPointLocked;
+    table.GetEnvironment = &HostSim::GetEnvironment;
     return table;
 }
 

@@ -57,6 +57,7 @@ public:
     std::filesystem::path addOnFile;                  // what GetOwnLocation answers
     std::atomic<AddOnPhase> phase = AddOnPhase::None; // read by calls from any thread
     bool echoDebug = false;                           // also write the debug output to stderr
+    std::string applicationLanguage = "INT";          // the language code 'APPL' answers
 
     // The add-on's module id (resource MDID 32500), read when it is loaded.
     std::optional<API_ModulID> AddOnModuleId() const;

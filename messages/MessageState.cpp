@@ -46,12 +46,6 @@ bool AnyOf(const std::vector<std::string>& list, Predicate predicate)
     return std::any_of(list.begin(), list.end(), predicate);
 }
 
-void Changed()
-{
-    if (gListener)
-        gListener();
-}
-
 } // namespace
 
 bool ParseMessageState(std::string_view text, MessageState& state)
@@ -198,12 +192,17 @@ std::size_t CountUnread(const std::vector<MessageView>& views)
         std::count_if(views.begin(), views.end(), [](const MessageView& view) { return view.unread; }));
 }
 
-std::string MessageStateFilePath()
+std::string MessagesFilePath(std::string_view name)
 {
     const std::string folder = Core::ProductFolder();
     if (folder.empty())
         return {};
-    return Core::WideToUtf8(Core::Utf8ToPath(folder) / "messages-state.json");
+    return Core::WideToUtf8(Core::Utf8ToPath(folder) / Core::Utf8ToPath(name));
+}
+
+std::string MessageStateFilePath()
+{
+    return MessagesFilePath("messages-state.json");
 }
 
 MessageState ReadMessageState()
@@ -227,9 +226,15 @@ void SetCurrentMessageState(MessageState state)
     gState = std::move(state);
 }
 
-void SetMessageStateListener(std::function<void()> listener)
+void SetMessagesListener(std::function<void()> listener)
 {
     gListener = std::move(listener);
+}
+
+void NotifyMessagesChanged()
+{
+    if (gListener)
+        gListener();
 }
 
 void SaveMessageState()
@@ -255,7 +260,7 @@ void DismissMessage(const std::string& id)
     gState.read.emplace(id, now);
     SaveMessageState();
     Core::LogEvent("Messages: dismissed " + id);
-    Changed();
+    NotifyMessagesChanged();
 }
 
 void MarkMessageRead(const std::vector<std::string>& ids)
@@ -270,7 +275,7 @@ void MarkMessageRead(const std::vector<std::string>& ids)
         return;
     SaveMessageState();
     Core::LogEvent("Messages: read " + added);
-    Changed();
+    NotifyMessagesChanged();
 }
 
 void SetShowOffers(bool on)
@@ -281,7 +286,7 @@ void SetShowOffers(bool on)
     gState.offersAt = Now();
     SaveMessageState();
     Core::LogEvent(on ? "Messages: offers shown" : "Messages: offers hidden");
-    Changed();
+    NotifyMessagesChanged();
 }
 
 bool ShowOffers()

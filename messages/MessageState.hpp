@@ -74,6 +74,8 @@ std::vector<MessageView> SelectVisibleMessages(const std::vector<FeedMessage>& m
                                                const MessageState& state);
 std::size_t CountUnread(const std::vector<MessageView>& views);
 
+// The product folder joined with the file name; empty without that folder.
+std::string MessagesFilePath(std::string_view name);
 // messages-state.json in the product folder; empty without that folder.
 std::string MessageStateFilePath();
 
@@ -84,8 +86,10 @@ MessageState ReadMessageState();
 // The in-memory state of this process.
 const MessageState& CurrentMessageState();
 void SetCurrentMessageState(MessageState state);
-// Called after each change below (the feed's change listener); empty clears it.
-void SetMessageStateListener(std::function<void()> listener);
+// The feed's one change listener (Initialize sets it, FreeData clears it with
+// an empty one): called after each change below and by the check of the feed.
+void SetMessagesListener(std::function<void()> listener);
+void NotifyMessagesChanged();
 
 void SaveMessageState();   // merge with the file, prune, write
 void ReloadMessageState(); // merge the file into memory

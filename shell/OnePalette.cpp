@@ -47,8 +47,12 @@ OnePalette& GetPalette(bool* built = nullptr)
 {
     if (built != nullptr)
         *built = gPalette == nullptr;
-    if (gPalette == nullptr)
+    if (gPalette == nullptr) {
         gPalette = new OnePalette();
+        // Its pages were refreshed as they were built: the daily check may start.
+        if (const auto& refreshed = GetPaletteLinks().pagesRefreshed)
+            refreshed();
+    }
     return *gPalette;
 }
 
@@ -169,7 +173,12 @@ void OnePalette::CreatePageForTab(int tab, std::int16_t item)
     Page* page = nullptr;
     switch (kinds_[slot]) {
     case kHomeKind: page = new Page(*this, *tabControl_, item, Resources::kHomePage); break;
-    case kMessagesKind: page = new Page(*this, *tabControl_, item, Resources::kMessagesPage); break;
+    case kMessagesKind:
+        if (const auto& create = GetPaletteLinks().createMessagesPage)
+            page = create(*this, *tabControl_, item, Resources::kMessagesPage);
+        else
+            page = new Page(*this, *tabControl_, item, Resources::kMessagesPage);
+        break;
     case kLegacyKind: page = new Page(*this, *tabControl_, item, Resources::kLegacyPage); break;
     case kToolKind: page = ModuleAt(tab - 1).CreatePage(*this, *tabControl_, item); break;
     }

@@ -3,6 +3,11 @@
 // scan, the update road, the message feed), which the shell does not include:
 // the composition root fills these in at start-up. An empty entry does
 // nothing, or answers false.
+#include "host/dg/TabControl.hpp"
+#include "shell/kit/Page.hpp"
+#include "shell/kit/PageHost.hpp"
+
+#include <cstdint>
 #include <functional>
 
 namespace Shell {
@@ -20,6 +25,10 @@ struct PaletteLinks {
     std::function<bool()> homeHasMark;
     // Unread messages exist.
     std::function<bool()> unreadMessages;
+    // The Notifications page on the tab item, from dialog resource `resId`; the
+    // palette deletes it. Empty: a plain page.
+    std::function<Page*(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int16_t resId)>
+        createMessagesPage;
 };
 
 // Main thread.

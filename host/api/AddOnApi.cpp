@@ -290,3 +290,10 @@ GSErrCode ACAPI_SurveyPoint_SetSurveyPointLocked(bool locked)
 {
     return HOST_CALL(SetSurveyPointLocked, locked);
 }
+
+GSErrCode ACAPI_GetEnvironment(std::int32_t selector, void* record)
+{
+    if (record == nullptr)
+        return APIERR_BADPARS;
+    return HOST_CALL(GetEnvironment, selector, record);
+}

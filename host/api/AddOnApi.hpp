@@ -4,6 +4,7 @@
 // answers APIERR_NOTSUPPORTED.
 #include "host/api/ApiTypes.hpp"
 #include "host/api/ElementTypes.hpp"
+#include "host/api/Environment.hpp"
 #include "host/api/ErrorCodes.hpp"
 #include "host/api/GeoLocation.hpp"
 #include "host/api/HostFunctionTable.hpp"
@@ -93,3 +94,7 @@ GSErrCode ACAPI_CallUndoableCommand(const GS::UniString& undoName, const std::fu
 GSErrCode ACAPI_GeoLocation_SetGeoLocation(const API_GeoLocation* geoLocation);
 GSErrCode ACAPI_SurveyPoint_IsSurveyPointLocked(bool* locked);
 GSErrCode ACAPI_SurveyPoint_SetSurveyPointLocked(bool locked);
+
+// The host's environment query of `selector` into `record` (APIEnv_ApplicationID:
+// an API_ApplicationInfo).
+GSErrCode ACAPI_GetEnvironment(std::int32_t selector, void* record);

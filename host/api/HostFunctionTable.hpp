@@ -86,4 +86,7 @@ struct HostFunctionTable {
     GSErrCode (*SetGeoLocation)(const API_GeoLocation* geoLocation) = nullptr;
     GSErrCode (*IsSurveyPointLocked)(bool* locked) = nullptr;
     GSErrCode (*SetSurveyPointLocked)(bool locked) = nullptr;
+
+    // The environment query of `selector` (APIEnv_ApplicationID: an API_ApplicationInfo).
+    GSErrCode (*GetEnvironment)(std::int32_t selector, void* record) = nullptr;
 };

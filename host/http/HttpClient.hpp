@@ -24,6 +24,9 @@ struct Options {
     // The largest body accepted, in bytes; a longer one ends the transfer as an
     // error, checked while it arrives.
     std::uint64_t bodyCap = std::numeric_limits<std::uint64_t>::max();
+    // True: a longer body is cut at the cap instead; the transfer ends there and
+    // the answer comes back with its status and the first bodyCap bytes.
+    bool cutAtCap = false;
 };
 
 struct Result {

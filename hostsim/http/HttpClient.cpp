@@ -42,6 +42,7 @@ std::vector<std::string> HeaderLines(const std::vector<std::pair<GS::UniString, 
 struct Receiver {
     std::string body;
     std::uint64_t cap = 0;
+    bool cut = false; // keep the bytes up to the cap when more come
     bool overCap = false;
 };
 
@@ -51,6 +52,8 @@ std::size_t OnBodyBytes(char* data, std::size_t size, std::size_t count, void* u
     const std::size_t n = size * count;
     if (n > receiver->cap || receiver->body.size() > receiver->cap - n) {
         receiver->overCap = true;
+        if (receiver->cut)
+            receiver->body.append(data, static_cast<std::size_t>(receiver->cap - receiver->body.size()));
         return 0; // ends the transfer with an error
     }
     receiver->body.append(data, n);
@@ -95,6 +98,7 @@ Result Get(const GS::UniString& url, const Options& options)
 
     Receiver receiver;
     receiver.cap = options.bodyCap;
+    receiver.cut = options.cutAtCap;
     const std::string urlText = url.ToUtf8();
     char errorText[CURL_ERROR_SIZE] = {};
 
@@ -113,14 +117,15 @@ Result Get(const GS::UniString& url, const Options& options)
         curl_easy_setopt(h, CURLOPT_CAINFO, options.trustStoreFile.c_str());
         curl_easy_setopt(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     }
-    if (options.bodyCap <= static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))
+    if (!options.cutAtCap && options.bodyCap <= static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))
         curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.bodyCap));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBodyBytes);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &receiver);
 
     const CURLcode code = curl_easy_perform(h);
-    if (code != CURLE_OK) {
+    const bool cut = code == CURLE_WRITE_ERROR && receiver.cut && receiver.overCap;
+    if (code != CURLE_OK && !cut) {
         result.error = receiver.overCap ? "the body is larger than the cap"
                                         : std::string(curl_easy_strerror(code)) + ": " + errorText;
         return result;

@@ -108,12 +108,12 @@ protected:
     void SetUp() override
     {
         SetCurrentMessageState(MessageState{});
-        SetMessageStateListener([this] { ++changes_; });
+        SetMessagesListener([this] { ++changes_; });
         std::filesystem::create_directories(File().parent_path());
     }
     void TearDown() override
     {
-        SetMessageStateListener({});
+        SetMessagesListener({});
         SetCurrentMessageState(MessageState{});
     }
     std::filesystem::path File() const { return log_.File().parent_path() / "messages-state.json"; }

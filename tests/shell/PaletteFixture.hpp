@@ -3,6 +3,7 @@
 // resources installed, the event log in a scratch APPDATA, a steady clock the
 // test moves, and the statuses the rail reads back at their defaults.
 #include "Src/Wiring.hpp"
+#include "core/Worker.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/Appearance.hpp"
 #include "hostsim/FunctionTable.hpp"
@@ -14,6 +15,7 @@
 #include "shell/kit/ThemeColors.hpp"
 #include "tests/shell/DrawRecorder.hpp"
 #include "tests/support/EventLogLines.hpp"
+#include "tests/support/HeldFeed.hpp"
 #include "updates/LegacyScan.hpp"
 #include "updates/UpdateCheck.hpp"
 #include "updates/UpdateDownload.hpp"
@@ -34,7 +36,10 @@ public:
         Updates::UpdateCheck::SetUpdateAvailableForTesting(false);
         Updates::UpdateDownload::SetDownloadStatusForTesting({});
         Updates::SetLastSwapForTesting({});
-        Messages::SetUnreadMessageCountForTesting(0);
+        // No feed, and no automatic check of it (the wall clock may move).
+        Messages::ResetMessagesForTesting();
+        Messages::SuspendDailyCheckForTesting(true);
+        TestSupport::HoldUnreadMessages(0);
         for (int row = 0; row < 4; ++row)
             Updates::SetLegacyToolForTesting(row, {});
     }
@@ -60,6 +65,7 @@ protected:
         HostSim::TheHost().modalUser = {};
         DGHost::SetDarkMode(false);
         ResetStatuses();
+        Core::ResetWorkerForTesting(); // a check still running is dropped with the host
         HostApi::SetHostTable(nullptr);
     }
 

@@ -152,12 +152,14 @@ TEST_F(PaletteTest, TheRailsMarksFollowTheStatuses)
     Updates::UpdateDownload::SetDownloadStatusForTesting({Updates::UpdateDownload::DownloadStatusType::Downloading});
     EXPECT_THAT(dots(), IsEmpty());
 
-    Messages::SetUnreadMessageCountForTesting(3);
+    // Three tall unread messages: the page expands the first, the others stay collapsed.
+    TestSupport::HoldUnreadMessages(3, TestSupport::LongBody());
     EXPECT_THAT(dots(), ElementsAre("dot " + TestSupport::DrawRecorder::Num(notificationsTop + 1)));
     Click(1, static_cast<std::int16_t>(notificationsTop));
     EXPECT_THAT(dots(), IsEmpty()); // the user is looking at them
     Click(1, 10);
     EXPECT_THAT(dots(), ElementsAre("dot " + TestSupport::DrawRecorder::Num(notificationsTop + 1)));
+    EXPECT_EQ(Messages::UnreadMessageCount(), 2); // the one seen expanded was marked read
 }
 
 TEST_F(PaletteTest, PausedToolsShowATriangleAndTheLegacyPageAfterTheModalScopeCloses)

@@ -85,7 +85,7 @@ TEST_F(RailMarksTest, ToolsMarkAPauseAndNotificationsHideWhileShown)
     EXPECT_FALSE(Shell::ToolHasMark(3)); // Korvane never
 
     EXPECT_FALSE(Shell::NotificationsHasMark(false));
-    Messages::SetUnreadMessageCountForTesting(2);
+    TestSupport::HoldUnreadMessages(2);
     EXPECT_TRUE(Shell::NotificationsHasMark(false));
     EXPECT_FALSE(Shell::NotificationsHasMark(true));
 }

@@ -69,7 +69,7 @@ TEST_F(EntryPointsTest, StartAndStopMakeTheHostCallsOfEachStepInOrder)
                             "RegisterSupportedService('TvNr', 1)"));
     EXPECT_THAT(record.SignaturesIn("Initialize"),
                 ElementsAreArray(Join(kHubInstall, {"InstallModulCommandHandler('TvNr', 1, handler)",
-                                                    "InstallMenuHandler(32500, handler)",
+                                                    "GetEnvironment('APPL')", "InstallMenuHandler(32500, handler)",
                                                     "InstallMenuHandler(32501, handler)", RegisterPalette()})));
     EXPECT_THAT(record.SignaturesIn("FreeData"),
                 ElementsAreArray(Join(kHubUninstall, {"UnregisterModelessWindow(0x7FF16D52)"})));
@@ -140,6 +140,7 @@ std::vector<StartFailure> StartFailures()
     const std::vector<std::string> registerAll = {"RegisterMenu(32500, 0, 0, 0)", "RegisterMenu(32501, 0, 12, 0)",
                                                   "RegisterSupportedService('TvNr', 1)"};
     const std::string command = "InstallModulCommandHandler('TvNr', 1, handler)";
+    const std::string language = "GetEnvironment('APPL')"; // the feed's language, at its start-up
     const std::string palettesMenuTrace =
         "TALVERO One:: RegisterInterface () Window > Palettes menu failed: " + Code(general) + "\n";
     const std::string mainMenuTrace = "TALVERO One:: RegisterInterface () TALVERO menu failed: " + Code(general) + "\n";
@@ -156,7 +157,7 @@ std::vector<StartFailure> StartFailures()
          {"RegisterMenu(32500, 0, 0, 0)", "RegisterMenu(32501, 0, 12, 0)", Trace(palettesMenuTrace),
           "RegisterSupportedService('TvNr', 1)"},
          // the Window > Palettes handler then has no menu to go to (the host refuses it)
-         {command, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)",
+         {command, language, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)",
           Trace(palettesHandlerTrace), RegisterPalette()},
          palettesMenuTrace + palettesHandlerTrace},
         {"MainMenuRegistration",
@@ -173,7 +174,7 @@ std::vector<StartFailure> StartFailures()
          NoError,
          general,
          registerAll,
-         {command, "InstallMenuHandler(32500, handler)", Trace(handlerTrace)},
+         {command, language, "InstallMenuHandler(32500, handler)", Trace(handlerTrace)},
          handlerTrace},
         {"PalettesMenuHandler",
          "InstallMenuHandler",
@@ -181,7 +182,7 @@ std::vector<StartFailure> StartFailures()
          NoError,
          NoError,
          registerAll,
-         {command, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)",
+         {command, language, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)",
           Trace(palettesHandlerTrace), RegisterPalette()},
          palettesHandlerTrace},
         {"PaletteRegistration",
@@ -190,8 +191,8 @@ std::vector<StartFailure> StartFailures()
          NoError,
          APIERR_WINDEXIST,
          registerAll,
-         {command, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)", RegisterPalette(),
-          Trace(paletteTrace)},
+         {command, language, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)",
+          RegisterPalette(), Trace(paletteTrace)},
          paletteTrace},
         {"WorkerCommandHandler",
          "InstallModulCommandHandler",
@@ -199,7 +200,8 @@ std::vector<StartFailure> StartFailures()
          NoError,
          NoError,
          registerAll,
-         {command, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)", RegisterPalette()},
+         {command, language, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)",
+          RegisterPalette()},
          ""},
     };
 }
