@@ -28,6 +28,63 @@ bool ParseInt(std::string_view text, std::int64_t& out)
     return result.ec == std::errc() && result.ptr == end && !text.empty();
 }
 
+// The power of ten of a decimal number's first significant digit (1 for "12.5",
+// -400 for "1e-400"); false when the text has no significant digit.
+bool DecimalMagnitude(std::string_view text, std::int64_t& magnitude)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        ++i;
+    }
+    std::int64_t integerDigits = 0; // digits before the point
+    std::int64_t firstNonZero = -1; // index among the integer digits
+    std::int64_t fractionPlace = 0; // place of the current fraction digit: -1, -2...
+    bool afterPoint = false;
+    bool found = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && !afterPoint) {
+            afterPoint = true;
+            continue;
+        }
+        if (c < '0' || c > '9') {
+            break;
+        }
+        if (afterPoint) {
+            --fractionPlace;
+            if (c != '0' && !found) {
+                found = true;
+                magnitude = fractionPlace;
+            }
+        } else {
+            if (c != '0' && firstNonZero < 0) {
+                firstNonZero = integerDigits;
+            }
+            ++integerDigits;
+        }
+    }
+    if (firstNonZero >= 0) {
+        magnitude = integerDigits - 1 - firstNonZero;
+        found = true;
+    }
+    if (!found) {
+        return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::string_view rest = text.substr(i + 1);
+        if (!rest.empty() && rest.front() == '+') {
+            rest.remove_prefix(1);
+        }
+        std::int64_t exponent = 0;
+        const auto r = std::from_chars(rest.data(), rest.data() + rest.size(), exponent);
+        if (r.ec == std::errc::result_out_of_range) {
+            exponent = !rest.empty() && rest.front() == '-' ? -100000 : 100000;
+        }
+        magnitude += exponent;
+    }
+    return true;
+}
+
 bool ParseDouble(std::string_view text, double& out)
 {
     text = Core::TrimSpaceView(text);
@@ -36,6 +93,16 @@ bool ParseDouble(std::string_view text, double& out)
     }
     const auto* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, out);
+    if (result.ec == std::errc::result_out_of_range && result.ptr == end) {
+        // Too small to be held ("1e-400"), it reads as 0, as a spreadsheet shows it;
+        // too large stays unreadable.
+        std::int64_t magnitude = 0;
+        if (DecimalMagnitude(text, magnitude) && magnitude < 0) {
+            out = 0.0;
+            return true;
+        }
+        return false;
+    }
     return result.ec == std::errc() && result.ptr == end && !text.empty() && std::isfinite(out);
 }
 

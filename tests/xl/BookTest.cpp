@@ -123,6 +123,35 @@ TEST(BookCells, KindsAndValues)
     EXPECT_EQ(s.LastCol(), 13);
 }
 
+// A number too small for a double reads as 0, as a spreadsheet shows it; one too
+// large stays an error cell.
+TEST(BookCells, NumbersBeyondTheRangeOfADouble)
+{
+    struct Case {
+        const char* text;
+        CellType type;
+    };
+    const Case cases[] = {{"1e-400", CellType::Number},
+                          {"-1E-400", CellType::Number},
+                          {"4.9e-330", CellType::Number},
+                          {"0.00001e-320", CellType::Number},
+                          {"12345e-330", CellType::Number},
+                          {"1e-99999999999999999999", CellType::Number},
+                          {"1e400", CellType::Error},
+                          {"-1e+400", CellType::Error},
+                          {"1e99999999999999999999", CellType::Error}};
+    std::string data = "<row r=\"1\">";
+    for (const auto& c : cases) {
+        data += std::string("<c><v>") + c.text + "</v></c>";
+    }
+    auto book = LoadBytes(OneSheetBook(data + "</row>"));
+    const XL::Sheet& s = *book->GetSheet(0);
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        EXPECT_EQ(s.GetCellType(0, i), cases[i].type) << cases[i].text;
+        EXPECT_EQ(s.ReadNum(0, i), 0.0) << cases[i].text;
+    }
+}
+
 TEST(BookCells, RowsAndCellsWithoutReferences)
 {
     const std::string data =
