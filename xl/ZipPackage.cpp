@@ -37,7 +37,12 @@ bool ZipPackage::Open(const std::string& bytes, std::string& error)
         zip_error_fini(&zerr);
         return false;
     }
-    archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
+    // The central directory is what counts: sizes, ratio and count are checked
+    // from it, each part is read to exactly its size and its CRC is checked. Local
+    // headers that merely repeat the data descriptor's values (in part or whole)
+    // are not a reason to refuse the archive, so the library's comparison of every
+    // local header with the central directory is not asked for.
+    archive_ = zip_open_from_source(source, ZIP_RDONLY, &zerr);
     if (archive_ == nullptr) {
         error = std::string("not a readable zip archive: ") + zip_error_strerror(&zerr);
         zip_source_free(source);

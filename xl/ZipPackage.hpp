@@ -1,6 +1,6 @@
 #pragma once
-// The zip container of a workbook, read from memory with the container's
-// consistency checks, and each part read whole under size and ratio limits.
+// The zip container of a workbook, read from memory by its central directory,
+// and each part read whole under size and ratio limits, its CRC checked.
 #include <cstdint>
 #include <string>
 

@@ -269,6 +269,30 @@ TEST(BookLimits, EntrySizeRatioAndCellCount)
     EXPECT_FALSE(LoadBytes(OneSheetBook(R"(<row><c r="XFE1"><v>1</v></c></row>)"), false)->SheetCount());
 }
 
+// Entries with a data descriptor: their local headers may hold zeros or repeat
+// some or all of the descriptor's values; each form is read. The limits still
+// apply to such entries, and a CRC that does not match the data is still refused.
+TEST(BookPackage, EntriesWithDataDescriptors)
+{
+    const Parts parts = OneSheetBookParts(R"(<row><c t="s"><v>0</v></c></row>)", "<si><t>described</t></si>");
+    for (auto local : {LocalFields::Zeros, LocalFields::All, LocalFields::Sizes, LocalFields::CompressedSize}) {
+        const auto form = static_cast<int>(local);
+        auto book = LoadBytes(MakeZipWithDescriptors(parts, local));
+        ASSERT_EQ(book->SheetCount(), 1) << form;
+        EXPECT_EQ(Str(*book->GetSheet(0), 0, 0), "described");
+
+        BookPtr limited(XL::CreateXmlBook());
+        XL::Limits limits;
+        limits.maxEntryBytes = 200;
+        limited->SetLimits(limits);
+        EXPECT_FALSE(limited->LoadBytes(MakeZipWithDescriptors(parts, local)));
+        EXPECT_NE(limited->ErrorMessage().find("too large"), std::string::npos) << form;
+    }
+    std::string damaged = MakeZipWithDescriptors(parts, LocalFields::Sizes);
+    damaged[damaged.find("described")] = 'D';
+    LoadBytes(damaged, false);
+}
+
 TEST(BookDamage, DocumentTypeDeclarationsAreRefused)
 {
     const std::string data =
