@@ -143,20 +143,28 @@ WorkbookProjects LoadWorkbookProjects(const std::string& path)
         return result;
     }
     const std::vector<std::string> titles = reader.WorkbookProjectColumns();
+    // Every column has the same rows: the one named like the number label is
+    // looked for once.
+    std::size_t numberRow = 0;
     for (std::size_t i = 0; i < titles.size(); ++i) {
-        const auto rows = reader.ReadProjectFields(static_cast<std::int32_t>(i));
-        WorkbookProject project;
-        project.title = titles[i];
-        bool numberFound = false;
-        for (const auto& row : rows) {
-            if (!numberFound && EqualsNoCase(row.name, result.numberLabel)) {
-                project.number = TrimText(row.value);
-                numberFound = true;
+        auto rows = reader.ReadProjectFields(static_cast<std::int32_t>(i));
+        if (i == 0) {
+            while (numberRow < rows.size() && !EqualsNoCase(rows[numberRow].name, result.numberLabel)) {
+                ++numberRow;
             }
-            project.fields.emplace_back(row.name, row.value);
-            if (i == 0) {
+            result.fieldNames.reserve(rows.size());
+            for (const auto& row : rows) {
                 result.fieldNames.push_back(row.name);
             }
+        }
+        WorkbookProject project;
+        project.title = titles[i];
+        if (numberRow < rows.size()) {
+            project.number = TrimText(rows[numberRow].value);
+        }
+        project.fields.reserve(rows.size());
+        for (auto& row : rows) {
+            project.fields.emplace_back(std::move(row.name), std::move(row.value));
         }
         result.projects.push_back(std::move(project));
     }

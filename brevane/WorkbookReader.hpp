@@ -61,6 +61,29 @@ public:
     std::string error;
     std::vector<std::string> duplicates;
     std::vector<std::string> warnings;
+
+private:
+    // The rows every project column shares (names, categories, kinds, the
+    // duplicates and warnings), worked out once for the sheet and columns they
+    // were read with, so that reading every column reads them once.
+    struct SharedRow {
+        std::int32_t row = 0;
+        std::string name;
+        std::string category;
+        ProjectFieldKind kind = ProjectFieldKind::Unspecified;
+    };
+    struct SharedRows {
+        const XL::Sheet* sheet = nullptr;
+        std::int32_t headerRow = 0;
+        std::int32_t fieldNameColumn = -1;
+        std::int32_t customColumn = -1;
+        std::int32_t categoryColumn = -1;
+        std::vector<SharedRow> rows;
+        std::vector<std::string> duplicates;
+        std::vector<std::string> warnings;
+    };
+    const SharedRows& Rows();
+    SharedRows rows_;
 };
 
 // The whole read of the Sync command: open, choose the column by index and

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <new>
 
 namespace XL {
@@ -24,7 +25,7 @@ void Book::Clear()
     sheets_.clear();
     numFmts_.clear();
     xfNumFmt_.clear();
-    strings_.clear();
+    strings_.Clear();
     sharedCount_ = 0;
 }
 
@@ -77,6 +78,31 @@ bool Book::LoadBytes(const std::string& bytes)
     return true;
 }
 
+bool StringPool::Add(std::string_view text, std::uint64_t maxCount, std::uint64_t maxBytes, std::uint32_t& index)
+{
+    const std::uint64_t bytes = static_cast<std::uint64_t>(text_.size()) + text.size() + 1;
+    if (start_.size() >= maxCount || bytes > maxBytes || bytes > std::numeric_limits<std::uint32_t>::max()) {
+        return false;
+    }
+    index = static_cast<std::uint32_t>(start_.size());
+    start_.push_back(static_cast<std::uint32_t>(text_.size()));
+    text_.append(text);
+    text_.push_back('\0');
+    return true;
+}
+
+void StringPool::Reserve(std::uint64_t partBytes, std::uint64_t maxBytes)
+{
+    text_.reserve(static_cast<std::size_t>(std::min(partBytes, maxBytes)));
+    start_.reserve(static_cast<std::size_t>(partBytes / 16));
+}
+
+void StringPool::Clear()
+{
+    std::string().swap(text_);
+    std::vector<std::uint32_t>().swap(start_);
+}
+
 const char* Book::GetSheetName(std::int32_t index) const
 {
     if (index < 0 || index >= SheetCount()) {
@@ -105,17 +131,59 @@ const char* Book::CustomNumFormat(std::int32_t id) const
 
 const Cell* Sheet::Find(std::int32_t row, std::int32_t col) const
 {
-    const auto r = rows_.find(row);
-    if (r == rows_.end()) {
+    if (row < 0 || row >= lastRow_ || static_cast<std::size_t>(row) + 1 >= rowStart_.size()) {
         return nullptr;
     }
-    const auto& cells = r->second;
-    const auto it = std::lower_bound(cells.begin(), cells.end(), col,
-                                     [](const auto& cell, std::int32_t c) { return cell.first < c; });
-    if (it == cells.end() || it->first != col) {
+    const auto begin = cells_.begin() + rowStart_[static_cast<std::size_t>(row)];
+    const auto end = cells_.begin() + rowStart_[static_cast<std::size_t>(row) + 1];
+    const auto it = std::lower_bound(begin, end, col, [](const Cell& cell, std::int32_t c) { return cell.col < c; });
+    if (it == end || it->col != col) {
         return nullptr;
     }
-    return &it->second;
+    return &*it;
+}
+
+void Sheet::IndexCells(std::vector<std::int32_t>& rowOfCell)
+{
+    const std::size_t n = cells_.size();
+    bool ordered = true;
+    for (std::size_t i = 1; i < n && ordered; ++i) {
+        ordered =
+            rowOfCell[i - 1] < rowOfCell[i] || (rowOfCell[i - 1] == rowOfCell[i] && cells_[i - 1].col < cells_[i].col);
+    }
+    if (!ordered) {
+        std::vector<std::uint32_t> order(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            order[i] = static_cast<std::uint32_t>(i);
+        }
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return rowOfCell[a] != rowOfCell[b] ? rowOfCell[a] < rowOfCell[b] : cells_[a].col < cells_[b].col;
+        });
+        std::vector<Cell> sorted;
+        std::vector<std::int32_t> sortedRows;
+        sorted.reserve(n);
+        sortedRows.reserve(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t i = order[k];
+            if (!sorted.empty() && sortedRows.back() == rowOfCell[i] && sorted.back().col == cells_[i].col) {
+                sorted.back() = cells_[i]; // the later one of one place
+            } else {
+                sorted.push_back(cells_[i]);
+                sortedRows.push_back(rowOfCell[i]);
+            }
+        }
+        cells_ = std::move(sorted);
+        rowOfCell = std::move(sortedRows);
+    }
+    rowStart_.assign(static_cast<std::size_t>(lastRow_) + 1, 0);
+    std::size_t k = 0;
+    for (std::int32_t r = 0; r < lastRow_; ++r) {
+        rowStart_[static_cast<std::size_t>(r)] = static_cast<std::uint32_t>(k);
+        while (k < cells_.size() && rowOfCell[k] == r) {
+            ++k;
+        }
+    }
+    rowStart_[static_cast<std::size_t>(lastRow_)] = static_cast<std::uint32_t>(k);
 }
 
 CellType Sheet::GetCellType(std::int32_t row, std::int32_t col) const
@@ -133,16 +201,16 @@ double Sheet::ReadNum(std::int32_t row, std::int32_t col) const
 const char* Sheet::ReadStr(std::int32_t row, std::int32_t col) const
 {
     const Cell* cell = Find(row, col);
-    if (cell == nullptr || cell->type != CellType::String || book_ == nullptr || cell->text >= book_->strings_.size()) {
+    if (cell == nullptr || cell->type != CellType::String || book_ == nullptr) {
         return nullptr;
     }
-    return book_->strings_[cell->text].c_str();
+    return book_->strings_.At(cell->text);
 }
 
 bool Sheet::ReadBool(std::int32_t row, std::int32_t col) const
 {
     const Cell* cell = Find(row, col);
-    return cell != nullptr && cell->type == CellType::Boolean && cell->boolean;
+    return cell != nullptr && cell->type == CellType::Boolean && cell->number != 0.0;
 }
 
 bool Sheet::CellNumFormatId(std::int32_t row, std::int32_t col, std::int32_t& id) const

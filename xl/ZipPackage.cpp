@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 namespace XL {
 namespace {
 constexpr std::uint64_t kRatioFloor = 1024u * 1024u; // smaller parts are not ratio-checked
@@ -59,7 +61,20 @@ bool ZipPackage::Has(const std::string& name) const
     return archive_ != nullptr && Locate(archive_, name, index);
 }
 
-bool ZipPackage::Read(const std::string& name, std::string& out, std::string& error)
+std::uint64_t ZipPackage::SizeOf(const std::string& name) const
+{
+    zip_uint64_t index = 0;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (archive_ == nullptr || !Locate(archive_, name, index) || zip_stat_index(archive_, index, 0, &st) != 0 ||
+        (st.valid & ZIP_STAT_SIZE) == 0) {
+        return 0;
+    }
+    return st.size;
+}
+
+bool ZipPackage::ReadPieces(const std::string& name, const std::function<bool(std::string_view)>& take,
+                            std::string& error)
 {
     zip_uint64_t index = 0;
     if (archive_ == nullptr || !Locate(archive_, name, index)) {
@@ -86,30 +101,39 @@ bool ZipPackage::Read(const std::string& name, std::string& out, std::string& er
         error = "unreadable part " + name;
         return false;
     }
-    std::string data(static_cast<std::size_t>(st.size), '\0');
+    constexpr std::size_t kPiece = 256 * 1024;
+    std::string buffer(std::min<std::uint64_t>(kPiece, st.size + 1), '\0');
     std::uint64_t got = 0;
     bool ok = true;
-    while (got < st.size) {
-        const zip_int64_t n = zip_fread(file, data.data() + got, st.size - got);
-        if (n <= 0) {
+    bool stopped = false;
+    for (;;) {
+        // Reading up to the end makes the library check the CRC; a part longer
+        // than its recorded size is damaged.
+        const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+        if (n < 0 || (n > 0 && static_cast<std::uint64_t>(n) > st.size - got)) {
             ok = false;
             break;
         }
+        if (n == 0) {
+            ok = got == st.size;
+            break;
+        }
         got += static_cast<std::uint64_t>(n);
-    }
-    if (ok) {
-        // Reading past the end makes the library check the CRC.
-        char probe = 0;
-        ok = zip_fread(file, &probe, 1) == 0;
+        if (!take(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+            stopped = true;
+            break;
+        }
     }
     zip_fclose(file);
+    if (stopped) {
+        return false;
+    }
     if (!ok) {
         error = "damaged part " + name;
         return false;
     }
     totalRead_ += st.size;
-    out = std::move(data);
-    return true;
+    return take(std::string_view());
 }
 
 } // namespace XL

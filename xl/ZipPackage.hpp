@@ -1,8 +1,10 @@
 #pragma once
 // The zip container of a workbook, read from memory by its central directory,
-// and each part read whole under size and ratio limits, its CRC checked.
+// and each part read in pieces under size and ratio limits, its CRC checked.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 struct zip;
 typedef struct zip zip_t;
@@ -19,9 +21,13 @@ public:
     // Opens the archive held in `bytes` (which must outlive the package).
     bool Open(const std::string& bytes, std::string& error);
     bool Has(const std::string& name) const;
-    // Reads the part `name` whole; false with `error` when it is missing, damaged
-    // or beyond the limits.
-    bool Read(const std::string& name, std::string& out, std::string& error);
+    // The uncompressed size the archive records for part `name`; 0 when unknown.
+    std::uint64_t SizeOf(const std::string& name) const;
+    // Reads the part `name`, handing it to `take` piece by piece as it is
+    // decompressed (the last piece is empty, after the CRC was checked); false
+    // with `error` when it is missing, damaged or beyond the limits, or when
+    // `take` returned false to stop.
+    bool ReadPieces(const std::string& name, const std::function<bool(std::string_view)>& take, std::string& error);
 
     std::uint64_t maxEntryBytes = 0;
     std::uint64_t maxTotalBytes = 0;

@@ -167,6 +167,26 @@ TEST(BookCells, RowsAndCellsWithoutReferences)
     EXPECT_EQ(s.LastCol(), 4);
 }
 
+// Cells in any order are found by their references; of two cells with one
+// reference the later one counts.
+TEST(BookCells, CellsOutOfOrderAndRepeated)
+{
+    const std::string data = R"(<row r="3"><c r="C3"><v>33</v></c><c r="A3"><v>31</v></c></row>)"
+                             R"(<row r="1"><c r="B1"><v>12</v></c><c r="A1"><v>1</v></c><c r="A1"><v>11</v></c></row>)"
+                             R"(<row r="3"><c r="B3" t="b"><v>1</v></c></row>)";
+    auto book = LoadBytes(OneSheetBook(data));
+    const XL::Sheet& s = *book->GetSheet(0);
+    EXPECT_EQ(s.ReadNum(0, 0), 11);
+    EXPECT_EQ(s.ReadNum(0, 1), 12);
+    EXPECT_EQ(s.GetCellType(1, 0), CellType::Empty);
+    EXPECT_EQ(s.ReadNum(2, 0), 31);
+    EXPECT_TRUE(s.ReadBool(2, 1));
+    EXPECT_EQ(s.ReadNum(2, 2), 33);
+    EXPECT_EQ(s.GetCellType(2, 3), CellType::Empty);
+    EXPECT_EQ(s.LastRow(), 3);
+    EXPECT_EQ(s.LastCol(), 3);
+}
+
 TEST(BookCells, SharedStringTexts)
 {
     const std::string sst =
@@ -264,6 +284,30 @@ TEST(BookLimits, EntrySizeRatioAndCellCount)
         BookPtr book(XL::CreateXmlBook());
         EXPECT_FALSE(book->LoadBytes(OneSheetBook(big)));
         EXPECT_NE(book->ErrorMessage().find("ratio"), std::string::npos);
+    }
+    {
+        // Strings are limited by count and by their bytes, shared and inline together.
+        const std::string sheet = R"(<row><c t="s"><v>1</v></c><c t="inlineStr"><is><t>inline</t></is></c></row>)";
+        const std::string book = OneSheetBook(sheet, "<si><t>one</t></si><si><t>two</t></si>");
+        struct Case {
+            std::uint64_t count;
+            std::uint64_t bytes;
+            bool ok;
+        };
+        for (const Case c : {Case{3, 15, true}, Case{2, 1000, false}, Case{3, 14, false}, Case{1, 1000, false}}) {
+            BookPtr limited(XL::CreateXmlBook());
+            XL::Limits limits;
+            limits.maxStrings = c.count;
+            limits.maxStringBytes = c.bytes;
+            limited->SetLimits(limits);
+            EXPECT_EQ(limited->LoadBytes(book), c.ok) << c.count << " " << c.bytes << limited->ErrorMessage();
+            if (c.ok) {
+                EXPECT_EQ(Str(*limited->GetSheet(0), 0, 0), "two");
+                EXPECT_EQ(Str(*limited->GetSheet(0), 0, 1), "inline");
+            } else {
+                EXPECT_NE(limited->ErrorMessage().find("strings"), std::string::npos);
+            }
+        }
     }
     EXPECT_FALSE(LoadBytes(OneSheetBook(R"(<row r="1048577"><c><v>1</v></c></row>)"), false)->SheetCount());
     EXPECT_FALSE(LoadBytes(OneSheetBook(R"(<row><c r="XFE1"><v>1</v></c></row>)"), false)->SheetCount());

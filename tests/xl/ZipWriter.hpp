@@ -51,8 +51,8 @@ inline std::string MakeZipWithDescriptors(const Parts& parts, LocalFields local)
 {
     auto crc32 = [](const std::string& data) {
         std::uint32_t crc = 0xFFFFFFFFu;
-        for (unsigned char byte : data) {
-            crc ^= byte;
+        for (char byte : data) {
+            crc ^= static_cast<unsigned char>(byte);
             for (int k = 0; k < 8; ++k) {
                 crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
             }
