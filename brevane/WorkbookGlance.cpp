@@ -146,25 +146,23 @@ WorkbookProjects LoadWorkbookProjects(const std::string& path)
     // Every column has the same rows: the one named like the number label is
     // looked for once.
     std::size_t numberRow = 0;
+    result.projects.reserve(titles.size());
     for (std::size_t i = 0; i < titles.size(); ++i) {
-        auto rows = reader.ReadProjectFields(static_cast<std::int32_t>(i));
-        if (i == 0) {
-            while (numberRow < rows.size() && !EqualsNoCase(rows[numberRow].name, result.numberLabel)) {
-                ++numberRow;
-            }
-            result.fieldNames.reserve(rows.size());
-            for (const auto& row : rows) {
-                result.fieldNames.push_back(row.name);
-            }
-        }
         WorkbookProject project;
         project.title = titles[i];
-        if (numberRow < rows.size()) {
-            project.number = TrimText(rows[numberRow].value);
+        reader.ReadProjectValues(static_cast<std::int32_t>(i), project.fields);
+        const auto& fields = project.fields;
+        if (i == 0) {
+            while (numberRow < fields.size() && !EqualsNoCase(fields[numberRow].first, result.numberLabel)) {
+                ++numberRow;
+            }
+            result.fieldNames.reserve(fields.size());
+            for (const auto& field : fields) {
+                result.fieldNames.push_back(field.first);
+            }
         }
-        project.fields.reserve(rows.size());
-        for (auto& row : rows) {
-            project.fields.emplace_back(std::move(row.name), std::move(row.value));
+        if (numberRow < fields.size()) {
+            project.number = TrimText(fields[numberRow].second);
         }
         result.projects.push_back(std::move(project));
     }

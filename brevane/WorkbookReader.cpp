@@ -249,6 +249,23 @@ std::vector<ProjectInfoField> WorkbookReader::ReadProjectFields(std::int32_t pro
     return fields;
 }
 
+void WorkbookReader::ReadProjectValues(std::int32_t project, std::vector<std::pair<std::string, std::string>>& into)
+{
+    duplicates.clear();
+    warnings.clear();
+    if (sheet == nullptr || fieldNameColumn == -1) {
+        return;
+    }
+    const std::int32_t valueColumn = fieldNameColumn + project + 1;
+    const SharedRows& shared = Rows();
+    duplicates = shared.duplicates;
+    warnings = shared.warnings;
+    into.reserve(into.size() + shared.rows.size());
+    for (const SharedRow& row : shared.rows) {
+        into.emplace_back(row.name, CellText(sheet, row.row, valueColumn));
+    }
+}
+
 bool ReadProjectColumn(const std::string& path, std::int32_t columnIndex, const std::string& columnTitle,
                        std::vector<ProjectInfoField>& fields, std::vector<std::string>& duplicates,
                        std::vector<std::string>& warnings, std::string& message)

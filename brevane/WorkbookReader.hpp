@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace XL {
@@ -50,6 +51,9 @@ public:
     std::vector<std::string> WorkbookRowValues(const std::string& label) const;
     // The rows of project column `project` (0 first); refills duplicates and warnings.
     std::vector<ProjectInfoField> ReadProjectFields(std::int32_t project);
+    // The same rows as (name, value) pairs appended to `into`: what the document
+    // batches keep of each column. Refills duplicates and warnings.
+    void ReadProjectValues(std::int32_t project, std::vector<std::pair<std::string, std::string>>& into);
 
     XL::Book* book = nullptr;
     const XL::Sheet* sheet = nullptr;

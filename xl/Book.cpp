@@ -38,6 +38,8 @@ bool Book::Fail(const std::string& message)
 
 bool Book::Load(const std::string& path)
 {
+    Clear();
+    error_.clear();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return Fail("the file can't be opened");
@@ -47,12 +49,13 @@ bool Book::Load(const std::string& path)
     if (size < 0 || static_cast<std::uint64_t>(size) > limits_.maxTotalBytes) {
         return Fail("the file is too large or can't be read");
     }
-    in.seekg(0, std::ios::beg);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!in.read(bytes.data(), size)) {
-        return Fail("the file can't be read");
+    in.close();
+    ZipPackage package;
+    std::string error;
+    if (!package.OpenFile(path, error)) {
+        return Fail(error);
     }
-    return LoadBytes(bytes);
+    return LoadFrom(package);
 }
 
 bool Book::LoadBytes(const std::string& bytes)
@@ -60,13 +63,18 @@ bool Book::LoadBytes(const std::string& bytes)
     Clear();
     error_.clear();
     ZipPackage package;
-    package.maxEntryBytes = limits_.maxEntryBytes;
-    package.maxTotalBytes = limits_.maxTotalBytes;
-    package.maxRatio = limits_.maxRatio;
     std::string error;
     if (!package.Open(bytes, error)) {
         return Fail(error);
     }
+    return LoadFrom(package);
+}
+
+bool Book::LoadFrom(ZipPackage& package)
+{
+    package.maxEntryBytes = limits_.maxEntryBytes;
+    package.maxTotalBytes = limits_.maxTotalBytes;
+    package.maxRatio = limits_.maxRatio;
     try {
         BookLoader loader(*this, package);
         if (!loader.Run()) {

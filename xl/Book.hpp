@@ -126,6 +126,7 @@ private:
     friend class SheetLoader;
     void Clear();
     bool Fail(const std::string& message);
+    bool LoadFrom(class ZipPackage& package);
 
     Limits limits_;
     std::string error_;

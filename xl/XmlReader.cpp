@@ -12,12 +12,15 @@
 namespace XL {
 namespace {
 
-constexpr char kSeparator = '\n'; // between namespace URI and local name
-
+// Names as written: an element's or attribute's prefix, if any, before a ":".
+// Elements are matched by their local names whatever their prefix, and an
+// attribute with a prefix (other than a namespace declaration) counts as
+// namespaced; the parser does no namespace processing of its own, which costs
+// more than the reading it serves.
 std::string_view LocalName(const char* name, std::string_view* ns)
 {
     std::string_view full(name);
-    const auto cut = full.find(kSeparator);
+    const auto cut = full.find(':');
     if (cut == std::string_view::npos) {
         if (ns != nullptr) {
             *ns = {};
@@ -25,7 +28,7 @@ std::string_view LocalName(const char* name, std::string_view* ns)
         return full;
     }
     if (ns != nullptr) {
-        *ns = full.substr(0, cut);
+        *ns = full.substr(0, cut) == "xmlns" ? std::string_view() : full.substr(0, cut);
     }
     return full.substr(cut + 1);
 }
@@ -125,7 +128,7 @@ struct XmlParser::State : ParseState {};
 XmlParser::XmlParser(XmlHandler& handler) : state_(std::make_unique<State>())
 {
     state_->handler = &handler;
-    state_->parser = XML_ParserCreateNS(nullptr, kSeparator);
+    state_->parser = XML_ParserCreate(nullptr);
     if (state_->parser == nullptr) {
         failed_ = true;
         error_ = "no XML parser";

@@ -1,6 +1,6 @@
 #pragma once
 // Streamed XML reading for the workbook parts: elements by local name (any
-// namespace or prefix), attributes with their namespace, character data. A
+// prefix), attributes with their prefix, character data. A
 // document type declaration is refused, so no entity is ever expanded.
 #include <memory>
 #include <string>
@@ -10,7 +10,7 @@
 namespace XL {
 
 struct XmlAttribute {
-    std::string_view ns;    // namespace URI; empty when none
+    std::string_view ns;    // the prefix ("r" of "r:id"); empty when none
     std::string_view local; // local name
     std::string_view value;
 };
@@ -49,8 +49,8 @@ private:
     std::string error_;
 };
 
-// The value of the attribute `local` (any namespace, or only a namespaced one
-// when `namespaced`); null when missing.
+// The value of the attribute `local` (with or without a prefix, or only with
+// one when `namespaced`); null when missing.
 const std::string_view* FindAttribute(const std::vector<XmlAttribute>& attributes, std::string_view local,
                                       bool namespaced = false);
 

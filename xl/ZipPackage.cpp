@@ -34,11 +34,27 @@ bool ZipPackage::Open(const std::string& bytes, std::string& error)
     zip_error_t zerr;
     zip_error_init(&zerr);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);
+    zip_error_fini(&zerr);
+    return OpenSource(source, error);
+}
+
+bool ZipPackage::OpenFile(const std::string& path, std::string& error)
+{
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &zerr);
+    zip_error_fini(&zerr);
+    return OpenSource(source, error);
+}
+
+bool ZipPackage::OpenSource(zip_source_t* source, std::string& error)
+{
     if (source == nullptr) {
         error = "not a zip archive";
-        zip_error_fini(&zerr);
         return false;
     }
+    zip_error_t zerr;
+    zip_error_init(&zerr);
     // The central directory is what counts: sizes, ratio and count are checked
     // from it, each part is read to exactly its size and its CRC is checked. Local
     // headers that merely repeat the data descriptor's values (in part or whole)

@@ -1,5 +1,5 @@
 #pragma once
-// The zip container of a workbook, read from memory by its central directory,
+// The zip container of a workbook, read from a file or memory by its central directory,
 // and each part read in pieces under size and ratio limits, its CRC checked.
 #include <cstdint>
 #include <functional>
@@ -8,6 +8,8 @@
 
 struct zip;
 typedef struct zip zip_t;
+struct zip_source;
+typedef struct zip_source zip_source_t;
 
 namespace XL {
 
@@ -20,6 +22,8 @@ public:
 
     // Opens the archive held in `bytes` (which must outlive the package).
     bool Open(const std::string& bytes, std::string& error);
+    // Opens the archive file at `path`, read where the parts are, never whole.
+    bool OpenFile(const std::string& path, std::string& error);
     bool Has(const std::string& name) const;
     // The uncompressed size the archive records for part `name`; 0 when unknown.
     std::uint64_t SizeOf(const std::string& name) const;
@@ -34,6 +38,8 @@ public:
     std::uint64_t maxRatio = 0;
 
 private:
+    bool OpenSource(zip_source_t* source, std::string& error);
+
     zip_t* archive_ = nullptr;
     std::uint64_t totalRead_ = 0;
 };
