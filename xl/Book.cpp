@@ -151,47 +151,65 @@ const Cell* Sheet::Find(std::int32_t row, std::int32_t col) const
     return &*it;
 }
 
-void Sheet::IndexCells(std::vector<std::int32_t>& rowOfCell)
+void Sheet::PlaceCell(std::int32_t row, const Cell& cell)
 {
-    const std::size_t n = cells_.size();
-    bool ordered = true;
-    for (std::size_t i = 1; i < n && ordered; ++i) {
-        ordered =
-            rowOfCell[i - 1] < rowOfCell[i] || (rowOfCell[i - 1] == rowOfCell[i] && cells_[i - 1].col < cells_[i].col);
+    if (!unordered_ && !cells_.empty()) {
+        const auto lastRow = static_cast<std::int32_t>(rowStart_.size()) - 1;
+        if (row < lastRow || (row == lastRow && cell.col <= cells_.back().col)) {
+            unordered_ = true;
+            rowOfCell_.reserve(cells_.capacity());
+            for (std::size_t r = 0; r < rowStart_.size(); ++r) {
+                const std::size_t end = r + 1 < rowStart_.size() ? rowStart_[r + 1] : cells_.size();
+                rowOfCell_.insert(rowOfCell_.end(), end - rowStart_[r], static_cast<std::int32_t>(r));
+            }
+        }
     }
-    if (!ordered) {
+    if (unordered_) {
+        rowOfCell_.push_back(row);
+    } else {
+        while (rowStart_.size() <= static_cast<std::size_t>(row)) {
+            rowStart_.push_back(static_cast<std::uint32_t>(cells_.size()));
+        }
+    }
+    cells_.push_back(cell);
+}
+
+void Sheet::IndexCells()
+{
+    if (unordered_) {
+        const std::size_t n = cells_.size();
         std::vector<std::uint32_t> order(n);
         for (std::size_t i = 0; i < n; ++i) {
             order[i] = static_cast<std::uint32_t>(i);
         }
         std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return rowOfCell[a] != rowOfCell[b] ? rowOfCell[a] < rowOfCell[b] : cells_[a].col < cells_[b].col;
+            return rowOfCell_[a] != rowOfCell_[b] ? rowOfCell_[a] < rowOfCell_[b] : cells_[a].col < cells_[b].col;
         });
         std::vector<Cell> sorted;
-        std::vector<std::int32_t> sortedRows;
+        std::vector<std::int32_t> rows;
         sorted.reserve(n);
-        sortedRows.reserve(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::uint32_t i = order[k];
-            if (!sorted.empty() && sortedRows.back() == rowOfCell[i] && sorted.back().col == cells_[i].col) {
+        rows.reserve(n);
+        for (const std::uint32_t i : order) {
+            if (!sorted.empty() && rows.back() == rowOfCell_[i] && sorted.back().col == cells_[i].col) {
                 sorted.back() = cells_[i]; // the later one of one place
             } else {
                 sorted.push_back(cells_[i]);
-                sortedRows.push_back(rowOfCell[i]);
+                rows.push_back(rowOfCell_[i]);
             }
         }
         cells_ = std::move(sorted);
-        rowOfCell = std::move(sortedRows);
-    }
-    rowStart_.assign(static_cast<std::size_t>(lastRow_) + 1, 0);
-    std::size_t k = 0;
-    for (std::int32_t r = 0; r < lastRow_; ++r) {
-        rowStart_[static_cast<std::size_t>(r)] = static_cast<std::uint32_t>(k);
-        while (k < cells_.size() && rowOfCell[k] == r) {
-            ++k;
+        rowStart_.clear();
+        for (std::size_t k = 0; k < cells_.size(); ++k) {
+            while (rowStart_.size() <= static_cast<std::size_t>(rows[k])) {
+                rowStart_.push_back(static_cast<std::uint32_t>(k));
+            }
         }
+        unordered_ = false;
+        std::vector<std::int32_t>().swap(rowOfCell_);
     }
-    rowStart_[static_cast<std::size_t>(lastRow_)] = static_cast<std::uint32_t>(k);
+    while (rowStart_.size() < static_cast<std::size_t>(lastRow_) + 1) {
+        rowStart_.push_back(static_cast<std::uint32_t>(cells_.size()));
+    }
 }
 
 CellType Sheet::GetCellType(std::int32_t row, std::int32_t col) const

@@ -11,7 +11,7 @@
 
 namespace XL {
 
-enum class CellType : std::int32_t {
+enum class CellType : std::uint8_t {
     Empty = 0,  // no cell element at all
     Number = 1, // a number (also a date cell of kind "d", as its serial)
     String = 2, // shared, inline or formula string
@@ -20,12 +20,15 @@ enum class CellType : std::int32_t {
     Error = 5, // an error value such as #N/A
 };
 
+// 16 bytes a cell.
 struct Cell {
-    std::int32_t col = 0;
     std::int32_t style = -1; // index into the cell formats; -1: none given
+    std::uint16_t col = 0;   // below 16384
     CellType type = CellType::Empty;
-    std::uint32_t text = 0; // index into the book's string pool (String cells)
-    double number = 0.0;    // the number; for a Boolean cell 1 or 0
+    union {
+        double number = 0.0; // the number; for a Boolean cell 1 or 0
+        std::uint32_t text;  // String cells: the index into the book's string pool
+    };
 };
 
 class Book;
@@ -71,9 +74,13 @@ private:
     friend class SheetLoader;
     const Cell* Find(std::int32_t row, std::int32_t col) const;
 
+    // Adds a cell as it is read. Cells in row and column order, as programs write
+    // them, are indexed as they come; after the first one out of order, the row
+    // of each is kept for IndexCells.
+    void PlaceCell(std::int32_t row, const Cell& cell);
     // Orders the cells read by row and column (the later of two with one place
-    // wins) and indexes the rows.
-    void IndexCells(std::vector<std::int32_t>& rowOfCell);
+    // wins) when they came out of order, and completes the row index.
+    void IndexCells();
 
     const Book* book_ = nullptr;
     bool chart_ = false;
@@ -83,6 +90,9 @@ private:
     // row r are cells_[rowStart_[r]] up to cells_[rowStart_[r + 1]].
     std::vector<Cell> cells_;
     std::vector<std::uint32_t> rowStart_;
+    // While loading: whether a cell came out of order, and then each cell's row.
+    bool unordered_ = false;
+    std::vector<std::int32_t> rowOfCell_;
 };
 
 // Limits of what a load accepts.

@@ -454,17 +454,12 @@ private:
                 cell.type = CellType::Error;
             }
         }
-        cell.col = col_;
-        sheet_.cells_.push_back(cell);
-        rowOfCell.push_back(row_);
+        cell.col = static_cast<std::uint16_t>(col_);
+        sheet_.PlaceCell(row_, cell);
         sheet_.lastRow_ = std::max(sheet_.lastRow_, row_ + 1);
         sheet_.lastCol_ = std::max(sheet_.lastCol_, col_ + 1);
     }
 
-public:
-    std::vector<std::int32_t> rowOfCell; // the row of each cell read, in reading order
-
-private:
     Book& book_;
     Sheet& sheet_;
     std::uint64_t& cells_;
@@ -663,11 +658,10 @@ bool BookLoader::LoadSheet(Sheet& sheet, const std::string& part)
     const std::uint64_t room = std::min<std::uint64_t>(
         package_.SizeOf(part) / 16, book_.limits_.maxCells - std::min(cells_, book_.limits_.maxCells));
     sheet.cells_.reserve(static_cast<std::size_t>(room));
-    loader.rowOfCell.reserve(static_cast<std::size_t>(room));
     if (!ParsePart(part, loader)) {
         return false;
     }
-    sheet.IndexCells(loader.rowOfCell);
+    sheet.IndexCells();
     return true;
 }
 
