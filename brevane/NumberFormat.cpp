@@ -43,6 +43,30 @@ void AddToken(FormatSection& section, FormatTokenKind kind, std::string text)
     section.tokens.push_back({kind, std::move(text)});
 }
 
+// A fraction: digit placeholders, then a literal holding "/", then a placeholder
+// ("# ?/?") or a fixed denominator written in the literal after the "/" ("# ?/4",
+// "# ??/16"; in "# ?/10" the "0" is a placeholder again).
+bool HasFraction(const std::vector<FormatToken>& t)
+{
+    for (std::size_t k = 1; k < t.size(); ++k) {
+        if (t[k].kind != FormatTokenKind::Literal || t[k - 1].kind != FormatTokenKind::Digit) {
+            continue;
+        }
+        const auto slash = t[k].text.find('/');
+        if (slash == std::string::npos) {
+            continue;
+        }
+        if (k + 1 < t.size() && t[k + 1].kind == FormatTokenKind::Digit) {
+            return true;
+        }
+        const auto denominator = t[k].text.find_first_not_of(' ', slash + 1);
+        if (denominator != std::string::npos && t[k].text[denominator] >= '1' && t[k].text[denominator] <= '9') {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::size_t Utf8CharLength(std::string_view text, std::size_t at)
@@ -336,14 +360,8 @@ FormatSection ParseFormatSection(std::string_view s)
             i += len;
         }
     }
-    if (!section.isDateTime) {
-        const auto& t = section.tokens;
-        for (std::size_t k = 1; k + 1 < t.size(); ++k) {
-            if (t[k].kind == FormatTokenKind::Literal && t[k].text.find('/') != std::string::npos &&
-                t[k - 1].kind == FormatTokenKind::Digit && t[k + 1].kind == FormatTokenKind::Digit) {
-                section.fallbackToGeneral = true;
-            }
-        }
+    if (!section.isDateTime && HasFraction(section.tokens)) {
+        section.fallbackToGeneral = true;
     }
     return section;
 }

@@ -553,10 +553,10 @@ std::string FormatCellNumber(double x, const std::string& code, const NumberForm
     if (!std::isfinite(x)) {
         return {};
     }
-    const std::vector<std::string> sections = SplitFormatSections(code);
     if (code.empty() || IsGeneralWord(code)) {
         return FormatGeneralNumber(x, context);
     }
+    const std::vector<std::string> sections = SplitFormatSections(code);
     std::size_t chosen = 0;
     bool minus = x < 0;
     if (x < 0 && sections.size() >= 2) {

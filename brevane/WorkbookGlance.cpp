@@ -2,6 +2,8 @@
 
 #include "brevane/FileChecks.hpp"
 #include "brevane/WorkbookReader.hpp"
+#include "core/DataFolders.hpp"
+#include "platform/Files.hpp"
 
 namespace BRV {
 namespace {
@@ -37,6 +39,32 @@ void MatchProjectColumns(WorkbookGlance& glance, const WorkbookReader& reader, M
     }
 }
 
+// The last glance taken of a file, and what it was taken of: the file's path,
+// size and modification time, and the project looked for. A refresh of the page
+// reads the workbook again only when one of them changed.
+struct GlanceMemo {
+    bool valid = false;
+    std::string path;
+    Platform::FileStatus file;
+    ProjectIdentity identity;
+    WorkbookGlance glance;
+
+    bool Holds(const std::string& p, const Platform::FileStatus& f, const ProjectIdentity& id) const
+    {
+        return valid && p == path && f.size == file.size && f.modifiedNs == file.modifiedNs && id.ok == identity.ok &&
+               id.name == identity.name && id.number == identity.number && id.nameLabel == identity.nameLabel &&
+               id.numberLabel == identity.numberLabel;
+    }
+};
+
+GlanceMemo& Memo()
+{
+    static GlanceMemo memo; // main thread only
+    return memo;
+}
+
+WorkbookGlance ReadGlance(const std::string& path, const ProjectIdentity& identity);
+
 } // namespace
 
 WorkbookGlance GlanceWorkbook(const std::string& path, const ProjectIdentity& identity)
@@ -54,6 +82,22 @@ WorkbookGlance GlanceWorkbook(const std::string& path, const ProjectIdentity& id
         glance.status = GlanceStatus::OnlineOnly;
         return glance;
     }
+    const Platform::FileStatus file = Platform::GetFileStatus(Core::Utf8ToPath(path));
+    GlanceMemo& memo = Memo();
+    if (!file.Failed() && memo.Holds(path, file, identity)) {
+        return memo.glance;
+    }
+    glance = ReadGlance(path, identity);
+    memo = {!file.Failed(), path, file, identity, glance};
+    return glance;
+}
+
+namespace {
+
+WorkbookGlance ReadGlance(const std::string& path, const ProjectIdentity& identity)
+{
+    WorkbookGlance glance;
+    glance.path = path;
     WorkbookReader reader;
     if (!reader.OpenWorkbook(path)) {
         glance.status = GlanceStatus::Unusable;
@@ -86,6 +130,8 @@ WorkbookGlance GlanceWorkbook(const std::string& path, const ProjectIdentity& id
     return glance;
 }
 
+} // namespace
+
 WorkbookProjects LoadWorkbookProjects(const std::string& path)
 {
     WorkbookProjects result;
@@ -97,20 +143,26 @@ WorkbookProjects LoadWorkbookProjects(const std::string& path)
         return result;
     }
     const std::vector<std::string> titles = reader.WorkbookProjectColumns();
+    // Every column has the same rows: the one named like the number label is
+    // looked for once.
+    std::size_t numberRow = 0;
+    result.projects.reserve(titles.size());
     for (std::size_t i = 0; i < titles.size(); ++i) {
-        const auto rows = reader.ReadProjectFields(static_cast<std::int32_t>(i));
         WorkbookProject project;
         project.title = titles[i];
-        bool numberFound = false;
-        for (const auto& row : rows) {
-            if (!numberFound && EqualsNoCase(row.name, result.numberLabel)) {
-                project.number = TrimText(row.value);
-                numberFound = true;
+        reader.ReadProjectValues(static_cast<std::int32_t>(i), project.fields);
+        const auto& fields = project.fields;
+        if (i == 0) {
+            while (numberRow < fields.size() && !EqualsNoCase(fields[numberRow].first, result.numberLabel)) {
+                ++numberRow;
             }
-            project.fields.emplace_back(row.name, row.value);
-            if (i == 0) {
-                result.fieldNames.push_back(row.name);
+            result.fieldNames.reserve(fields.size());
+            for (const auto& field : fields) {
+                result.fieldNames.push_back(field.first);
             }
+        }
+        if (numberRow < fields.size()) {
+            project.number = TrimText(fields[numberRow].second);
         }
         result.projects.push_back(std::move(project));
     }

@@ -30,9 +30,29 @@ std::string TrimText(const std::string& text)
     return Core::TrimSpace(text, Core::kAsciiSpace);
 }
 
+namespace {
+
+// The text upper-cased in full (Unicode); ASCII text, the usual case, without
+// the round trip through the library, which gives the same.
+std::string UpperCased(const std::string& text)
+{
+    std::string upper = text;
+    for (char& c : upper) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return Platform::Utf8UpperCase(text);
+        }
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
+} // namespace
+
 bool EqualsNoCase(const std::string& a, const std::string& b)
 {
-    return a == b || Platform::Utf8UpperCase(a) == Platform::Utf8UpperCase(b);
+    return a == b || UpperCased(a) == UpperCased(b);
 }
 
 WorkbookReader::~WorkbookReader()
@@ -51,6 +71,7 @@ void WorkbookReader::CloseWorkbook()
     fieldNameColumn = customColumn = categoryColumn = -1;
     duplicates.clear();
     warnings.clear();
+    rows_ = {};
 }
 
 bool WorkbookReader::OpenWorkbook(const std::string& path)
@@ -172,6 +193,43 @@ std::vector<std::string> WorkbookReader::WorkbookRowValues(const std::string& la
     return values;
 }
 
+const WorkbookReader::SharedRows& WorkbookReader::Rows()
+{
+    if (rows_.sheet == sheet && rows_.headerRow == headerRow && rows_.fieldNameColumn == fieldNameColumn &&
+        rows_.customColumn == customColumn && rows_.categoryColumn == categoryColumn) {
+        return rows_;
+    }
+    rows_ = SharedRows{sheet, headerRow, fieldNameColumn, customColumn, categoryColumn, {}, {}, {}};
+    std::set<std::string> seen;
+    for (std::int32_t r = headerRow + 1; r < sheet->LastRow(); ++r) {
+        SharedRow row;
+        row.row = r;
+        row.name = TrimText(CellText(sheet, r, fieldNameColumn));
+        if (row.name.empty()) {
+            continue;
+        }
+        if (!seen.insert(UpperCased(row.name)).second) {
+            rows_.duplicates.push_back(row.name);
+            continue;
+        }
+        if (categoryColumn != -1) {
+            row.category = TrimText(CellText(sheet, r, categoryColumn));
+        }
+        if (customColumn != -1) {
+            const std::string t = TrimText(CellText(sheet, r, customColumn));
+            if (EqualsNoCase(t, "Custom")) {
+                row.kind = ProjectFieldKind::Custom;
+            } else if (EqualsNoCase(t, "Standard")) {
+                row.kind = ProjectFieldKind::Standard;
+            } else if (!t.empty()) {
+                rows_.warnings.push_back("Invalid Custom value \"" + t + "\" for field \"" + row.name + "\"");
+            }
+        }
+        rows_.rows.push_back(std::move(row));
+    }
+    return rows_;
+}
+
 std::vector<ProjectInfoField> WorkbookReader::ReadProjectFields(std::int32_t project)
 {
     duplicates.clear();
@@ -181,34 +239,31 @@ std::vector<ProjectInfoField> WorkbookReader::ReadProjectFields(std::int32_t pro
         return fields;
     }
     const std::int32_t valueColumn = fieldNameColumn + project + 1;
-    std::set<std::string> seen;
-    for (std::int32_t r = headerRow + 1; r < sheet->LastRow(); ++r) {
-        ProjectInfoField field;
-        field.name = TrimText(CellText(sheet, r, fieldNameColumn));
-        if (field.name.empty()) {
-            continue;
-        }
-        if (!seen.insert(Platform::Utf8UpperCase(field.name)).second) {
-            duplicates.push_back(field.name);
-            continue;
-        }
-        field.value = CellText(sheet, r, valueColumn);
-        if (categoryColumn != -1) {
-            field.category = TrimText(CellText(sheet, r, categoryColumn));
-        }
-        if (customColumn != -1) {
-            const std::string t = TrimText(CellText(sheet, r, customColumn));
-            if (EqualsNoCase(t, "Custom")) {
-                field.kind = ProjectFieldKind::Custom;
-            } else if (EqualsNoCase(t, "Standard")) {
-                field.kind = ProjectFieldKind::Standard;
-            } else if (!t.empty()) {
-                warnings.push_back("Invalid Custom value \"" + t + "\" for field \"" + field.name + "\"");
-            }
-        }
-        fields.push_back(std::move(field));
+    const SharedRows& shared = Rows();
+    duplicates = shared.duplicates;
+    warnings = shared.warnings;
+    fields.reserve(shared.rows.size());
+    for (const SharedRow& row : shared.rows) {
+        fields.push_back({row.name, CellText(sheet, row.row, valueColumn), row.category, row.kind});
     }
     return fields;
+}
+
+void WorkbookReader::ReadProjectValues(std::int32_t project, std::vector<std::pair<std::string, std::string>>& into)
+{
+    duplicates.clear();
+    warnings.clear();
+    if (sheet == nullptr || fieldNameColumn == -1) {
+        return;
+    }
+    const std::int32_t valueColumn = fieldNameColumn + project + 1;
+    const SharedRows& shared = Rows();
+    duplicates = shared.duplicates;
+    warnings = shared.warnings;
+    into.reserve(into.size() + shared.rows.size());
+    for (const SharedRow& row : shared.rows) {
+        into.emplace_back(row.name, CellText(sheet, row.row, valueColumn));
+    }
 }
 
 bool ReadProjectColumn(const std::string& path, std::int32_t columnIndex, const std::string& columnTitle,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace XL {
@@ -50,6 +51,9 @@ public:
     std::vector<std::string> WorkbookRowValues(const std::string& label) const;
     // The rows of project column `project` (0 first); refills duplicates and warnings.
     std::vector<ProjectInfoField> ReadProjectFields(std::int32_t project);
+    // The same rows as (name, value) pairs appended to `into`: what the document
+    // batches keep of each column. Refills duplicates and warnings.
+    void ReadProjectValues(std::int32_t project, std::vector<std::pair<std::string, std::string>>& into);
 
     XL::Book* book = nullptr;
     const XL::Sheet* sheet = nullptr;
@@ -61,6 +65,29 @@ public:
     std::string error;
     std::vector<std::string> duplicates;
     std::vector<std::string> warnings;
+
+private:
+    // The rows every project column shares (names, categories, kinds, the
+    // duplicates and warnings), worked out once for the sheet and columns they
+    // were read with, so that reading every column reads them once.
+    struct SharedRow {
+        std::int32_t row = 0;
+        std::string name;
+        std::string category;
+        ProjectFieldKind kind = ProjectFieldKind::Unspecified;
+    };
+    struct SharedRows {
+        const XL::Sheet* sheet = nullptr;
+        std::int32_t headerRow = 0;
+        std::int32_t fieldNameColumn = -1;
+        std::int32_t customColumn = -1;
+        std::int32_t categoryColumn = -1;
+        std::vector<SharedRow> rows;
+        std::vector<std::string> duplicates;
+        std::vector<std::string> warnings;
+    };
+    const SharedRows& Rows();
+    SharedRows rows_;
 };
 
 // The whole read of the Sync command: open, choose the column by index and

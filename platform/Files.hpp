@@ -18,8 +18,9 @@ enum class FileKind {
 
 struct FileStatus {
     FileKind kind = FileKind::Missing;
-    std::uint64_t size = 0; // bytes of a regular file; 0 otherwise
-    std::error_code error;  // set when the status could not be determined (not for "missing")
+    std::uint64_t size = 0;      // bytes of a regular file; 0 otherwise
+    std::int64_t modifiedNs = 0; // last modification, nanoseconds since 1970 (0 when missing)
+    std::error_code error;       // set when the status could not be determined (not for "missing")
 
     bool Failed() const { return static_cast<bool>(error); }
     bool IsDirectory() const { return !Failed() && kind == FileKind::Directory; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <new>
 
 namespace XL {
@@ -24,7 +25,7 @@ void Book::Clear()
     sheets_.clear();
     numFmts_.clear();
     xfNumFmt_.clear();
-    strings_.clear();
+    strings_.Clear();
     sharedCount_ = 0;
 }
 
@@ -37,6 +38,8 @@ bool Book::Fail(const std::string& message)
 
 bool Book::Load(const std::string& path)
 {
+    Clear();
+    error_.clear();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return Fail("the file can't be opened");
@@ -46,12 +49,13 @@ bool Book::Load(const std::string& path)
     if (size < 0 || static_cast<std::uint64_t>(size) > limits_.maxTotalBytes) {
         return Fail("the file is too large or can't be read");
     }
-    in.seekg(0, std::ios::beg);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!in.read(bytes.data(), size)) {
-        return Fail("the file can't be read");
+    in.close();
+    ZipPackage package;
+    std::string error;
+    if (!package.OpenFile(path, error)) {
+        return Fail(error);
     }
-    return LoadBytes(bytes);
+    return LoadFrom(package);
 }
 
 bool Book::LoadBytes(const std::string& bytes)
@@ -59,13 +63,18 @@ bool Book::LoadBytes(const std::string& bytes)
     Clear();
     error_.clear();
     ZipPackage package;
-    package.maxEntryBytes = limits_.maxEntryBytes;
-    package.maxTotalBytes = limits_.maxTotalBytes;
-    package.maxRatio = limits_.maxRatio;
     std::string error;
     if (!package.Open(bytes, error)) {
         return Fail(error);
     }
+    return LoadFrom(package);
+}
+
+bool Book::LoadFrom(ZipPackage& package)
+{
+    package.maxEntryBytes = limits_.maxEntryBytes;
+    package.maxTotalBytes = limits_.maxTotalBytes;
+    package.maxRatio = limits_.maxRatio;
     try {
         BookLoader loader(*this, package);
         if (!loader.Run()) {
@@ -75,6 +84,31 @@ bool Book::LoadBytes(const std::string& bytes)
         return Fail("out of memory");
     }
     return true;
+}
+
+bool StringPool::Add(std::string_view text, std::uint64_t maxCount, std::uint64_t maxBytes, std::uint32_t& index)
+{
+    const std::uint64_t bytes = static_cast<std::uint64_t>(text_.size()) + text.size() + 1;
+    if (start_.size() >= maxCount || bytes > maxBytes || bytes > std::numeric_limits<std::uint32_t>::max()) {
+        return false;
+    }
+    index = static_cast<std::uint32_t>(start_.size());
+    start_.push_back(static_cast<std::uint32_t>(text_.size()));
+    text_.append(text);
+    text_.push_back('\0');
+    return true;
+}
+
+void StringPool::Reserve(std::uint64_t partBytes, std::uint64_t maxBytes)
+{
+    text_.reserve(static_cast<std::size_t>(std::min(partBytes, maxBytes)));
+    start_.reserve(static_cast<std::size_t>(partBytes / 16));
+}
+
+void StringPool::Clear()
+{
+    std::string().swap(text_);
+    std::vector<std::uint32_t>().swap(start_);
 }
 
 const char* Book::GetSheetName(std::int32_t index) const
@@ -105,17 +139,77 @@ const char* Book::CustomNumFormat(std::int32_t id) const
 
 const Cell* Sheet::Find(std::int32_t row, std::int32_t col) const
 {
-    const auto r = rows_.find(row);
-    if (r == rows_.end()) {
+    if (row < 0 || row >= lastRow_ || static_cast<std::size_t>(row) + 1 >= rowStart_.size()) {
         return nullptr;
     }
-    const auto& cells = r->second;
-    const auto it = std::lower_bound(cells.begin(), cells.end(), col,
-                                     [](const auto& cell, std::int32_t c) { return cell.first < c; });
-    if (it == cells.end() || it->first != col) {
+    const auto begin = cells_.begin() + rowStart_[static_cast<std::size_t>(row)];
+    const auto end = cells_.begin() + rowStart_[static_cast<std::size_t>(row) + 1];
+    const auto it = std::lower_bound(begin, end, col, [](const Cell& cell, std::int32_t c) { return cell.col < c; });
+    if (it == end || it->col != col) {
         return nullptr;
     }
-    return &it->second;
+    return &*it;
+}
+
+void Sheet::PlaceCell(std::int32_t row, const Cell& cell)
+{
+    if (!unordered_ && !cells_.empty()) {
+        const auto lastRow = static_cast<std::int32_t>(rowStart_.size()) - 1;
+        if (row < lastRow || (row == lastRow && cell.col <= cells_.back().col)) {
+            unordered_ = true;
+            rowOfCell_.reserve(cells_.capacity());
+            for (std::size_t r = 0; r < rowStart_.size(); ++r) {
+                const std::size_t end = r + 1 < rowStart_.size() ? rowStart_[r + 1] : cells_.size();
+                rowOfCell_.insert(rowOfCell_.end(), end - rowStart_[r], static_cast<std::int32_t>(r));
+            }
+        }
+    }
+    if (unordered_) {
+        rowOfCell_.push_back(row);
+    } else {
+        while (rowStart_.size() <= static_cast<std::size_t>(row)) {
+            rowStart_.push_back(static_cast<std::uint32_t>(cells_.size()));
+        }
+    }
+    cells_.push_back(cell);
+}
+
+void Sheet::IndexCells()
+{
+    if (unordered_) {
+        const std::size_t n = cells_.size();
+        std::vector<std::uint32_t> order(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            order[i] = static_cast<std::uint32_t>(i);
+        }
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return rowOfCell_[a] != rowOfCell_[b] ? rowOfCell_[a] < rowOfCell_[b] : cells_[a].col < cells_[b].col;
+        });
+        std::vector<Cell> sorted;
+        std::vector<std::int32_t> rows;
+        sorted.reserve(n);
+        rows.reserve(n);
+        for (const std::uint32_t i : order) {
+            if (!sorted.empty() && rows.back() == rowOfCell_[i] && sorted.back().col == cells_[i].col) {
+                sorted.back() = cells_[i]; // the later one of one place
+            } else {
+                sorted.push_back(cells_[i]);
+                rows.push_back(rowOfCell_[i]);
+            }
+        }
+        cells_ = std::move(sorted);
+        rowStart_.clear();
+        for (std::size_t k = 0; k < cells_.size(); ++k) {
+            while (rowStart_.size() <= static_cast<std::size_t>(rows[k])) {
+                rowStart_.push_back(static_cast<std::uint32_t>(k));
+            }
+        }
+        unordered_ = false;
+        std::vector<std::int32_t>().swap(rowOfCell_);
+    }
+    while (rowStart_.size() < static_cast<std::size_t>(lastRow_) + 1) {
+        rowStart_.push_back(static_cast<std::uint32_t>(cells_.size()));
+    }
 }
 
 CellType Sheet::GetCellType(std::int32_t row, std::int32_t col) const
@@ -133,16 +227,16 @@ double Sheet::ReadNum(std::int32_t row, std::int32_t col) const
 const char* Sheet::ReadStr(std::int32_t row, std::int32_t col) const
 {
     const Cell* cell = Find(row, col);
-    if (cell == nullptr || cell->type != CellType::String || book_ == nullptr || cell->text >= book_->strings_.size()) {
+    if (cell == nullptr || cell->type != CellType::String || book_ == nullptr) {
         return nullptr;
     }
-    return book_->strings_[cell->text].c_str();
+    return book_->strings_.At(cell->text);
 }
 
 bool Sheet::ReadBool(std::int32_t row, std::int32_t col) const
 {
     const Cell* cell = Find(row, col);
-    return cell != nullptr && cell->type == CellType::Boolean && cell->boolean;
+    return cell != nullptr && cell->type == CellType::Boolean && cell->number != 0.0;
 }
 
 bool Sheet::CellNumFormatId(std::int32_t row, std::int32_t col, std::int32_t& id) const

@@ -6,11 +6,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace XL {
 
-enum class CellType : std::int32_t {
+enum class CellType : std::uint8_t {
     Empty = 0,  // no cell element at all
     Number = 1, // a number (also a date cell of kind "d", as its serial)
     String = 2, // shared, inline or formula string
@@ -19,15 +20,37 @@ enum class CellType : std::int32_t {
     Error = 5, // an error value such as #N/A
 };
 
+// 16 bytes a cell.
 struct Cell {
-    CellType type = CellType::Empty;
     std::int32_t style = -1; // index into the cell formats; -1: none given
-    double number = 0.0;
-    bool boolean = false;
-    std::uint32_t text = 0; // index into the book's string pool (String cells)
+    std::uint16_t col = 0;   // below 16384
+    CellType type = CellType::Empty;
+    union {
+        double number = 0.0; // the number; for a Boolean cell 1 or 0
+        std::uint32_t text;  // String cells: the index into the book's string pool
+    };
 };
 
 class Book;
+
+// A book's strings, one after the other in one buffer, each ending in a NUL, and
+// where each starts: a string costs its bytes and five more.
+class StringPool {
+public:
+    // Adds `text`; false when that would pass `maxCount` strings or `maxBytes`
+    // bytes in all.
+    bool Add(std::string_view text, std::uint64_t maxCount, std::uint64_t maxBytes, std::uint32_t& index);
+    std::size_t Count() const { return start_.size(); }
+    // Room for the strings of a part of `partBytes` bytes (their text is shorter
+    // than the part, each takes some 16 bytes of markup at least).
+    void Reserve(std::uint64_t partBytes, std::uint64_t maxBytes);
+    const char* At(std::uint32_t index) const { return index < start_.size() ? text_.data() + start_[index] : nullptr; }
+    void Clear();
+
+private:
+    std::string text_;
+    std::vector<std::uint32_t> start_;
+};
 
 class Sheet {
 public:
@@ -51,20 +74,35 @@ private:
     friend class SheetLoader;
     const Cell* Find(std::int32_t row, std::int32_t col) const;
 
+    // Adds a cell as it is read. Cells in row and column order, as programs write
+    // them, are indexed as they come; after the first one out of order, the row
+    // of each is kept for IndexCells.
+    void PlaceCell(std::int32_t row, const Cell& cell);
+    // Orders the cells read by row and column (the later of two with one place
+    // wins) when they came out of order, and completes the row index.
+    void IndexCells();
+
     const Book* book_ = nullptr;
     bool chart_ = false;
     std::int32_t lastRow_ = 0;
     std::int32_t lastCol_ = 0;
-    // Row number -> the row's cells in ascending column order.
-    std::map<std::int32_t, std::vector<std::pair<std::int32_t, Cell>>> rows_;
+    // Every cell in row order, each row's in ascending column order; the cells of
+    // row r are cells_[rowStart_[r]] up to cells_[rowStart_[r + 1]].
+    std::vector<Cell> cells_;
+    std::vector<std::uint32_t> rowStart_;
+    // While loading: whether a cell came out of order, and then each cell's row.
+    bool unordered_ = false;
+    std::vector<std::int32_t> rowOfCell_;
 };
 
 // Limits of what a load accepts.
 struct Limits {
-    std::uint64_t maxEntryBytes = 256u * 1024u * 1024u; // uncompressed size of one part
-    std::uint64_t maxTotalBytes = 512u * 1024u * 1024u; // all parts read together
-    std::uint64_t maxRatio = 200;                       // uncompressed / compressed, for parts above 1 MiB
-    std::uint64_t maxCells = 5'000'000;                 // cells of all sheets together
+    std::uint64_t maxEntryBytes = 256u * 1024u * 1024u;  // uncompressed size of one part
+    std::uint64_t maxTotalBytes = 512u * 1024u * 1024u;  // all parts read together
+    std::uint64_t maxRatio = 200;                        // uncompressed / compressed, for parts above 1 MiB
+    std::uint64_t maxCells = 5'000'000;                  // cells of all sheets together
+    std::uint64_t maxStrings = 16'000'000;               // shared and inline strings together
+    std::uint64_t maxStringBytes = 256u * 1024u * 1024u; // the bytes of all those strings
 };
 
 class Book {
@@ -98,6 +136,7 @@ private:
     friend class SheetLoader;
     void Clear();
     bool Fail(const std::string& message);
+    bool LoadFrom(class ZipPackage& package);
 
     Limits limits_;
     std::string error_;
@@ -106,7 +145,7 @@ private:
     std::vector<std::unique_ptr<Sheet>> sheets_;
     std::vector<std::pair<std::int32_t, std::string>> numFmts_; // id, code
     std::vector<std::int32_t> xfNumFmt_;                        // cell format -> number-format id
-    std::vector<std::string> strings_;                          // shared strings, then inline ones
+    StringPool strings_;                                        // shared strings, then inline ones
     std::size_t sharedCount_ = 0;
 };
 

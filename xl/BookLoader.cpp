@@ -28,6 +28,63 @@ bool ParseInt(std::string_view text, std::int64_t& out)
     return result.ec == std::errc() && result.ptr == end && !text.empty();
 }
 
+// The power of ten of a decimal number's first significant digit (1 for "12.5",
+// -400 for "1e-400"); false when the text has no significant digit.
+bool DecimalMagnitude(std::string_view text, std::int64_t& magnitude)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        ++i;
+    }
+    std::int64_t integerDigits = 0; // digits before the point
+    std::int64_t firstNonZero = -1; // index among the integer digits
+    std::int64_t fractionPlace = 0; // place of the current fraction digit: -1, -2...
+    bool afterPoint = false;
+    bool found = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && !afterPoint) {
+            afterPoint = true;
+            continue;
+        }
+        if (c < '0' || c > '9') {
+            break;
+        }
+        if (afterPoint) {
+            --fractionPlace;
+            if (c != '0' && !found) {
+                found = true;
+                magnitude = fractionPlace;
+            }
+        } else {
+            if (c != '0' && firstNonZero < 0) {
+                firstNonZero = integerDigits;
+            }
+            ++integerDigits;
+        }
+    }
+    if (firstNonZero >= 0) {
+        magnitude = integerDigits - 1 - firstNonZero;
+        found = true;
+    }
+    if (!found) {
+        return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::string_view rest = text.substr(i + 1);
+        if (!rest.empty() && rest.front() == '+') {
+            rest.remove_prefix(1);
+        }
+        std::int64_t exponent = 0;
+        const auto r = std::from_chars(rest.data(), rest.data() + rest.size(), exponent);
+        if (r.ec == std::errc::result_out_of_range) {
+            exponent = !rest.empty() && rest.front() == '-' ? -100000 : 100000;
+        }
+        magnitude += exponent;
+    }
+    return true;
+}
+
 bool ParseDouble(std::string_view text, double& out)
 {
     text = Core::TrimSpaceView(text);
@@ -36,6 +93,16 @@ bool ParseDouble(std::string_view text, double& out)
     }
     const auto* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, out);
+    if (result.ec == std::errc::result_out_of_range && result.ptr == end) {
+        // Too small to be held ("1e-400"), it reads as 0, as a spreadsheet shows it;
+        // too large stays unreadable.
+        std::int64_t magnitude = 0;
+        if (DecimalMagnitude(text, magnitude) && magnitude < 0) {
+            out = 0.0;
+            return true;
+        }
+        return false;
+    }
     return result.ec == std::errc() && result.ptr == end && !text.empty() && std::isfinite(out);
 }
 
@@ -189,7 +256,7 @@ struct RichTextCollector {
 
 class SharedStringsHandler : public XmlHandler {
 public:
-    explicit SharedStringsHandler(std::vector<std::string>& out) : out_(out) {}
+    SharedStringsHandler(StringPool& pool, const Limits& limits) : pool_(pool), limits_(limits) {}
     void Start(std::string_view local, const std::vector<XmlAttribute>&) override
     {
         if (local == "si") {
@@ -202,7 +269,10 @@ public:
     void End(std::string_view local) override
     {
         if (local == "si" && inItem_) {
-            out_.push_back(DecodeEscapes(item_.text));
+            std::uint32_t index = 0;
+            if (!pool_.Add(DecodeEscapes(item_.text), limits_.maxStrings, limits_.maxStringBytes, index)) {
+                abort = "too many shared strings, or too much text in them";
+            }
             inItem_ = false;
         } else if (inItem_) {
             item_.End(local);
@@ -216,7 +286,8 @@ public:
     }
 
 private:
-    std::vector<std::string>& out_;
+    StringPool& pool_;
+    const Limits& limits_;
     bool inItem_ = false;
     RichTextCollector item_;
 };
@@ -321,10 +392,13 @@ public:
     }
 
 private:
-    std::uint32_t Pool(std::string text)
+    std::uint32_t Pool(const std::string& text)
     {
-        book_.strings_.push_back(std::move(text));
-        return static_cast<std::uint32_t>(book_.strings_.size() - 1);
+        std::uint32_t index = 0;
+        if (!book_.strings_.Add(text, book_.limits_.maxStrings, book_.limits_.maxStringBytes, index)) {
+            abort = "too many strings, or too much text in them";
+        }
+        return index;
     }
 
     void Finish()
@@ -355,7 +429,7 @@ private:
             const auto v = Core::TrimSpaceView(value_);
             if (v == "1" || v == "true") {
                 cell.type = CellType::Boolean;
-                cell.boolean = true;
+                cell.number = 1.0;
             } else if (v == "0" || v == "false") {
                 cell.type = CellType::Boolean;
             } else {
@@ -380,18 +454,8 @@ private:
                 cell.type = CellType::Error;
             }
         }
-        auto& cells = sheet_.rows_[row_];
-        if (cells.empty() || cells.back().first < col_) {
-            cells.emplace_back(col_, cell);
-        } else {
-            const auto it = std::lower_bound(cells.begin(), cells.end(), col_,
-                                             [](const auto& c, std::int32_t k) { return c.first < k; });
-            if (it != cells.end() && it->first == col_) {
-                it->second = cell;
-            } else {
-                cells.emplace(it, col_, cell);
-            }
-        }
+        cell.col = static_cast<std::uint16_t>(col_);
+        sheet_.PlaceCell(row_, cell);
         sheet_.lastRow_ = std::max(sheet_.lastRow_, row_ + 1);
         sheet_.lastCol_ = std::max(sheet_.lastCol_, col_ + 1);
     }
@@ -566,25 +630,20 @@ bool IsoDateToSerial(std::string_view text, bool date1904, double& serial)
     return true;
 }
 
-bool BookLoader::ReadPart(const std::string& name, std::string& text)
-{
-    std::string error;
-    if (!package_.Read(name, text, error)) {
-        book_.error_ = error;
-        return false;
-    }
-    return true;
-}
-
 bool BookLoader::ParsePart(const std::string& name, XmlHandler& handler)
 {
-    std::string text;
-    if (!ReadPart(name, text)) {
+    // The part is parsed as it is decompressed: no more than a piece of it is
+    // held at a time.
+    XmlParser parser(handler);
+    std::string error;
+    const bool read = package_.ReadPieces(
+        name, [&parser](std::string_view piece) { return parser.Feed(piece, piece.empty()); }, error);
+    if (!parser.Error().empty()) {
+        book_.error_ = name + ": " + parser.Error();
         return false;
     }
-    std::string error;
-    if (!ParseXml(text, handler, error)) {
-        book_.error_ = name + ": " + error;
+    if (!read) {
+        book_.error_ = error;
         return false;
     }
     return true;
@@ -593,7 +652,17 @@ bool BookLoader::ParsePart(const std::string& name, XmlHandler& handler)
 bool BookLoader::LoadSheet(Sheet& sheet, const std::string& part)
 {
     SheetLoader loader(book_, sheet, cells_, book_.limits_.maxCells);
-    return ParsePart(part, loader);
+    // Room for the cells the part can hold at most as written by the usual
+    // programs (a number cell takes some 20 bytes), so that they are not moved
+    // as they arrive; room not filled is never touched.
+    const std::uint64_t room = std::min<std::uint64_t>(
+        package_.SizeOf(part) / 16, book_.limits_.maxCells - std::min(cells_, book_.limits_.maxCells));
+    sheet.cells_.reserve(static_cast<std::size_t>(room));
+    if (!ParsePart(part, loader)) {
+        return false;
+    }
+    sheet.IndexCells();
+    return true;
 }
 
 bool BookLoader::Run()
@@ -635,13 +704,14 @@ bool BookLoader::Run()
             book_.numFmts_ = std::move(styles.numFmts);
             book_.xfNumFmt_ = std::move(styles.xfNumFmt);
         } else if (EndsWith(rel.type, "/sharedStrings") && package_.Has(part)) {
-            SharedStringsHandler strings(book_.strings_);
+            book_.strings_.Reserve(package_.SizeOf(part), book_.limits_.maxStringBytes);
+            SharedStringsHandler strings(book_.strings_, book_.limits_);
             if (!ParsePart(part, strings)) {
                 return false;
             }
         }
     }
-    book_.sharedCount_ = book_.strings_.size();
+    book_.sharedCount_ = book_.strings_.Count();
 
     for (const auto& entry : workbook.sheets) {
         const auto rel = rels.byId.find(entry.relId);

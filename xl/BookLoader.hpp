@@ -28,7 +28,6 @@ public:
     bool Run();
 
 private:
-    bool ReadPart(const std::string& name, std::string& text);
     bool ParsePart(const std::string& name, class XmlHandler& handler);
     bool LoadSheet(Sheet& sheet, const std::string& part);
 

@@ -4,18 +4,23 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 namespace XL {
 namespace {
 
-constexpr char kSeparator = '\n'; // between namespace URI and local name
-
+// Names as written: an element's or attribute's prefix, if any, before a ":".
+// Elements are matched by their local names whatever their prefix, and an
+// attribute with a prefix (other than a namespace declaration) counts as
+// namespaced; the parser does no namespace processing of its own, which costs
+// more than the reading it serves.
 std::string_view LocalName(const char* name, std::string_view* ns)
 {
     std::string_view full(name);
-    const auto cut = full.find(kSeparator);
+    const auto cut = full.find(':');
     if (cut == std::string_view::npos) {
         if (ns != nullptr) {
             *ns = {};
@@ -23,7 +28,7 @@ std::string_view LocalName(const char* name, std::string_view* ns)
         return full;
     }
     if (ns != nullptr) {
-        *ns = full.substr(0, cut);
+        *ns = full.substr(0, cut) == "xmlns" ? std::string_view() : full.substr(0, cut);
     }
     return full.substr(cut + 1);
 }
@@ -118,36 +123,65 @@ std::int32_t EscapeAt(std::string_view text, std::size_t at)
 
 } // namespace
 
+struct XmlParser::State : ParseState {};
+
+XmlParser::XmlParser(XmlHandler& handler) : state_(std::make_unique<State>())
+{
+    state_->handler = &handler;
+    state_->parser = XML_ParserCreate(nullptr);
+    if (state_->parser == nullptr) {
+        failed_ = true;
+        error_ = "no XML parser";
+        return;
+    }
+    XML_SetUserData(state_->parser, static_cast<ParseState*>(state_.get()));
+    XML_SetElementHandler(state_->parser, OnStart, OnEnd);
+    XML_SetCharacterDataHandler(state_->parser, OnText);
+    XML_SetStartDoctypeDeclHandler(state_->parser, OnDoctype);
+    XML_SetParamEntityParsing(state_->parser, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
+XmlParser::~XmlParser()
+{
+    if (state_->parser != nullptr) {
+        XML_ParserFree(state_->parser);
+    }
+}
+
+bool XmlParser::Feed(std::string_view piece, bool last)
+{
+    if (failed_) {
+        return false;
+    }
+    // Pieces are fed in slices an int can count.
+    constexpr std::size_t kSlice = 1u << 30;
+    do {
+        const std::size_t n = std::min(piece.size(), kSlice);
+        const bool final = last && n == piece.size();
+        const auto status = XML_Parse(state_->parser, piece.data(), static_cast<int>(n), final ? XML_TRUE : XML_FALSE);
+        if (status != XML_STATUS_OK || !state_->refusal.empty()) {
+            failed_ = true;
+            if (!state_->refusal.empty()) {
+                error_ = state_->refusal;
+            } else {
+                error_ = std::string("XML error: ") + XML_ErrorString(XML_GetErrorCode(state_->parser)) + " at line " +
+                         std::to_string(XML_GetCurrentLineNumber(state_->parser));
+            }
+            return false;
+        }
+        piece.remove_prefix(n);
+    } while (!piece.empty());
+    return true;
+}
+
 bool ParseXml(std::string_view document, XmlHandler& handler, std::string& error)
 {
-    if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        error = "part too large";
+    XmlParser parser(handler);
+    if (!parser.Feed(document, true)) {
+        error = parser.Error();
         return false;
     }
-    ParseState state;
-    state.handler = &handler;
-    state.parser = XML_ParserCreateNS(nullptr, kSeparator);
-    if (state.parser == nullptr) {
-        error = "no XML parser";
-        return false;
-    }
-    XML_SetUserData(state.parser, &state);
-    XML_SetElementHandler(state.parser, OnStart, OnEnd);
-    XML_SetCharacterDataHandler(state.parser, OnText);
-    XML_SetStartDoctypeDeclHandler(state.parser, OnDoctype);
-    XML_SetParamEntityParsing(state.parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    const auto status = XML_Parse(state.parser, document.data(), static_cast<int>(document.size()), XML_TRUE);
-    bool ok = status == XML_STATUS_OK && state.refusal.empty();
-    if (!ok) {
-        if (!state.refusal.empty()) {
-            error = state.refusal;
-        } else {
-            error = std::string("XML error: ") + XML_ErrorString(XML_GetErrorCode(state.parser)) + " at line " +
-                    std::to_string(XML_GetCurrentLineNumber(state.parser));
-        }
-    }
-    XML_ParserFree(state.parser);
-    return ok;
+    return true;
 }
 
 const std::string_view* FindAttribute(const std::vector<XmlAttribute>& attributes, std::string_view local,

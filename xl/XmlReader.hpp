@@ -1,7 +1,8 @@
 #pragma once
 // Streamed XML reading for the workbook parts: elements by local name (any
-// namespace or prefix), attributes with their namespace, character data. A
+// prefix), attributes with their prefix, character data. A
 // document type declaration is refused, so no entity is ever expanded.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,7 +10,7 @@
 namespace XL {
 
 struct XmlAttribute {
-    std::string_view ns;    // namespace URI; empty when none
+    std::string_view ns;    // the prefix ("r" of "r:id"); empty when none
     std::string_view local; // local name
     std::string_view value;
 };
@@ -28,8 +29,28 @@ public:
 // declares a document type, or the handler stopped it.
 bool ParseXml(std::string_view document, XmlHandler& handler, std::string& error);
 
-// The value of the attribute `local` (any namespace, or only a namespaced one
-// when `namespaced`); null when missing.
+// The same, for a document that arrives in pieces.
+class XmlParser {
+public:
+    explicit XmlParser(XmlHandler& handler);
+    ~XmlParser();
+    XmlParser(const XmlParser&) = delete;
+    XmlParser& operator=(const XmlParser&) = delete;
+
+    // The next piece; `last` with the final one (which may be empty). False once
+    // the document failed, with the reason in Error().
+    bool Feed(std::string_view piece, bool last);
+    const std::string& Error() const { return error_; }
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    bool failed_ = false;
+    std::string error_;
+};
+
+// The value of the attribute `local` (with or without a prefix, or only with
+// one when `namespaced`); null when missing.
 const std::string_view* FindAttribute(const std::vector<XmlAttribute>& attributes, std::string_view local,
                                       bool namespaced = false);
 

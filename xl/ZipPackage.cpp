@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 namespace XL {
 namespace {
 constexpr std::uint64_t kRatioFloor = 1024u * 1024u; // smaller parts are not ratio-checked
@@ -32,12 +34,33 @@ bool ZipPackage::Open(const std::string& bytes, std::string& error)
     zip_error_t zerr;
     zip_error_init(&zerr);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);
+    zip_error_fini(&zerr);
+    return OpenSource(source, error);
+}
+
+bool ZipPackage::OpenFile(const std::string& path, std::string& error)
+{
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &zerr);
+    zip_error_fini(&zerr);
+    return OpenSource(source, error);
+}
+
+bool ZipPackage::OpenSource(zip_source_t* source, std::string& error)
+{
     if (source == nullptr) {
         error = "not a zip archive";
-        zip_error_fini(&zerr);
         return false;
     }
-    archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    // The central directory is what counts: sizes, ratio and count are checked
+    // from it, each part is read to exactly its size and its CRC is checked. Local
+    // headers that merely repeat the data descriptor's values (in part or whole)
+    // are not a reason to refuse the archive, so the library's comparison of every
+    // local header with the central directory is not asked for.
+    archive_ = zip_open_from_source(source, ZIP_RDONLY, &zerr);
     if (archive_ == nullptr) {
         error = std::string("not a readable zip archive: ") + zip_error_strerror(&zerr);
         zip_source_free(source);
@@ -54,7 +77,20 @@ bool ZipPackage::Has(const std::string& name) const
     return archive_ != nullptr && Locate(archive_, name, index);
 }
 
-bool ZipPackage::Read(const std::string& name, std::string& out, std::string& error)
+std::uint64_t ZipPackage::SizeOf(const std::string& name) const
+{
+    zip_uint64_t index = 0;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (archive_ == nullptr || !Locate(archive_, name, index) || zip_stat_index(archive_, index, 0, &st) != 0 ||
+        (st.valid & ZIP_STAT_SIZE) == 0) {
+        return 0;
+    }
+    return st.size;
+}
+
+bool ZipPackage::ReadPieces(const std::string& name, const std::function<bool(std::string_view)>& take,
+                            std::string& error)
 {
     zip_uint64_t index = 0;
     if (archive_ == nullptr || !Locate(archive_, name, index)) {
@@ -81,30 +117,39 @@ bool ZipPackage::Read(const std::string& name, std::string& out, std::string& er
         error = "unreadable part " + name;
         return false;
     }
-    std::string data(static_cast<std::size_t>(st.size), '\0');
+    constexpr std::size_t kPiece = 256 * 1024;
+    std::string buffer(std::min<std::uint64_t>(kPiece, st.size + 1), '\0');
     std::uint64_t got = 0;
     bool ok = true;
-    while (got < st.size) {
-        const zip_int64_t n = zip_fread(file, data.data() + got, st.size - got);
-        if (n <= 0) {
+    bool stopped = false;
+    for (;;) {
+        // Reading up to the end makes the library check the CRC; a part longer
+        // than its recorded size is damaged.
+        const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+        if (n < 0 || (n > 0 && static_cast<std::uint64_t>(n) > st.size - got)) {
             ok = false;
             break;
         }
+        if (n == 0) {
+            ok = got == st.size;
+            break;
+        }
         got += static_cast<std::uint64_t>(n);
-    }
-    if (ok) {
-        // Reading past the end makes the library check the CRC.
-        char probe = 0;
-        ok = zip_fread(file, &probe, 1) == 0;
+        if (!take(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+            stopped = true;
+            break;
+        }
     }
     zip_fclose(file);
+    if (stopped) {
+        return false;
+    }
     if (!ok) {
         error = "damaged part " + name;
         return false;
     }
     totalRead_ += st.size;
-    out = std::move(data);
-    return true;
+    return take(std::string_view());
 }
 
 } // namespace XL

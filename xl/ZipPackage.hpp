@@ -1,11 +1,15 @@
 #pragma once
-// The zip container of a workbook, read from memory with the container's
-// consistency checks, and each part read whole under size and ratio limits.
+// The zip container of a workbook, read from a file or memory by its central directory,
+// and each part read in pieces under size and ratio limits, its CRC checked.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 struct zip;
 typedef struct zip zip_t;
+struct zip_source;
+typedef struct zip_source zip_source_t;
 
 namespace XL {
 
@@ -18,16 +22,24 @@ public:
 
     // Opens the archive held in `bytes` (which must outlive the package).
     bool Open(const std::string& bytes, std::string& error);
+    // Opens the archive file at `path`, read where the parts are, never whole.
+    bool OpenFile(const std::string& path, std::string& error);
     bool Has(const std::string& name) const;
-    // Reads the part `name` whole; false with `error` when it is missing, damaged
-    // or beyond the limits.
-    bool Read(const std::string& name, std::string& out, std::string& error);
+    // The uncompressed size the archive records for part `name`; 0 when unknown.
+    std::uint64_t SizeOf(const std::string& name) const;
+    // Reads the part `name`, handing it to `take` piece by piece as it is
+    // decompressed (the last piece is empty, after the CRC was checked); false
+    // with `error` when it is missing, damaged or beyond the limits, or when
+    // `take` returned false to stop.
+    bool ReadPieces(const std::string& name, const std::function<bool(std::string_view)>& take, std::string& error);
 
     std::uint64_t maxEntryBytes = 0;
     std::uint64_t maxTotalBytes = 0;
     std::uint64_t maxRatio = 0;
 
 private:
+    bool OpenSource(zip_source_t* source, std::string& error);
+
     zip_t* archive_ = nullptr;
     std::uint64_t totalRead_ = 0;
 };

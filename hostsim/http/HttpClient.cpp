@@ -132,6 +132,12 @@ Result Get(const GS::UniString& url, const Options& options)
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 100 || status > 599) {
+        // A status line the transfer got through without a valid status ("HTTP/2 22")
+        // is no answer: handed on, it would look like one.
+        result.error = "the answer has no valid status (" + std::to_string(status) + ")";
+        return result;
+    }
     result.answered = true;
     result.status = static_cast<std::int32_t>(status);
     result.body = std::move(receiver.body);

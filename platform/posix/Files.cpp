@@ -93,6 +93,7 @@ FileStatus GetFileStatus(const std::filesystem::path& path)
         }
         return status;
     }
+    status.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     if (S_ISREG(st.st_mode)) {
         status.kind = FileKind::Regular;
         status.size = static_cast<std::uint64_t>(st.st_size);

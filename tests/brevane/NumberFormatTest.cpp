@@ -73,8 +73,24 @@ TEST(FormatSectionParse, Flags)
     EXPECT_EQ(ampm.tokens.back(), (FormatToken{K::DateTime, "am/pm"}));
     EXPECT_TRUE(ParseFormatSection("yyyy-mm-dd").isDateTime);
     EXPECT_TRUE(ParseFormatSection("[<100]0").fallbackToGeneral);
-    EXPECT_TRUE(ParseFormatSection("# ?/?").fallbackToGeneral);
     EXPECT_FALSE(ParseFormatSection("m/d/yyyy").fallbackToGeneral);
+    // Every fraction form: a placeholder or a fixed denominator after the "/".
+    // (A "??" before "/" is written "?" "?/" so that no trigraph forms.)
+    for (const char* fraction : {"# ?/?",
+                                 "# ?"
+                                 "?/??",
+                                 "?/?", "# ?/2", "# ?/4", "#\\ ?/8",
+                                 "# ?"
+                                 "?/16",
+                                 "# ?/10",
+                                 "# ?"
+                                 "?/100",
+                                 "0 ?/ 3", "#\"/\"#"}) {
+        EXPECT_TRUE(ParseFormatSection(fraction).fallbackToGeneral) << fraction;
+    }
+    for (const char* other : {"0\" km/h\"", "0 \"/\"", "\"1/2\" 0"}) {
+        EXPECT_FALSE(ParseFormatSection(other).fallbackToGeneral) << other;
+    }
     const auto open = ParseFormatSection("[Red");
     EXPECT_TRUE(open.fallbackToGeneral);
     EXPECT_TRUE(open.tokens.empty());
@@ -245,6 +261,21 @@ TEST(FormatRender, DeliberateDifferencesFromExcel)
         {0, "yyyy-mm-dd", "1900-01-00", "1899-12-31", "serial 0 is the day before 1 January 1900"},
         {1234, "_(* #,##0_)", " 1,234 ", " 1,234 ", "fill characters leave no trace: no padding to the column width"},
         {3.5, "# ?/?", "3 1/2", "3.5", "fractions are shown in General"},
+        {1234.5, "# ?/4", "1234 2/4", "1234.5", "fractions with a fixed denominator too"},
+        {1.05, "# ?/2", "1    ", "1.05", "fractions with a fixed denominator too"},
+        {0.5,
+         "# ?"
+         "?/16",
+         "  8/16", "0.5", "fractions with a fixed denominator too"},
+        // Systematic differences the rendering rules produce, one case each.
+        {1234567, "?,???????", " 1,234,567", "1,234,567",
+         "with grouping on, unused \"?\" placeholders leave no blanks: the digits are grouped in the first slot"},
+        {3.14159, "#,##0.00e+00", "#VALUE!", "3.14E+00",
+         "a lower-case \"e\" with a sign is an exponent like \"E\", and it is written upper-case"},
+        {0.25, "[hh]:mm", "06:00", "6:00", "elapsed hours are not padded to the length of \"[hh]\""},
+        {0.6, "hh:mm a/p", "02:24 p", "02:24 P", "\"a/p\" writes \"A\" or \"P\" whatever the code's case"},
+        {1234.5, "0.0E+0\"x\"0", "1.2E+0x3", "1.2E+03x",
+         "literals among the exponent's placeholders are written after the whole exponent"},
         {150, "[>100]\"big\";0", "big", "150", "conditions are shown in General"},
         {-1, "yyyy-mm-dd", "########", "-1", "negative dates are shown in General"},
         {12345.6789, "mm:ss.0", "17:37.0", "17:36.9", "fractions of a second are not rounded"},

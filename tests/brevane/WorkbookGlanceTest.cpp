@@ -3,10 +3,13 @@
 #include "brevane/WorkbookGlance.hpp"
 #include "brevane/FileChecks.hpp"
 #include "host/api/AddOnApi.hpp"
+#include "tests/support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace BRV {
 namespace {
@@ -103,6 +106,41 @@ GSErrCode TestAutoTexts(std::vector<std::vector<GS::UniString>>* out, std::int32
     }
     *out = gAutoTexts;
     return NoError;
+}
+
+// A refresh reads the workbook again only when its path, size or modification
+// time (or the project looked for) changed: bytes replaced under the same size
+// and time are not read, a new time is.
+TEST_F(WorkbookGlanceTest, ReadsTheWorkbookAgainOnlyWhenTheFileChanged)
+{
+    namespace fs = std::filesystem;
+    TestSupport::ScratchFolder folder;
+    const fs::path file = folder.Path() / "book.xlsx";
+    fs::copy_file(kXlsx + "glance.xlsx", file);
+    const ProjectIdentity identity = Identity("P-100", "");
+    const WorkbookGlance first = GlanceWorkbook(file.string(), identity);
+    ASSERT_EQ(first.status, GlanceStatus::Read);
+    ASSERT_FALSE(first.columns.empty());
+
+    const auto time = fs::last_write_time(file);
+    const auto size = fs::file_size(file);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << std::string(size, 'x');
+    }
+    fs::last_write_time(file, time);
+    const WorkbookGlance same = GlanceWorkbook(file.string(), identity);
+    EXPECT_EQ(same.status, GlanceStatus::Read);
+    EXPECT_EQ(same.columns, first.columns);
+    EXPECT_EQ(same.matches, first.matches);
+
+    EXPECT_EQ(GlanceWorkbook(file.string(), Identity("P-200", "")).status, GlanceStatus::Unusable)
+        << "another project: read again";
+
+    fs::last_write_time(file, time + std::chrono::seconds(1));
+    EXPECT_EQ(GlanceWorkbook(file.string(), identity).status, GlanceStatus::Unusable);
+    fs::copy_file(kXlsx + "glance.xlsx", file, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(GlanceWorkbook(file.string(), identity).columns, first.columns);
 }
 
 TEST_F(WorkbookGlanceTest, LoadWorkbookProjectsReadsEveryColumn)

@@ -123,6 +123,35 @@ TEST(BookCells, KindsAndValues)
     EXPECT_EQ(s.LastCol(), 13);
 }
 
+// A number too small for a double reads as 0, as a spreadsheet shows it; one too
+// large stays an error cell.
+TEST(BookCells, NumbersBeyondTheRangeOfADouble)
+{
+    struct Case {
+        const char* text;
+        CellType type;
+    };
+    const Case cases[] = {{"1e-400", CellType::Number},
+                          {"-1E-400", CellType::Number},
+                          {"4.9e-330", CellType::Number},
+                          {"0.00001e-320", CellType::Number},
+                          {"12345e-330", CellType::Number},
+                          {"1e-99999999999999999999", CellType::Number},
+                          {"1e400", CellType::Error},
+                          {"-1e+400", CellType::Error},
+                          {"1e99999999999999999999", CellType::Error}};
+    std::string data = "<row r=\"1\">";
+    for (const auto& c : cases) {
+        data += std::string("<c><v>") + c.text + "</v></c>";
+    }
+    auto book = LoadBytes(OneSheetBook(data + "</row>"));
+    const XL::Sheet& s = *book->GetSheet(0);
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        EXPECT_EQ(s.GetCellType(0, i), cases[i].type) << cases[i].text;
+        EXPECT_EQ(s.ReadNum(0, i), 0.0) << cases[i].text;
+    }
+}
+
 TEST(BookCells, RowsAndCellsWithoutReferences)
 {
     const std::string data =
@@ -136,6 +165,26 @@ TEST(BookCells, RowsAndCellsWithoutReferences)
     EXPECT_EQ(s.ReadNum(4, 0), 5.0);
     EXPECT_EQ(s.LastRow(), 5);
     EXPECT_EQ(s.LastCol(), 4);
+}
+
+// Cells in any order are found by their references; of two cells with one
+// reference the later one counts.
+TEST(BookCells, CellsOutOfOrderAndRepeated)
+{
+    const std::string data = R"(<row r="3"><c r="C3"><v>33</v></c><c r="A3"><v>31</v></c></row>)"
+                             R"(<row r="1"><c r="B1"><v>12</v></c><c r="A1"><v>1</v></c><c r="A1"><v>11</v></c></row>)"
+                             R"(<row r="3"><c r="B3" t="b"><v>1</v></c></row>)";
+    auto book = LoadBytes(OneSheetBook(data));
+    const XL::Sheet& s = *book->GetSheet(0);
+    EXPECT_EQ(s.ReadNum(0, 0), 11);
+    EXPECT_EQ(s.ReadNum(0, 1), 12);
+    EXPECT_EQ(s.GetCellType(1, 0), CellType::Empty);
+    EXPECT_EQ(s.ReadNum(2, 0), 31);
+    EXPECT_TRUE(s.ReadBool(2, 1));
+    EXPECT_EQ(s.ReadNum(2, 2), 33);
+    EXPECT_EQ(s.GetCellType(2, 3), CellType::Empty);
+    EXPECT_EQ(s.LastRow(), 3);
+    EXPECT_EQ(s.LastCol(), 3);
 }
 
 TEST(BookCells, SharedStringTexts)
@@ -236,8 +285,56 @@ TEST(BookLimits, EntrySizeRatioAndCellCount)
         EXPECT_FALSE(book->LoadBytes(OneSheetBook(big)));
         EXPECT_NE(book->ErrorMessage().find("ratio"), std::string::npos);
     }
+    {
+        // Strings are limited by count and by their bytes, shared and inline together.
+        const std::string sheet = R"(<row><c t="s"><v>1</v></c><c t="inlineStr"><is><t>inline</t></is></c></row>)";
+        const std::string book = OneSheetBook(sheet, "<si><t>one</t></si><si><t>two</t></si>");
+        struct Case {
+            std::uint64_t count;
+            std::uint64_t bytes;
+            bool ok;
+        };
+        for (const Case c : {Case{3, 15, true}, Case{2, 1000, false}, Case{3, 14, false}, Case{1, 1000, false}}) {
+            BookPtr limited(XL::CreateXmlBook());
+            XL::Limits limits;
+            limits.maxStrings = c.count;
+            limits.maxStringBytes = c.bytes;
+            limited->SetLimits(limits);
+            EXPECT_EQ(limited->LoadBytes(book), c.ok) << c.count << " " << c.bytes << limited->ErrorMessage();
+            if (c.ok) {
+                EXPECT_EQ(Str(*limited->GetSheet(0), 0, 0), "two");
+                EXPECT_EQ(Str(*limited->GetSheet(0), 0, 1), "inline");
+            } else {
+                EXPECT_NE(limited->ErrorMessage().find("strings"), std::string::npos);
+            }
+        }
+    }
     EXPECT_FALSE(LoadBytes(OneSheetBook(R"(<row r="1048577"><c><v>1</v></c></row>)"), false)->SheetCount());
     EXPECT_FALSE(LoadBytes(OneSheetBook(R"(<row><c r="XFE1"><v>1</v></c></row>)"), false)->SheetCount());
+}
+
+// Entries with a data descriptor: their local headers may hold zeros or repeat
+// some or all of the descriptor's values; each form is read. The limits still
+// apply to such entries, and a CRC that does not match the data is still refused.
+TEST(BookPackage, EntriesWithDataDescriptors)
+{
+    const Parts parts = OneSheetBookParts(R"(<row><c t="s"><v>0</v></c></row>)", "<si><t>described</t></si>");
+    for (auto local : {LocalFields::Zeros, LocalFields::All, LocalFields::Sizes, LocalFields::CompressedSize}) {
+        const auto form = static_cast<int>(local);
+        auto book = LoadBytes(MakeZipWithDescriptors(parts, local));
+        ASSERT_EQ(book->SheetCount(), 1) << form;
+        EXPECT_EQ(Str(*book->GetSheet(0), 0, 0), "described");
+
+        BookPtr limited(XL::CreateXmlBook());
+        XL::Limits limits;
+        limits.maxEntryBytes = 200;
+        limited->SetLimits(limits);
+        EXPECT_FALSE(limited->LoadBytes(MakeZipWithDescriptors(parts, local)));
+        EXPECT_NE(limited->ErrorMessage().find("too large"), std::string::npos) << form;
+    }
+    std::string damaged = MakeZipWithDescriptors(parts, LocalFields::Sizes);
+    damaged[damaged.find("described")] = 'D';
+    LoadBytes(damaged, false);
 }
 
 TEST(BookDamage, DocumentTypeDeclarationsAreRefused)
