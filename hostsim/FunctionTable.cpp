@@ -293,6 +293,19 @@ GSErrCode CatchLockableReservationChange(APILockChangeHandlerProc handler, const
     return call.Done(TheHost().notifications.CatchLockableReservationChange(handler));
 }
 
+std::uint32_t SetThreadTimer(std::uint32_t intervalMs, void (*procedure)())
+{
+    if (procedure == nullptr)
+        return 0;
+    const int id = TheHost().loop.SetTimer(std::chrono::milliseconds(intervalMs), [procedure] { procedure(); });
+    return static_cast<std::uint32_t>(id);
+}
+
+void KillThreadTimer(std::uint32_t id)
+{
+    TheHost().loop.KillTimer(static_cast<int>(id));
+}
+
 HostFunctionTable MakeTable()
 {
     HostFunctionTable table;
@@ -333,6 +346,8 @@ HostFunctionTable MakeTable()
     table.SetGeoLocation = &HostSim::SetGeoLocation;
     table.IsSurveyPointLocked = &HostSim::IsSurveyPointLocked;
     table.SetSurveyPointLocked = &HostSim::SetSurveyPointLocked;
+    table.SetThreadTimer = &SetThreadTimer;
+    table.KillThreadTimer = &KillThreadTimer;
     return table;
 }
 

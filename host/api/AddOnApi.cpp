@@ -290,3 +290,16 @@ GSErrCode ACAPI_SurveyPoint_SetSurveyPointLocked(bool locked)
 {
     return HOST_CALL(SetSurveyPointLocked, locked);
 }
+
+std::uint32_t SystemSetTimer(std::uint32_t intervalMs, void (*procedure)())
+{
+    if (gTable == nullptr || gTable->SetThreadTimer == nullptr || procedure == nullptr)
+        return 0;
+    return gTable->SetThreadTimer(intervalMs, procedure);
+}
+
+void SystemKillTimer(std::uint32_t id)
+{
+    if (gTable != nullptr && gTable->KillThreadTimer != nullptr)
+        gTable->KillThreadTimer(id);
+}

@@ -93,3 +93,9 @@ GSErrCode ACAPI_CallUndoableCommand(const GS::UniString& undoName, const std::fu
 GSErrCode ACAPI_GeoLocation_SetGeoLocation(const API_GeoLocation* geoLocation);
 GSErrCode ACAPI_SurveyPoint_IsSurveyPointLocked(bool* locked);
 GSErrCode ACAPI_SurveyPoint_SetSurveyPointLocked(bool locked);
+
+// The system's thread timers without a window, as the main thread's message
+// loop dispatches them: the id of a repeating timer calling `procedure` every
+// `intervalMs` on the main thread, 0 when it can't be made.
+std::uint32_t SystemSetTimer(std::uint32_t intervalMs, void (*procedure)());
+void SystemKillTimer(std::uint32_t id);

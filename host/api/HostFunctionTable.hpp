@@ -86,4 +86,9 @@ struct HostFunctionTable {
     GSErrCode (*SetGeoLocation)(const API_GeoLocation* geoLocation) = nullptr;
     GSErrCode (*IsSurveyPointLocked)(bool* locked) = nullptr;
     GSErrCode (*SetSurveyPointLocked)(bool locked) = nullptr;
+
+    // The system's thread timers (no window), dispatched on the main thread by
+    // the host's event loop: a repeating timer's id, 0 when none was made.
+    std::uint32_t (*SetThreadTimer)(std::uint32_t intervalMs, void (*procedure)()) = nullptr;
+    void (*KillThreadTimer)(std::uint32_t id) = nullptr;
 };

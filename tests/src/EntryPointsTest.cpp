@@ -68,13 +68,17 @@ TEST_F(EntryPointsTest, StartAndStopMakeTheHostCallsOfEachStepInOrder)
                 ElementsAre("RegisterMenu(32500, 0, 0, 0)", "RegisterMenu(32501, 0, 12, 0)",
                             "RegisterSupportedService('TvNr', 1)"));
     EXPECT_THAT(record.SignaturesIn("Initialize"),
-                ElementsAreArray(Join(kHubInstall, {"InstallModulCommandHandler('TvNr', 1, handler)",
-                                                    "InstallMenuHandler(32500, handler)",
-                                                    "InstallMenuHandler(32501, handler)", RegisterPalette()})));
+                ElementsAreArray(Join(
+                    kHubInstall, {"GetOwnLocation()", "InstallModulCommandHandler('TvNr', 1, handler)",
+                                  "GetOwnResModule()", "GetModuleId(32500, 1)", "InstallMenuHandler(32500, handler)",
+                                  "InstallMenuHandler(32501, handler)", RegisterPalette()})));
     EXPECT_THAT(record.SignaturesIn("FreeData"),
                 ElementsAreArray(Join(kHubUninstall, {"UnregisterModelessWindow(0x7FF16D52)"})));
-    for (const HostSim::HostCall& call : record.Calls())
-        EXPECT_EQ(call.result, NoError) << call.Text();
+    for (const HostSim::HostCall& call : record.Calls()) {
+        if (call.Text().rfind("GetOwnLocation", 0) != 0) { // the fixture's add-on has no file of its own
+            EXPECT_EQ(call.result, NoError) << call.Text();
+        }
+    }
     EXPECT_EQ(Host().DebugText(), "");
 
     const std::vector<std::string> log = Log();
@@ -140,6 +144,13 @@ std::vector<StartFailure> StartFailures()
     const std::vector<std::string> registerAll = {"RegisterMenu(32500, 0, 0, 0)", "RegisterMenu(32501, 0, 12, 0)",
                                                   "RegisterSupportedService('TvNr', 1)"};
     const std::string command = "InstallModulCommandHandler('TvNr', 1, handler)";
+    // The updater reads the add-on's own file before the worker's command is
+    // installed; the daily update check's request then asks for the module id.
+    const auto start = [&command](std::vector<std::string> rest) {
+        std::vector<std::string> calls{"GetOwnLocation()", command, "GetOwnResModule()", "GetModuleId(32500, 1)"};
+        calls.insert(calls.end(), rest.begin(), rest.end());
+        return calls;
+    };
     const std::string palettesMenuTrace =
         "TALVERO One:: RegisterInterface () Window > Palettes menu failed: " + Code(general) + "\n";
     const std::string mainMenuTrace = "TALVERO One:: RegisterInterface () TALVERO menu failed: " + Code(general) + "\n";
@@ -156,8 +167,8 @@ std::vector<StartFailure> StartFailures()
          {"RegisterMenu(32500, 0, 0, 0)", "RegisterMenu(32501, 0, 12, 0)", Trace(palettesMenuTrace),
           "RegisterSupportedService('TvNr', 1)"},
          // the Window > Palettes handler then has no menu to go to (the host refuses it)
-         {command, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)",
-          Trace(palettesHandlerTrace), RegisterPalette()},
+         start({"InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)", Trace(palettesHandlerTrace),
+                RegisterPalette()}),
          palettesMenuTrace + palettesHandlerTrace},
         {"MainMenuRegistration",
          "RegisterMenu",
@@ -167,40 +178,18 @@ std::vector<StartFailure> StartFailures()
          {"RegisterMenu(32500, 0, 0, 0)", Trace(mainMenuTrace)},
          {},
          mainMenuTrace},
-        {"MainMenuHandler",
-         "InstallMenuHandler",
-         "32500",
-         NoError,
-         general,
-         registerAll,
-         {command, "InstallMenuHandler(32500, handler)", Trace(handlerTrace)},
-         handlerTrace},
-        {"PalettesMenuHandler",
-         "InstallMenuHandler",
-         "32501",
-         NoError,
-         NoError,
-         registerAll,
-         {command, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)",
-          Trace(palettesHandlerTrace), RegisterPalette()},
+        {"MainMenuHandler", "InstallMenuHandler", "32500", NoError, general, registerAll,
+         start({"InstallMenuHandler(32500, handler)", Trace(handlerTrace)}), handlerTrace},
+        {"PalettesMenuHandler", "InstallMenuHandler", "32501", NoError, NoError, registerAll,
+         start({"InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)", Trace(palettesHandlerTrace),
+                RegisterPalette()}),
          palettesHandlerTrace},
-        {"PaletteRegistration",
-         "RegisterModelessWindow",
-         nullptr,
-         NoError,
-         APIERR_WINDEXIST,
-         registerAll,
-         {command, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)", RegisterPalette(),
-          Trace(paletteTrace)},
+        {"PaletteRegistration", "RegisterModelessWindow", nullptr, NoError, APIERR_WINDEXIST, registerAll,
+         start({"InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)", RegisterPalette(),
+                Trace(paletteTrace)}),
          paletteTrace},
-        {"WorkerCommandHandler",
-         "InstallModulCommandHandler",
-         nullptr,
-         NoError,
-         NoError,
-         registerAll,
-         {command, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)", RegisterPalette()},
-         ""},
+        {"WorkerCommandHandler", "InstallModulCommandHandler", nullptr, NoError, NoError, registerAll,
+         start({"InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)", RegisterPalette()}), ""},
     };
 }
 
