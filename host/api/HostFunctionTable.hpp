@@ -86,4 +86,8 @@ struct HostFunctionTable {
     GSErrCode (*SetGeoLocation)(const API_GeoLocation* geoLocation) = nullptr;
     GSErrCode (*IsSurveyPointLocked)(bool* locked) = nullptr;
     GSErrCode (*SetSurveyPointLocked)(bool locked) = nullptr;
+
+    // The add-on communication test: whether the add-on of `mdid` is loaded and
+    // supports the command `cmdID` in version `cmdVersion` (0), or why not.
+    GSErrCode (*TestAddOnCommand)(const API_ModulID* mdid, std::int32_t cmdID, std::int32_t cmdVersion) = nullptr;
 };
