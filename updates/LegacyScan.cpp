@@ -401,9 +401,15 @@ std::string PathKey(std::string_view path)
 std::string FileUrlToPath(std::string_view text)
 {
     const std::size_t marker = text.size() >= 4 ? text.find(":///") : std::string_view::npos;
-    if (marker != std::string_view::npos)
-        text.remove_prefix(marker + 4);
     std::string out;
+    if (marker != std::string_view::npos) {
+        text.remove_prefix(marker + 4);
+        // Without a drive letter the URL names a path from the root.
+        const bool drive = text.size() >= 2 && IsAsciiAlnum(text[0]) && text[1] == ':';
+        if (!drive && fs::path::preferred_separator == '/')
+            out.push_back('/');
+    }
+    const char separator = static_cast<char>(fs::path::preferred_separator);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '%' && i + 2 < text.size() && Core::HexDigitValue(text[i + 1]) >= 0 &&
@@ -411,7 +417,7 @@ std::string FileUrlToPath(std::string_view text)
             out.push_back(static_cast<char>(Core::HexDigitValue(text[i + 1]) * 16 + Core::HexDigitValue(text[i + 2])));
             i += 2;
         } else {
-            out.push_back(c == '/' ? '\\' : c);
+            out.push_back(c == '/' || c == '\\' ? separator : c);
         }
     }
     return out;

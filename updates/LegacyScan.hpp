@@ -61,7 +61,9 @@ std::string ProbeResultText(std::int32_t result);
 // Paths compared as keys: ASCII lower case, "/" for "\", and (in a text
 // longer than two bytes) a blank for each "%20".
 std::string PathKey(std::string_view path);
-// A file URL ("file:///C:/A%20B/x.apx") as a path ("C:\A B\x.apx").
+// A file URL ("file:///C:/A%20B/x.apx") as a path with the native separators
+// ("C:\A B\x.apx"; "file:///home/x.apx" gives "/home/x.apx" where "/" is the
+// separator). A text without ":///" is taken as a path.
 std::string FileUrlToPath(std::string_view text);
 
 // Tests: the facts of record `kind` (1 to 3), as if the scan had found them;
