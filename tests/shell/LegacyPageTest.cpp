@@ -74,8 +74,8 @@ TEST_F(LegacyPageTest, EachPausedToolsTabSaysWhatToDoAndShowsTheFileInExplorer)
         EXPECT_EQ(ItemRect(*page, 3).GetHeight(), m);
         const auto y = static_cast<std::int16_t>(n + 20 + m + 10);
         EXPECT_EQ(ItemRect(*page, 4), (DG::Rect{12, y, 268, static_cast<std::int16_t>(y + 28)}));
-        EXPECT_EQ(ItemRect(*page, 2), (DG::Rect{12, static_cast<std::int16_t>(y + 40), 268,
-                                                static_cast<std::int16_t>(y + 84)}));
+        EXPECT_EQ(ItemRect(*page, 2),
+                  (DG::Rect{12, static_cast<std::int16_t>(y + 40), 268, static_cast<std::int16_t>(y + 84)}));
         EXPECT_EQ(page->Height(), y + 92);
 
         EXPECT_EQ(DGHost::Click(*page, 4), "");
@@ -89,8 +89,8 @@ TEST_F(LegacyPageTest, EachPausedToolsTabSaysWhatToDoAndShowsTheFileInExplorer)
     DGHost::DrawUserItem(*DGHost::FindItem(*Palette().PageAt(1), 1), recorder);
     const std::string accent = TestSupport::DrawRecorder::Hex(Shell::ThemePalette()[Shell::accent]);
     EXPECT_THAT(recorder.Starting("polygon 12,2 "), ElementsAre(::testing::HasSubstr(accent)));
-    EXPECT_THAT(recorder.Starting("text '"), ElementsAre("text 'The standalone Terranel is still' 34,14 12 bold",
-                                                         "text 'installed' 34,30 12 bold"));
+    EXPECT_THAT(recorder.Starting("text '"),
+                ElementsAre("text 'The standalone Terranel is still' 34,14 12 bold", "text 'installed' 34,30 12 bold"));
 }
 
 TEST_F(LegacyPageTest, ARefreshAfterTheSwitchOffExplainsWhatIsLeftAndSwitchingOnBringsTheStepsBack)

@@ -88,11 +88,12 @@ protected:
     // The registry: HKCU\Software\GRAPHISOFT\Archicad with these sub-keys.
     void Registry(const std::vector<std::string>& versionKeys)
     {
-        WriteAll(root_ / "registry.json",
-                 "{\"HKEY_CURRENT_USER\": " +
-                     Key({}, {Named("Software", Key({}, {Named("GRAPHISOFT",
-                                                              Key({}, {Named("Archicad", Key({}, versionKeys))}))}))}) +
-                     "}");
+        WriteAll(
+            root_ / "registry.json",
+            "{\"HKEY_CURRENT_USER\": " +
+                Key({}, {Named("Software",
+                               Key({}, {Named("GRAPHISOFT", Key({}, {Named("Archicad", Key({}, versionKeys))}))}))}) +
+                "}");
     }
     // A version key whose Add-On Manager holds these values and sub-keys.
     static std::string Version(const std::string& name, const std::vector<std::string>& values,
@@ -127,7 +128,8 @@ TEST_F(LegacyScanTest, FindsEachFormerAddOnByFileNameAndLogsTheSummaryAndTheTime
 
     const std::vector<std::string> lines = LegacyLines();
     ASSERT_EQ(lines.size(), 4u);
-    const std::regex summary("Legacy scan \\(Windows\\): Add-Ons " + std::regex_replace(AddOns().string(), std::regex("[.]"), "\\.") +
+    const std::regex summary("Legacy scan \\(Windows\\): Add-Ons " +
+                             std::regex_replace(AddOns().string(), std::regex("[.]"), "\\.") +
                              "; \\.apx files: TALVERO-Terranel\\.apx; " + kList +
                              " under HKCU\\\\Software\\\\GRAPHISOFT: not found \\(0 values, 0 included files\\); "
                              "took [0-9]+ ms");
@@ -295,10 +297,12 @@ TEST_F(LegacyScanTest, KeepsToTheEnumerationLimitsAndSkipsWhatCantBeRead)
     const std::vector<std::string> lines = LegacyLines();
     // 4096 values read; the 513-unit name and the 16,386 bytes of data were skipped.
     EXPECT_THAT(lines.back(), HasSubstr("Legacy BRV: not found"));
-    const auto summary = std::find_if(lines.rbegin(), lines.rend(),
-                                      [](const std::string& line) { return line.find("; took ") != std::string::npos; });
+    const auto summary = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) {
+        return line.find("; took ") != std::string::npos;
+    });
     ASSERT_NE(summary, lines.rend());
-    EXPECT_THAT(*summary, HasSubstr("Archicad\\Archicad 30.0.0 INT R1\\Add-On Manager (4094 values, 0 included files)"));
+    EXPECT_THAT(*summary,
+                HasSubstr("Archicad\\Archicad 30.0.0 INT R1\\Add-On Manager (4094 values, 0 included files)"));
     EXPECT_THAT(lines, Contains("Legacy scan (Windows): Archicad\\Archicad 30.0.0 INT R1\\Add-On Manager | Binary = "
                                 "/xap.apx"));
     EXPECT_THAT(lines, Contains("Legacy scan (Windows): Archicad\\Archicad 30.0.0 INT R1\\Add-On Manager | Multi = "
@@ -324,17 +328,16 @@ TEST_F(LegacyScanTest, RecheckFollowsTheListButThePauseWaitsForARestart)
     Updates::LegacyRecheck(); // the second sees the same: only the tests are logged again
     std::vector<std::string> lines = LegacyLines();
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
-    EXPECT_THAT(lines, ElementsAre("Legacy BRV: added in the Add-On Manager since Archicad started (" +
-                                       brevane.string() +
-                                       ", file name); TALVERO One leaves the tool to it after a restart",
-                                   "Legacy TRN: the Add-On Manager now has it switched off (at start: on); applies "
-                                   "after a restart",
-                                   "Legacy TRN: Test later: loaded (-2130312813)",
-                                   "Legacy OVT: Test later: not loaded (-2130312815)",
-                                   "Legacy BRV: Test later: not loaded (-2130312815)",
-                                   "Legacy TRN: Test later: loaded (-2130312813)",
-                                   "Legacy OVT: Test later: not loaded (-2130312815)",
-                                   "Legacy BRV: Test later: not loaded (-2130312815)"));
+    EXPECT_THAT(
+        lines,
+        ElementsAre("Legacy BRV: added in the Add-On Manager since Archicad started (" + brevane.string() +
+                        ", file name); TALVERO One leaves the tool to it after a restart",
+                    "Legacy TRN: the Add-On Manager now has it switched off (at start: on); applies "
+                    "after a restart",
+                    "Legacy TRN: Test later: loaded (-2130312813)", "Legacy OVT: Test later: not loaded (-2130312815)",
+                    "Legacy BRV: Test later: not loaded (-2130312815)", "Legacy TRN: Test later: loaded (-2130312813)",
+                    "Legacy OVT: Test later: not loaded (-2130312815)",
+                    "Legacy BRV: Test later: not loaded (-2130312815)"));
     EXPECT_TRUE(Updates::LegacyToolAt(1).disabledNow);
     EXPECT_TRUE(Updates::LegacyToolAt(1).PausesTool()) << "the pause rests on the start-up scan";
     EXPECT_TRUE(Updates::LegacyToolAt(3).addedSinceStart);
