@@ -1,6 +1,8 @@
 #include "Src/Wiring.hpp"
 
 #include "brevane/BrevaneModule.hpp"
+#include "home/HomePage.hpp"
+#include "home/LegacyPage.hpp"
 #include "messages/Messages.hpp"
 #include "overmont/OvermontModule.hpp"
 #include "shell/KorvaneModule.hpp"
@@ -22,7 +24,7 @@ namespace {
 bool StandaloneActive(std::int32_t index)
 {
     const Updates::LegacyTool& row = Updates::LegacyToolAt(index);
-    return row.found && !row.disabledAtStart;
+    return row.PausesTool();
 }
 
 bool HomeHasMark()
@@ -57,6 +59,13 @@ void WireComponents()
     links.pagesRefreshed = &Messages::CheckMessagesDaily;
     links.homeHasMark = &HomeHasMark;
     links.unreadMessages = [] { return Messages::UnreadMessageCount() > 0; };
+    links.makeHomePage = [](Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) -> Shell::Page* {
+        return new Shell::HomePage(host, tabControl, tabItem);
+    };
+    links.makeLegacyPage = [](Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem,
+                              std::int32_t kind) -> Shell::Page* {
+        return new Shell::LegacyPage(host, tabControl, tabItem, kind);
+    };
     Shell::SetPaletteLinks(std::move(links));
 }
 

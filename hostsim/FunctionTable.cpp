@@ -253,6 +253,25 @@ GSErrCode CallFromEventLoop(const API_ModulID* mdid, std::int32_t cmdID, std::in
     return call.Done(NoError);
 }
 
+GSErrCode TestAddOnCommand(const API_ModulID* mdid, std::int32_t cmdID, std::int32_t cmdVersion)
+{
+    const std::string who = mdid == nullptr ? "null" : Num(mdid->developerID) + ":" + Num(mdid->localID);
+    Call call("TestAddOnCommand", {who, FourCharText(cmdID), Num(cmdVersion)});
+    if (call.Injected())
+        return call.Fail();
+    if (mdid == nullptr)
+        return call.Done(APIERR_BADPARS);
+    Host& host = TheHost();
+    if (const std::optional<API_ModulID> own = host.AddOnModuleId(); own && *own == *mdid) {
+        const bool handled = host.registrations.CommandHandler(cmdID, cmdVersion) != nullptr;
+        return call.Done(handled ? NoError : APIERR_MODULCMDNOTSUPPORTED);
+    }
+    for (const LoadedAddOn& addOn : host.loadedAddOns)
+        if (addOn.id == *mdid)
+            return call.Done(addOn.testAnswer);
+    return call.Done(APIERR_MODULNOTINSTALLED);
+}
+
 GSErrCode CatchProjectEvent(std::uint32_t eventMask, APIProjectEventHandlerProc handler)
 {
     Call call("CatchProjectEvent", {HexText(eventMask), Proc(handler)});
@@ -348,6 +367,7 @@ HostFunctionTable MakeTable()
     table.SetSurveyPointLocked = &HostSim::SetSurveyPointLocked;
     table.SetThreadTimer = &SetThreadTimer;
     table.KillThreadTimer = &KillThreadTimer;
+    table.TestAddOnCommand = &TestAddOnCommand;
     return table;
 }
 

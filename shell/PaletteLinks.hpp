@@ -3,9 +3,17 @@
 // scan, the update road, the message feed), which the shell does not include:
 // the composition root fills these in at start-up. An empty entry does
 // nothing, or answers false.
+#include <cstdint>
 #include <functional>
 
+namespace DG {
+class TabControl;
+}
+
 namespace Shell {
+
+class Page;
+class PageHost;
 
 struct PaletteLinks {
     // Before the palette makes its pages: the legacy add-ons looked at again.
@@ -20,6 +28,12 @@ struct PaletteLinks {
     std::function<bool()> homeHasMark;
     // Unread messages exist.
     std::function<bool()> unreadMessages;
+    // The Home page, and the page of a tool left to its former standalone
+    // add-on of legacy kind `kind`, on item `tabItem`; the palette owns them.
+    // Unset: a plain page of the resource.
+    std::function<Page*(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)> makeHomePage;
+    std::function<Page*(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int32_t kind)>
+        makeLegacyPage;
 };
 
 // Main thread.

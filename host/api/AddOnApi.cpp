@@ -140,6 +140,11 @@ GSErrCode ACAPI_AddOnAddOnCommunication_CallFromEventLoop(const API_ModulID* mdi
     return HOST_CALL(CallFromEventLoop, mdid, cmdID, cmdVersion, params, silentMode, callback);
 }
 
+GSErrCode ACAPI_AddOnAddOnCommunication_Test(const API_ModulID* mdid, std::int32_t cmdID, std::int32_t cmdVersion)
+{
+    return HOST_CALL(TestAddOnCommand, mdid, cmdID, cmdVersion);
+}
+
 GSErrCode ACAPI_ProjectOperation_CatchProjectEvent(std::uint32_t eventMask, APIProjectEventHandlerProc handler)
 {
     return HOST_CALL(CatchProjectEvent, eventMask, handler);

@@ -43,6 +43,10 @@ GSErrCode ACAPI_RegisterModelessWindow(std::int32_t referenceID, APIPaletteContr
                                        std::int32_t controlFlags, const GS::Guid& paletteGuid);
 GSErrCode ACAPI_UnregisterModelessWindow(std::int32_t referenceID);
 
+// The add-on communication test: 0 when the add-on of `mdid` is loaded and has
+// the command; APIERR_MODULNOTINSTALLED, APIERR_MODULCMDNOTSUPPORTED or
+// APIERR_MODULCMDVERSNOTSUPPORTED otherwise.
+GSErrCode ACAPI_AddOnAddOnCommunication_Test(const API_ModulID* mdid, std::int32_t cmdID, std::int32_t cmdVersion);
 GSErrCode ACAPI_AddOnAddOnCommunication_CallFromEventLoop(const API_ModulID* mdid, std::int32_t cmdID,
                                                           std::int32_t cmdVersion, GSHandle params, bool silentMode,
                                                           APICommandCallBackProc callback);

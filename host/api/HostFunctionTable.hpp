@@ -91,4 +91,7 @@ struct HostFunctionTable {
     // the host's event loop: a repeating timer's id, 0 when none was made.
     std::uint32_t (*SetThreadTimer)(std::uint32_t intervalMs, void (*procedure)()) = nullptr;
     void (*KillThreadTimer)(std::uint32_t id) = nullptr;
+    // The add-on communication test: whether the add-on of `mdid` is loaded and
+    // supports the command `cmdID` in version `cmdVersion` (0), or why not.
+    GSErrCode (*TestAddOnCommand)(const API_ModulID* mdid, std::int32_t cmdID, std::int32_t cmdVersion) = nullptr;
 };

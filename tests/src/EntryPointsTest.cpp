@@ -20,7 +20,15 @@ namespace {
 
 const std::string kPaletteGuid = "0AEB8D1C-7E91-4295-8797-A2761ECACDBB";
 
+// Initialize's first calls: the legacy scan (the add-on's own module id, its
+// folder, the communication test of each former add-on), then the event hub.
 const std::vector<std::string> kHubInstall = {
+    "GetOwnResModule()",
+    "GetModuleId(32500, 1)",
+    "GetOwnLocation()",
+    "TestAddOnCommand(1952998984:2871370117, 'TvOn', 1)",
+    "TestAddOnCommand(1952998984:1652430866, 'TvOn', 1)",
+    "TestAddOnCommand(1952998984:3310675021, 'TvOn', 1)",
     "CatchProjectEvent(0x190067, handler)",
     "CatchSelectionChange(handler)",
     "CatchNewElement(null, handler)",
@@ -74,17 +82,19 @@ TEST_F(EntryPointsTest, StartAndStopMakeTheHostCallsOfEachStepInOrder)
                                   "InstallMenuHandler(32501, handler)", RegisterPalette()})));
     EXPECT_THAT(record.SignaturesIn("FreeData"),
                 ElementsAreArray(Join(kHubUninstall, {"UnregisterModelessWindow(0x7FF16D52)"})));
-    for (const HostSim::HostCall& call : record.Calls()) {
-        if (call.Text().rfind("GetOwnLocation", 0) != 0) { // the fixture's add-on has no file of its own
+    // The communication test answers that no former add-on is loaded; this
+    // host has no file for the add-on.
+    for (const HostSim::HostCall& call : record.Calls())
+        if (call.name != "TestAddOnCommand" && call.name != "GetOwnLocation")
             EXPECT_EQ(call.result, NoError) << call.Text();
-        }
-    }
     EXPECT_EQ(Host().DebugText(), "");
 
     const std::vector<std::string> log = Log();
-    ASSERT_GE(log.size(), 3u);
+    ASSERT_GE(log.size(), 6u);
     EXPECT_EQ(log.front(), "--- TALVERO One started");
-    EXPECT_EQ(log[1], "Hub installed: project=0 selection=0 new element=0 view opened=0 lock change=0");
+    EXPECT_EQ(log[1].rfind("Legacy scan (Windows): Add-Ons ", 0), 0u) << log[1];
+    EXPECT_EQ(log[2], "Legacy TRN: not found; Test at start: not loaded (-2130312815)");
+    EXPECT_EQ(log[5], "Hub installed: project=0 selection=0 new element=0 view opened=0 lock change=0");
     EXPECT_EQ(log.back(), "--- TALVERO One stopped (FreeData)");
 
     // What the host holds while the add-on runs is gone after FreeData.
