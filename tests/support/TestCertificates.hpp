@@ -18,9 +18,9 @@ public:
         const std::string ext = dir_.File("ip.ext");
         const std::string otherExt = dir_.File("name.ext");
         WriteBinaryFile(ext, "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
-                                          "extendedKeyUsage=serverAuth\n");
+                             "extendedKeyUsage=serverAuth\n");
         WriteBinaryFile(otherExt, "subjectAltName=DNS:elsewhere.example\nbasicConstraints=CA:FALSE\n"
-                                               "extendedKeyUsage=serverAuth\n");
+                                  "extendedKeyUsage=serverAuth\n");
         return MakeCa("ca") && MakeCa("rogue-ca") && MakeServer("server", "ca", ext) &&
                MakeServer("wrong-name", "ca", otherExt) && MakeServer("rogue", "rogue-ca", ext);
     }

@@ -4,6 +4,8 @@
 // time with bsdtar) and the stand-in system folder's curl.exe and tar.exe.
 #include "core/Http.hpp"
 #include "core/Worker.hpp"
+#include "platform/Files.hpp"
+#include "platform/LockFile.hpp"
 #include "updates/InstalledCopies.hpp"
 #include "updates/ReleaseSettings.hpp"
 #include "updates/UpdateCheck.hpp"
@@ -57,14 +59,14 @@ inline std::string Sha256Of(const std::string& bytes)
 // What the server offers for one release; each part may be spoilt by a test.
 struct Release {
     std::string version = "1.3.0.12";
-    std::string addOn;            // the add-on file in the zip
-    std::string zip;              // made by Make()
+    std::string addOn; // the add-on file in the zip
+    std::string zip;   // made by Make()
     std::int64_t sequence = 7;
     std::vector<std::string> withdrawn;
-    std::int64_t sizeDelta = 0;   // added to the zip's size in the manifest
+    std::int64_t sizeDelta = 0; // added to the zip's size in the manifest
     bool wrongZipSha = false;
-    std::string extraEntry;       // a further entry's name in the zip (made with python's zipfile)
-    std::string buildSha;         // the build's SHA-256 in the manifest; empty: the add-on's
+    std::string extraEntry; // a further entry's name in the zip (made with python's zipfile)
+    std::string buildSha;   // the build's SHA-256 in the manifest; empty: the add-on's
 
     std::string ZipName() const { return "TALVERO-One-" + version + "-Windows.zip"; }
     std::string BuildPath() const { return "TALVERO-One-" + version + "-Windows/Archicad 30/TALVERO-One.apx"; }
@@ -97,8 +99,8 @@ struct Release {
             w += (w.empty() ? "" : ", ") + TestSupport::Quoted(v);
         const std::string zipSha = wrongZipSha ? std::string(64, 'e') : Sha256Of(zip);
         return "{\"schema\": 1, \"latest\": \"" + version + "\", \"withdrawn\": [" + w +
-               "], \"sequence\": " + std::to_string(sequence) +
-               ", \"platforms\": {\"Windows\": {\"zip\": \"releases/" + version + "/" + ZipName() +
+               "], \"sequence\": " + std::to_string(sequence) + ", \"platforms\": {\"Windows\": {\"zip\": \"releases/" +
+               version + "/" + ZipName() +
                "\", \"size\": " + std::to_string(static_cast<std::int64_t>(zip.size()) + sizeDelta) +
                ", \"sha256\": \"" + zipSha + "\", \"archicad\": {\"30\": {\"path\": \"" + BuildPath() +
                "\", \"binarySha256\": \"" + (buildSha.empty() ? Sha256Of(addOn) : buildSha) +
@@ -167,6 +169,10 @@ protected:
         ResetUpdaterForTesting();
     }
 
+public:
+    void ServeFor(const std::string& path, TestSupport::TlsReply reply) { Serve(path, std::move(reply)); }
+
+protected:
     void Serve(const std::string& path, TestSupport::TlsReply reply)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -180,7 +186,8 @@ protected:
         if (release.zip.empty())
             release.Make();
         const std::string manifest = release.ManifestJson();
-        Serve("/download/one/update.json", {Response(envelope ? *envelope : signer_->Envelope("r1", "manifest", manifest))});
+        Serve("/download/one/update.json",
+              {Response(envelope ? *envelope : signer_->Envelope("r1", "manifest", manifest))});
         Serve("/download/one/manifest.json", {Response(manifest)});
         Serve("/download/one/releases/" + release.version + "/" + release.ZipName(), {Response(release.zip)});
     }

@@ -48,8 +48,9 @@ TEST_F(UpdateRoad, CheckDownloadStageSwapRestartGoBack)
     EXPECT_EQ(FileVersion(addOns_ / "TALVERO-One 1.2.0.0.retired"), "1.2.0.0");
     EXPECT_FALSE(fs::exists(addOns_ / "TALVERO-One.new"));
     EXPECT_FALSE(fs::exists(Staged()));
-    EXPECT_EQ(ReadFirstLine((UpdateDownload::StagingFolder() / "last-swap.txt").string()).rfind("self|1.2.0.0|1.3.0.12|", 0),
-              0u);
+    EXPECT_EQ(
+        ReadFirstLine((UpdateDownload::StagingFolder() / "last-swap.txt").string()).rfind("self|1.2.0.0|1.3.0.12|", 0),
+        0u);
 
     // The next start: the swap is shown once, the cached answer serves, and
     // nothing more is fetched for the installed release.
@@ -83,8 +84,10 @@ TEST_F(UpdateRoad, CheckDownloadStageSwapRestartGoBack)
     for (const char* line :
          {"Updates: signed manifest (sequence 7): newer version available (latest 1.3.0.12); running 1.2.0.0",
           "Download: 1.3.0.12 from https://127.0.0.1:", "Download: downloaded TALVERO-One-1.3.0.12-Windows.zip",
-          "Download: 1.3.0.12 staged and checked", "Updater: installed 1.3.0.12 at quit; 1.2.0.0 kept as 1.2.0.0.retired",
-          "Updater: last swap self|1.2.0.0|1.3.0.12|", "Updater: Go Back to 1.2.0.0 at quit; Don't Install up to 1.3.0.12",
+          "Download: 1.3.0.12 staged and checked",
+          "Updater: installed 1.3.0.12 at quit; 1.2.0.0 kept as 1.2.0.0.retired",
+          "Updater: last swap self|1.2.0.0|1.3.0.12|",
+          "Updater: Go Back to 1.2.0.0 at quit; Don't Install up to 1.3.0.12",
           "Updater: went back to 1.2.0.0 at quit; 1.3.0.12 retired"})
         EXPECT_TRUE(LogHas(line)) << line << "\n" << LogText();
 }
