@@ -798,6 +798,11 @@ void ResetDownloadForTesting()
     D().nowForTesting = std::move(clock);
 }
 
+std::int64_t DownloadChildIdForTesting()
+{
+    return J().child ? J().child->Id() : 0;
+}
+
 void SetDownloadStatusForTesting(DownloadStatus status)
 {
     D().status = std::move(status);

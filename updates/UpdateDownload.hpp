@@ -107,6 +107,8 @@ std::filesystem::path SystemProgram(std::string_view name);
 // process id, and everything back to load state.
 void SetDownloadClockForTesting(std::function<std::int64_t()> nowNs);
 void ResetDownloadForTesting();
+// Tests: the process id of the running curl.exe or tar.exe; 0 when none.
+std::int64_t DownloadChildIdForTesting();
 // Tests: the status GetDownloadStatus answers.
 void SetDownloadStatusForTesting(DownloadStatus status);
 
