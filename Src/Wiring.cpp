@@ -1,6 +1,8 @@
 #include "Src/Wiring.hpp"
 
 #include "brevane/BrevaneModule.hpp"
+#include "home/HomePage.hpp"
+#include "home/LegacyPage.hpp"
 #include "messages/Messages.hpp"
 #include "messages/MessagesPage.hpp"
 #include "overmont/OvermontModule.hpp"
@@ -23,7 +25,7 @@ namespace {
 bool StandaloneActive(std::int32_t index)
 {
     const Updates::LegacyTool& row = Updates::LegacyToolAt(index);
-    return row.found && !row.disabledAtStart;
+    return row.PausesTool();
 }
 
 bool HomeHasMark()
@@ -63,6 +65,13 @@ void WireComponents()
     links.createMessagesPage = [](Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem,
                                   std::int16_t resId) -> Shell::Page* {
         return new Messages::MessagesPage(host, tabControl, tabItem, resId);
+    };
+    links.makeHomePage = [](Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) -> Shell::Page* {
+        return new Shell::HomePage(host, tabControl, tabItem);
+    };
+    links.makeLegacyPage = [](Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem,
+                              std::int32_t kind) -> Shell::Page* {
+        return new Shell::LegacyPage(host, tabControl, tabItem, kind);
     };
     Shell::SetPaletteLinks(std::move(links));
 }

@@ -53,6 +53,8 @@ bool IsWellFormedUtf8(std::string_view text);
 
 // A to Z as a to z; every other byte as it is.
 char AsciiLower(char c);
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+int HexDigitValue(char c);
 std::string AsciiLower(std::string_view text);
 
 // ---- Trimming

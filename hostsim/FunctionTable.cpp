@@ -254,6 +254,25 @@ GSErrCode CallFromEventLoop(const API_ModulID* mdid, std::int32_t cmdID, std::in
     return call.Done(NoError);
 }
 
+GSErrCode TestAddOnCommand(const API_ModulID* mdid, std::int32_t cmdID, std::int32_t cmdVersion)
+{
+    const std::string who = mdid == nullptr ? "null" : Num(mdid->developerID) + ":" + Num(mdid->localID);
+    Call call("TestAddOnCommand", {who, FourCharText(cmdID), Num(cmdVersion)});
+    if (call.Injected())
+        return call.Fail();
+    if (mdid == nullptr)
+        return call.Done(APIERR_BADPARS);
+    Host& host = TheHost();
+    if (const std::optional<API_ModulID> own = host.AddOnModuleId(); own && *own == *mdid) {
+        const bool handled = host.registrations.CommandHandler(cmdID, cmdVersion) != nullptr;
+        return call.Done(handled ? NoError : APIERR_MODULCMDNOTSUPPORTED);
+    }
+    for (const LoadedAddOn& addOn : host.loadedAddOns)
+        if (addOn.id == *mdid)
+            return call.Done(addOn.testAnswer);
+    return call.Done(APIERR_MODULNOTINSTALLED);
+}
+
 GSErrCode CatchProjectEvent(std::uint32_t eventMask, APIProjectEventHandlerProc handler)
 {
     Call call("CatchProjectEvent", {HexText(eventMask), Proc(handler)});
@@ -292,6 +311,19 @@ GSErrCode CatchLockableReservationChange(APILockChangeHandlerProc handler, const
     if (call.Injected())
         return call.Fail();
     return call.Done(TheHost().notifications.CatchLockableReservationChange(handler));
+}
+
+std::uint32_t SetThreadTimer(std::uint32_t intervalMs, void (*procedure)())
+{
+    if (procedure == nullptr)
+        return 0;
+    const int id = TheHost().loop.SetTimer(std::chrono::milliseconds(intervalMs), [procedure] { procedure(); });
+    return static_cast<std::uint32_t>(id);
+}
+
+void KillThreadTimer(std::uint32_t id)
+{
+    TheHost().loop.KillTimer(static_cast<int>(id));
 }
 
 HostFunctionTable MakeTable()
@@ -335,6 +367,9 @@ HostFunctionTable MakeTable()
     table.IsSurveyPointLocked = &HostSim::IsSurveyPointLocked;
     table.SetSurveyPointLocked = &HostSim::SetSurveyPointLocked;
     table.GetEnvironment = &HostSim::GetEnvironment;
+    table.SetThreadTimer = &SetThreadTimer;
+    table.KillThreadTimer = &KillThreadTimer;
+    table.TestAddOnCommand = &TestAddOnCommand;
     return table;
 }
 

@@ -36,6 +36,15 @@ enum class HandbackMode {
     Drop,    // accept, and never call
 };
 
+// Another add-on the host has loaded, and what its add-on communication test
+// answers (0: it has the command; APIERR_MODULCMDNOTSUPPORTED: loaded without
+// it; APIERR_MODULCMDVERSNOTSUPPORTED: loaded, another version of it). An
+// add-on the host has not loaded answers APIERR_MODULNOTINSTALLED.
+struct LoadedAddOn {
+    API_ModulID id;
+    GSErrCode testAnswer = APIERR_MODULCMDNOTSUPPORTED;
+};
+
 // The handle of the add-on's own resource module.
 inline constexpr GSResModule kAddOnResModule = 1;
 
@@ -58,6 +67,7 @@ public:
     std::atomic<AddOnPhase> phase = AddOnPhase::None; // read by calls from any thread
     bool echoDebug = false;                           // also write the debug output to stderr
     std::string applicationLanguage = "INT";          // the language code 'APPL' answers
+    std::vector<LoadedAddOn> loadedAddOns;            // set by the session, main thread
 
     // The add-on's module id (resource MDID 32500), read when it is loaded.
     std::optional<API_ModulID> AddOnModuleId() const;

@@ -3,10 +3,13 @@
 #include "hostsim/DialogSteps.hpp"
 #include "hostsim/Host.hpp"
 #include "hostsim/dg/DGHost.hpp"
+#include "platform/Registry.hpp"
 
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace HostSim {
@@ -38,6 +41,15 @@ const char* const kSessionScriptFormat =
                               CallFromEventLoop calls the command from the event loop (deliver,
                               the default), accepts and never calls (drop), or answers the code
                               (refuse, default 0x81060388)
+  host-folder <folder>        the host's program folder (relative to the script's folder): its
+                              executable <folder>/Archicad.exe, its add-ons in <folder>/Add-Ons
+  registry <file>|none        the registry under HKEY_CURRENT_USER is this JSON file (relative to
+                              the script's folder; the format: platform/Registry.hpp) from now on
+  addon <developer id> <local id> loaded|has-command|other-version|gone
+                              another add-on the host has loaded, by its module id, and what its
+                              add-on communication test answers: the command is not supported
+                              (loaded), 0 (has-command), the command version is not supported
+                              (other-version); gone: the host no longer has it loaded
   answer <kind> <value...>    queue an answer of the scripted user for a dialog or alert
   project-name <name...>      the open project's name
   expect-log <text...>        the add-on's event log has a line containing the text
@@ -74,7 +86,8 @@ constexpr Verb kVerbs[] = {
     {"close-box", 1, 1, true},      {"snapshot", 1, 2, true},        {"expect-item", 3, -1, false},
     {"expect-panel", 2, 4, false},  {"expect-alert", 1, -1, false},  {"row", 4, 4, true},
     {"hover", 4, 4, true},          {"leave", 2, 2, true},           {"expect-tooltip", 2, -1, false},
-    {"expect-drawn", 3, -1, false},
+    {"expect-drawn", 3, -1, false}, {"host-folder", 1, 1, false},    {"registry", 1, 1, false},
+    {"addon", 3, 3, false},
 };
 
 const Verb* FindVerb(std::string_view name)
@@ -207,6 +220,11 @@ std::string CheckArgs(const SessionStep& step)
             return "handback takes deliver, drop or refuse";
         if (a.size() > 1 && (a[0] != "refuse" || !Code(a[1])))
             return "only refuse takes a code";
+    } else if (v == "addon") {
+        if (!Number(a[0], 0, UINT32_MAX) || !Number(a[1], 0, UINT32_MAX))
+            return "addon needs a developer id and a local id";
+        if (a[2] != "loaded" && a[2] != "has-command" && a[2] != "other-version" && a[2] != "gone")
+            return "addon takes loaded, has-command, other-version or gone";
     } else if (IsDialogVerb(v)) {
         return CheckDialogStep(step);
     }
@@ -467,6 +485,36 @@ void SessionPlayer::Run(const SessionStep& step)
                 value = beside.string();
         }
         host.QueueAnswer(a[0], value);
+        Say(echo);
+    } else if (v == "host-folder" || v == "registry") {
+        std::filesystem::path target = step.rest;
+        if (target.is_relative() && !scriptFolder_.empty())
+            target = (scriptFolder_ / target).lexically_normal();
+        if (v == "host-folder") {
+            setenv("TALVERO_HOST_EXE", (target / "Archicad.exe").c_str(), 1);
+        } else if (step.rest == "none") {
+            unsetenv("TALVERO_REGISTRY");
+        } else {
+            std::string text;
+            std::ifstream in(target, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            const std::optional<std::string> why =
+                in ? Platform::Registry::CheckRegistryFile(text) : std::optional<std::string>("can't be read");
+            if (why) {
+                Fail(step, echo + ": " + target.string() + ": " + *why);
+                return;
+            }
+            setenv("TALVERO_REGISTRY", target.c_str(), 1);
+        }
+        Say(echo);
+    } else if (v == "addon") {
+        const API_ModulID id{static_cast<std::uint32_t>(*Number(a[0], 0, UINT32_MAX)),
+                             static_cast<std::uint32_t>(*Number(a[1], 0, UINT32_MAX))};
+        std::erase_if(host.loadedAddOns, [&](const LoadedAddOn& addOn) { return addOn.id == id; });
+        if (a[2] != "gone")
+            host.loadedAddOns.push_back({id, a[2] == "has-command"     ? NoError
+                                             : a[2] == "other-version" ? APIERR_MODULCMDVERSNOTSUPPORTED
+                                                                       : APIERR_MODULCMDNOTSUPPORTED});
         Say(echo);
     } else if (v == "project-name") {
         host.project.name = step.rest;

@@ -171,15 +171,24 @@ void OnePalette::CreatePageForTab(int tab, std::int16_t item)
     const auto slot = static_cast<std::size_t>(tab);
     kinds_[slot] = KindOfTab(tab);
     Page* page = nullptr;
+    const PaletteLinks& links = GetPaletteLinks();
+    std::int32_t legacyKind = 0;
     switch (kinds_[slot]) {
-    case kHomeKind: page = new Page(*this, *tabControl_, item, Resources::kHomePage); break;
+    case kHomeKind:
+        page = links.makeHomePage ? links.makeHomePage(*this, *tabControl_, item)
+                                  : new Page(*this, *tabControl_, item, Resources::kHomePage);
+        break;
     case kMessagesKind:
-        if (const auto& create = GetPaletteLinks().createMessagesPage)
+        if (const auto& create = links.createMessagesPage)
             page = create(*this, *tabControl_, item, Resources::kMessagesPage);
         else
             page = new Page(*this, *tabControl_, item, Resources::kMessagesPage);
         break;
-    case kLegacyKind: page = new Page(*this, *tabControl_, item, Resources::kLegacyPage); break;
+    case kLegacyKind:
+        (void)ModuleAt(tab - 1).StandaloneIndex(legacyKind);
+        page = links.makeLegacyPage ? links.makeLegacyPage(*this, *tabControl_, item, legacyKind)
+                                    : new Page(*this, *tabControl_, item, Resources::kLegacyPage);
+        break;
     case kToolKind: page = ModuleAt(tab - 1).CreatePage(*this, *tabControl_, item); break;
     }
     // A page whose dialog resource could not be read is no page.

@@ -10,7 +10,14 @@
 #include <cstdint>
 #include <functional>
 
+namespace DG {
+class TabControl;
+}
+
 namespace Shell {
+
+class Page;
+class PageHost;
 
 struct PaletteLinks {
     // Before the palette makes its pages: the legacy add-ons looked at again.
@@ -29,6 +36,12 @@ struct PaletteLinks {
     // palette deletes it. Empty: a plain page.
     std::function<Page*(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int16_t resId)>
         createMessagesPage;
+    // The Home page, and the page of a tool left to its former standalone
+    // add-on of legacy kind `kind`, on item `tabItem`; the palette owns them.
+    // Unset: a plain page of the resource.
+    std::function<Page*(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)> makeHomePage;
+    std::function<Page*(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int32_t kind)>
+        makeLegacyPage;
 };
 
 // Main thread.

@@ -26,8 +26,10 @@ ALLOWED = {
     "updates": BASE | {"shell/kit"},
     "messages": BASE | {"shell/kit"},
     "shell": BASE | {"shell/kit", "resources"},  # the palette, its pages, the rail, About, the menus
+    # Home and the Legacy page: the palette's window onto the update road and the legacy scan.
+    "home": BASE | {"shell/kit", "shell", "updates", "resources"},
     "Src": BASE | {"shell/kit", "shell", "terranel", "overmont", "brevane", "updates", "messages", "xl",
-                   "resources"},  # the name and the menus
+                   "resources", "home"},  # the name and the menus
     "hostsim": {"host", "platform"},
     "tools": {"host", "platform", "core", "hostsim"},
 }

@@ -117,12 +117,19 @@ bool ParseManifest(std::string_view text, Manifest& manifest)
         if (archicad != nullptr && archicad->IsObject()) {
             for (auto it = archicad->MemberBegin(); it != archicad->MemberEnd(); ++it) {
                 const std::int32_t major = LeadingNumber({it->name.GetString(), it->name.GetStringLength()});
-                if (major > 0 && it->value.IsObject())
+                if (major <= 0)
+                    continue;
+                // Two entries for one major ("30" twice, or "30" and " 30"): the
+                // build checked and the build used could differ, so it is noted
+                // and the signed reader refuses the manifest.
+                if (m.builds.count(major) != 0 && m.majorListedTwice == 0)
+                    m.majorListedTwice = major;
+                if (it->value.IsObject())
                     m.builds[major] = ReadBuild(it->value);
             }
-            const std::string hostMajor = std::to_string(Core::HostMajorVersion());
-            if (const rapidjson::Value* own = Core::FindMember(*archicad, hostMajor.c_str()); own && own->IsObject())
-                m.thisBuild = ReadBuild(*own);
+            const auto own = m.builds.find(static_cast<std::int32_t>(Core::HostMajorVersion()));
+            if (own != m.builds.end())
+                m.thisBuild = own->second;
         }
     }
     manifest = std::move(m);
@@ -144,6 +151,8 @@ std::string VerifySignedManifest(std::string_view envelope, std::int64_t highest
     if (!Core::IsAcceptableSequence(highestSequenceSeen, m.sequence))
         return "an older manifest (sequence " + std::to_string(m.sequence) + ", already seen " +
                std::to_string(highestSequenceSeen) + ")";
+    if (m.majorListedTwice != 0)
+        return "it lists Archicad " + std::to_string(m.majorListedTwice) + " more than once";
     if (m.platformListed && !m.latest.empty()) {
         const std::string zipPath = ReleaseZipPath(m.latest, kPlatform);
         if (zipPath.empty() || m.zipPath != zipPath || m.zipSize < 1 || !IsSha256Hex(m.zipSha256))

@@ -25,6 +25,7 @@ struct Manifest {
     std::string zipSha256;
     ArchicadBuild thisBuild;                      // the entry of this build's Archicad major
     std::map<std::int32_t, ArchicadBuild> builds; // every major above 0
+    std::int32_t majorListedTwice = 0;            // a major that two "archicad" entries name; 0 when none
 };
 
 // 64 characters, each 0-9 or a-f.

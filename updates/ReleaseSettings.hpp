@@ -3,10 +3,13 @@
 // built-in values are the defaults; tests put their own keys in.
 #include "core/SignedEnvelope.hpp"
 
+#include <string>
+
 namespace Updates::UpdateCheck {
 
 struct ReleaseSettings {
     Core::EnvelopeKeyList releaseKeys; // `ReleaseKey` entries: two-character id, Base64 P-256 point
+    std::string downloadServer = "https://download.talvero.example"; // scheme and host, no "/" at the end
 };
 
 ReleaseSettings DefaultReleaseSettings();

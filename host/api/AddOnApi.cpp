@@ -140,6 +140,11 @@ GSErrCode ACAPI_AddOnAddOnCommunication_CallFromEventLoop(const API_ModulID* mdi
     return HOST_CALL(CallFromEventLoop, mdid, cmdID, cmdVersion, params, silentMode, callback);
 }
 
+GSErrCode ACAPI_AddOnAddOnCommunication_Test(const API_ModulID* mdid, std::int32_t cmdID, std::int32_t cmdVersion)
+{
+    return HOST_CALL(TestAddOnCommand, mdid, cmdID, cmdVersion);
+}
+
 GSErrCode ACAPI_ProjectOperation_CatchProjectEvent(std::uint32_t eventMask, APIProjectEventHandlerProc handler)
 {
     return HOST_CALL(CatchProjectEvent, eventMask, handler);
@@ -296,4 +301,17 @@ GSErrCode ACAPI_GetEnvironment(std::int32_t selector, void* record)
     if (record == nullptr)
         return APIERR_BADPARS;
     return HOST_CALL(GetEnvironment, selector, record);
+}
+
+std::uint32_t SystemSetTimer(std::uint32_t intervalMs, void (*procedure)())
+{
+    if (gTable == nullptr || gTable->SetThreadTimer == nullptr || procedure == nullptr)
+        return 0;
+    return gTable->SetThreadTimer(intervalMs, procedure);
+}
+
+void SystemKillTimer(std::uint32_t id)
+{
+    if (gTable != nullptr && gTable->KillThreadTimer != nullptr)
+        gTable->KillThreadTimer(id);
 }

@@ -44,6 +44,10 @@ GSErrCode ACAPI_RegisterModelessWindow(std::int32_t referenceID, APIPaletteContr
                                        std::int32_t controlFlags, const GS::Guid& paletteGuid);
 GSErrCode ACAPI_UnregisterModelessWindow(std::int32_t referenceID);
 
+// The add-on communication test: 0 when the add-on of `mdid` is loaded and has
+// the command; APIERR_MODULNOTINSTALLED, APIERR_MODULCMDNOTSUPPORTED or
+// APIERR_MODULCMDVERSNOTSUPPORTED otherwise.
+GSErrCode ACAPI_AddOnAddOnCommunication_Test(const API_ModulID* mdid, std::int32_t cmdID, std::int32_t cmdVersion);
 GSErrCode ACAPI_AddOnAddOnCommunication_CallFromEventLoop(const API_ModulID* mdid, std::int32_t cmdID,
                                                           std::int32_t cmdVersion, GSHandle params, bool silentMode,
                                                           APICommandCallBackProc callback);
@@ -98,3 +102,8 @@ GSErrCode ACAPI_SurveyPoint_SetSurveyPointLocked(bool locked);
 // The host's environment query of `selector` into `record` (APIEnv_ApplicationID:
 // an API_ApplicationInfo).
 GSErrCode ACAPI_GetEnvironment(std::int32_t selector, void* record);
+// The system's thread timers without a window, as the main thread's message
+// loop dispatches them: the id of a repeating timer calling `procedure` every
+// `intervalMs` on the main thread, 0 when it can't be made.
+std::uint32_t SystemSetTimer(std::uint32_t intervalMs, void (*procedure)());
+void SystemKillTimer(std::uint32_t id);

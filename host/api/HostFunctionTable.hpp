@@ -89,4 +89,11 @@ struct HostFunctionTable {
 
     // The environment query of `selector` (APIEnv_ApplicationID: an API_ApplicationInfo).
     GSErrCode (*GetEnvironment)(std::int32_t selector, void* record) = nullptr;
+    // The system's thread timers (no window), dispatched on the main thread by
+    // the host's event loop: a repeating timer's id, 0 when none was made.
+    std::uint32_t (*SetThreadTimer)(std::uint32_t intervalMs, void (*procedure)()) = nullptr;
+    void (*KillThreadTimer)(std::uint32_t id) = nullptr;
+    // The add-on communication test: whether the add-on of `mdid` is loaded and
+    // supports the command `cmdID` in version `cmdVersion` (0), or why not.
+    GSErrCode (*TestAddOnCommand)(const API_ModulID* mdid, std::int32_t cmdID, std::int32_t cmdVersion) = nullptr;
 };

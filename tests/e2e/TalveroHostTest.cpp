@@ -111,6 +111,25 @@ TEST_F(TalveroHostTest, TheMainSessionStartsFirstAndStopsLast)
     EXPECT_TRUE(std::filesystem::exists(Out() / "report.txt"));
 }
 
+TEST_F(TalveroHostTest, AFormerTerranelAddOnLoadedByTheHostShowsTheLegacyPageOnTerranelsTab)
+{
+    ScratchFolder shell;
+    TestSupport::ScopedEnv shellLog("TALVERO_SHELL_LOG", (shell / "shell.log").string());
+    const std::filesystem::path sessions = std::filesystem::path(TALVERO_SOURCE_DIR) / "sessions";
+    const CommandRun run = PlayFile(sessions / "legacy.session");
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    const std::string found = (sessions / "legacy" / "Archicad" / "Add-Ons" / "TALVERO-Terranel.apx").string();
+    const std::vector<std::string> log = LogTexts(EventLog());
+    EXPECT_THAT(log, ::testing::Contains("Legacy TRN: found  via Add-Ons folder (file name) at " + found +
+                                         "; Test at start: loaded (-2130312813)"));
+    EXPECT_THAT(log, ::testing::Contains("Palette: Terranel: paused, its standalone add-on is active"));
+    EXPECT_THAT(log, ::testing::Contains("Palette: TRN: Show in Explorer"));
+    EXPECT_EQ(ReadAll(shell / "shell.log"), "explorer.exe /select,\"" + found + "\"\n");
+    EXPECT_THAT(ReadAll(Out() / "host-calls.txt"),
+                HasSubstr("TestAddOnCommand(1952998984:2871370117, 'TvOn', 1) = -2130312813\n"));
+}
+
 TEST_F(TalveroHostTest, WithoutQuitTheUpdaterSaysSoBeforeTheLastLine)
 {
     const CommandRun run = Play("menu 32500 1\nwait 50\n");

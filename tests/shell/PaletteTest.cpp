@@ -85,8 +85,9 @@ TEST_F(PaletteTest, DockedPaletteKeepsTheHostsSizeAndTheRails44Points)
     EXPECT_EQ(palette.Rail().GetRect(), (DG::Rect{0, 0, 44, 500}));
     EXPECT_EQ(palette.TabControl().GetRect().GetWidth(), 1);
 
+    // Floating again, the palette is as high as Home, its current page.
     DGHost::SetDocked(palette, false, 324, 294);
-    EXPECT_THAT(Log(), Contains("Palette: Floating: 324x294"));
+    EXPECT_THAT(Log(), Contains("Palette: Floating: 324x" + std::to_string(palette.PageAt(0)->Height())));
 }
 
 TEST_F(PaletteTest, AResizeSettlesOnlyAfterMoreThanOneQuietSecond)

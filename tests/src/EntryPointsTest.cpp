@@ -20,7 +20,15 @@ namespace {
 
 const std::string kPaletteGuid = "0AEB8D1C-7E91-4295-8797-A2761ECACDBB";
 
+// Initialize's first calls: the legacy scan (the add-on's own module id, its
+// folder, the communication test of each former add-on), then the event hub.
 const std::vector<std::string> kHubInstall = {
+    "GetOwnResModule()",
+    "GetModuleId(32500, 1)",
+    "GetOwnLocation()",
+    "TestAddOnCommand(1952998984:2871370117, 'TvOn', 1)",
+    "TestAddOnCommand(1952998984:1652430866, 'TvOn', 1)",
+    "TestAddOnCommand(1952998984:3310675021, 'TvOn', 1)",
     "CatchProjectEvent(0x190067, handler)",
     "CatchSelectionChange(handler)",
     "CatchNewElement(null, handler)",
@@ -68,19 +76,26 @@ TEST_F(EntryPointsTest, StartAndStopMakeTheHostCallsOfEachStepInOrder)
                 ElementsAre("RegisterMenu(32500, 0, 0, 0)", "RegisterMenu(32501, 0, 12, 0)",
                             "RegisterSupportedService('TvNr', 1)"));
     EXPECT_THAT(record.SignaturesIn("Initialize"),
-                ElementsAreArray(Join(kHubInstall, {"InstallModulCommandHandler('TvNr', 1, handler)",
-                                                    "GetEnvironment('APPL')", "InstallMenuHandler(32500, handler)",
-                                                    "InstallMenuHandler(32501, handler)", RegisterPalette()})));
+                ElementsAreArray(Join(
+                    kHubInstall, {"GetOwnLocation()", "InstallModulCommandHandler('TvNr', 1, handler)",
+                                  "GetOwnResModule()", "GetModuleId(32500, 1)", "GetEnvironment('APPL')",
+ "InstallMenuHandler(32500, handler)",
+                                  "InstallMenuHandler(32501, handler)", RegisterPalette()})));
     EXPECT_THAT(record.SignaturesIn("FreeData"),
                 ElementsAreArray(Join(kHubUninstall, {"UnregisterModelessWindow(0x7FF16D52)"})));
+    // The communication test answers that no former add-on is loaded; this
+    // host has no file for the add-on.
     for (const HostSim::HostCall& call : record.Calls())
-        EXPECT_EQ(call.result, NoError) << call.Text();
+        if (call.name != "TestAddOnCommand" && call.name != "GetOwnLocation")
+            EXPECT_EQ(call.result, NoError) << call.Text();
     EXPECT_EQ(Host().DebugText(), "");
 
     const std::vector<std::string> log = Log();
-    ASSERT_GE(log.size(), 3u);
+    ASSERT_GE(log.size(), 6u);
     EXPECT_EQ(log.front(), "--- TALVERO One started");
-    EXPECT_EQ(log[1], "Hub installed: project=0 selection=0 new element=0 view opened=0 lock change=0");
+    EXPECT_EQ(log[1].rfind("Legacy scan (Windows): Add-Ons ", 0), 0u) << log[1];
+    EXPECT_EQ(log[2], "Legacy TRN: not found; Test at start: not loaded (-2130312815)");
+    EXPECT_EQ(log[5], "Hub installed: project=0 selection=0 new element=0 view opened=0 lock change=0");
     EXPECT_EQ(log.back(), "--- TALVERO One stopped (FreeData)");
 
     // What the host holds while the add-on runs is gone after FreeData.
@@ -141,6 +156,13 @@ std::vector<StartFailure> StartFailures()
                                                   "RegisterSupportedService('TvNr', 1)"};
     const std::string command = "InstallModulCommandHandler('TvNr', 1, handler)";
     const std::string language = "GetEnvironment('APPL')"; // the feed's language, at its start-up
+    // The updater reads the add-on's own file before the worker's command is
+    // installed; the daily update check's request then asks for the module id.
+    const auto start = [&command](std::vector<std::string> rest) {
+        std::vector<std::string> calls{"GetOwnLocation()", command, "GetOwnResModule()", "GetModuleId(32500, 1)", language};
+        calls.insert(calls.end(), rest.begin(), rest.end());
+        return calls;
+    };
     const std::string palettesMenuTrace =
         "TALVERO One:: RegisterInterface () Window > Palettes menu failed: " + Code(general) + "\n";
     const std::string mainMenuTrace = "TALVERO One:: RegisterInterface () TALVERO menu failed: " + Code(general) + "\n";
@@ -157,8 +179,8 @@ std::vector<StartFailure> StartFailures()
          {"RegisterMenu(32500, 0, 0, 0)", "RegisterMenu(32501, 0, 12, 0)", Trace(palettesMenuTrace),
           "RegisterSupportedService('TvNr', 1)"},
          // the Window > Palettes handler then has no menu to go to (the host refuses it)
-         {command, language, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)",
-          Trace(palettesHandlerTrace), RegisterPalette()},
+         start({"InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)", Trace(palettesHandlerTrace),
+                RegisterPalette()}),
          palettesMenuTrace + palettesHandlerTrace},
         {"MainMenuRegistration",
          "RegisterMenu",
@@ -168,41 +190,18 @@ std::vector<StartFailure> StartFailures()
          {"RegisterMenu(32500, 0, 0, 0)", Trace(mainMenuTrace)},
          {},
          mainMenuTrace},
-        {"MainMenuHandler",
-         "InstallMenuHandler",
-         "32500",
-         NoError,
-         general,
-         registerAll,
-         {command, language, "InstallMenuHandler(32500, handler)", Trace(handlerTrace)},
-         handlerTrace},
-        {"PalettesMenuHandler",
-         "InstallMenuHandler",
-         "32501",
-         NoError,
-         NoError,
-         registerAll,
-         {command, language, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)",
-          Trace(palettesHandlerTrace), RegisterPalette()},
+        {"MainMenuHandler", "InstallMenuHandler", "32500", NoError, general, registerAll,
+         start({"InstallMenuHandler(32500, handler)", Trace(handlerTrace)}), handlerTrace},
+        {"PalettesMenuHandler", "InstallMenuHandler", "32501", NoError, NoError, registerAll,
+         start({"InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)", Trace(palettesHandlerTrace),
+                RegisterPalette()}),
          palettesHandlerTrace},
-        {"PaletteRegistration",
-         "RegisterModelessWindow",
-         nullptr,
-         NoError,
-         APIERR_WINDEXIST,
-         registerAll,
-         {command, language, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)",
-          RegisterPalette(), Trace(paletteTrace)},
+        {"PaletteRegistration", "RegisterModelessWindow", nullptr, NoError, APIERR_WINDEXIST, registerAll,
+         start({"InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)", RegisterPalette(),
+                Trace(paletteTrace)}),
          paletteTrace},
-        {"WorkerCommandHandler",
-         "InstallModulCommandHandler",
-         nullptr,
-         NoError,
-         NoError,
-         registerAll,
-         {command, language, "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)",
-          RegisterPalette()},
-         ""},
+        {"WorkerCommandHandler", "InstallModulCommandHandler", nullptr, NoError, NoError, registerAll,
+         start({"InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)", RegisterPalette()}), ""},
     };
 }
 

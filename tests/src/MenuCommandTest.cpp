@@ -71,11 +71,16 @@ TEST_F(MenuToggleTest, BothMenusShowAndHideTheSamePalette)
     EXPECT_TRUE(visible());
     EXPECT_EQ(Host().registrations.SelectMenuItem(32501, 1), NoError);
     EXPECT_FALSE(visible());
-    const std::vector<std::string> log = Log();
+    // The palette's build lines come first; Home, shown first, logs where its
+    // items sit between the two.
+    std::vector<std::string> log = Log();
+    std::erase_if(log, [](const std::string& line) { return line.starts_with("Palette: Pages: layout offset"); });
     EXPECT_THAT(std::vector<std::string>(log.end() - 2, log.end()),
                 ::testing::ElementsAre("Palette: Menu: shown", "Palette: Menu: hidden"));
-    // the palette's build lines come first
-    EXPECT_THAT(Host().DebugText(), ::testing::EndsWith("TALVERO One: Menu: shown\nTALVERO One: Menu: hidden\n"));
+    EXPECT_THAT(Host().DebugText(),
+                ::testing::EndsWith("TALVERO One: Menu: shown\nTALVERO One: Pages: layout offset 0,0 "
+                                    "(tab control at 44,0; fix point was 4, now top left)\n"
+                                    "TALVERO One: Menu: hidden\n"));
     EXPECT_EQ(Host().registrations.MenuItemText(32500, 1), "Show TALVERO One");
     std::int32_t flags = -1;
     EXPECT_EQ(Host().registrations.GetMenuItemFlags(32501, 1, &flags), NoError);

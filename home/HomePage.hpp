@@ -1,0 +1,67 @@
+#pragma once
+// Home, the palette's first page (dialog resource 32210): "Your Tools" (a row
+// per tool with its state), "More Add-Ons" and "Updates" (the version, what
+// the update road is doing, and its buttons). It reads the status records at
+// every refresh and hands each click to the component that owns the action.
+// Main thread only.
+#include "home/HomeText.hpp"
+#include "host/dg/Button.hpp"
+#include "host/dg/UserItem.hpp"
+#include "shell/kit/Page.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Shell {
+
+// What a tool row shows. Dot colour kinds: 0 green, 1 link blue, 2 orange,
+// any other the secondary text colour.
+struct ToolRowStatus {
+    std::string status;
+    std::string detail;
+    std::int32_t colorKind = 3;
+    bool warning = false;
+};
+ToolRowStatus ToolRowStatusOf(std::int32_t toolId);
+
+// Up to three initials of a name's words, in capitals; "?" without any.
+std::string BadgeInitials(const std::string& name);
+
+class HomePage final : public Page, public DG::ButtonItemObserver, public DG::UserItemObserver {
+public:
+    HomePage(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem);
+    ~HomePage() override;
+
+    void OnAppearanceChanged() override;
+    void Refresh() override;
+
+    // The buttons' visibility and texts, the updates text, every item's place
+    // and the page's height, from the status records of the moment.
+    void UpdateHomeButtons();
+
+    void ButtonClicked(const DG::ButtonClickEvent& ev) override;
+    void UserItemMouseDown(const DG::UserItemMouseDownEvent& ev, bool* processed) override;
+    void UserItemUpdate(const DG::UserItemUpdateEvent& ev) override;
+
+private:
+    void RedrawUserItems();
+    void RefreshClicked();
+
+    DG::UserItem toolsTitle_;
+    std::array<std::unique_ptr<DG::UserItem>, 4> toolRows_;
+    DG::UserItem updatesTitle_;
+    DG::LeftText updatesText_;
+    DG::Button refresh_;
+    DG::Button download_;
+    DG::Button installChoice_;
+    DG::Button goBack_;
+    DG::Button installOthers_;
+    DG::UserItem otherTitle_;
+    std::array<std::unique_ptr<DG::UserItem>, 5> otherRows_;
+    std::int16_t heightSet_ = 0;
+    bool ready_ = false;
+};
+
+} // namespace Shell

@@ -1,0 +1,99 @@
+#include "home/LegacyPage.hpp"
+
+#include "host/dg/Drawing.hpp"
+#include "resources/ResourceIds.hpp"
+#include "shell/kit/Painters.hpp"
+#include "updates/LegacyScan.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Shell {
+
+namespace {
+
+GS::UniString Uni(const std::string& text)
+{
+    return GS::UniString::FromUtf8(text);
+}
+
+} // namespace
+
+std::string LegacyTitle(std::int32_t kind)
+{
+    return std::string("The standalone ") + Updates::LegacyToolAt(kind).displayName + " is still installed";
+}
+
+std::string LegacyExplanation(std::int32_t kind)
+{
+    if (Updates::LegacyToolAt(kind).ChangedSinceStart())
+        return "You switched it off in the Add-On Manager (it stays installed). Quit Archicad and start it again, "
+               "and this page works. Reopening the project is not enough.";
+    return "It keeps working from its own menu, and this page waits until it\xE2\x80\x99s gone. To remove it:\n"
+           "1. Click Show in Explorer below: its folder opens.\n"
+           "2. Quit Archicad.\n"
+           "3. Delete the file. Windows asks for administrator permission.\n"
+           "4. Start Archicad again.\n"
+           "Or only switch it off in Options > Add-On Manager: it stays installed, and that is enough. Then quit "
+           "Archicad and start it again; reopening the project is not enough.";
+}
+
+LegacyPage::LegacyPage(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int32_t kind)
+    : Page(host, tabControl, tabItem, Resources::kLegacyPage), kind_(kind), notice_(*this, 1), path_(*this, 2),
+      status_(*this, 3), reveal_(*this, 4)
+{
+    path_.SetText(Uni(Updates::LegacyToolAt(kind_).foundPath));
+    reveal_.SetText(Uni("Show in Explorer"));
+    notice_.Attach(static_cast<DG::UserItemObserver&>(*this));
+    reveal_.Attach(static_cast<DG::ButtonItemObserver&>(*this));
+    SetAnchor(&notice_, 12, 12);
+    LayoutLegacyPage();
+    ready_ = true;
+}
+
+LegacyPage::~LegacyPage()
+{
+    reveal_.Detach(static_cast<DG::ButtonItemObserver&>(*this));
+    notice_.Detach(static_cast<DG::UserItemObserver&>(*this));
+}
+
+void LegacyPage::LayoutLegacyPage()
+{
+    const auto n = static_cast<std::int16_t>(
+        std::floor(std::max(WrappedTextHeight(LegacyTitle(kind_), true, false, 222), 26.0) + 4));
+    PlaceRect(notice_, 12, 12, 256, n);
+    const std::string explanation = LegacyExplanation(kind_);
+    status_.SetText(Uni(explanation));
+    const auto m = static_cast<std::int16_t>(std::floor(MeasureWrappedBlock(explanation, true, 248) + 6));
+    PlaceRect(status_, 12, static_cast<std::int16_t>(n + 20), 256, m);
+    auto y = static_cast<std::int16_t>(n + 20 + m + 10);
+    PlaceRect(reveal_, 12, y, 256, 28);
+    y = static_cast<std::int16_t>(y + 40);
+    PlaceRect(path_, 12, y, 256, 44);
+    SetHeight(static_cast<std::int16_t>(y + 52), ready_);
+    notice_.Redraw();
+}
+
+void LegacyPage::ButtonClicked(const DG::ButtonClickEvent& ev)
+{
+    if (ev.GetSource() != &reveal_)
+        return;
+    const Updates::LegacyTool& tool = Updates::LegacyToolAt(kind_);
+    Updates::RevealInExplorer(tool.foundPath);
+    Host().Log(Uni(std::string(tool.shortCode) + ": Show in Explorer"));
+}
+
+void LegacyPage::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
+{
+    if (ev.GetSource() != &notice_)
+        return;
+    NewDisplay::UserItemUpdateNativeContext context(ev);
+    const ThemeColors theme = ThemePalette();
+    FillPolygon(context, {{12, 2}, {24, 24}, {0, 24}}, theme[accent]);
+    const Rgba white{255, 255, 255, 255};
+    FillRectangle(context, 11, 9, 13, 17, white);
+    FillDot(context, 12, 20.5, 1.2, white);
+    DrawWrappedText(context, LegacyTitle(kind_), 34, 2, true, false, theme[text], notice_.GetClientWidth() - 34);
+}
+
+} // namespace Shell

@@ -1,0 +1,261 @@
+#pragma once
+// The update road as the add-on travels it, against a loopback HTTPS server
+// (update.json signed at test time, manifest.json, release zips made at test
+// time with bsdtar) and the stand-in system folder's curl.exe and tar.exe.
+#include "core/Http.hpp"
+#include "core/Worker.hpp"
+#include "platform/Files.hpp"
+#include "platform/LockFile.hpp"
+#include "updates/InstalledCopies.hpp"
+#include "updates/ReleaseSettings.hpp"
+#include "updates/UpdateCheck.hpp"
+#include "updates/UpdateDownload.hpp"
+#include "updates/Updater.hpp"
+#include "updates/VersionBlock.hpp"
+
+#include "tests/core-threads/LoopbackTlsServer.hpp"
+#include "tests/support/EnvelopeMaker.hpp"
+#include "tests/support/EventLogLines.hpp"
+#include "tests/support/ExternalTools.hpp"
+#include "tests/support/TestCertificates.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace RoadTest {
+
+namespace fs = std::filesystem;
+using namespace Updates;
+
+// The add-on file of the version-reader tests (1.3.0.12, for Archicad 30, 64-bit)
+// with its fixed file version set to `version`.
+inline std::string AddOnBytes(const std::string& version)
+{
+    std::string bytes = TestSupport::ReadAll(TALVERO_SOURCE_DIR + "/tests/updates/data/built/x64-full.apx");
+    const std::size_t at = bytes.find("\xBD\x04\xEF\xFE");
+    unsigned parts[4] = {};
+    std::sscanf(version.c_str(), "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]);
+    const std::uint32_t ms = (parts[0] << 16) | parts[1];
+    const std::uint32_t ls = (parts[2] << 16) | parts[3];
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + 8 + static_cast<std::size_t>(i)] = static_cast<char>((ms >> (8 * i)) & 0xFF);
+        bytes[at + 12 + static_cast<std::size_t>(i)] = static_cast<char>((ls >> (8 * i)) & 0xFF);
+    }
+    return bytes;
+}
+
+inline std::string Sha256Of(const std::string& bytes)
+{
+    TestSupport::TempDir dir;
+    const fs::path file = dir.Path() / "x";
+    TestSupport::WriteAll(file, bytes);
+    return UpdateCheck::FileSha256Hex(file);
+}
+
+// What the server offers for one release; each part may be spoilt by a test.
+struct Release {
+    std::string version = "1.3.0.12";
+    std::string addOn; // the add-on file in the zip
+    std::string zip;   // made by Make()
+    std::int64_t sequence = 7;
+    std::vector<std::string> withdrawn;
+    std::int64_t sizeDelta = 0; // added to the zip's size in the manifest
+    bool wrongZipSha = false;
+    std::string extraEntry; // a further entry's name in the zip (made with python's zipfile)
+    std::string buildSha;   // the build's SHA-256 in the manifest; empty: the add-on's
+
+    std::string ZipName() const { return "TALVERO-One-" + version + "-Windows.zip"; }
+    std::string BuildPath() const { return "TALVERO-One-" + version + "-Windows/Archicad 30/TALVERO-One.apx"; }
+
+    void Make()
+    {
+        if (addOn.empty())
+            addOn = AddOnBytes(version);
+        TestSupport::TempDir dir;
+        const fs::path build = dir.Path() / BuildPath();
+        fs::create_directories(build.parent_path());
+        TestSupport::WriteAll(build, addOn);
+        const fs::path out = dir.Path() / "out.zip";
+        if (extraEntry.empty()) {
+            TestSupport::RunCommand("bsdtar --format zip -cf '" + out.string() + "' -C '" + dir.Path().string() +
+                                    "' 'TALVERO-One-" + version + "-Windows'");
+        } else {
+            TestSupport::RunCommand("cd '" + dir.Path().string() +
+                                    "' && python3 -c \"import zipfile,sys; z=zipfile.ZipFile('out.zip','w'); "
+                                    "z.write(sys.argv[1]); z.writestr(sys.argv[2], b'x'); z.close()\" '" +
+                                    BuildPath() + "' '" + extraEntry + "'");
+        }
+        zip = TestSupport::ReadAll(out);
+    }
+
+    std::string ManifestJson() const
+    {
+        std::string w;
+        for (const std::string& v : withdrawn)
+            w += (w.empty() ? "" : ", ") + TestSupport::Quoted(v);
+        const std::string zipSha = wrongZipSha ? std::string(64, 'e') : Sha256Of(zip);
+        return "{\"schema\": 1, \"latest\": \"" + version + "\", \"withdrawn\": [" + w +
+               "], \"sequence\": " + std::to_string(sequence) + ", \"platforms\": {\"Windows\": {\"zip\": \"releases/" +
+               version + "/" + ZipName() +
+               "\", \"size\": " + std::to_string(static_cast<std::int64_t>(zip.size()) + sizeDelta) +
+               ", \"sha256\": \"" + zipSha + "\", \"archicad\": {\"30\": {\"path\": \"" + BuildPath() +
+               "\", \"binarySha256\": \"" + (buildSha.empty() ? Sha256Of(addOn) : buildSha) +
+               "\", \"binarySize\": " + std::to_string(addOn.size()) + "}}}}}";
+    }
+};
+
+inline std::string Response(const std::string& body, int status = 200)
+{
+    return "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Not Found") +
+           "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+class RoadFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        certificates_ = new TestSupport::TestCertificates;
+        signer_ = new TestSupport::EnvelopeMaker;
+        stranger_ = new TestSupport::EnvelopeMaker;
+        ASSERT_TRUE(certificates_->Make());
+        ASSERT_TRUE(signer_->Generate());
+        ASSERT_TRUE(stranger_->Generate());
+    }
+    static void TearDownTestSuite()
+    {
+        delete certificates_;
+        delete signer_;
+        delete stranger_;
+    }
+
+    void SetUp() override
+    {
+        Core::ResetWorkerForTesting();
+        UpdateCheck::ResetUpdateCheckForTesting();
+        UpdateDownload::ResetDownloadForTesting();
+        ResetUpdaterForTesting();
+        Core::SetHttpTrustStore(certificates_->Pem("ca"));
+        server_ = std::make_unique<TestSupport::LoopbackTlsServer>(
+            certificates_->Pem("server"), certificates_->Key("server"), [this](const std::string& head) {
+                const std::size_t start = head.find(' ') + 1;
+                const std::string path = head.substr(start, head.find(' ', start) - start);
+                const std::lock_guard<std::mutex> lock(mutex_);
+                const auto it = replies_.find(path);
+                return it == replies_.end() ? TestSupport::TlsReply{Response("", 404)} : it->second;
+            });
+        UpdateCheck::ReleaseSettings settings;
+        settings.releaseKeys = {signer_->KeyEntry("r1")};
+        settings.downloadServer = "https://127.0.0.1:" + std::to_string(server_->Port());
+        UpdateCheck::SetReleaseSettings(settings);
+        fs::create_directories(addOns_);
+        TestSupport::WriteAll(addOns_ / "TALVERO-One.apx", AddOnBytes("1.2.0.0"));
+        SetAddOnsFolderForTesting(addOns_);
+    }
+
+    void TearDown() override
+    {
+        UpdateDownload::ResetDownloadForTesting();
+        UpdateDownload::SetDownloadClockForTesting({});
+        Core::ResetWorkerForTesting();
+        server_.reset();
+        SetRenameForTesting({});
+        UpdateCheck::SetReleaseSettings(UpdateCheck::DefaultReleaseSettings());
+        Core::SetHttpTrustStore(std::nullopt);
+        UpdateCheck::ResetUpdateCheckForTesting();
+        ResetUpdaterForTesting();
+    }
+
+public:
+    void ServeFor(const std::string& path, TestSupport::TlsReply reply) { Serve(path, std::move(reply)); }
+
+protected:
+    void Serve(const std::string& path, TestSupport::TlsReply reply)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        replies_[path] = std::move(reply);
+    }
+
+    // Serves the release: the signed update.json (unless `envelope` says other),
+    // manifest.json and the zip.
+    void Publish(Release& release, std::optional<std::string> envelope = std::nullopt)
+    {
+        if (release.zip.empty())
+            release.Make();
+        const std::string manifest = release.ManifestJson();
+        Serve("/download/one/update.json",
+              {Response(envelope ? *envelope : signer_->Envelope("r1", "manifest", manifest))});
+        Serve("/download/one/manifest.json", {Response(manifest)});
+        Serve("/download/one/releases/" + release.version + "/" + release.ZipName(), {Response(release.zip)});
+    }
+
+    // Runs a check to its end (its completion comes back through the idle drain).
+    void WaitForCheck()
+    {
+        for (int i = 0; i < 3000 && UpdateCheck::GetUpdateStatus().state == UpdateCheck::UpdateCheckState::Checking;
+             ++i) {
+            Core::DrainOnIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(UpdateCheck::GetUpdateStatus().state, UpdateCheck::UpdateCheckState::Checking);
+    }
+
+    void Check()
+    {
+        UpdateCheck::CheckNow("test");
+        WaitForCheck();
+    }
+
+    // Steps the job until it ends, and publishes its state.
+    void RunJob()
+    {
+        using UpdateDownload::DownloadStep;
+        for (int i = 0; i < 3000; ++i) {
+            const DownloadStep step = UpdateDownload::StepDownloadJob().step;
+            if (step != DownloadStep::Waiting && step != DownloadStep::Curl && step != DownloadStep::Tar)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        UpdateDownload::PublishJobState(UpdateDownload::GetDownloadJobState());
+    }
+
+    static std::string FileVersion(const fs::path& file) { return AddOnFileVersion(file); }
+    fs::path Staged() const { return UpdateDownload::StagingFolder() / "TALVERO-One.apx"; }
+    fs::path Cache() const { return UpdateDownload::UpdatesFolder() / "cache"; }
+    bool LogHas(const std::string& text) const
+    {
+        for (const std::string& line : log_.Texts())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::string LogText() const
+    {
+        std::string all;
+        for (const std::string& line : log_.Texts())
+            all += line + "\n";
+        return all;
+    }
+
+    static TestSupport::TestCertificates* certificates_;
+    static TestSupport::EnvelopeMaker* signer_;
+    static TestSupport::EnvelopeMaker* stranger_;
+
+    TestSupport::ScratchEventLog log_; // APPDATA for the scope
+    TestSupport::ScratchFolder scratch_;
+    fs::path addOns_ = scratch_ / "Add-Ons";
+    TestSupport::ScopedEnv systemRoot_{"SystemRoot", TalveroTest::SystemRoot()};
+    TestSupport::ScopedEnv caFile_{"TALVERO_CA_FILE", certificates_->Pem("ca")};
+    std::mutex mutex_;
+    std::map<std::string, TestSupport::TlsReply> replies_;
+    std::unique_ptr<TestSupport::LoopbackTlsServer> server_;
+};
+
+inline TestSupport::TestCertificates* RoadFixture::certificates_ = nullptr;
+inline TestSupport::EnvelopeMaker* RoadFixture::signer_ = nullptr;
+inline TestSupport::EnvelopeMaker* RoadFixture::stranger_ = nullptr;
+
+} // namespace RoadTest

@@ -1,0 +1,227 @@
+#include "updates/AdministratorStep.hpp"
+
+#include "platform/Elevation.hpp"
+#include "platform/KnownFolders.hpp"
+#include "updates/InstalledCopies.hpp"
+
+namespace Updates {
+
+namespace {
+
+constexpr std::string_view kInstalled = "TALVERO-One.apx";
+constexpr std::string_view kNew = "TALVERO-One.new";
+constexpr std::size_t kMaxCommandBytes = 8000;
+
+std::string Tag(std::string_view label)
+{
+    return "[" + std::string(label) + "] ";
+}
+
+bool IsSha256Hex(std::string_view text)
+{
+    if (text.size() != 64)
+        return false;
+    for (const char c : text) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex)
+            return false;
+    }
+    return true;
+}
+
+bool IsRetiredName(std::string_view name)
+{
+    return ParseRetiredFileName(name);
+}
+
+// Every folder group, each after " & ": the body the length rule measures.
+std::string FolderGroups(const AdministratorPlan& plan)
+{
+    std::string body;
+    for (const AdminInstallFolder& entry : plan.installFolders) {
+        body += " & ";
+        body += WrapFolderCommands(entry.label, entry.folder, InstallFolderCommands(entry, plan.systemFolder),
+                                   plan.logPath);
+    }
+    for (const AdminGoBackFolder& entry : plan.goBackFolders) {
+        body += " & ";
+        body += WrapFolderCommands(entry.label, entry.folder, GoBackFolderCommands(entry), plan.logPath);
+    }
+    return body;
+}
+
+std::string CommandBody(const AdministratorPlan& plan)
+{
+    return "echo TALVERO One: as administrator >" + QuoteForCmd(plan.logPath) + FolderGroups(plan);
+}
+
+} // namespace
+
+std::string QuoteForCmd(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
+
+bool IsCmdSafePath(std::string_view text)
+{
+    if (text.empty() || text.back() == '\\')
+        return false;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 32 || c == 127)
+            return false;
+        switch (c) {
+        case '!':
+        case '"':
+        case '%':
+        case '&':
+        case '<':
+        case '>':
+        case '^':
+        case '|': return false;
+        default: break;
+        }
+    }
+    return true;
+}
+
+std::string CheckAdminFolder(std::string_view label, std::string_view folder)
+{
+    bool usable = !label.empty() && label.size() <= 8;
+    for (const char c : label) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            usable = false;
+    }
+    if (!usable)
+        return "a folder has no usable label";
+    if (!IsCmdSafePath(folder))
+        return "the Add-Ons folder of " + std::string(label) + " has a character the administrator step can\u2019t use";
+    return {};
+}
+
+std::string DeleteIfExistsCommand(std::string_view name)
+{
+    return "(if exist " + QuoteForCmd(name) + " del /f /q " + QuoteForCmd(name) + ")";
+}
+
+std::string SwapCommands(std::string_view retiredName, std::string_view newName)
+{
+    std::string out;
+    if (!retiredName.empty()) {
+        out += DeleteIfExistsCommand(retiredName) + " & ren " + std::string(kInstalled) + " " +
+               QuoteForCmd(retiredName) + " & ";
+    }
+    out += "(if not exist " + std::string(kInstalled) + " ren " + std::string(newName) + " " + std::string(kInstalled) +
+           ")";
+    if (!retiredName.empty()) {
+        out += " & (if not exist " + std::string(kInstalled) + " if exist " + QuoteForCmd(retiredName) + " ren " +
+               QuoteForCmd(retiredName) + " " + std::string(kInstalled) + ")";
+    }
+    return out;
+}
+
+std::string InstallFolderCommands(const AdminInstallFolder& entry, std::string_view systemFolder)
+{
+    const std::string tag = Tag(entry.label);
+    const std::string hash =
+        QuoteForCmd(std::string(systemFolder) + "\\certutil.exe") + " -hashfile " + std::string(kNew) + " SHA256";
+    const std::string find =
+        QuoteForCmd(std::string(systemFolder) + "\\findstr.exe") + " /i /c:" + QuoteForCmd(entry.binarySha256);
+    std::string ok = "echo " + tag + "hash ok & " + SwapCommands(entry.installedRetiredName, kNew);
+    if (!entry.retiredNamesToDelete.empty()) {
+        ok += " & (if exist " + std::string(kInstalled) + " if not exist " + std::string(kNew) + " del /f /q";
+        for (const std::string& name : entry.retiredNamesToDelete)
+            ok += " " + QuoteForCmd(name);
+        ok += ")";
+    }
+    ok += " & (if exist " + std::string(kNew) + " echo " + tag + "swap NOT done) & echo " + tag + "swap tried";
+    return "echo " + tag + "start" + " & copy /b /y " + QuoteForCmd(entry.buildPath) + " " + std::string(kNew) + " & " +
+           hash + " & (" + hash + " | " + find + " >nul && (" + ok + ") || echo " + tag + "hash MISMATCH)" +
+           " & (if exist " + std::string(kNew) + " del /f /q " + std::string(kNew) + ")" + " & echo " + tag + "end";
+}
+
+std::string GoBackFolderCommands(const AdminGoBackFolder& entry)
+{
+    const std::string tag = Tag(entry.label);
+    const std::string back = QuoteForCmd(entry.backRetiredName);
+    return "echo " + tag + "go back start" + " & (if exist " + back + " (" +
+           SwapCommands(entry.currentRetiredName, back) + " & (if exist " + back + " echo " + tag +
+           "swap NOT done) & echo " + tag + "swap tried" + ") else (echo " + tag + "nothing to go back to))" +
+           " & echo " + tag + "end";
+}
+
+std::string WrapFolderCommands(std::string_view label, std::string_view folder, std::string_view commands,
+                               std::string_view logPath)
+{
+    return "(cd /d " + QuoteForCmd(folder) + " && (" + std::string(commands) + ") >>" + QuoteForCmd(logPath) +
+           " 2>&1 || echo [" + std::string(label) + "] folder not reached >>" + QuoteForCmd(logPath) + ")";
+}
+
+std::string PlanAdministratorStep(const AdministratorPlan& plan)
+{
+    if (plan.installFolders.empty() && plan.goBackFolders.empty())
+        return "nothing to do";
+    if (!IsCmdSafePath(plan.systemFolder))
+        return "Windows\u2019 system folder is unknown";
+    const std::string userFolder = "your user folder has a character the administrator step can\u2019t use";
+    if (!IsCmdSafePath(plan.logPath))
+        return userFolder;
+    for (const AdminInstallFolder& entry : plan.installFolders) {
+        if (std::string reason = CheckAdminFolder(entry.label, entry.folder); !reason.empty())
+            return reason;
+        if (!IsCmdSafePath(entry.buildPath))
+            return userFolder;
+        if (!IsSha256Hex(entry.binarySha256))
+            return "the release names no usable SHA-256 for " + entry.label;
+        if (!entry.installedRetiredName.empty() && !IsRetiredName(entry.installedRetiredName))
+            return "the version installed in " + entry.label + " can\u2019t be read";
+        for (const std::string& name : entry.retiredNamesToDelete) {
+            if (!IsRetiredName(name) || name == entry.installedRetiredName)
+                return "an older copy in " + entry.label + " has an unexpected name";
+        }
+    }
+    for (const AdminGoBackFolder& entry : plan.goBackFolders) {
+        if (std::string reason = CheckAdminFolder(entry.label, entry.folder); !reason.empty())
+            return reason;
+        if (!IsRetiredName(entry.currentRetiredName) || !IsRetiredName(entry.backRetiredName) ||
+            entry.currentRetiredName == entry.backRetiredName)
+            return "the versions to swap in " + entry.label + " can\u2019t be read";
+    }
+    if (CommandBody(plan).size() + 32 > kMaxCommandBytes)
+        return "too many Archicads for one administrator step";
+    return {};
+}
+
+std::string BuildAdministratorCommand(const AdministratorPlan& plan)
+{
+    if (!PlanAdministratorStep(plan).empty())
+        return {};
+    return "/d /s /c \"" + CommandBody(plan) + " & echo TALVERO One: done >>" + QuoteForCmd(plan.logPath) + "\"";
+}
+
+std::string AdministratorSystemFolder()
+{
+    const std::optional<std::filesystem::path> folder = Platform::SystemFolder();
+    if (!folder || folder->empty())
+        return {};
+    return folder->string();
+}
+
+std::string RunAdministratorStep(const std::string& parameters, std::chrono::milliseconds timeout)
+{
+    const std::string sys = AdministratorSystemFolder();
+    if (sys.empty() || parameters.empty())
+        return "the administrator step could not be prepared";
+    const Platform::ElevatedRun run = Platform::RunElevated(sys + "\\cmd.exe", parameters, sys, timeout);
+    switch (run.outcome) {
+    case Platform::ElevatedOutcome::Ended: return {};
+    case Platform::ElevatedOutcome::Cancelled: return "the administrator prompt was cancelled";
+    case Platform::ElevatedOutcome::CouldNotOpen:
+        return "the administrator prompt could not open (" + std::to_string(run.errorCode) + ")";
+    case Platform::ElevatedOutcome::NoProcess: return "the administrator step did not start";
+    case Platform::ElevatedOutcome::TimedOut: return "the administrator step did not end in time";
+    }
+    return "the administrator step did not start";
+}
+
+} // namespace Updates

@@ -1,0 +1,83 @@
+#pragma once
+// The add-on's files in an Add-Ons folder: the installed copy, a new copy on its
+// way in, and the retired copies it replaced; the helpers that read, test, swap
+// and prune them in any folder (they keep no state; any thread), and this
+// Archicad's installed state (main thread only).
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace Updates {
+
+struct InstalledCopy {
+    bool found = false;               // "TALVERO-One.apx" is a regular file there
+    std::string version;              // its version; empty when not found or not readable
+    bool newCopyPresent = false;      // "TALVERO-One.new" is there (as anything)
+    std::vector<std::string> retired; // versions of the retired copies, newest first
+};
+
+std::filesystem::path InstalledCopyPath(const std::filesystem::path& folder);
+std::filesystem::path NewCopyPath(const std::filesystem::path& folder);
+// "TALVERO-One <version>.retired"; empty when the version is not a version text.
+std::string RetiredFileName(std::string_view version);
+std::filesystem::path RetiredCopyPath(const std::filesystem::path& folder, std::string_view version);
+bool ParseRetiredFileName(std::string_view name, std::string* version = nullptr);
+// Four groups of one to four decimal digits.
+bool IsVersionText(std::string_view text);
+
+InstalledCopy InstalledCopyInfo(const std::filesystem::path& folder);
+// The file's version when its version block reads and names this add-on; else empty.
+std::string AddOnFileVersion(const std::filesystem::path& file);
+bool InstalledCopyMatches(const std::filesystem::path& folder, std::string_view sha256);
+// The write test: the folder takes a new file, and its installed copy may be
+// renamed (here: the folder's entries may be changed by this process).
+bool IsFolderWritable(const std::filesystem::path& folder);
+// Renames, replacing an existing target in one step (never removing it first);
+// on failure false and the system's message.
+bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
+
+// The Go Back swap: the retired copy of `goBack` in place of the installed
+// `installed`, which is retired. Empty on success, else the reason.
+std::string SwapAtQuit(const std::filesystem::path& folder, std::string_view installed, std::string_view goBack);
+// The staged file in place of the installed `installed` (retired), checked
+// against `expectedSha256` on its way. Empty on success, else the reason. The
+// folder ends with exactly the old or exactly the new installed copy; when
+// even putting the old copy back fails, both files stay (the old one retired,
+// the new one as TALVERO-One.new) for RepairInstalledCopy.
+std::string InstallStagedCopy(const std::filesystem::path& folder, const std::filesystem::path& stagedPath,
+                              std::string_view expectedSha256, std::string_view installed);
+// A folder left without its installed copy between the two renames of a swap
+// (a crash, or both renames refused): the new copy, which was checked before
+// the first rename, takes its place. Empty when nothing was to be done or it
+// was done; else why the folder is still without an installed copy.
+std::string RepairInstalledCopy(const std::filesystem::path& folder, bool& repaired);
+
+std::vector<std::string> RetiredCopiesToRemove(const std::vector<std::string>& retired, std::string_view keep,
+                                               std::string_view installed);
+void DeleteRetiredCopies(const std::filesystem::path& folder, const std::vector<std::string>& versions);
+void SortVersionsNewestFirst(std::vector<std::string>& list);
+// Joined with ", "; "none" when empty.
+std::string JoinVersions(const std::vector<std::string>& list);
+
+// This Archicad's installed state (main thread).
+void InitInstalledState();
+void RefreshInstalledState();
+std::string RunningVersion();
+std::string InstalledVersion();
+std::string OwnAddOnsFolder(); // UTF-8
+const std::vector<std::string>& RetiredVersions();
+bool HasRetiredCopy(std::string_view version);
+bool UpdatesBySelfFlag();
+std::filesystem::path OwnAddOnsFolderPath();
+
+// Tests: the rename every helper uses (an empty function restores the system's),
+// so that a refused rename can be played; and the Add-Ons folder of the state.
+using RenameFunction = std::function<std::error_code(const std::filesystem::path&, const std::filesystem::path&)>;
+void SetRenameForTesting(RenameFunction rename);
+void SetAddOnsFolderForTesting(std::filesystem::path folder);
+
+} // namespace Updates
