@@ -152,3 +152,19 @@ TEST_F(UpdateRoad, StateFilesCutShortAreNotTrusted)
 
 } // namespace
 } // namespace RoadTest
+
+namespace RoadTest {
+namespace {
+
+// manifest.json is capped as update.json is: a huge answer is not read at all.
+TEST_F(UpdateRoad, AnOversizedNoticeIsNotRead)
+{
+    std::string huge(200000, '[');
+    Serve("/download/one/manifest.json", {Response(huge)});
+    Check();
+    EXPECT_EQ(UpdateCheck::GetUpdateStatus().state, UpdateCheck::UpdateCheckState::Failed);
+    EXPECT_TRUE(LogHas("Updates: check failed: update.json HTTP 404; manifest.json no answer")) << LogText();
+}
+
+} // namespace
+} // namespace RoadTest
