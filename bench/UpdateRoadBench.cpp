@@ -99,7 +99,8 @@ void BM_DownloadJobLongestStep(benchmark::State& state)
         const auto timed = [&](auto&& step) {
             const auto start = std::chrono::steady_clock::now();
             step();
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             longest = std::max(longest, ms);
             total += ms;
             ++steps;
