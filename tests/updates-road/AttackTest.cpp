@@ -31,12 +31,7 @@ protected:
     // running curl's process id.
     std::int64_t StartStalledDownload()
     {
-        Release release;
-        Publish(release);
-        TestSupport::TlsReply hang;
-        hang.hang = true;
-        ServeFor("/download/one/releases/" + release.version + "/" + release.ZipName(), hang);
-        Check();
+        PublishStalledRelease();
         UpdateDownload::ReconsiderDownload();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return UpdateDownload::DownloadChildIdForTesting();
