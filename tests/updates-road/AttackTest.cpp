@@ -31,12 +31,7 @@ protected:
     // running curl's process id.
     std::int64_t StartStalledDownload()
     {
-        Release release;
-        Publish(release);
-        TestSupport::TlsReply hang;
-        hang.hang = true;
-        ServeFor("/download/one/releases/" + release.version + "/" + release.ZipName(), hang);
-        Check();
+        PublishStalledRelease();
         UpdateDownload::ReconsiderDownload();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return UpdateDownload::DownloadChildIdForTesting();
@@ -130,11 +125,8 @@ TEST_F(UpdateAttacks, ZipsThatAreNotTheSignedReleaseAreRefused)
                         {Response(r.zip + std::string(4 << 20, 'z'))});
          },
          "the download failed (curl 63)"},
-        {"wrong version inside",
-         [](Release& r) {
-             r.addOn = AddOnBytes("1.3.0.13");
-         },
-         nullptr, "the build is 1.3.0.13, not 1.3.0.12"},
+        {"wrong version inside", [](Release& r) { r.addOn = AddOnBytes("1.3.0.13"); }, nullptr,
+         "the build is 1.3.0.13, not 1.3.0.12"},
         {"wrong build inside", [](Release& r) { r.buildSha = std::string(64, 'c'); }, nullptr,
          "the build does not match the signed manifest"},
         {"entry leaving its folder", [](Release& r) { r.extraEntry = "../../escaped.txt"; }, nullptr,
@@ -262,7 +254,9 @@ TEST_F(SwapFaults, BothRenamesRefusedKeepBothFilesAndTheNextQuitFinishes)
     EXPECT_EQ(FileVersion(addOns_ / "TALVERO-One 1.2.0.0.retired"), "1.2.0.0");
     EXPECT_EQ(FileVersion(addOns_ / "TALVERO-One.new"), "1.3.0.12");
     EXPECT_EQ(StagedVersion(), "1.3.0.12");
-    EXPECT_EQ(ReadFirstLine((UpdateDownload::StagingFolder() / "last-swap.txt").string()).rfind("failed|1.2.0.0|1.3.0.12|", 0), 0u);
+    EXPECT_EQ(ReadFirstLine((UpdateDownload::StagingFolder() / "last-swap.txt").string())
+                  .rfind("failed|1.2.0.0|1.3.0.12|", 0),
+              0u);
     SetRenameForTesting({});
     SwapAtQuitAll();
     EXPECT_EQ(Installed(), "1.3.0.12") << LogText();

@@ -192,6 +192,17 @@ protected:
         Serve("/download/one/releases/" + release.version + "/" + release.ZipName(), {Response(release.zip)});
     }
 
+    // The release with a zip the server never sends, checked.
+    void PublishStalledRelease()
+    {
+        Release release;
+        Publish(release);
+        TestSupport::TlsReply hang;
+        hang.hang = true;
+        Serve("/download/one/releases/" + release.version + "/" + release.ZipName(), hang);
+        Check();
+    }
+
     // Runs a check to its end (its completion comes back through the idle drain).
     void WaitForCheck()
     {

@@ -152,3 +152,77 @@ TEST_F(UpdateRoad, StateFilesCutShortAreNotTrusted)
 
 } // namespace
 } // namespace RoadTest
+
+namespace RoadTest {
+namespace {
+
+// manifest.json is capped as update.json is: a huge answer is not read at all.
+TEST_F(UpdateRoad, AnOversizedNoticeIsNotRead)
+{
+    std::string huge(200000, '[');
+    Serve("/download/one/manifest.json", {Response(huge)});
+    Check();
+    EXPECT_EQ(UpdateCheck::GetUpdateStatus().state, UpdateCheck::UpdateCheckState::Failed);
+    EXPECT_TRUE(LogHas("Updates: check failed: update.json HTTP 404; manifest.json no answer")) << LogText();
+}
+
+} // namespace
+} // namespace RoadTest
+
+namespace RoadTest {
+namespace {
+
+// test-clock.txt picks the clock that moves a running download on; only the
+// exact words count. Without the host's timers the idle step takes over.
+TEST_F(UpdateRoad, TheTestClockFileChoosesTheClock)
+{
+    struct Case {
+        const char* text;
+        const char* line; // the log line's end; empty: no line
+        bool timerTried;
+    };
+    const Case cases[] = {
+        {"", "", true},
+        {"idle\r\n", "\"idle\": the job is moved on by the palette's idle only", false},
+        {" idle", "\" idle\": the job is moved on by a timer", true},
+        {"Idle", "\"Idle\": the job is moved on by a timer", true},
+        {"eventloop\n", "\"eventloop\": the job is moved on by the event loop", false},
+    };
+    PublishStalledRelease();
+    const fs::path clockFile = fs::path(UpdateCheck::UpdateCheckCachePath()).parent_path() / "test-clock.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        UpdateDownload::ResetDownloadForTesting();
+        Core::ResetWorkerForTesting();
+        TestSupport::WriteAll(clockFile, c.text);
+        const std::size_t before = log_.Texts().size();
+        UpdateDownload::ReconsiderDownload();
+        ASSERT_EQ(UpdateDownload::GetDownloadStatus().type, DownloadStatusType::Downloading);
+        const std::vector<std::string> lines = log_.Texts();
+        std::string clockLine;
+        bool noTimer = false;
+        for (std::size_t i = before; i < lines.size(); ++i) {
+            if (lines[i].rfind("Download: test-clock.txt says ", 0) == 0)
+                clockLine = lines[i].substr(30);
+            noTimer = noTimer || lines[i].rfind("Download: no timer (", 0) == 0;
+        }
+        EXPECT_EQ(clockLine, c.line);
+        EXPECT_EQ(noTimer, c.timerTried);
+        EXPECT_EQ(Core::WorkerBusy(), std::string(c.text).rfind("eventloop", 0) == 0);
+    }
+}
+
+// The status tells its listener only of a change.
+TEST_F(UpdateRoad, TheDownloadStatusCallsItsListenerOnChangesOnly)
+{
+    int calls = 0;
+    UpdateDownload::SetDownloadListener([&calls] { ++calls; });
+    UpdateDownload::SetDownloadStatus(DownloadStatusType::Staged, "1.3.0.12", "");
+    UpdateDownload::SetDownloadStatus(DownloadStatusType::Staged, "1.3.0.12", "");
+    UpdateDownload::SetDownloadStatus(DownloadStatusType::DownloadFailed, "1.3.0.12", "x");
+    UpdateDownload::SetDownloadListener({});
+    EXPECT_EQ(calls, 2);
+}
+
+} // namespace
+} // namespace RoadTest

@@ -320,3 +320,22 @@ TEST(ReleaseSettingsTest, BuiltInKeysAreUsablePoints)
 }
 
 } // namespace
+
+namespace {
+
+// One Archicad major named by two "archicad" entries: the entry checked and
+// the entry used could differ, so the manifest is refused.
+TEST_F(SignedManifestTest, AnArchicadMajorListedTwiceIsRefused)
+{
+    for (const std::string second : {"\"30\"", "\" 30\""}) {
+        ManifestText text;
+        std::string payload = text.Text();
+        const std::string own = "\"30\": {\"path\": ";
+        const std::size_t at = payload.find(own);
+        payload.insert(at, second + ": {\"path\": \"elsewhere/TALVERO-One.apx\", \"binarySha256\": \"" +
+                               std::string(64, 'd') + "\", \"binarySize\": 1}, ");
+        EXPECT_EQ(Verify(Envelope(payload)), "it lists Archicad 30 more than once") << second;
+    }
+}
+
+} // namespace
