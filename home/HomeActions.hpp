@@ -14,11 +14,11 @@ struct HomeActions {
     std::function<void()> refreshInstalledState;             // this Archicad's installed copy read again
     std::function<void()> refreshInstallations;              // the other Archicads scanned again
     std::function<void()> reconsiderDownload;
-    std::function<void()> openDownloadPage;                  // the maker's download page for Windows
-    std::function<void()> installNow;                        // the administrator's install of the staged build
+    std::function<void()> openDownloadPage;                         // the maker's download page for Windows
+    std::function<void()> installNow;                               // the administrator's install of the staged build
     std::function<void(const std::string& version)> setDontInstall; // empty: cleared
-    std::function<std::string()> goBack;                     // its outcome text
-    std::function<std::string()> cancelGoBack;               // its outcome text
+    std::function<std::string()> goBack;                            // its outcome text
+    std::function<std::string()> cancelGoBack;                      // its outcome text
     std::function<void()> installInOtherArchicads;
 };
 

@@ -1,8 +1,8 @@
 #include "home/HomePage.hpp"
 
 #include "core/ToolTable.hpp"
-#include "host/dg/Drawing.hpp"
 #include "home/HomeActions.hpp"
+#include "host/dg/Drawing.hpp"
 #include "platform/Clock.hpp"
 #include "resources/ResourceIds.hpp"
 #include "shell/ModuleTable.hpp"
@@ -271,7 +271,9 @@ void HomePage::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
         std::string status;
         if (source == &updatesTitle_)
             status = UpdateCheckLine(CurrentHomeStatus(), Platform::WallClockNow());
-        const char* title = source == &toolsTitle_ ? "Your Tools" : source == &updatesTitle_ ? "Updates" : "More Add-Ons";
+        const char* title = source == &toolsTitle_     ? "Your Tools"
+                            : source == &updatesTitle_ ? "Updates"
+                                                       : "More Add-Ons";
         DrawSectionHeader(context, item.GetClientWidth(), item.GetClientHeight(), theme, title, status);
         return;
     }

@@ -77,7 +77,7 @@ std::string StateSentence(const HomeStatus& status)
     if (InstalledFileDiffers(status))
         return "Version " + status.installedVersion +
                (Core::CompareVersions(status.installedVersion, status.runningVersion) > 0 ? " is installed."
-                                                                                           : " is back.") +
+                                                                                          : " is back.") +
                " It starts the next time you start Archicad.";
     if (!status.goBackVersion.empty())
         return "Version " + status.goBackVersion + " comes back when you quit Archicad.";
@@ -98,9 +98,9 @@ std::string InstallerOutcomeText(const HomeStatus& status)
     const bool done = status.installerState == InstallerState::Done;
     if (status.installerKind == InstallerJobKind::Update) {
         if (notNow)
-            return status.installerVersion.empty()
-                       ? "\nThe update was not installed: " + status.installerMessage + "."
-                       : "\nVersion " + status.installerVersion + " was not installed: " + status.installerMessage + ".";
+            return status.installerVersion.empty() ? "\nThe update was not installed: " + status.installerMessage + "."
+                                                   : "\nVersion " + status.installerVersion +
+                                                         " was not installed: " + status.installerMessage + ".";
         if (done) {
             std::vector<int> elsewhere;
             for (int version : status.installerVersionsDone)
@@ -209,8 +209,8 @@ HomeButtons DecideHomeButtons(const HomeStatus& status)
     const bool downloadIdle = status.downloadType == DownloadStatusType::None ||
                               status.downloadType == DownloadStatusType::NotHere ||
                               status.downloadType == DownloadStatusType::DownloadFailed;
-    const bool updateNotNow = status.installerState == InstallerState::NotNow &&
-                              status.installerKind == InstallerJobKind::Update;
+    const bool updateNotNow =
+        status.installerState == InstallerState::NotNow && status.installerKind == InstallerJobKind::Update;
     buttons.showDownload = available && !differs && !running && (downloadIdle || (buttons.installNow && updateNotNow));
     buttons.downloadText = "Download TALVERO One " + status.latest + kEllipsis;
 

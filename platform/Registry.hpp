@@ -53,8 +53,8 @@ Status EnumKey(KeyHandle key, std::uint32_t index, std::u16string& name, std::si
 // Value `index` of `key`, its name, type and data bytes: kNoMoreItems past the
 // last; kMoreData when the name is longer than `nameCapacity` units or the data
 // longer than `dataCapacity` bytes.
-Status EnumValue(KeyHandle key, std::uint32_t index, std::u16string& name, std::size_t nameCapacity,
-                 ValueType& type, std::vector<std::uint8_t>& data, std::size_t dataCapacity);
+Status EnumValue(KeyHandle key, std::uint32_t index, std::u16string& name, std::size_t nameCapacity, ValueType& type,
+                 std::vector<std::uint8_t>& data, std::size_t dataCapacity);
 Status CloseKey(KeyHandle key);
 
 // Why `text` is not a registry file as described above; nullopt when it is one.

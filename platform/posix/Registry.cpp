@@ -92,7 +92,7 @@ int HexDigit(char c)
     return -1;
 }
 
-const char* const kTypeNames[] = {"REG_NONE", "REG_SZ",       "REG_EXPAND_SZ", "REG_BINARY",
+const char* const kTypeNames[] = {"REG_NONE",  "REG_SZ",       "REG_EXPAND_SZ", "REG_BINARY",
                                   "REG_DWORD", "REG_MULTI_SZ", "REG_QWORD"};
 constexpr ValueType kTypes[] = {ValueType::None,  ValueType::String,      ValueType::ExpandString, ValueType::Binary,
                                 ValueType::Dword, ValueType::MultiString, ValueType::Qword};
@@ -292,8 +292,8 @@ Status EnumKey(KeyHandle key, std::uint32_t index, std::u16string& name, std::si
     return kSuccess;
 }
 
-Status EnumValue(KeyHandle key, std::uint32_t index, std::u16string& name, std::size_t nameCapacity,
-                 ValueType& type, std::vector<std::uint8_t>& data, std::size_t dataCapacity)
+Status EnumValue(KeyHandle key, std::uint32_t index, std::u16string& name, std::size_t nameCapacity, ValueType& type,
+                 std::vector<std::uint8_t>& data, std::size_t dataCapacity)
 {
     std::lock_guard<std::mutex> lock(HandlesMutex());
     const auto found = Handles().find(key);

@@ -21,8 +21,8 @@ class PageHost;
 // What the module base's defaults ask of the layers above the UI kit. Until
 // they are set, no tool counts as paused and Open does nothing.
 struct ModuleHooks {
-    // True while the former standalone add-on in row `index` of the legacy
-    // table was found at start-up and was not switched off then.
+    // True while the former standalone add-on of legacy kind `index` (1 to 3)
+    // was found, switched on and loaded at start-up.
     bool (*standaloneActive)(std::int32_t index) = nullptr;
     // Shows the palette on the tool's tab.
     void (*showPaletteOnTool)(std::int32_t toolId) = nullptr;

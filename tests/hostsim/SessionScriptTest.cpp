@@ -74,6 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"handback sometimes\n", "handback takes deliver, drop or refuse"},
                       BadLine{"handback drop 5\n", "only refuse takes a code"},
                       BadLine{"stop now\n", "stop: wrong number of arguments"},
-                      BadLine{"expect-log\n", "expect-log: wrong number of arguments"}));
+                      BadLine{"expect-log\n", "expect-log: wrong number of arguments"},
+                      BadLine{"addon 1 2 sleeping\n", "addon takes loaded, has-command, other-version or gone"},
+                      BadLine{"addon one 2 loaded\n", "addon needs a developer id and a local id"},
+                      BadLine{"registry\n", "registry: wrong number of arguments"}));
 
 } // namespace

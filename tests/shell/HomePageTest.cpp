@@ -1,6 +1,6 @@
 // Home in the palette: its layout, its tool rows and each button's action.
-#include "home/HomeActions.hpp"
 #include "home/HomePage.hpp"
+#include "home/HomeActions.hpp"
 #include "shell/ModuleTable.hpp"
 #include "shell/kit/Painters.hpp"
 #include "tests/shell/PaletteFixture.hpp"
@@ -11,8 +11,8 @@
 
 namespace {
 
-using ::testing::ElementsAre;
 using Shell::HomeStatus;
+using ::testing::ElementsAre;
 using Updates::UpdateDownload::DownloadStatusType;
 
 enum Item : std::int16_t {
@@ -127,8 +127,8 @@ TEST_F(HomePageTest, EachButtonIsLoggedAndHandedToItsComponent)
     EXPECT_EQ(Shown(kDownload), "Download TALVERO One 1.3.0.0\xE2\x80\xA6");
     EXPECT_EQ(DGHost::Click(home, kDownload), "");
     EXPECT_EQ(DGHost::Click(home, kRefresh), "");
-    EXPECT_THAT(calls_, ElementsAre("openDownloadPage", "refreshInstalledState", "refreshInstallations",
-                                    "checkNow Refresh"));
+    EXPECT_THAT(calls_,
+                ElementsAre("openDownloadPage", "refreshInstalledState", "refreshInstallations", "checkNow Refresh"));
     calls_.clear();
 
     // Staged, the Add-Ons folder writable: Don't Install, then Install When I Quit.
@@ -141,10 +141,10 @@ TEST_F(HomePageTest, EachButtonIsLoggedAndHandedToItsComponent)
     home.Refresh();
     EXPECT_EQ(Shown(kInstallChoice), "Install When I Quit");
     EXPECT_EQ(DGHost::Click(home, kInstallChoice), "");
-    EXPECT_THAT(calls_, ElementsAre("setDontInstall '1.3.0.0'", "reconsiderDownload", "refreshInstalledState",
-                                    "refreshInstallations", "checkNow Refresh", "setDontInstall ''",
-                                    "reconsiderDownload", "refreshInstalledState", "refreshInstallations",
-                                    "checkNow Refresh"));
+    EXPECT_THAT(calls_,
+                ElementsAre("setDontInstall '1.3.0.0'", "reconsiderDownload", "refreshInstalledState",
+                            "refreshInstallations", "checkNow Refresh", "setDontInstall ''", "reconsiderDownload",
+                            "refreshInstalledState", "refreshInstallations", "checkNow Refresh"));
     calls_.clear();
 
     // For an administrator: Install Now.
@@ -171,18 +171,17 @@ TEST_F(HomePageTest, EachButtonIsLoggedAndHandedToItsComponent)
     EXPECT_EQ(Shown(kInstallOthers), "Install in Archicad 28 and 29");
     EXPECT_EQ(DGHost::Click(home, kInstallOthers), "");
     EXPECT_THAT(calls_, ElementsAre("goBack", "reconsiderDownload", "refreshInstalledState", "refreshInstallations",
-                                    "checkNow Refresh", "cancelGoBack", "reconsiderDownload",
-                                    "refreshInstalledState", "refreshInstallations", "checkNow Refresh",
-                                    "installInOtherArchicads"));
+                                    "checkNow Refresh", "cancelGoBack", "reconsiderDownload", "refreshInstalledState",
+                                    "refreshInstallations", "checkNow Refresh", "installInOtherArchicads"));
 
     EXPECT_THAT(HomeLog(),
                 ElementsAre("Palette: Home: Download", "Palette: Home: Refresh", "Palette: Home: Don't Install 1.3.0.0",
                             "Palette: Home: Refresh", "Palette: Home: Install 1.3.0.0 When I Quit",
                             "Palette: Home: Refresh", "Palette: Home: Install Now (1.3.0.0)",
-                            "Palette: Home: Go Back to 1.1.0.0", "Palette: Updater: Go Back to 1.1.0.0 at the next quit",
-                            "Palette: Home: Refresh", "Palette: Home: Cancel Go Back",
-                            "Palette: Updater: Go Back cancelled", "Palette: Home: Refresh",
-                            "Palette: Home: Install in Archicad 28 and 29"));
+                            "Palette: Home: Go Back to 1.1.0.0",
+                            "Palette: Updater: Go Back to 1.1.0.0 at the next quit", "Palette: Home: Refresh",
+                            "Palette: Home: Cancel Go Back", "Palette: Updater: Go Back cancelled",
+                            "Palette: Home: Refresh", "Palette: Home: Install in Archicad 28 and 29"));
 }
 
 TEST_F(HomePageTest, ToolRowsShowAPauseAndASwitchSinceStartAndOpenTheirTab)
