@@ -6,6 +6,7 @@
 #include "hostsim/ProjectElements.hpp"
 #include "hostsim/ProjectGeolocation.hpp"
 #include "hostsim/ProjectIdentity.hpp"
+#include "hostsim/ProjectInfo.hpp"
 #include "hostsim/ProjectPreferences.hpp"
 #include "hostsim/UndoSteps.hpp"
 
@@ -333,6 +334,20 @@ HostFunctionTable MakeTable()
     table.SetGeoLocation = &HostSim::SetGeoLocation;
     table.IsSurveyPointLocked = &HostSim::IsSurveyPointLocked;
     table.SetSurveyPointLocked = &HostSim::SetSurveyPointLocked;
+    table.GetProjectInfo = &HostSim::GetProjectInfo;
+    table.CallCommand = &HostSim::CallCommand;
+    table.GetInfoGroups = &HostSim::GetInfoGroups;
+    table.GetInfoGroupName = &HostSim::GetInfoGroupName;
+    table.GetInfoGroupFields = &HostSim::GetInfoGroupFields;
+    table.GetInfoField = &HostSim::GetInfoField;
+    table.CreateInfoGroup = &HostSim::CreateInfoGroup;
+    table.CreateInfoField = &HostSim::CreateInfoField;
+    table.SetInfoFieldValue = &HostSim::SetInfoFieldValue;
+    table.MoveInfoGroup = &HostSim::MoveInfoGroup;
+    table.MoveInfoField = &HostSim::MoveInfoField;
+    table.FindLockableObjectSet = &HostSim::FindLockableObjectSet;
+    table.GetLockableStatus = &HostSim::GetLockableStatus;
+    table.GetUserName = &HostSim::GetUserName;
     return table;
 }
 
