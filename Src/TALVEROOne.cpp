@@ -4,6 +4,7 @@
 #include "host/api/EntryPoints.hpp"
 
 #include "Src/Wiring.hpp"
+#include "brevane/SyncCommand.hpp"
 #include "core/BuildFacts.hpp"
 #include "core/EventLog.hpp"
 #include "core/Hub.hpp"
@@ -105,6 +106,7 @@ GSErrCode RegisterInterface()
     if (err != NoError)
         DBPrintf("TALVERO One:: RegisterInterface () Window > Palettes menu failed: %d\n", err);
     Core::RegisterWorkerCommand();
+    BRV::RegisterSyncService();
     return NoError;
 }
 

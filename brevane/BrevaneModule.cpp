@@ -1,5 +1,6 @@
 #include "brevane/BrevaneModule.hpp"
 
+#include "brevane/SyncCommand.hpp"
 #include "core/ToolTable.hpp"
 #include "resources/ResourceIds.hpp"
 
@@ -7,8 +8,8 @@ namespace BRV {
 
 namespace {
 
-// Start, Stop and Open keep the defaults until the tool's page and commands
-// arrive; the tool's page is not made yet.
+// Start installs the Sync command's service; Stop and Open keep the defaults
+// until the tool's page arrives; the tool's page is not made yet.
 class ModuleImpl final : public Shell::Module {
 public:
     std::int16_t Id() const override { return Core::Brevane; }
@@ -18,6 +19,7 @@ public:
         index = 3;
         return true;
     }
+    void Start() override { InstallSyncService(); }
     Shell::Page* CreatePage(Shell::PageHost& /*host*/, DG::TabControl& /*tabControl*/,
                             std::int16_t /*tabItem*/) override
     {

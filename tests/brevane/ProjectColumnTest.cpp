@@ -13,10 +13,9 @@ TEST(ProjectColumn, ColumnIsFoundByPlaceAndTitleNeverByTitleAlone)
         std::int32_t index;
     };
     const Case cases[] = {
-        {{2, "House A"}, true, 2},  // the second of two equal titles stays the second
-        {{0, "House A"}, true, 0},
-        {{1, "House A"}, false, -1}, // title moved: refused, not looked up elsewhere
-        {{3, "House A"}, false, -1}, // column gone
+        {{2, "House A"}, true, 2},                                // the second of two equal titles stays the second
+        {{0, "House A"}, true, 0},   {{1, "House A"}, false, -1}, // title moved: refused, not looked up elsewhere
+        {{3, "House A"}, false, -1},                              // column gone
         {{-1, "Hall"}, false, -1},
     };
     for (const Case& c : cases) {
