@@ -6,6 +6,8 @@ under one title, with standard and custom rows, Categories, a duplicate name,
 names that match only approximately, empty cells, and numbers and dates under
 custom formats. formats.xlsx (xlsxwriter): one project whose custom fields hold
 numbers and dates under further custom formats.
+
+sync.xlsx beside this script was made by it; the main session syncs it.
 """
 import datetime
 import os
