@@ -106,7 +106,6 @@ GSErrCode RegisterInterface()
     if (err != NoError)
         DBPrintf("TALVERO One:: RegisterInterface () Window > Palettes menu failed: %d\n", err);
     Core::RegisterWorkerCommand();
-    BRV::RegisterSyncService();
     return NoError;
 }
 
@@ -121,6 +120,7 @@ GSErrCode Initialize()
         module->Start();
     Updates::InitUpdater();
     Core::InstallWorkerCommand();
+    Core::SetOwnCommandRequestHandler(&BRV::OnSyncRequest);
     Core::Subscribe(Core::HubEventKind::Project, kQuitEventMask, "Core", [](const Core::HubEvent&) {
         Updates::NoteQuitEvent();
         Core::MarkWorkerQuitting();

@@ -1,6 +1,5 @@
 #include "brevane/BrevaneModule.hpp"
 
-#include "brevane/SyncCommand.hpp"
 #include "core/ToolTable.hpp"
 #include "resources/ResourceIds.hpp"
 
@@ -8,8 +7,8 @@ namespace BRV {
 
 namespace {
 
-// Start installs the Sync command's service; Stop and Open keep the defaults
-// until the tool's page arrives; the tool's page is not made yet.
+// Start, Stop and Open keep the defaults until the tool's page and commands
+// arrive; the tool's page is not made yet.
 class ModuleImpl final : public Shell::Module {
 public:
     std::int16_t Id() const override { return Core::Brevane; }
@@ -19,7 +18,6 @@ public:
         index = 3;
         return true;
     }
-    void Start() override { InstallSyncService(); }
     Shell::Page* CreatePage(Shell::PageHost& /*host*/, DG::TabControl& /*tabControl*/,
                             std::int16_t /*tabItem*/) override
     {

@@ -11,8 +11,6 @@
 namespace BRV {
 namespace {
 
-constexpr std::int32_t kSyncServiceId = FourCharCode("BvSy");
-
 std::string Counts(const SyncResult& r)
 {
     return std::to_string(r.updated) + " updated, " + std::to_string(r.created) + " created, " +
@@ -20,7 +18,9 @@ std::string Counts(const SyncResult& r)
            std::to_string(r.errors) + " errors";
 }
 
-GSErrCode OnSyncService(GSHandle params, GSPtr /*resultData*/, bool /*silentMode*/)
+} // namespace
+
+GSErrCode OnSyncRequest(GSHandle params)
 {
     const auto block = static_cast<GSMemHandle>(params);
     const std::int64_t size = BMGetHandleSize(block);
@@ -43,8 +43,6 @@ GSErrCode OnSyncService(GSHandle params, GSPtr /*resultData*/, bool /*silentMode
     const SyncResult result = RunSyncCommand(text.substr(0, first), column, {});
     return result.done ? NoError : APIERR_CANCEL;
 }
-
-} // namespace
 
 SyncResult RunSyncCommand(const std::string& workbookPath, const ProjectColumnRef& column, std::string note)
 {
@@ -98,20 +96,6 @@ void RecordSyncResult(const std::string& pageKey, const std::string& columnTitle
     state.errors = result.errors;
     state.lastSyncKey = key;
     state.manualColumn = -1;
-}
-
-GSErrCode RegisterSyncService()
-{
-    return ACAPI_AddOnAddOnCommunication_RegisterSupportedService(kSyncServiceId, kSyncServiceVersion);
-}
-
-void InstallSyncService()
-{
-    const GSErrCode err =
-        ACAPI_AddOnAddOnCommunication_InstallAddOnCommandHandler(kSyncServiceId, kSyncServiceVersion, OnSyncService);
-    if (err != NoError) {
-        LogBRV("Sync service not installed: " + std::to_string(err));
-    }
 }
 
 } // namespace BRV

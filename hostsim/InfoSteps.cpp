@@ -160,7 +160,7 @@ StepOutcome RunSync(const SessionStep& step, const std::filesystem::path& script
     Host& host = TheHost();
     const APIModulCommandProc handler = host.registrations.CommandHandler(kSyncServiceId, kSyncServiceVersion);
     if (handler == nullptr)
-        return Refused("the add-on has no Project Info sync service");
+        return Refused("the add-on has no command of its own to take the sync");
     std::filesystem::path workbook = step.args[0];
     if (workbook.is_relative() && !scriptFolder.empty())
         workbook = (scriptFolder / workbook).lexically_normal();

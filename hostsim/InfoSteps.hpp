@@ -12,10 +12,10 @@ namespace HostSim {
 
 extern const char* const kInfoStepsFormat;
 
-// The add-on service a "sync-project-info" step calls: 'BvSy' version 1, its
-// parameter block the workbook path, the column index and the column title,
-// one a line (UTF-8).
-inline constexpr std::int32_t kSyncServiceId = FourCharCode("BvSy");
+// A "sync-project-info" step calls the add-on's own command ('TvNr' version 1)
+// with a parameter block: the workbook path, the column index and the column
+// title, one a line (UTF-8).
+inline constexpr std::int32_t kSyncServiceId = FourCharCode("TvNr");
 inline constexpr std::int32_t kSyncServiceVersion = 1;
 
 bool IsInfoVerb(std::string_view verb);
