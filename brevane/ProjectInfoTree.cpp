@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace BRV {
 namespace {
@@ -252,35 +253,61 @@ bool StandardGroupGuid(const std::string& text, GS::Guid& guid)
     return false;
 }
 
+namespace {
+
+// Case-folded names, for a lookup that ignores letter case.
+std::set<std::string> FoldedSet(std::initializer_list<std::string> names)
+{
+    std::set<std::string> folded;
+    for (const std::string& name : names) {
+        folded.insert(Platform::Utf8CaseFold(name));
+    }
+    return folded;
+}
+
+bool InFoldedSet(const std::set<std::string>& set, const std::string& name)
+{
+    return set.count(Platform::Utf8CaseFold(name)) != 0;
+}
+
+} // namespace
+
 bool IsConcatenatedField(const std::string& name)
 {
-    return std::any_of(std::begin(kConcatenated), std::end(kConcatenated),
-                       [&](const char* n) { return EqualsIgnoringCase(name, n); });
+    static const std::set<std::string> names = [] {
+        std::set<std::string> folded;
+        for (const char* n : kConcatenated) {
+            folded.insert(Platform::Utf8CaseFold(n));
+        }
+        return folded;
+    }();
+    return InFoldedSet(names, name);
 }
 
 bool IsFixedPersonOrAddressField(const std::string& name)
 {
-    for (const char* prefix : kPersonPrefixes) {
-        for (const char* part : kPersonParts) {
-            if (EqualsIgnoringCase(name, std::string(prefix) + part)) {
-                return true;
+    static const std::set<std::string> names = [] {
+        std::set<std::string> folded;
+        for (const char* prefix : kPersonPrefixes) {
+            for (const char* part : kPersonParts) {
+                folded.insert(Platform::Utf8CaseFold(std::string(prefix) + part));
             }
         }
-    }
-    for (const char* prefix : kAddressPrefixes) {
-        for (const char* part : kAddressParts) {
-            if (EqualsIgnoringCase(name, std::string(prefix) + part)) {
-                return true;
+        for (const char* prefix : kAddressPrefixes) {
+            for (const char* part : kAddressParts) {
+                folded.insert(Platform::Utf8CaseFold(std::string(prefix) + part));
             }
         }
-    }
-    return false;
+        return folded;
+    }();
+    return InFoldedSet(names, name);
 }
 
 bool IsNameOrderField(const std::string& name)
 {
-    return EqualsIgnoringCase(name, "Contact Name Order") || EqualsIgnoringCase(name, "CAD Technician Name Order") ||
-           EqualsIgnoringCase(name, "Client Name Order");
+    static const std::set<std::string> names =
+        FoldedSet({"Contact Name Order", "CAD Technician Name Order", "Client Name Order"});
+    return InFoldedSet(names, name);
 }
 
 std::string NameOrderDisplay(const std::string& code)

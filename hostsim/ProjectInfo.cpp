@@ -66,16 +66,36 @@ InfoGroup* ProjectInfoModel::FindGroupNamed(const std::string& name)
     return nullptr;
 }
 
+bool ProjectInfoModel::Place(const GS::Guid& guid, std::size_t& group, std::size_t& field) const
+{
+    const auto found = places_.find(guid);
+    if (found == places_.end())
+        return false;
+    group = found->second.first;
+    field = found->second.second;
+    return group < groups.size() && field < groups[group].fields.size() && groups[group].fields[field].guid == guid;
+}
+
+void ProjectInfoModel::IndexFields()
+{
+    places_.clear();
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        for (std::size_t f = 0; f < groups[g].fields.size(); ++f)
+            places_.emplace(groups[g].fields[f].guid, std::make_pair(g, f));
+}
+
 InfoField* ProjectInfoModel::FindField(const GS::Guid& guid, std::size_t* groupIndex)
 {
-    for (std::size_t g = 0; g < groups.size(); ++g)
-        for (InfoField& field : groups[g].fields)
-            if (field.guid == guid) {
-                if (groupIndex != nullptr)
-                    *groupIndex = g;
-                return &field;
-            }
-    return nullptr;
+    std::size_t g = 0;
+    std::size_t f = 0;
+    if (!Place(guid, g, f)) {
+        IndexFields();
+        if (!Place(guid, g, f))
+            return nullptr;
+    }
+    if (groupIndex != nullptr)
+        *groupIndex = g;
+    return &groups[g].fields[f];
 }
 
 GS::Guid ProjectInfoModel::NewGuid()

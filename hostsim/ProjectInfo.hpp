@@ -32,7 +32,10 @@ struct InfoGroup {
 struct ProjectInfoModel {
     std::vector<InfoGroup> groups;
     std::uint64_t serial = 0; // numbers the GUIDs of new groups and fields
-    friend bool operator==(const ProjectInfoModel&, const ProjectInfoModel&) = default;
+    friend bool operator==(const ProjectInfoModel& a, const ProjectInfoModel& b)
+    {
+        return a.groups == b.groups && a.serial == b.serial;
+    }
 
     InfoGroup* FindGroup(const GS::Guid& guid);
     InfoGroup* FindGroupNamed(const std::string& name);
@@ -40,6 +43,13 @@ struct ProjectInfoModel {
     InfoField* FindField(const GS::Guid& guid, std::size_t* groupIndex = nullptr);
     // A GUID no group or field has.
     GS::Guid NewGuid();
+
+private:
+    // Where each field stood when last looked up (group, position); checked on
+    // every use and made again when the groups or fields have changed since.
+    std::map<GS::Guid, std::pair<std::size_t, std::size_t>> places_;
+    bool Place(const GS::Guid& guid, std::size_t& group, std::size_t& field) const;
+    void IndexFields();
 };
 
 // A new project's Project Info: the five standard groups and their fields.
