@@ -142,65 +142,8 @@ FileState LoadFrom(const std::filesystem::path& path, BRVSettings& target)
     if (read == Core::SettingsFileRead::Unreadable) {
         return FileState::Unreadable;
     }
-    rapidjson::Document root;
-    if (read != Core::SettingsFileRead::Read || !ParseSettingsText(text, root) || !root.IsObject()) {
+    if (read != Core::SettingsFileRead::Read || !ReadSettingsText(text, target)) {
         return FileState::Unusable;
-    }
-    ReadStringArrayMember(root, "workbooks", target.workbooks, 6);
-    ReadStringArrayMember(root, "templates", target.templates, 20);
-    ReadStringArrayMember(root, "folders", target.folders, 6);
-    if (const auto* sections = ObjectMember(root, "sections")) {
-        target.projectInfoOpen = GetBoolMember(*sections, "projectInfo", true);
-        target.documentationOpen = GetBoolMember(*sections, "documentation", true);
-    }
-    if (const auto* generate = ObjectMember(root, "generate")) {
-        ReadStringArrayMember(*generate, "templates", target.generateTemplates, 20);
-        target.pattern = GetStringMember(*generate, "pattern");
-        target.generateSubfolders = GetBoolMember(*generate, "subfolders", false);
-        target.existing = GetIntMember(*generate, "existing", 0);
-        if (target.existing < 0 || target.existing > 2) {
-            target.existing = 0;
-        }
-    }
-    if (const auto* resync = ObjectMember(root, "resync")) {
-        target.resyncSubfolders = GetBoolMember(*resync, "subfolders", true);
-        target.resyncCopies = GetBoolMember(*resync, "copies", false);
-        target.copiesFolder = GetStringMember(*resync, "copiesFolder");
-    }
-    if (const auto* projects = ObjectMember(root, "projects")) {
-        for (auto member = projects->MemberBegin(); member != projects->MemberEnd(); ++member) {
-            const std::string name(member->name.GetString(), member->name.GetStringLength());
-            const rapidjson::Value& value = member->value;
-            if (!value.IsObject()) {
-                continue;
-            }
-            BRVProjectEntry entry;
-            entry.column = GetStringMember(value, "column");
-            if (const auto* sync = ObjectMember(value, "sync")) {
-                entry.hasSync = true;
-                entry.syncTime = GetTimeMember(*sync, "time");
-                entry.syncColumn = GetStringMember(*sync, "column");
-                entry.updated = GetIntMember(*sync, "updated", 0);
-                entry.unchanged = GetIntMember(*sync, "unchanged", -1);
-                entry.toCheck = GetIntMember(*sync, "toCheck", 0);
-                entry.errors = GetIntMember(*sync, "errors", 0);
-            }
-            const auto* document = ObjectMember(value, "document");
-            if (document != nullptr && Member(*document, "made") != nullptr) {
-                entry.hasDocument = true;
-                entry.documentTime = GetTimeMember(*document, "time");
-                entry.documentPath = GetStringMember(*document, "path");
-                entry.resynced = GetBoolMember(*document, "resynced", false);
-                entry.made = GetIntMember(*document, "made", 0);
-                entry.upToDate = GetIntMember(*document, "upToDate", 0);
-                entry.skipped = GetIntMember(*document, "skipped", 0);
-                entry.failed = GetIntMember(*document, "failed", 0);
-                entry.attention = GetIntMember(*document, "attention", 0);
-                entry.report = GetStringMember(*document, "report");
-            }
-            const std::string key = name.substr(0, name.find('\0'));
-            target.projects[key] = entry;
-        }
     }
     return FileState::Loaded;
 }
@@ -274,6 +217,71 @@ bool ParseSettingsText(const std::string& text, rapidjson::Document& document)
     }
     document.Parse<rapidjson::kParseDefaultFlags>(text.data(), text.size());
     return !document.HasParseError();
+}
+
+bool ReadSettingsText(const std::string& text, BRVSettings& target)
+{
+    rapidjson::Document root;
+    if (!ParseSettingsText(text, root) || !root.IsObject()) {
+        return false;
+    }
+    ReadStringArrayMember(root, "workbooks", target.workbooks, 6);
+    ReadStringArrayMember(root, "templates", target.templates, 20);
+    ReadStringArrayMember(root, "folders", target.folders, 6);
+    if (const auto* sections = ObjectMember(root, "sections")) {
+        target.projectInfoOpen = GetBoolMember(*sections, "projectInfo", true);
+        target.documentationOpen = GetBoolMember(*sections, "documentation", true);
+    }
+    if (const auto* generate = ObjectMember(root, "generate")) {
+        ReadStringArrayMember(*generate, "templates", target.generateTemplates, 20);
+        target.pattern = GetStringMember(*generate, "pattern");
+        target.generateSubfolders = GetBoolMember(*generate, "subfolders", false);
+        target.existing = GetIntMember(*generate, "existing", 0);
+        if (target.existing < 0 || target.existing > 2) {
+            target.existing = 0;
+        }
+    }
+    if (const auto* resync = ObjectMember(root, "resync")) {
+        target.resyncSubfolders = GetBoolMember(*resync, "subfolders", true);
+        target.resyncCopies = GetBoolMember(*resync, "copies", false);
+        target.copiesFolder = GetStringMember(*resync, "copiesFolder");
+    }
+    if (const auto* projects = ObjectMember(root, "projects")) {
+        for (auto member = projects->MemberBegin(); member != projects->MemberEnd(); ++member) {
+            const std::string name(member->name.GetString(), member->name.GetStringLength());
+            const rapidjson::Value& value = member->value;
+            if (!value.IsObject()) {
+                continue;
+            }
+            BRVProjectEntry entry;
+            entry.column = GetStringMember(value, "column");
+            if (const auto* sync = ObjectMember(value, "sync")) {
+                entry.hasSync = true;
+                entry.syncTime = GetTimeMember(*sync, "time");
+                entry.syncColumn = GetStringMember(*sync, "column");
+                entry.updated = GetIntMember(*sync, "updated", 0);
+                entry.unchanged = GetIntMember(*sync, "unchanged", -1);
+                entry.toCheck = GetIntMember(*sync, "toCheck", 0);
+                entry.errors = GetIntMember(*sync, "errors", 0);
+            }
+            const auto* document = ObjectMember(value, "document");
+            if (document != nullptr && Member(*document, "made") != nullptr) {
+                entry.hasDocument = true;
+                entry.documentTime = GetTimeMember(*document, "time");
+                entry.documentPath = GetStringMember(*document, "path");
+                entry.resynced = GetBoolMember(*document, "resynced", false);
+                entry.made = GetIntMember(*document, "made", 0);
+                entry.upToDate = GetIntMember(*document, "upToDate", 0);
+                entry.skipped = GetIntMember(*document, "skipped", 0);
+                entry.failed = GetIntMember(*document, "failed", 0);
+                entry.attention = GetIntMember(*document, "attention", 0);
+                entry.report = GetStringMember(*document, "report");
+            }
+            const std::string key = name.substr(0, name.find('\0'));
+            target.projects[key] = entry;
+        }
+    }
+    return true;
 }
 
 std::optional<std::filesystem::path> BrevaneToolFolder()

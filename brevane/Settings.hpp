@@ -85,6 +85,9 @@ void ReadStringArrayMember(const rapidjson::Value& object, const char* name, std
 // Parses standard JSON only (no byte-order mark, nothing after the root);
 // false, with `document` unusable, otherwise.
 bool ParseSettingsText(const std::string& text, rapidjson::Document& document);
+// Fills `target` from the text of a settings file; false, with nothing taken,
+// when the text is not standard JSON holding an object.
+bool ReadSettingsText(const std::string& text, BRVSettings& target);
 
 // The text of settings.json for a record.
 std::string RenderSettings(const BRVSettings& settings);
