@@ -413,6 +413,30 @@ TEST_F(SyncTest, NumbersAndDatesAsTheWorkbookShowsThem)
     EXPECT_NE(SessionReport().find("   Created: \"Empty Note\" in \"Extras\" = \"\"\n"), std::string::npos);
 }
 
+// The same workbook saved again by LibreOffice (when it is installed): its
+// own writer of the package, the styles and the shared strings.
+TEST_F(SyncTest, AWorkbookSavedByLibreOffice)
+{
+    if (!TestSupport::HaveProgram("soffice")) {
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    }
+    TestSupport::TempDir out;
+    const auto run = TestSupport::RunCommand("soffice --headless --calc --convert-to xlsx:\"Calc MS Excel 2007 XML\" "
+                                             "--outdir '" +
+                                             out.Path().string() + "' '" + Book("sync.xlsx") + "' >/dev/null 2>&1");
+    ASSERT_EQ(run.exitCode, 0);
+    SetUpVilla();
+    Answer("Create");
+    Answer("Clear");
+    const SyncResult result = RunSyncCommand(out.File("sync.xlsx"), ProjectColumnRef{0, "P-100 Villa"}, {});
+    ASSERT_TRUE(result.done) << result.message;
+    EXPECT_EQ(Value("Project Details", "Project Name"), "Villa Nova");
+    EXPECT_EQ(Value("Extras", "Storeys"), "3 floors");
+    EXPECT_EQ(Value("Costs", "Budget"), "1,234,567.50");
+    EXPECT_EQ(Value("Project Details", "Keywords"), "");
+    EXPECT_EQ(result.updated, 4);
+}
+
 // An untitled project without a Project Number has no identity: nothing is
 // stored for it, and the report says why before the Session Report.
 TEST_F(SyncTest, AnUntitledProjectKeepsNoRecord)
