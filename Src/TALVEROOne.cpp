@@ -4,6 +4,7 @@
 #include "host/api/EntryPoints.hpp"
 
 #include "Src/Wiring.hpp"
+#include "brevane/SyncCommand.hpp"
 #include "core/BuildFacts.hpp"
 #include "core/EventLog.hpp"
 #include "core/Hub.hpp"
@@ -119,6 +120,7 @@ GSErrCode Initialize()
         module->Start();
     Updates::InitUpdater();
     Core::InstallWorkerCommand();
+    Core::SetOwnCommandRequestHandler(&BRV::OnSyncRequest);
     Core::Subscribe(Core::HubEventKind::Project, kQuitEventMask, "Core", [](const Core::HubEvent&) {
         Updates::NoteQuitEvent();
         Core::MarkWorkerQuitting();

@@ -27,4 +27,20 @@ bool IsTitleAmbiguous(const std::vector<std::string>& titles, const std::string&
     return std::count(titles.begin(), titles.end(), title) > 1;
 }
 
+ProjectColumnLookup FindColumnByTitle(const std::vector<std::string>& titles, const std::string& title)
+{
+    ProjectColumnLookup out;
+    const auto count = std::count(titles.begin(), titles.end(), title);
+    if (count == 0) {
+        out.message = "The workbook no longer has the column \"" + title + "\".";
+    } else if (count > 1) {
+        out.message = "The workbook has " + std::to_string(count) + " project columns titled \"" + title +
+                      "\". Choose the column by hand.";
+    } else {
+        out.ok = true;
+        out.index = static_cast<std::int32_t>(std::find(titles.begin(), titles.end(), title) - titles.begin());
+    }
+    return out;
+}
+
 } // namespace BRV

@@ -29,4 +29,9 @@ ProjectColumnLookup FindProjectColumn(const std::vector<std::string>& titles, co
 // True when `title` stands in more than one of `titles`.
 bool IsTitleAmbiguous(const std::vector<std::string>& titles, const std::string& title);
 
+// A column remembered by its title alone (a project's stored column): found
+// only when exactly one column carries the title; several are refused, since
+// any one of them may be another project's.
+ProjectColumnLookup FindColumnByTitle(const std::vector<std::string>& titles, const std::string& title);
+
 } // namespace BRV

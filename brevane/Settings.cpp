@@ -1,8 +1,10 @@
 #include "brevane/Settings.hpp"
 
+#include "brevane/ToolState.hpp"
 #include "core/DataFolders.hpp"
 #include "core/FileIO.hpp"
 #include "core/SettingsFile.hpp"
+#include "core/Text.hpp"
 #include "core/ToolTable.hpp"
 #include "platform/FileLock.hpp"
 #include "platform/Files.hpp"
@@ -17,9 +19,31 @@ constexpr std::uint64_t kMaxFileBytes = 4194303;
 constexpr std::int64_t kLastTime = 7258118399; // 2199-12-31 23:59:59 UTC
 constexpr const char* kFileName = "settings.json";
 
-const Core::JsonValue* ObjectMember(const Core::JsonValue& object, const char* name)
+const rapidjson::Value* Member(const rapidjson::Value& object, const char* name)
 {
-    return Core::FindMember(object, name, Core::JsonKind::Object);
+    if (!object.IsObject()) {
+        return nullptr;
+    }
+    const auto it = object.FindMember(name);
+    return it == object.MemberEnd() ? nullptr : &it->value;
+}
+
+const rapidjson::Value* ObjectMember(const rapidjson::Value& object, const char* name)
+{
+    const rapidjson::Value* v = Member(object, name);
+    return v != nullptr && v->IsObject() ? v : nullptr;
+}
+
+// An integer written as one (no fraction, no exponent) within [low, high].
+bool IntegerMember(const rapidjson::Value& object, const char* name, std::int64_t low, std::int64_t high,
+                   std::int64_t& out)
+{
+    const rapidjson::Value* v = Member(object, name);
+    if (v == nullptr || !v->IsInt64() || v->GetInt64() < low || v->GetInt64() > high) {
+        return false;
+    }
+    out = v->GetInt64();
+    return true;
 }
 
 // JSON text with an indent of four blanks per level, one member or element per
@@ -100,7 +124,12 @@ void WriteStringArrayMember(PrettyWriter& writer, const char* name, const std::v
     writer.EndArray();
 }
 
-enum class FileState { Missing, Loaded, Unusable };
+enum class FileState {
+    Missing,
+    Loaded,
+    Unusable,   // read whole, and not a settings document
+    Unreadable, // there, but its bytes could not be had (held open elsewhere, a read error)
+};
 
 // Reads `path` into `target`.
 FileState LoadFrom(const std::filesystem::path& path, BRVSettings& target)
@@ -110,9 +139,91 @@ FileState LoadFrom(const std::filesystem::path& path, BRVSettings& target)
     if (read == Core::SettingsFileRead::Missing) {
         return FileState::Missing;
     }
-    Core::JsonValue root;
-    if (read != Core::SettingsFileRead::Read || !Core::ParseJson(text, root) || root.kind != Core::JsonKind::Object) {
+    if (read == Core::SettingsFileRead::Unreadable) {
+        return FileState::Unreadable;
+    }
+    if (read != Core::SettingsFileRead::Read || !ReadSettingsText(text, target)) {
         return FileState::Unusable;
+    }
+    return FileState::Loaded;
+}
+
+// Moves an unreadable settings file out of the way under a free name, so that a
+// save never overwrites what another version or process may still need.
+void KeepAside(const std::filesystem::path& path)
+{
+    for (int n = 1; n < 1000; ++n) {
+        std::filesystem::path aside = path;
+        aside += n == 1 ? std::string(".unreadable") : ".unreadable-" + std::to_string(n);
+        if (!Platform::EntryExists(aside)) {
+            Platform::ReplaceRename(path, aside);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool GetBoolMember(const rapidjson::Value& object, const char* name, bool fallback)
+{
+    const rapidjson::Value* v = Member(object, name);
+    return v != nullptr && v->IsBool() ? v->GetBool() : fallback;
+}
+
+std::int32_t GetIntMember(const rapidjson::Value& object, const char* name, std::int32_t fallback)
+{
+    std::int64_t value = 0;
+    return IntegerMember(object, name, std::numeric_limits<std::int32_t>::min(),
+                         std::numeric_limits<std::int32_t>::max(), value)
+               ? static_cast<std::int32_t>(value)
+               : fallback;
+}
+
+std::string GetStringMember(const rapidjson::Value& object, const char* name)
+{
+    const rapidjson::Value* v = Member(object, name);
+    return v != nullptr && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : std::string();
+}
+
+std::int64_t GetTimeMember(const rapidjson::Value& object, const char* name)
+{
+    std::int64_t time = 0;
+    return IntegerMember(object, name, 1, kLastTime, time) ? time : 0;
+}
+
+void ReadStringArrayMember(const rapidjson::Value& object, const char* name, std::vector<std::string>& list,
+                           std::size_t max)
+{
+    list.clear();
+    const rapidjson::Value* v = Member(object, name);
+    if (v == nullptr || !v->IsArray()) {
+        return;
+    }
+    for (const auto& item : v->GetArray()) {
+        if (list.size() >= max) {
+            break;
+        }
+        if (item.IsString()) {
+            list.emplace_back(item.GetString(), item.GetStringLength());
+        }
+    }
+}
+
+bool ParseSettingsText(const std::string& text, rapidjson::Document& document)
+{
+    // The reader would skip a byte-order mark; standard JSON text has none.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
+        return false;
+    }
+    document.Parse<rapidjson::kParseDefaultFlags>(text.data(), text.size());
+    return !document.HasParseError();
+}
+
+bool ReadSettingsText(const std::string& text, BRVSettings& target)
+{
+    rapidjson::Document root;
+    if (!ParseSettingsText(text, root) || !root.IsObject()) {
+        return false;
     }
     ReadStringArrayMember(root, "workbooks", target.workbooks, 6);
     ReadStringArrayMember(root, "templates", target.templates, 20);
@@ -136,8 +247,10 @@ FileState LoadFrom(const std::filesystem::path& path, BRVSettings& target)
         target.copiesFolder = GetStringMember(*resync, "copiesFolder");
     }
     if (const auto* projects = ObjectMember(root, "projects")) {
-        for (const auto& [name, value] : projects->members) {
-            if (value.kind != Core::JsonKind::Object) {
+        for (auto member = projects->MemberBegin(); member != projects->MemberEnd(); ++member) {
+            const std::string name(member->name.GetString(), member->name.GetStringLength());
+            const rapidjson::Value& value = member->value;
+            if (!value.IsObject()) {
                 continue;
             }
             BRVProjectEntry entry;
@@ -152,7 +265,7 @@ FileState LoadFrom(const std::filesystem::path& path, BRVSettings& target)
                 entry.errors = GetIntMember(*sync, "errors", 0);
             }
             const auto* document = ObjectMember(value, "document");
-            if (document != nullptr && Core::FindMember(*document, "made") != nullptr) {
+            if (document != nullptr && Member(*document, "made") != nullptr) {
                 entry.hasDocument = true;
                 entry.documentTime = GetTimeMember(*document, "time");
                 entry.documentPath = GetStringMember(*document, "path");
@@ -168,68 +281,7 @@ FileState LoadFrom(const std::filesystem::path& path, BRVSettings& target)
             target.projects[key] = entry;
         }
     }
-    return FileState::Loaded;
-}
-
-// Moves an unreadable settings file out of the way under a free name, so that a
-// save never overwrites what another version or process may still need.
-void KeepAside(const std::filesystem::path& path)
-{
-    for (int n = 1; n < 1000; ++n) {
-        std::filesystem::path aside = path;
-        aside += n == 1 ? std::string(".unreadable") : ".unreadable-" + std::to_string(n);
-        if (!Platform::EntryExists(aside)) {
-            Platform::ReplaceRename(path, aside);
-            return;
-        }
-    }
-}
-
-} // namespace
-
-bool GetBoolMember(const Core::JsonValue& object, const char* name, bool fallback)
-{
-    Core::ReadBoolMember(object, name, fallback);
-    return fallback;
-}
-
-std::int32_t GetIntMember(const Core::JsonValue& object, const char* name, std::int32_t fallback)
-{
-    Core::ReadIntegerMember(object, name, std::numeric_limits<std::int32_t>::min(),
-                            std::numeric_limits<std::int32_t>::max(), fallback);
-    return fallback;
-}
-
-std::string GetStringMember(const Core::JsonValue& object, const char* name)
-{
-    std::string text;
-    Core::ReadStringMember(object, name, text);
-    return text;
-}
-
-std::int64_t GetTimeMember(const Core::JsonValue& object, const char* name)
-{
-    std::int64_t time = 0;
-    Core::ReadIntegerMember(object, name, 1, kLastTime, time);
-    return time;
-}
-
-void ReadStringArrayMember(const Core::JsonValue& object, const char* name, std::vector<std::string>& list,
-                           std::size_t max)
-{
-    list.clear();
-    const auto* v = Core::FindMember(object, name);
-    if (v == nullptr || v->kind != Core::JsonKind::Array) {
-        return;
-    }
-    for (const auto& item : v->items) {
-        if (list.size() >= max) {
-            break;
-        }
-        if (item.kind == Core::JsonKind::String) {
-            list.push_back(item.text);
-        }
-    }
+    return true;
 }
 
 std::optional<std::filesystem::path> BrevaneToolFolder()
@@ -286,6 +338,11 @@ void BRVSettings::Save()
         projects = std::move(onDisk.projects);
     } else if (state == FileState::Unusable) {
         KeepAside(*path);
+    } else if (state == FileState::Unreadable) {
+        // Perhaps held open for a moment: it may hold other projects' entries,
+        // so it is neither replaced nor set aside.
+        LogBRV("settings not saved: " + Core::WideToUtf8(*path) + " could not be read");
+        return;
     }
     Core::WriteFileAtomic(Core::WideToUtf8(*path), RenderSettings(*this));
 }

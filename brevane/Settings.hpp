@@ -4,7 +4,7 @@
 // the chosen column and the last sync and documents run. One record per add-on,
 // stored as settings.json in Brevane's data folder; a save merges the projects
 // other processes wrote meanwhile. Main thread only. Text is UTF-8.
-#include "core/Json.hpp"
+#include <rapidjson/document.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -72,13 +72,22 @@ public:
 void PushRecent(std::vector<std::string>& list, const std::string& value, std::size_t max);
 void AddRecentAfterFirst(std::vector<std::string>& list, const std::string& value);
 
-// Reading helpers over a JSON object.
-bool GetBoolMember(const Core::JsonValue& object, const char* name, bool fallback);
-std::int32_t GetIntMember(const Core::JsonValue& object, const char* name, std::int32_t fallback);
-std::string GetStringMember(const Core::JsonValue& object, const char* name);
-std::int64_t GetTimeMember(const Core::JsonValue& object, const char* name);
-void ReadStringArrayMember(const Core::JsonValue& object, const char* name, std::vector<std::string>& list,
+// Reading helpers over a JSON object of standard JSON: a member is found by
+// its exact name, the first when the name occurs twice; an integer is a number
+// written without fraction or exponent.
+bool GetBoolMember(const rapidjson::Value& object, const char* name, bool fallback);
+std::int32_t GetIntMember(const rapidjson::Value& object, const char* name, std::int32_t fallback);
+std::string GetStringMember(const rapidjson::Value& object, const char* name);
+std::int64_t GetTimeMember(const rapidjson::Value& object, const char* name);
+void ReadStringArrayMember(const rapidjson::Value& object, const char* name, std::vector<std::string>& list,
                            std::size_t max);
+
+// Parses standard JSON only (no byte-order mark, nothing after the root);
+// false, with `document` unusable, otherwise.
+bool ParseSettingsText(const std::string& text, rapidjson::Document& document);
+// Fills `target` from the text of a settings file; false, with nothing taken,
+// when the text is not standard JSON holding an object.
+bool ReadSettingsText(const std::string& text, BRVSettings& target);
 
 // The text of settings.json for a record.
 std::string RenderSettings(const BRVSettings& settings);

@@ -14,6 +14,18 @@ BRVToolState& ToolState()
     return state;
 }
 
+ProjectColumnRef ManualColumn(const BRVToolState& state)
+{
+    return ProjectColumnRef{state.manualColumn, state.manualColumnTitle};
+}
+
+void SetManualColumn(BRVToolState& state, const ProjectColumnRef& column, const std::string& key)
+{
+    state.manualColumn = column.index;
+    state.manualColumnTitle = column.title;
+    state.manualColumnKey = key;
+}
+
 BRVPage* CurrentPage()
 {
     return currentPage;

@@ -3,6 +3,8 @@
 // chosen by hand, the last sync and documents run of the session, the busy flag;
 // the one live page, the one-at-a-time start of page commands, and the tool's
 // event-log line. Main thread only; nothing here is stored.
+#include "brevane/ProjectColumn.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -28,6 +30,7 @@ struct DocumentRun {
 struct BRVToolState {
     bool projectOpen = true;
     std::int32_t manualColumn = -1;
+    std::string manualColumnTitle; // the title at manualColumn when it was chosen
     std::string manualColumnKey;
     std::set<std::string> syncedKeys;
     bool lastSyncDone = false;
@@ -44,6 +47,10 @@ struct BRVToolState {
 };
 
 BRVToolState& ToolState();
+
+// The column chosen by hand, with the title it carried when it was chosen.
+ProjectColumnRef ManualColumn(const BRVToolState& state);
+void SetManualColumn(BRVToolState& state, const ProjectColumnRef& column, const std::string& key);
 
 BRVPage* CurrentPage();
 void SetCurrentPage(BRVPage* page);

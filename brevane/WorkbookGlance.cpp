@@ -132,6 +132,32 @@ WorkbookGlance ReadGlance(const std::string& path, const ProjectIdentity& identi
 
 } // namespace
 
+RecognisedColumn RecogniseColumn(const WorkbookGlance& glance)
+{
+    RecognisedColumn out;
+    if (glance.matches.size() == 1) {
+        const std::int32_t index = glance.matches.front();
+        if (index >= 0 && static_cast<std::size_t>(index) < glance.columns.size()) {
+            out.column = ProjectColumnRef{index, glance.columns[static_cast<std::size_t>(index)]};
+            out.lookup = FindProjectColumn(glance.columns, out.column);
+        }
+        return out;
+    }
+    if (glance.matches.empty()) {
+        out.lookup.message = "No column of the workbook belongs to the open project. Choose the column by hand.";
+        return out;
+    }
+    std::string titles;
+    for (const std::int32_t index : glance.matches) {
+        if (index >= 0 && static_cast<std::size_t>(index) < glance.columns.size()) {
+            titles += (titles.empty() ? "\"" : ", \"") + glance.columns[static_cast<std::size_t>(index)] + "\"";
+        }
+    }
+    out.lookup.message = "The workbook has " + std::to_string(glance.matches.size()) +
+                         " columns for the open project (" + titles + "). Choose the column by hand.";
+    return out;
+}
+
 WorkbookProjects LoadWorkbookProjects(const std::string& path)
 {
     WorkbookProjects result;

@@ -4,6 +4,7 @@
 // which columns belong to the open project) and every project column with its
 // fields for the document batches. Main thread only; each call opens and closes
 // its own reader. Text is UTF-8.
+#include "brevane/ProjectColumn.hpp"
 #include "brevane/ProjectIdentity.hpp"
 
 #include <cstdint>
@@ -48,6 +49,15 @@ struct WorkbookProjects {
 };
 
 WorkbookGlance GlanceWorkbook(const std::string& path, const ProjectIdentity& identity);
+
+// The column recognition picked for the open project, with its title: found
+// when exactly one column matches; several matching columns are refused (each
+// may be another project's), as is none.
+struct RecognisedColumn {
+    ProjectColumnLookup lookup;
+    ProjectColumnRef column;
+};
+RecognisedColumn RecogniseColumn(const WorkbookGlance& glance);
 WorkbookProjects LoadWorkbookProjects(const std::string& path);
 
 } // namespace BRV

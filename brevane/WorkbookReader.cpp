@@ -1,6 +1,7 @@
 #include "brevane/WorkbookReader.hpp"
 
 #include "brevane/NumberFormatRender.hpp"
+#include "brevane/ProjectColumn.hpp"
 #include "core/Text.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "platform/Locale.hpp"
@@ -277,24 +278,17 @@ bool ReadProjectColumn(const std::string& path, std::int32_t columnIndex, const 
         Report(message, true);
         return false;
     }
-    const std::vector<std::string> titles = reader.WorkbookProjectColumns();
-    std::int32_t taken = -1;
-    if (columnIndex >= 0 && static_cast<std::size_t>(columnIndex) < titles.size() &&
-        titles[static_cast<std::size_t>(columnIndex)] == columnTitle) {
-        taken = columnIndex;
-    } else {
-        for (std::size_t i = 0; i < titles.size(); ++i) {
-            if (titles[i] == columnTitle) {
-                taken = static_cast<std::int32_t>(i);
-            }
-        }
-    }
-    if (taken < 0) {
+    // The column is the one picked, at its place: another column that carries
+    // the same title is another project.
+    const ProjectColumnLookup lookup =
+        FindProjectColumn(reader.WorkbookProjectColumns(), ProjectColumnRef{columnIndex, columnTitle});
+    if (!lookup.ok) {
         reader.CloseWorkbook();
-        message = "The workbook no longer has the column \"" + columnTitle + "\".";
-        Report(message + " Choose the column again in the palette.", true);
+        message = lookup.message;
+        Report(message, true);
         return false;
     }
+    const std::int32_t taken = lookup.index;
     fields = reader.ReadProjectFields(taken);
     duplicates = reader.duplicates;
     warnings = reader.warnings;

@@ -90,8 +90,9 @@ private:
     SharedRows rows_;
 };
 
-// The whole read of the Sync command: open, choose the column by index and
-// title, read it, with report-window lines on the way.
+// The whole read of the Sync command: open, take the column at `columnIndex`
+// when it still carries `columnTitle` (refused otherwise), read it, with
+// report-window lines on the way.
 bool ReadProjectColumn(const std::string& path, std::int32_t columnIndex, const std::string& columnTitle,
                        std::vector<ProjectInfoField>& fields, std::vector<std::string>& duplicates,
                        std::vector<std::string>& warnings, std::string& message);

@@ -239,8 +239,20 @@ void DrainOnIdle()
         DrainCompleted("idle (fallback)");
 }
 
-GSErrCode OnWorkerCommand(GSHandle /*params*/, GSPtr /*resultData*/, bool /*silentMode*/)
+namespace {
+OwnCommandRequest ownCommandRequest = nullptr;
+}
+
+void SetOwnCommandRequestHandler(OwnCommandRequest handler)
 {
+    ownCommandRequest = handler;
+}
+
+GSErrCode OnWorkerCommand(GSHandle params, GSPtr /*resultData*/, bool /*silentMode*/)
+{
+    if (params != nullptr) {
+        return ownCommandRequest != nullptr ? ownCommandRequest(params) : APIERR_BADPARS;
+    }
     DrainCompleted("event loop");
     return NoError;
 }

@@ -41,7 +41,11 @@ void DrainCompleted(const char* via);
 void DrainOnIdle();
 
 // The host's handler of "TvNr" version 1: drains via "event loop"; returns 0.
+// A call that carries a parameter block is a request for a tool's command and
+// goes to the request handler instead (APIERR_BADPARS without one).
 GSErrCode OnWorkerCommand(GSHandle params, GSPtr resultData, bool silentMode);
+using OwnCommandRequest = GSErrCode (*)(GSHandle params);
+void SetOwnCommandRequestHandler(OwnCommandRequest handler);
 
 // RegisterInterface: registers "TvNr" version 1 as a supported service.
 GSErrCode RegisterWorkerCommand();

@@ -7,6 +7,7 @@
 #include "hostsim/ProjectElements.hpp"
 #include "hostsim/ProjectGeolocation.hpp"
 #include "hostsim/ProjectIdentity.hpp"
+#include "hostsim/ProjectInfo.hpp"
 #include "hostsim/ProjectPreferences.hpp"
 #include "hostsim/UndoSteps.hpp"
 
@@ -370,6 +371,20 @@ HostFunctionTable MakeTable()
     table.SetThreadTimer = &SetThreadTimer;
     table.KillThreadTimer = &KillThreadTimer;
     table.TestAddOnCommand = &TestAddOnCommand;
+    table.GetProjectInfo = &HostSim::GetProjectInfo;
+    table.CallCommand = &HostSim::CallCommand;
+    table.GetInfoGroups = &HostSim::GetInfoGroups;
+    table.GetInfoGroupName = &HostSim::GetInfoGroupName;
+    table.GetInfoGroupFields = &HostSim::GetInfoGroupFields;
+    table.GetInfoField = &HostSim::GetInfoField;
+    table.CreateInfoGroup = &HostSim::CreateInfoGroup;
+    table.CreateInfoField = &HostSim::CreateInfoField;
+    table.SetInfoFieldValue = &HostSim::SetInfoFieldValue;
+    table.MoveInfoGroup = &HostSim::MoveInfoGroup;
+    table.MoveInfoField = &HostSim::MoveInfoField;
+    table.FindLockableObjectSet = &HostSim::FindLockableObjectSet;
+    table.GetLockableStatus = &HostSim::GetLockableStatus;
+    table.GetUserName = &HostSim::GetUserName;
     return table;
 }
 

@@ -27,6 +27,7 @@ const char* PhaseName(AddOnPhase phase)
 
 Host::Host()
 {
+    HoldUnicodeLibrary();
     InstallDialogHost(*this);
 }
 

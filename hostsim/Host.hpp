@@ -113,6 +113,8 @@ private:
 };
 
 Host& TheHost();
+// Loads the Unicode library with the host (hostsim/UnicodeLibrary.cpp).
+void HoldUnicodeLibrary();
 // A fresh host (tests): everything registered, recorded or queued is gone.
 void ResetHost();
 

@@ -2,17 +2,13 @@
 
 #include "host/api/ErrorCodes.hpp"
 #include "hostsim/Host.hpp"
+#include "hostsim/ProjectInfo.hpp"
 
 namespace HostSim {
 
 std::map<std::int32_t, std::vector<AutoText>>& ProjectAutoTexts()
 {
-    static std::map<std::int32_t, std::vector<AutoText>> texts = {
-        {1,
-         {{"Project Name", "PROJECTNAME", "Untitled"},
-          {"Project Number", "PROJECTNUMBER", ""},
-          {"Client", "CLIENT", ""}}},
-    };
+    static std::map<std::int32_t, std::vector<AutoText>> texts;
     return texts;
 }
 
@@ -27,14 +23,23 @@ GSErrCode GetAutoTexts(std::vector<std::vector<GS::UniString>>* out, std::int32_
         return injected;
     }
     const auto found = ProjectAutoTexts().find(kind);
-    if (out == nullptr || found == ProjectAutoTexts().end()) {
+    if (out == nullptr || (found == ProjectAutoTexts().end() && kind != 1 && kind != 2)) {
         record.Finish(index, APIERR_BADPARS);
         return APIERR_BADPARS;
     }
     out->clear();
-    for (const AutoText& text : found->second) {
-        out->push_back({GS::UniString::FromUtf8(text.label), GS::UniString::FromUtf8(text.key),
-                        GS::UniString::FromUtf8(text.value)});
+    if (found != ProjectAutoTexts().end()) {
+        for (const AutoText& text : found->second) {
+            out->push_back({GS::UniString::FromUtf8(text.label), GS::UniString::FromUtf8(text.key),
+                            GS::UniString::FromUtf8(text.value)});
+        }
+    } else {
+        for (const std::vector<std::string>& entry : InfoAutoTexts(kind)) {
+            std::vector<GS::UniString> texts;
+            for (const std::string& text : entry)
+                texts.push_back(GS::UniString::FromUtf8(text));
+            out->push_back(std::move(texts));
+        }
     }
     record.Finish(index, NoError);
     return NoError;

@@ -1,6 +1,7 @@
 #pragma once
 // The open project's autotexts in the stand-in host: entries of (label, key,
-// value) by kind. Kind 1 starts with the project's name and number.
+// value) by kind. Kinds 1 and 2 come from Project Info (hostsim/ProjectInfo.hpp)
+// unless a test gives that kind its own entries here.
 #include "host/api/ApiTypes.hpp"
 #include "host/gs/UniString.hpp"
 
@@ -17,7 +18,7 @@ struct AutoText {
     std::string value;
 };
 
-// The autotexts a test or session may change; kind -> entries in order.
+// Autotexts a test sets in place of Project Info's; kind -> entries in order.
 std::map<std::int32_t, std::vector<AutoText>>& ProjectAutoTexts();
 
 // The host's entry (recorded as "GetAutoTexts(kind)"; it can be made to fail).

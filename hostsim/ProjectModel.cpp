@@ -103,7 +103,10 @@ std::string ProjectModel::ToJson() const
            ", \"surveyPointLocked\": " + (geolocation.surveyPointLocked ? "true" : "false") + "},\n";
     out += "  \"currentStory\": " + std::to_string(currentStory) + ",\n";
     out += "  \"meshes\": " + Lines(meshTexts, "  ") + ",\n";
-    out += "  \"undoSteps\": " + Lines(undoTexts, "  ") + "\n";
+    out += "  \"undoSteps\": " + Lines(undoTexts, "  ");
+    if (info != StandardProjectInfo())
+        out += ",\n  \"projectInfo\": " + ProjectInfoJson(info, "  ");
+    out += "\n";
     out += "}\n";
     return out;
 }

@@ -7,6 +7,7 @@
 #include "host/api/Preferences.hpp"
 #include "hostsim/ProjectElements.hpp"
 #include "hostsim/ProjectGeolocation.hpp"
+#include "hostsim/ProjectInfo.hpp"
 #include "hostsim/UndoSteps.hpp"
 
 #include <cstddef>
@@ -33,8 +34,14 @@ struct ProjectModel {
     std::vector<UndoStep> undoSteps;                   // oldest first
     int undoDepth = 0;                                 // undoable commands running
     std::size_t elementSerial = 0;                     // numbers the guids of new elements
+    std::string filePath;                              // the project's file; empty while untitled
+    ProjectInfoModel info = StandardProjectInfo();     // Project Info groups, fields and values
+    ProjectTeamwork teamwork;                          // not shared unless set
+    int commandDepth = 0;                              // commands without undo running
+    std::vector<std::string> commands;                 // names of the commands without undo, oldest first
 
-    // The model as a JSON document (an object), ending in a line feed.
+    // The model as a JSON document (an object), ending in a line feed. Project
+    // Info is shown once it differs from a new project's.
     std::string ToJson() const;
 };
 

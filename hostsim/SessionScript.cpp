@@ -2,6 +2,7 @@
 
 #include "hostsim/DialogSteps.hpp"
 #include "hostsim/Host.hpp"
+#include "hostsim/InfoSteps.hpp"
 #include "hostsim/dg/DGHost.hpp"
 #include "platform/Registry.hpp"
 
@@ -73,21 +74,59 @@ struct Verb {
 };
 
 constexpr Verb kVerbs[] = {
-    {"start", 0, 0, false},         {"stop", 0, 0, false},           {"menu", 2, 2, true},
-    {"palette", 1, 2, true},        {"project", 1, 2, true},         {"select", 1, 1, true},
-    {"new-element", 1, 3, true},    {"view-opened", 1, 1, true},     {"reservation", 2, 2, true},
-    {"wait", 1, 1, true},           {"fail", 2, 3, false},           {"handback", 1, 2, false},
-    {"answer", 2, -1, false},       {"project-name", 1, -1, false},  {"expect-log", 1, -1, false},
-    {"expect-debug", 1, -1, false}, {"expect-report", 1, -1, false}, {"expect-call", 1, -1, false},
-    {"dock", 2, 2, true},           {"float", 2, 2, true},           {"resize", 2, 2, true},
-    {"theme", 1, 1, true},          {"click", 2, 2, true},           {"mouse", 4, 4, true},
-    {"choose", 3, 3, true},         {"double-click", 3, 3, true},    {"header", 3, 3, true},
-    {"type", 3, -1, true},          {"slide", 3, 3, true},           {"key", 2, 3, true},
-    {"close-box", 1, 1, true},      {"snapshot", 1, 2, true},        {"expect-item", 3, -1, false},
-    {"expect-panel", 2, 4, false},  {"expect-alert", 1, -1, false},  {"row", 4, 4, true},
-    {"hover", 4, 4, true},          {"leave", 2, 2, true},           {"expect-tooltip", 2, -1, false},
-    {"expect-drawn", 3, -1, false}, {"host-folder", 1, 1, false},    {"registry", 1, 1, false},
+    {"start", 0, 0, false},
+    {"stop", 0, 0, false},
+    {"menu", 2, 2, true},
+    {"palette", 1, 2, true},
+    {"project", 1, 2, true},
+    {"select", 1, 1, true},
+    {"new-element", 1, 3, true},
+    {"view-opened", 1, 1, true},
+    {"reservation", 2, 2, true},
+    {"wait", 1, 1, true},
+    {"fail", 2, 3, false},
+    {"handback", 1, 2, false},
+    {"answer", 2, -1, false},
+    {"project-name", 1, -1, false},
+    {"expect-log", 1, -1, false},
+    {"expect-debug", 1, -1, false},
+    {"expect-report", 1, -1, false},
+    {"expect-call", 1, -1, false},
+    {"dock", 2, 2, true},
+    {"float", 2, 2, true},
+    {"resize", 2, 2, true},
+    {"theme", 1, 1, true},
+    {"click", 2, 2, true},
+    {"mouse", 4, 4, true},
+    {"choose", 3, 3, true},
+    {"double-click", 3, 3, true},
+    {"header", 3, 3, true},
+    {"type", 3, -1, true},
+    {"slide", 3, 3, true},
+    {"key", 2, 3, true},
+    {"close-box", 1, 1, true},
+    {"snapshot", 1, 2, true},
+    {"expect-item", 3, -1, false},
+    {"expect-panel", 2, 4, false},
+    {"expect-alert", 1, -1, false},
+    {"row", 4, 4, true},
+    {"hover", 4, 4, true},
+    {"leave", 2, 2, true},
+    {"expect-tooltip", 2, -1, false},
+    {"expect-drawn", 3, -1, false},
+    {"host-folder", 1, 1, false},
+    {"registry", 1, 1, false},
     {"addon", 3, 3, false},
+    {"project-file", 1, -1, false},
+    {"info", 1, -1, false},
+    {"info-group", 1, -1, false},
+    {"info-rename", 1, -1, false},
+    {"info-remove", 1, -1, false},
+    {"info-flag", 2, -1, false},
+    {"teamwork", 1, -1, false},
+    {"teamwork-user", 2, -1, false},
+    {"expect-info", 1, -1, false},
+    {"sync-project-info", 3, -1, true},
 };
 
 const Verb* FindVerb(std::string_view name)
@@ -227,6 +266,8 @@ std::string CheckArgs(const SessionStep& step)
             return "addon takes loaded, has-command, other-version or gone";
     } else if (IsDialogVerb(v)) {
         return CheckDialogStep(step);
+    } else if (IsInfoVerb(v)) {
+        return CheckInfoStep(step);
     }
     return {};
 }
@@ -540,6 +581,12 @@ void SessionPlayer::Run(const SessionStep& step)
                            " does not contain \"" + step.rest + "\"");
     } else if (IsDialogVerb(v)) {
         const StepOutcome outcome = RunDialogStep(step, outputFolder_);
+        if (outcome.done)
+            Say(echo + outcome.text);
+        else
+            Fail(step, echo + ": " + outcome.text);
+    } else if (IsInfoVerb(v)) {
+        const StepOutcome outcome = RunInfoStep(step, scriptFolder_);
         if (outcome.done)
             Say(echo + outcome.text);
         else

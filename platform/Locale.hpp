@@ -26,5 +26,9 @@ LocaleData LocaleDataFor(const std::string& name);
 // Full Unicode upper-casing of UTF-8 text, independent of the locale (so "ß"
 // gives "SS"); malformed bytes become U+FFFD.
 std::string Utf8UpperCase(const std::string& text);
+// Full Unicode lower-casing, likewise; and case folding, for comparisons that
+// ignore letter case.
+std::string Utf8LowerCase(const std::string& text);
+std::string Utf8CaseFold(const std::string& text);
 
 } // namespace Platform

@@ -8,6 +8,7 @@
 #include "host/api/ErrorCodes.hpp"
 #include "host/api/GeoLocation.hpp"
 #include "host/api/HostFunctionTable.hpp"
+#include "host/api/ProjectInfoApi.hpp"
 #include "host/gs/Location.hpp"
 
 #include <functional>

@@ -5,6 +5,7 @@
 #include "host/api/ApiTypes.hpp"
 #include "host/api/ElementTypes.hpp"
 #include "host/api/GeoLocation.hpp"
+#include "host/api/ProjectInfoApi.hpp"
 #include "host/gs/Location.hpp"
 
 #include <cstdint>
@@ -96,4 +97,20 @@ struct HostFunctionTable {
     // The add-on communication test: whether the add-on of `mdid` is loaded and
     // supports the command `cmdID` in version `cmdVersion` (0), or why not.
     GSErrCode (*TestAddOnCommand)(const API_ModulID* mdid, std::int32_t cmdID, std::int32_t cmdVersion) = nullptr;
+    // The project record, the command without undo, Project Info and Teamwork
+    // (host/api/ProjectInfoApi.hpp).
+    GSErrCode (*GetProjectInfo)(API_ProjectInfo* info) = nullptr;
+    GSErrCode (*CallCommand)(const GS::UniString& name, const std::function<GSErrCode()>& command) = nullptr;
+    GSErrCode (*GetInfoGroups)(std::vector<GS::Guid>* groups) = nullptr;
+    GSErrCode (*GetInfoGroupName)(const GS::Guid& group, GS::UniString* name) = nullptr;
+    GSErrCode (*GetInfoGroupFields)(const GS::Guid& group, std::vector<GS::Guid>* fields) = nullptr;
+    GSErrCode (*GetInfoField)(const GS::Guid& field, GS::UniString* name, GS::UniString* value) = nullptr;
+    GSErrCode (*CreateInfoGroup)(const GS::UniString& name, GS::Guid* group) = nullptr;
+    GSErrCode (*CreateInfoField)(const GS::Guid& group, const GS::UniString& name, GS::Guid* field) = nullptr;
+    GSErrCode (*SetInfoFieldValue)(const GS::Guid& field, const GS::UniString& value) = nullptr;
+    GSErrCode (*MoveInfoGroup)(const GS::Guid& group, const GS::Guid* before) = nullptr;
+    GSErrCode (*MoveInfoField)(const GS::Guid& field, const GS::Guid& group, const GS::Guid* before) = nullptr;
+    GSErrCode (*FindLockableObjectSet)(const GS::UniString& name, GS::Guid* objectId) = nullptr;
+    API_LockableStatus (*GetLockableStatus)(const GS::Guid& objectId, std::vector<std::int16_t>* holders) = nullptr;
+    GSErrCode (*GetUserName)(std::int16_t userId, GS::UniString* name) = nullptr;
 };

@@ -101,6 +101,20 @@ std::string Utf8UpperCase(const std::string& text)
     return Utf8(unicode);
 }
 
+std::string Utf8LowerCase(const std::string& text)
+{
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    unicode.toLower(icu::Locale::getRoot());
+    return Utf8(unicode);
+}
+
+std::string Utf8CaseFold(const std::string& text)
+{
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    unicode.foldCase();
+    return Utf8(unicode);
+}
+
 LocaleData UserLocaleData()
 {
     return LocaleDataFor(UserLocaleName());

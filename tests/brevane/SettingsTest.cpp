@@ -198,6 +198,43 @@ TEST_F(SettingsTest, UnreadableFileIsKeptAsideBeforeASave)
     EXPECT_EQ(ReadText(File().string() + ".unreadable-2"), "not json");
 }
 
+// Standard JSON only: numbers as JSON writes them, integers without a
+// fraction, and of a repeated member name the first one.
+TEST_F(SettingsTest, OnlyStandardJsonIsRead)
+{
+    for (const char* text : {R"({"generate": {"existing": +1}})", R"({"generate": {"existing": .5}})",
+                             R"({"generate": {"existing": 007}})", R"({"generate": {"existing": 1.}})"}) {
+        WriteText(File(), text);
+        bool ok = true;
+        Loaded(&ok);
+        EXPECT_FALSE(ok) << text;
+    }
+    WriteText(File(), R"({"generate": {"existing": 2.0}, "workbooks": ["first"], "workbooks": ["second"],
+        "sync": 1, "projects": {"number:A": {"sync": {"updated": 3, "updated": 4, "errors": 1e0}}}})");
+    bool ok = false;
+    const BRVSettings s = Loaded(&ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(s.existing, 0);
+    EXPECT_EQ(s.workbooks, (std::vector<std::string>{"first"}));
+    EXPECT_EQ(s.projects.at("number:A").updated, 3);
+    EXPECT_EQ(s.projects.at("number:A").errors, 0);
+}
+
+// A settings file that is there but can't be read is neither set aside nor
+// replaced: the save is refused and logged, and every entry in it survives.
+TEST_F(SettingsTest, AFileThatCannotBeReadIsLeftInPlace)
+{
+    std::filesystem::create_directories(File() / "held");
+    BRVSettings s;
+    s.ProjectForUpdate("number:Mine").column = "Y";
+    s.Save();
+    EXPECT_TRUE(std::filesystem::is_directory(File() / "held"));
+    EXPECT_FALSE(std::filesystem::exists(File().string() + ".unreadable"));
+    EXPECT_NE(ReadText(appData / "TALVERO" / "TALVERO One" / "events.log")
+                  .find("BRV: settings not saved: " + File().string() + " could not be read"),
+              std::string::npos);
+}
+
 TEST_F(SettingsTest, SaveMergesProjectsOfOtherProcesses)
 {
     BRVSettings first;

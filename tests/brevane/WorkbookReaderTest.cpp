@@ -136,19 +136,24 @@ TEST_F(WorkbookReaderTest, VeryLargeSheetFailsWithTheOpenMessage)
               "workbook.");
 }
 
-TEST_F(WorkbookReaderTest, ReadProjectColumnChoosesTheColumnByTitle)
+TEST_F(WorkbookReaderTest, ReadProjectColumnTakesTheColumnAtItsPlace)
 {
     std::vector<ProjectInfoField> fields;
     std::vector<std::string> duplicates, warnings;
     std::string message;
-    // Index 0 now holds "Custom": the title P-200 is found at index 3.
-    ASSERT_TRUE(ReadProjectColumn(kXlsx + "project.xlsx", 0, "P-200", fields, duplicates, warnings, message));
+    ASSERT_TRUE(ReadProjectColumn(kXlsx + "project.xlsx", 3, "P-200", fields, duplicates, warnings, message));
     EXPECT_EQ(fields[1].value, "North Wing");
     EXPECT_EQ(duplicates, (std::vector<std::string>{"SITE NAME"}));
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_EQ(message, "");
-    EXPECT_FALSE(ReadProjectColumn(kXlsx + "project.xlsx", 2, "p-100", fields, duplicates, warnings, message));
-    EXPECT_EQ(message, "The workbook no longer has the column \"p-100\".");
+    // Index 0 now holds "Custom": the title P-200 further right is not taken
+    // in its place, it may be another project's column.
+    EXPECT_FALSE(ReadProjectColumn(kXlsx + "project.xlsx", 0, "P-200", fields, duplicates, warnings, message));
+    EXPECT_EQ(message,
+              "The project column \"P-200\" has moved or been renamed in the workbook. Choose the column again.");
+    EXPECT_FALSE(ReadProjectColumn(kXlsx + "project.xlsx", 9, "P-200", fields, duplicates, warnings, message));
+    EXPECT_EQ(message,
+              "The workbook no longer has the project column \"P-200\" where it was chosen. Choose the column again.");
     EXPECT_FALSE(ReadProjectColumn(kXlsx + "missing.xlsx", 0, "P-100", fields, duplicates, warnings, message));
     EXPECT_EQ(message.rfind("Could not open the Excel file.", 0), 0u);
 }

@@ -130,6 +130,42 @@ TEST_F(TalveroHostTest, AFormerTerranelAddOnLoadedByTheHostShowsTheLegacyPageOnT
                 HasSubstr("TestAddOnCommand(1952998984:2871370117, 'TvOn', 1) = -2130312813\n"));
 }
 
+// Sync Project Info through the real add-on: refused while another member
+// holds Project Info, then done once it is reserved; the Session Report is in
+// report.txt, the new Project Info in project.json and the sync block in the
+// settings.
+TEST_F(TalveroHostTest, SyncProjectInfoThroughTheAddOn)
+{
+    const std::string book =
+        (std::filesystem::path(TALVERO_SOURCE_DIR) / "tests" / "brevane-sync" / "data" / "sync.xlsx").string();
+    const CommandRun run = Play("project-file /projects/Villa Nova.pln\n"
+                                "info Project Details / Project Number = P-100\n"
+                                "teamwork other 4\n"
+                                "teamwork-user 4 Ada Brandt\n"
+                                "sync-project-info " +
+                                book +
+                                " 0 P-100 Villa\n"
+                                "expect-info Project Details / Project Name =\n"
+                                "teamwork mine\n"
+                                "answer alert Skip\n"
+                                "answer alert Keep\n"
+                                "sync-project-info " +
+                                book + " 0 P-100 Villa\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string report = ReadAll(Out() / "report.txt");
+    EXPECT_THAT(report, HasSubstr("Project Info is reserved by Ada Brandt. Reserve Project Info (for example in "
+                                  "File > Info > Project Info), then run Sync again. Nothing was changed.\n"));
+    EXPECT_THAT(report, HasSubstr("Project Info sync \xE2\x80\x94 P-100 Villa\n"));
+    EXPECT_THAT(report, HasSubstr("   Updated: \"Project Name\" = \"Villa Nova\"  (was \"\")\n"));
+    EXPECT_THAT(ReadAll(Out() / "transcript.txt"), HasSubstr("sync-project-info " + book + " 0 P-100 Villa -> 0\n"));
+    EXPECT_THAT(ReadAll(Out() / "project.json"), HasSubstr("{\"name\": \"Project Name\", \"value\": \"Villa Nova\"}"));
+    const std::string settings = ReadAll(Out() / "AppData" / "TALVERO" / "Brevane" / "settings.json");
+    EXPECT_THAT(settings, HasSubstr("\"number:P-100\": {\n            \"sync\": {"));
+    EXPECT_THAT(settings, HasSubstr("\"column\": \"P-100 Villa\""));
+    const std::vector<std::string> log = LogTexts(EventLog());
+    EXPECT_THAT(log, ::testing::Contains("BRV: Sync stopped before writing: Project Info is reserved by Ada Brandt."));
+}
+
 TEST_F(TalveroHostTest, WithoutQuitTheUpdaterSaysSoBeforeTheLastLine)
 {
     const CommandRun run = Play("menu 32500 1\nwait 50\n");

@@ -3,6 +3,7 @@
 #include "hostsim/AddOnLibrary.hpp"
 #include "hostsim/DialogSteps.hpp"
 #include "hostsim/Host.hpp"
+#include "hostsim/InfoSteps.hpp"
 #include "hostsim/MeshObj.hpp"
 #include "hostsim/SessionScript.hpp"
 
@@ -84,7 +85,8 @@ int main(int argc, char** argv)
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage << "\n"
                       << HostSim::kSessionScriptFormat << "\n\n"
-                      << HostSim::kDialogStepsFormat << "\n";
+                      << HostSim::kDialogStepsFormat << "\n"
+                      << HostSim::kInfoStepsFormat << "\n";
             return 0;
         }
         if ((arg == "--out" || arg == "--appdata") && i + 1 < argc) {

@@ -1,0 +1,524 @@
+#include "brevane/ProjectInfoSync.hpp"
+
+#include "brevane/ProjectIdentity.hpp"
+#include "core/ApiErrorName.hpp"
+#include "host/api/AddOnApi.hpp"
+#include "host/dg/Alerts.hpp"
+#include "platform/Locale.hpp"
+
+#include <set>
+#include <unordered_set>
+
+namespace BRV {
+namespace {
+
+constexpr const char* kCommandName = "Sync Project Info from Excel";
+constexpr const char* kNoPermission =
+    "No permission to modify Project Info (Teamwork): reserve Project Info, then run Sync again.";
+constexpr const char* kBullet = "  \xE2\x80\xA2 ";
+
+GS::UniString Uni(const std::string& text)
+{
+    return GS::UniString::FromUtf8(text);
+}
+
+std::string ErrorName(GSErrCode code)
+{
+    return Core::ApiErrorName(code);
+}
+
+// Appends lines while fewer than kAlertLines were added; counts every line.
+class CappedLines {
+public:
+    explicit CappedLines(std::string& text) : text_(text) {}
+    void Add(const std::string& line)
+    {
+        if (count_ < kAlertLines) {
+            text_ += line + "\n";
+        }
+        ++count_;
+    }
+    void Finish()
+    {
+        if (count_ > kAlertLines) {
+            text_ +=
+                "  ... and " + std::to_string(count_ - kAlertLines) + " more (all are listed in the Session Report)\n";
+        }
+    }
+
+private:
+    std::string& text_;
+    int count_ = 0;
+};
+
+struct CreatedGroup {
+    std::string name;
+    GS::Guid guid;
+};
+
+// The created group whose name equals `name` ignoring case or has the same
+// approximate key; the last such one.
+const CreatedGroup* FindCreatedGroup(const std::vector<CreatedGroup>& groups, const std::string& name)
+{
+    const CreatedGroup* found = nullptr;
+    const std::string key = ApproximateFieldKey(name);
+    for (const CreatedGroup& group : groups) {
+        if (EqualsIgnoringCase(group.name, name) || ApproximateFieldKey(group.name) == key) {
+            found = &group;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+void PlanRows(SyncPlan& plan, SyncReport& report, const std::vector<ProjectInfoField>& rows)
+{
+    const std::vector<TreeField>& fields = plan.tree.fields;
+    plan.keys.clear();
+    plan.keys.reserve(fields.size());
+    for (const TreeField& field : fields) {
+        plan.keys.push_back(ApproximateFieldKey(field.name));
+    }
+    plan.rowMatches.assign(rows.size(), RowMatch{});
+    plan.claimed.assign(fields.size(), false);
+    for (const ProjectInfoField& row : rows) {
+        plan.hasCategoryInfo =
+            plan.hasCategoryInfo || !row.category.empty() || row.kind != ProjectFieldKind::Unspecified;
+    }
+    const FieldMatcher matcher(fields, plan.keys);
+    std::unordered_set<std::string> creationKeys;
+    std::unordered_set<std::string> newGroupKeys;
+    std::set<std::string> newGroupFolds;
+
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ProjectInfoField& row = rows[i];
+        const std::string quoted = QuoteText(row.name);
+        const SyncMatch m = matcher.Match(row.name);
+        if (m.kind == MatchKind::Ambiguous) {
+            report.ambiguousNames.push_back("Ambiguous (several Archicad fields match, none synced): " + quoted);
+            continue;
+        }
+        const bool found =
+            m.kind == MatchKind::Exact || m.kind == MatchKind::CaseDiffers || m.kind == MatchKind::Approximate;
+        if (found) {
+            const TreeField& f = fields[m.fieldIndex];
+            if (plan.claimed[m.fieldIndex]) {
+                report.ambiguousNames.push_back("Several Excel rows match the Archicad field " + QuoteText(f.name) +
+                                                " - only the first is synced, not " + quoted);
+                continue;
+            }
+            plan.rowMatches[i] = RowMatch{m.fieldIndex, true};
+            plan.claimed[m.fieldIndex] = true;
+            if (m.kind != MatchKind::Exact) {
+                report.approximateMatches.push_back(quoted + " -> Archicad field " + QuoteText(f.name));
+            }
+        }
+        if (IsConcatenatedField(row.name)) {
+            report.skipped.push_back("Skipped (concatenated / Archicad-generated): " + quoted);
+            continue;
+        }
+        if (!found) {
+            if (row.kind == ProjectFieldKind::Custom) {
+                if (row.category.empty()) {
+                    report.notCreated.push_back("Not created (no Category in the Excel): " + quoted);
+                    continue;
+                }
+                const std::string key = ApproximateFieldKey(row.name);
+                if (creationKeys.count(key) != 0) {
+                    report.ambiguousNames.push_back(
+                        "Several Excel rows would create the same field - only the first is created, not " + quoted);
+                    continue;
+                }
+                creationKeys.insert(key);
+                const GroupMatch g = MatchGroup(plan.tree.groups, row.category);
+                PlannedCreation creation;
+                creation.rowIndex = static_cast<std::int32_t>(i);
+                creation.groupIndex = g.groupIndex;
+                creation.groupFound = g.found;
+                if (!g.found) {
+                    creation.newGroupName = row.category;
+                    const std::string groupKey = ApproximateFieldKey(row.category);
+                    const std::string groupFold = Platform::Utf8CaseFold(row.category);
+                    if (newGroupKeys.count(groupKey) == 0 && newGroupFolds.count(groupFold) == 0) {
+                        plan.newGroups.push_back(row.category);
+                        newGroupKeys.insert(groupKey);
+                        newGroupFolds.insert(groupFold);
+                    }
+                }
+                plan.creations.push_back(std::move(creation));
+            } else if (row.kind == ProjectFieldKind::Standard) {
+                report.notFound.push_back("Not in Archicad (Standard rows are never created): " + quoted +
+                                          "  category=" + QuoteText(row.category));
+            } else {
+                report.notFound.push_back("Not in Archicad: " + quoted + "  custom=" + "Unknown" +
+                                          "  (mark the row Custom and give it a Category to have it created)");
+            }
+            continue;
+        }
+        const TreeField& f = fields[m.fieldIndex];
+        if (IsConcatenatedField(f.name)) {
+            report.skipped.push_back("Skipped (concatenated / Archicad-generated): " + quoted);
+            continue;
+        }
+        const bool nameOrder = IsNameOrderField(f.name);
+        if (!row.value.empty()) {
+            if (nameOrder) {
+                std::string code;
+                if (!NameOrderCode(row.value, code)) {
+                    report.warnings.push_back("Name Order value " + QuoteText(row.value) + " for " + quoted +
+                                              " not recognised (use Given Name First or Family Name First) - not "
+                                              "written");
+                    continue;
+                }
+                if (NameOrderDisplay(f.value) == NameOrderDisplay(code)) {
+                    ++report.unchanged;
+                } else {
+                    plan.updates.push_back(
+                        {m.fieldIndex, row.name, code, NameOrderDisplay(code), NameOrderDisplay(f.value)});
+                }
+            } else if (f.value == row.value) {
+                ++report.unchanged;
+            } else {
+                plan.updates.push_back({m.fieldIndex, row.name, row.value, row.value, f.value});
+            }
+        } else if (f.value.empty()) {
+            ++report.unchanged;
+        } else {
+            plan.clears.push_back({m.fieldIndex, row.name, nameOrder ? NameOrderDisplay(f.value) : f.value});
+        }
+    }
+
+    // Standard groups that were renamed or deleted in Archicad.
+    std::set<std::string> seen;
+    for (const ProjectInfoField& row : rows) {
+        GS::Guid standard;
+        if (row.category.empty() || !StandardGroupGuid(row.category, standard)) {
+            continue;
+        }
+        const std::string key = ApproximateFieldKey(row.category);
+        if (!seen.insert(key).second) {
+            continue;
+        }
+        const GroupMatch g = MatchGroup(plan.tree.groups, row.category);
+        if (g.found && ApproximateFieldKey(plan.tree.groups[g.groupIndex].name) != key) {
+            report.renamedGroups.push_back("Category " + QuoteText(row.category) + " -> group " +
+                                           QuoteText(plan.tree.groups[g.groupIndex].name) + " (renamed in Archicad)");
+        } else if (!g.found) {
+            report.renamedGroups.push_back("Category " + QuoteText(row.category) +
+                                           ": the standard group no longer exists in this project");
+        }
+    }
+}
+
+std::string CreateAlertText(const SyncPlan& plan, const std::vector<ProjectInfoField>& rows)
+{
+    std::string text = "These rows are marked Custom in the Excel but don't exist in this project's Project Info. "
+                       "They will be created:\n\n";
+    CappedLines lines(text);
+    for (const std::string& group : plan.newGroups) {
+        lines.Add(std::string(kBullet) + "new group " + QuoteText(group));
+    }
+    for (const PlannedCreation& creation : plan.creations) {
+        const std::string& group =
+            creation.groupFound ? plan.tree.groups[creation.groupIndex].name : creation.newGroupName;
+        lines.Add(std::string(kBullet) + QuoteText(rows[static_cast<std::size_t>(creation.rowIndex)].name) + " in " +
+                  QuoteText(group));
+    }
+    lines.Finish();
+    return text;
+}
+
+std::string ClearAlertText(const SyncPlan& plan)
+{
+    std::string text = "These Archicad fields will be CLEARED because the selected project's Excel cell is empty:\n\n";
+    CappedLines lines(text);
+    for (const PlannedClear& clear : plan.clears) {
+        lines.Add(std::string(kBullet) + clear.rowName + "  (current: \"" + clear.shownOld + "\")");
+    }
+    lines.Finish();
+    return text;
+}
+
+SyncResult ApplyExcelToProjectInfo(const std::vector<ProjectInfoField>& rows,
+                                   const std::vector<std::string>& duplicates, const std::vector<std::string>& warnings,
+                                   const std::string& columnTitle)
+{
+    SyncResult result;
+    std::string reason;
+    if (!CheckProjectInfoReservation(reason)) {
+        ACAPI_WriteReportFormat(true,
+                                "%s Reserve Project Info (for example in File > Info > Project Info), then run Sync "
+                                "again. Nothing was changed.",
+                                reason.c_str());
+        result.message = reason;
+        return result;
+    }
+    SyncPlan plan;
+    SyncReport report;
+    report.duplicates = duplicates;
+    report.warnings = warnings;
+    plan.tree = ReadProjectInfoTree();
+    if (plan.tree.error != NoError) {
+        ACAPI_WriteReportFormat(true, "Could not read Archicad's Project Info: %s", ErrorName(plan.tree.error).c_str());
+        result.message = "Archicad's Project Info could not be read.";
+        return result;
+    }
+    PlanRows(plan, report, rows);
+
+    if (!plan.creations.empty()) {
+        const std::int16_t answer = DG::WarningAlert(Uni("Create missing fields?"), Uni(CreateAlertText(plan, rows)),
+                                                     Uni("Create"), Uni("Skip"), {});
+        plan.createApproved = answer == 1;
+        if (!plan.createApproved) {
+            for (const PlannedCreation& creation : plan.creations) {
+                const ProjectInfoField& row = rows[static_cast<std::size_t>(creation.rowIndex)];
+                report.notCreated.push_back("Not created (Skip chosen): " + QuoteText(row.name) +
+                                            "  category=" + QuoteText(row.category));
+            }
+        }
+    }
+    if (!plan.clears.empty()) {
+        const std::int16_t answer =
+            DG::WarningAlert(Uni("Clear empty fields?"), Uni(ClearAlertText(plan)), Uni("Clear"), Uni("Keep"), {});
+        plan.clearApproved = answer == 1;
+    }
+
+    const GSErrCode commandError = ACAPI_CallCommand(
+        Uni(kCommandName), [&]() -> GSErrCode { return ApplyProjectInfoChanges(plan, report, rows); });
+    if (commandError != NoError) {
+        report.apiFailures.push_back("The Project Info command failed: " + ErrorName(commandError));
+    }
+    if (plan.noPermission) {
+        report.apiFailures.push_back(kNoPermission);
+    }
+
+    std::vector<std::vector<GS::UniString>> customTexts;
+    if (ACAPI_AutoText_GetAutoTexts(&customTexts, 2) == NoError) {
+        std::unordered_set<std::string> customNames;
+        for (const auto& entry : customTexts) {
+            if (!entry.empty()) {
+                customNames.insert(entry[0].ToUtf8());
+            }
+        }
+        for (std::size_t i = 0; i < plan.tree.fields.size(); ++i) {
+            const TreeField& field = plan.tree.fields[i];
+            if (!plan.claimed[i] && customNames.count(field.name) != 0) {
+                report.customNotInExcel.push_back("Existing custom field not found in Excel: " + QuoteText(field.name) +
+                                                  " in " + QuoteText(plan.tree.groups[field.groupIndex].name));
+            }
+        }
+    }
+
+    WriteSyncReport(report, columnTitle);
+
+    const auto count = [](const std::vector<std::string>& list) { return static_cast<std::int32_t>(list.size()); };
+    result.done = true;
+    result.updated = count(report.updatedFields);
+    result.unchanged = static_cast<std::int32_t>(report.unchanged);
+    result.created = count(report.createdGroups) + count(report.createdFields);
+    result.cleared = count(report.clearedFields);
+    result.toCheck = count(report.duplicates) + count(report.warnings) + count(report.notCreated) +
+                     count(report.notFound) + count(report.ambiguousNames) + count(report.approximateMatches);
+    result.errors = count(report.apiFailures);
+    if (result.errors > 0) {
+        DG::WarningAlert(Uni("Project Info sync finished with errors."),
+                         Uni("Some changes could not be applied. See \"Errors / API failures\" in the Session Report."),
+                         Uni("OK"), {}, {});
+    }
+    return result;
+}
+
+GSErrCode ApplyProjectInfoChanges(SyncPlan& plan, SyncReport& report, const std::vector<ProjectInfoField>& rows)
+{
+    const auto failed = [&](const std::string& action, GSErrCode error) {
+        report.apiFailures.push_back("FAILED to " + action + ": " + ErrorName(error));
+        if (error == APIERR_NOACCESSRIGHT) {
+            plan.noPermission = true;
+        }
+    };
+    std::vector<CreatedGroup> createdGroups;
+
+    if (plan.createApproved) {
+        for (const std::string& name : plan.newGroups) {
+            GS::Guid guid;
+            const GSErrCode error = ACAPI_ProjectInfo_CreateGroup(Uni(name), &guid);
+            if (error == NoError) {
+                createdGroups.push_back({name, guid});
+                report.createdGroups.push_back("Created group: " + QuoteText(name));
+            } else {
+                failed("create group " + QuoteText(name), error);
+            }
+        }
+        for (PlannedCreation& creation : plan.creations) {
+            const ProjectInfoField& row = rows[static_cast<std::size_t>(creation.rowIndex)];
+            const std::string quoted = QuoteText(row.name);
+            GS::Guid groupGuid;
+            std::string groupName;
+            if (creation.groupFound) {
+                groupGuid = plan.tree.groups[creation.groupIndex].guid;
+                groupName = plan.tree.groups[creation.groupIndex].name;
+            } else if (const CreatedGroup* made = FindCreatedGroup(createdGroups, creation.newGroupName)) {
+                groupGuid = made->guid;
+                groupName = made->name;
+            } else {
+                report.notCreated.push_back("Not created (its group could not be created): " + quoted);
+                continue;
+            }
+            GS::Guid fieldGuid;
+            const GSErrCode error = ACAPI_ProjectInfo_CreateField(groupGuid, Uni(row.name), &fieldGuid);
+            if (error != NoError) {
+                failed("create " + quoted, error);
+                continue;
+            }
+            creation.createdGuid = fieldGuid;
+            bool valueSet = true;
+            if (!row.value.empty()) {
+                const GSErrCode setError = ACAPI_ProjectInfo_SetFieldValue(fieldGuid, Uni(row.value));
+                if (setError != NoError) {
+                    failed("set the value of the new field " + quoted, setError);
+                    valueSet = false;
+                }
+            }
+            report.createdFields.push_back("Created: " + quoted + " in " + QuoteText(groupName) +
+                                           (valueSet ? " = " + QuoteText(row.value) : " (value not set, see Errors)"));
+        }
+    }
+
+    for (const PlannedUpdate& update : plan.updates) {
+        const GSErrCode error =
+            ACAPI_ProjectInfo_SetFieldValue(plan.tree.fields[update.fieldIndex].guid, Uni(update.newValue));
+        if (error == NoError) {
+            report.updatedFields.push_back("Updated: " + QuoteText(update.rowName) + " = " +
+                                           QuoteText(update.shownNew) + "  (was " + QuoteText(update.shownOld) + ")");
+        } else if (error == APIERR_REFUSEDPAR) {
+            report.skipped.push_back("Skipped (calculated by Archicad): " + QuoteText(update.rowName));
+        } else {
+            failed("update " + QuoteText(update.rowName), error);
+        }
+    }
+
+    for (const PlannedClear& clear : plan.clears) {
+        if (!plan.clearApproved) {
+            report.keptFields.push_back("Kept (empty in Excel, left unchanged): " + QuoteText(clear.rowName) + " = " +
+                                        QuoteText(clear.shownOld));
+            continue;
+        }
+        const GSErrCode error = ACAPI_ProjectInfo_SetFieldValue(plan.tree.fields[clear.fieldIndex].guid, Uni(""));
+        if (error == NoError) {
+            report.clearedFields.push_back("Deleted: " + QuoteText(clear.rowName) + " = " + QuoteText(clear.shownOld));
+        } else if (error == APIERR_REFUSEDPAR) {
+            report.skipped.push_back("Skipped (calculated by Archicad): " + QuoteText(clear.rowName));
+        } else {
+            failed("clear " + QuoteText(clear.rowName), error);
+        }
+    }
+
+    if (plan.hasCategoryInfo && !plan.noPermission) {
+        std::vector<const PlannedCreation*> creationOfRow(rows.size(), nullptr);
+        for (const PlannedCreation& creation : plan.creations) {
+            creationOfRow[static_cast<std::size_t>(creation.rowIndex)] = &creation;
+        }
+        std::vector<FieldPlacement> placements;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            FieldPlacement placement;
+            if (plan.rowMatches[i].matched) {
+                placement.fieldGuid = plan.tree.fields[plan.rowMatches[i].fieldIndex].guid;
+            } else if (creationOfRow[i] != nullptr && !creationOfRow[i]->createdGuid.IsNull()) {
+                placement.fieldGuid = creationOfRow[i]->createdGuid;
+            } else {
+                continue;
+            }
+            if (!rows[i].category.empty()) {
+                const GroupMatch g = MatchGroup(plan.tree.groups, rows[i].category);
+                if (g.found) {
+                    placement.groupGuid = plan.tree.groups[g.groupIndex].guid;
+                    placement.hasGroup = true;
+                } else if (const CreatedGroup* made = FindCreatedGroup(createdGroups, rows[i].category)) {
+                    placement.groupGuid = made->guid;
+                    placement.hasGroup = true;
+                }
+            }
+            placements.push_back(placement);
+        }
+        MirrorExcelOrder(placements, report);
+    }
+    return NoError;
+}
+
+SyncResult SyncProjectInfo(const std::string& workbookPath, std::int32_t columnIndex, const std::string& columnTitle,
+                           const std::string& note)
+{
+    std::vector<ProjectInfoField> rows;
+    std::vector<std::string> duplicates;
+    std::vector<std::string> warnings;
+    std::string message;
+    if (!ReadProjectColumn(workbookPath, columnIndex, columnTitle, rows, duplicates, warnings, message)) {
+        SyncResult result;
+        result.message = message;
+        return result;
+    }
+    if (!note.empty()) {
+        ACAPI_WriteReportFormat(false, "%s", note.c_str());
+    }
+    return ApplyExcelToProjectInfo(rows, duplicates, warnings, columnTitle);
+}
+
+void WriteReportSection(const std::string& title, const std::vector<std::string>& items)
+{
+    if (items.empty()) {
+        return;
+    }
+    ACAPI_WriteReportFormat(false, "%s", title.c_str());
+    for (const std::string& item : items) {
+        ACAPI_WriteReportFormat(false, "   %s", item.c_str());
+    }
+}
+
+void WriteSyncReport(const SyncReport& report, const std::string& columnTitle)
+{
+    const char* equals = "===============================================";
+    ACAPI_WriteReportFormat(false, "%s", equals);
+    ACAPI_WriteReportFormat(false, "Project Info sync \xE2\x80\x94 %s", columnTitle.c_str());
+    ACAPI_WriteReportFormat(false, "%s", equals);
+    WriteReportSection("Updated fields:", report.updatedFields);
+    WriteReportSection("Created groups:", report.createdGroups);
+    WriteReportSection("Created fields:", report.createdFields);
+    WriteReportSection("Deleted / cleared fields:", report.clearedFields);
+    WriteReportSection("Kept fields (empty in Excel):", report.keptFields);
+    WriteReportSection("Skipped (concatenated / Archicad-generated):", report.skipped);
+    WriteReportSection("Approximate matches (name differs in case, diacritics or spaces \xE2\x80\x94 consider "
+                       "correcting the Excel):",
+                       report.approximateMatches);
+    WriteReportSection("Standard groups renamed or deleted in Archicad:", report.renamedGroups);
+    WriteReportSection("Ambiguous field names:", report.ambiguousNames);
+    WriteReportSection("Not created:", report.notCreated);
+    WriteReportSection("Not found in Archicad:", report.notFound);
+    WriteReportSection("Order (mirrored from the Excel):", report.order);
+    WriteReportSection("Existing Archicad custom fields not in Excel (info only):", report.customNotInExcel);
+    WriteReportSection("Duplicate Field Name values (only the first kept):", report.duplicates);
+    WriteReportSection("Validation warnings:", report.warnings);
+    WriteReportSection("Errors / API failures:", report.apiFailures);
+    ACAPI_WriteReportFormat(false, "%s", "-----------------------------------------------");
+    ACAPI_WriteReportFormat(false, "%s", "Summary:");
+    const auto n = [](const std::vector<std::string>& list) { return static_cast<int>(list.size()); };
+    const struct {
+        const char* label;
+        int count;
+    } counts[] = {
+        {"updated:", n(report.updatedFields)},        {"unchanged:", static_cast<int>(report.unchanged)},
+        {"created groups:", n(report.createdGroups)}, {"created fields:", n(report.createdFields)},
+        {"cleared:", n(report.clearedFields)},        {"kept empty:", n(report.keptFields)},
+        {"skipped (full):", n(report.skipped)},       {"approximate:", n(report.approximateMatches)},
+        {"ambiguous:", n(report.ambiguousNames)},     {"not created:", n(report.notCreated)},
+        {"not found:", n(report.notFound)},           {"reordered:", n(report.order)},
+        {"duplicates:", n(report.duplicates)},        {"warnings:", n(report.warnings)},
+        {"errors:", n(report.apiFailures)},
+    };
+    // Each label padded so that the numbers start in column 20.
+    for (const auto& line : counts) {
+        ACAPI_WriteReportFormat(false, "   %-16s%d", line.label, line.count);
+    }
+}
+
+} // namespace BRV

@@ -1,0 +1,343 @@
+#include "brevane/ProjectInfoTree.hpp"
+
+#include "brevane/WorkbookReader.hpp"
+#include "core/Text.hpp"
+#include "host/api/AddOnApi.hpp"
+#include "platform/Locale.hpp"
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+namespace BRV {
+namespace {
+
+struct Fold {
+    char32_t cp;
+    char letter;
+};
+
+constexpr Fold kFolds[] = {
+    {0xE0, 'a'},  {0xE1, 'a'},  {0xE2, 'a'},  {0xE3, 'a'},  {0xE4, 'a'},  {0xE5, 'a'},  {0x103, 'a'}, {0xE7, 'c'},
+    {0x107, 'c'}, {0x10D, 'c'}, {0x111, 'd'}, {0xE8, 'e'},  {0xE9, 'e'},  {0xEA, 'e'},  {0xEB, 'e'},  {0x11B, 'e'},
+    {0xEC, 'i'},  {0xED, 'i'},  {0xEE, 'i'},  {0xEF, 'i'},  {0x142, 'l'}, {0xF1, 'n'},  {0x144, 'n'}, {0xF2, 'o'},
+    {0xF3, 'o'},  {0xF4, 'o'},  {0xF5, 'o'},  {0xF6, 'o'},  {0xF8, 'o'},  {0x151, 'o'}, {0x159, 'r'}, {0xDF, 's'},
+    {0x15B, 's'}, {0x15F, 's'}, {0x161, 's'}, {0x219, 's'}, {0x163, 't'}, {0x21B, 't'}, {0xF9, 'u'},  {0xFA, 'u'},
+    {0xFB, 'u'},  {0xFC, 'u'},  {0x16F, 'u'}, {0x171, 'u'}, {0xFD, 'y'},  {0x17A, 'z'}, {0x17C, 'z'}, {0x17E, 'z'},
+};
+static_assert(std::size(kFolds) == 48);
+
+char FoldedLetter(char32_t cp)
+{
+    for (const Fold& fold : kFolds) {
+        if (fold.cp == cp) {
+            return fold.letter;
+        }
+    }
+    return 0;
+}
+
+struct StandardGroup {
+    const char* name;
+    const char* guid;
+};
+
+constexpr StandardGroup kStandardGroups[] = {
+    {"Project Details", "5063BA69-BE4B-4AA3-A3E9-AA6703BF0667"},
+    {"Site Details", "443E5C0B-F6C2-4140-883C-7B64D5212CB1"},
+    {"Building Details", "CA065647-E4F1-41F6-B17A-BE1BE01CB37D"},
+    {"Contact Details", "8423F49E-8C17-4039-BF01-59B00506FD12"},
+    {"Client Details", "2677D262-95E5-41DE-AE41-707693E7F741"},
+};
+
+constexpr const char* kConcatenated[] = {"Site Full Address",        "Contact Full Name", "Contact Full Address",
+                                         "CAD Technician Full Name", "Client Full Name",  "Client Full Address"};
+
+constexpr const char* kPersonPrefixes[] = {"Contact ", "CAD Technician ", "Client "};
+constexpr const char* kPersonParts[] = {"Prefix Title", "Given Name",   "Middle Name",
+                                        "Family Name",  "Suffix Title", "Name Order"};
+constexpr const char* kAddressPrefixes[] = {"Site ", "Contact ", "Client "};
+constexpr const char* kAddressParts[] = {"Address1", "Address2", "Address3", "Postal Box",
+                                         "City",     "State",    "Postcode", "Country"};
+
+constexpr const char* kFamilyFirst = "p-f-g-m-s";
+constexpr const char* kGivenFirst = "p-g-m-f-s";
+
+} // namespace
+
+ProjectInfoTree ReadProjectInfoTree()
+{
+    ProjectInfoTree tree;
+    std::vector<GS::Guid> groups;
+    tree.error = ACAPI_ProjectInfo_GetGroups(&groups);
+    if (tree.error != NoError) {
+        return tree;
+    }
+    for (const GS::Guid& guid : groups) {
+        TreeGroup group;
+        group.guid = guid;
+        GS::UniString name;
+        if (ACAPI_ProjectInfo_GetGroupName(guid, &name) == NoError) {
+            group.name = name.ToUtf8();
+        }
+        std::vector<GS::Guid> fields;
+        if (ACAPI_ProjectInfo_GetGroupFields(guid, &fields) != NoError) {
+            fields.clear();
+        }
+        for (const GS::Guid& fieldGuid : fields) {
+            GS::UniString fieldName;
+            GS::UniString value;
+            if (ACAPI_ProjectInfo_GetField(fieldGuid, &fieldName, &value) != NoError) {
+                continue;
+            }
+            group.fieldIndexes.push_back(tree.fields.size());
+            tree.fields.push_back(TreeField{fieldGuid, fieldName.ToUtf8(), value.ToUtf8(), tree.groups.size()});
+        }
+        tree.groups.push_back(std::move(group));
+    }
+    return tree;
+}
+
+std::string ApproximateFieldKey(const std::string& text)
+{
+    const std::string lower = Platform::Utf8LowerCase(text);
+    std::string key;
+    key.reserve(lower.size());
+    bool pendingSpace = false;
+    std::size_t i = 0;
+    while (i < lower.size()) {
+        // The lower-cased text is well-formed UTF-8: every sequence decodes.
+        const Core::Utf8Sequence sequence = Core::DecodeUtf8(lower, i);
+        const std::size_t length = sequence.length;
+        const char32_t cp = sequence.valid ? sequence.cp : static_cast<unsigned char>(lower[i]);
+        if (cp == 0x09 || cp == 0x0A || cp == 0x0D || cp == 0x20 || cp == 0xA0) {
+            pendingSpace = !key.empty();
+        } else {
+            if (pendingSpace) {
+                key.push_back(' ');
+                pendingSpace = false;
+            }
+            const char folded = sequence.valid && length <= 3 ? FoldedLetter(cp) : 0;
+            if (folded != 0) {
+                key.push_back(folded);
+            } else {
+                key.append(lower, i, length);
+            }
+        }
+        i += length;
+    }
+    return key;
+}
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a == b || Platform::Utf8CaseFold(a) == Platform::Utf8CaseFold(b);
+}
+
+SyncMatch MatchExcelField(const std::vector<TreeField>& fields, const std::vector<std::string>& keys,
+                          const std::string& name)
+{
+    SyncMatch match;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].name == name) {
+            return {MatchKind::Exact, i};
+        }
+    }
+    const auto pick = [&](auto equal, MatchKind kind) {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (equal(i)) {
+                if (count++ == 0) {
+                    match = {kind, i};
+                }
+            }
+        }
+        if (count > 1) {
+            match = {MatchKind::Ambiguous, 0};
+        }
+        return count > 0;
+    };
+    const std::string folded = Platform::Utf8CaseFold(name);
+    if (pick([&](std::size_t i) { return Platform::Utf8CaseFold(fields[i].name) == folded; }, MatchKind::CaseDiffers)) {
+        return match;
+    }
+    const std::string key = ApproximateFieldKey(name);
+    if (pick([&](std::size_t i) { return keys[i] == key; }, MatchKind::Approximate)) {
+        return match;
+    }
+    return {};
+}
+
+FieldMatcher::FieldMatcher(const std::vector<TreeField>& fields, const std::vector<std::string>& keys)
+{
+    std::vector<Entry> exact;
+    std::vector<Entry> folded;
+    std::vector<Entry> approximate;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        exact.push_back({fields[i].name, i});
+        folded.push_back({Platform::Utf8CaseFold(fields[i].name), i});
+        approximate.push_back({keys[i], i});
+    }
+    exact_ = Sorted(std::move(exact));
+    folded_ = Sorted(std::move(folded));
+    keys_ = Sorted(std::move(approximate));
+}
+
+std::vector<FieldMatcher::Entry> FieldMatcher::Sorted(std::vector<Entry> entries)
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.text != b.text ? a.text < b.text : a.index < b.index; });
+    return entries;
+}
+
+std::pair<std::size_t, std::size_t> FieldMatcher::Range(const std::vector<Entry>& entries, const std::string& text)
+{
+    const auto lower = std::lower_bound(entries.begin(), entries.end(), text,
+                                        [](const Entry& e, const std::string& t) { return e.text < t; });
+    const auto upper =
+        std::upper_bound(lower, entries.end(), text, [](const std::string& t, const Entry& e) { return t < e.text; });
+    return {static_cast<std::size_t>(lower - entries.begin()), static_cast<std::size_t>(upper - entries.begin())};
+}
+
+SyncMatch FieldMatcher::Match(const std::string& name) const
+{
+    // Within one text the entries stand in tree order, so the first is the
+    // tree's first.
+    if (const auto [from, to] = Range(exact_, name); from < to) {
+        return {MatchKind::Exact, exact_[from].index};
+    }
+    if (const auto [from, to] = Range(folded_, Platform::Utf8CaseFold(name)); from < to) {
+        return to - from == 1 ? SyncMatch{MatchKind::CaseDiffers, folded_[from].index}
+                              : SyncMatch{MatchKind::Ambiguous, 0};
+    }
+    if (const auto [from, to] = Range(keys_, ApproximateFieldKey(name)); from < to) {
+        return to - from == 1 ? SyncMatch{MatchKind::Approximate, keys_[from].index}
+                              : SyncMatch{MatchKind::Ambiguous, 0};
+    }
+    return {};
+}
+
+GroupMatch MatchGroup(const std::vector<TreeGroup>& groups, const std::string& category)
+{
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (EqualsIgnoringCase(groups[i].name, category)) {
+            return {i, true};
+        }
+    }
+    GS::Guid standard;
+    if (StandardGroupGuid(category, standard)) {
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if (groups[i].guid == standard) {
+                return {i, true};
+            }
+        }
+    }
+    const std::string key = ApproximateFieldKey(category);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (ApproximateFieldKey(groups[i].name) == key) {
+            return {i, true};
+        }
+    }
+    return {};
+}
+
+bool StandardGroupGuid(const std::string& text, GS::Guid& guid)
+{
+    const std::string key = ApproximateFieldKey(text);
+    for (const StandardGroup& group : kStandardGroups) {
+        if (ApproximateFieldKey(group.name) == key) {
+            guid = *GS::Guid::FromString(group.guid);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Case-folded names, for a lookup that ignores letter case.
+std::set<std::string> FoldedSet(std::initializer_list<std::string> names)
+{
+    std::set<std::string> folded;
+    for (const std::string& name : names) {
+        folded.insert(Platform::Utf8CaseFold(name));
+    }
+    return folded;
+}
+
+bool InFoldedSet(const std::set<std::string>& set, const std::string& name)
+{
+    return set.count(Platform::Utf8CaseFold(name)) != 0;
+}
+
+} // namespace
+
+bool IsConcatenatedField(const std::string& name)
+{
+    static const std::set<std::string> names = [] {
+        std::set<std::string> folded;
+        for (const char* n : kConcatenated) {
+            folded.insert(Platform::Utf8CaseFold(n));
+        }
+        return folded;
+    }();
+    return InFoldedSet(names, name);
+}
+
+bool IsFixedPersonOrAddressField(const std::string& name)
+{
+    static const std::set<std::string> names = [] {
+        std::set<std::string> folded;
+        for (const char* prefix : kPersonPrefixes) {
+            for (const char* part : kPersonParts) {
+                folded.insert(Platform::Utf8CaseFold(std::string(prefix) + part));
+            }
+        }
+        for (const char* prefix : kAddressPrefixes) {
+            for (const char* part : kAddressParts) {
+                folded.insert(Platform::Utf8CaseFold(std::string(prefix) + part));
+            }
+        }
+        return folded;
+    }();
+    return InFoldedSet(names, name);
+}
+
+bool IsNameOrderField(const std::string& name)
+{
+    static const std::set<std::string> names =
+        FoldedSet({"Contact Name Order", "CAD Technician Name Order", "Client Name Order"});
+    return InFoldedSet(names, name);
+}
+
+std::string NameOrderDisplay(const std::string& code)
+{
+    if (code == kFamilyFirst) {
+        return "Family Name First";
+    }
+    if (code.empty() || code == kGivenFirst) {
+        return "Given Name First";
+    }
+    return code;
+}
+
+bool NameOrderCode(const std::string& text, std::string& code)
+{
+    const std::string t = TrimText(text);
+    if (EqualsIgnoringCase(t, "Family Name First") || t == kFamilyFirst) {
+        code = kFamilyFirst;
+        return true;
+    }
+    if (EqualsIgnoringCase(t, "Given Name First") || t == kGivenFirst) {
+        code = kGivenFirst;
+        return true;
+    }
+    return false;
+}
+
+std::string QuoteText(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+} // namespace BRV

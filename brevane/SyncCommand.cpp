@@ -1,0 +1,101 @@
+#include "brevane/SyncCommand.hpp"
+
+#include "brevane/ProjectIdentity.hpp"
+#include "brevane/Settings.hpp"
+#include "brevane/ToolState.hpp"
+#include "host/api/AddOnApi.hpp"
+#include "platform/Clock.hpp"
+
+#include <charconv>
+
+namespace BRV {
+namespace {
+
+std::string Counts(const SyncResult& r)
+{
+    return std::to_string(r.updated) + " updated, " + std::to_string(r.created) + " created, " +
+           std::to_string(r.cleared) + " cleared, " + std::to_string(r.toCheck) + " to check, " +
+           std::to_string(r.errors) + " errors";
+}
+
+} // namespace
+
+GSErrCode OnSyncRequest(GSHandle params)
+{
+    const auto block = static_cast<GSMemHandle>(params);
+    const std::int64_t size = BMGetHandleSize(block);
+    if (block == nullptr || *block == nullptr || size <= 0) {
+        return APIERR_BADPARS;
+    }
+    const std::string text(*block, static_cast<std::size_t>(size));
+    const std::size_t first = text.find('\n');
+    const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+    if (second == std::string::npos) {
+        return APIERR_BADPARS;
+    }
+    ProjectColumnRef column;
+    const char* indexBegin = text.data() + first + 1;
+    const char* indexEnd = text.data() + second;
+    if (std::from_chars(indexBegin, indexEnd, column.index).ptr != indexEnd) {
+        return APIERR_BADPARS;
+    }
+    column.title = text.substr(second + 1);
+    const SyncResult result = RunSyncCommand(text.substr(0, first), column, {});
+    return result.done ? NoError : APIERR_CANCEL;
+}
+
+SyncResult RunSyncCommand(const std::string& workbookPath, const ProjectColumnRef& column, std::string note)
+{
+    const ProjectIdentity identity = ReadProjectIdentity();
+    if (identity.key.empty() && note.empty()) {
+        note = "Project check: " + identity.noKeyReason;
+    }
+    BRVToolState& state = ToolState();
+    state.busy = true;
+    const SyncResult result = SyncProjectInfo(workbookPath, column.index, column.title, note);
+    state.busy = false;
+    if (result.done) {
+        LogBRV("Sync done: " + Counts(result));
+        RecordSyncResult(identity.key, column.title, result);
+    } else {
+        LogBRV("Sync stopped before writing" + (result.message.empty() ? std::string() : ": " + result.message));
+    }
+    return result;
+}
+
+void RecordSyncResult(const std::string& pageKey, const std::string& columnTitle, const SyncResult& result)
+{
+    if (!result.done) {
+        return;
+    }
+    const ProjectIdentity again = ReadProjectIdentity();
+    const std::string key = again.key.empty() ? pageKey : again.key;
+    if (!key.empty()) {
+        BRVSettings& settings = BRVSettings::Instance();
+        BRVProjectEntry& entry = settings.ProjectForUpdate(key);
+        entry.hasSync = true;
+        entry.syncTime = static_cast<std::int64_t>(Platform::WallClockNow());
+        entry.syncColumn = columnTitle;
+        entry.updated = result.updated;
+        entry.unchanged = result.unchanged;
+        entry.toCheck = result.toCheck;
+        entry.errors = result.errors;
+        settings.Save();
+    }
+    BRVToolState& state = ToolState();
+    if (!key.empty()) {
+        state.syncedKeys.insert(key);
+    }
+    state.lastSyncDone = true;
+    state.lastSyncMessage = result.message;
+    state.updated = result.updated;
+    state.unchanged = result.unchanged;
+    state.created = result.created;
+    state.cleared = result.cleared;
+    state.toCheck = result.toCheck;
+    state.errors = result.errors;
+    state.lastSyncKey = key;
+    state.manualColumn = -1;
+}
+
+} // namespace BRV

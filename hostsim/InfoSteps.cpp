@@ -1,0 +1,297 @@
+#include "hostsim/InfoSteps.hpp"
+
+#include "host/api/ErrorCodes.hpp"
+#include "hostsim/Host.hpp"
+#include "hostsim/MemoryHandles.hpp"
+
+#include <charconv>
+#include <cstring>
+
+namespace HostSim {
+
+const char* const kInfoStepsFormat =
+    R"(  project-file <path...>|untitled
+                              the project's file ('PROJ'); untitled: not saved yet
+  info <group> / <field> = [value...]
+                              sets a Project Info field, making the group and the field when
+                              missing: info Project Details / Project Number = P-100
+  info-group <name...>        adds an empty custom group
+  info-rename <group> / <new name...>
+                              gives a group another name
+  info-remove <group> [/ <field>]
+                              removes a group or one field
+  info-flag computed|fixed|plain <group> / <field>
+                              the host computes the field (a value is refused), or the field
+                              does not move, or neither
+  teamwork off|free|mine|unavailable|server-down|other [user id...]
+                              not a Teamwork project, or the state of "ProjectInfo" (other:
+                              reserved by the users given)
+  teamwork-user <id> <name...>
+                              a team member's name
+  expect-info <group> / <field> = [value...]
+                              Project Info holds the field with that value
+  sync-project-info <workbook> <column index> <column title...>
+                              the add-on's Project Info sync of that workbook column)";
+
+namespace {
+
+constexpr std::string_view kVerbs[] = {"project-file", "info",     "info-group",    "info-rename", "info-remove",
+                                       "info-flag",    "teamwork", "teamwork-user", "expect-info", "sync-project-info"};
+
+struct FieldPath {
+    std::string group;
+    std::string field;
+    bool hasField = false;
+    std::string value;
+    bool hasValue = false;
+};
+
+std::string Trim(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// "<group> / <field> = <value>" with the parts that are there.
+FieldPath ParsePath(std::string_view text)
+{
+    FieldPath path;
+    const std::size_t slash = text.find(" / ");
+    if (slash == std::string_view::npos) {
+        path.group = Trim(text);
+        return path;
+    }
+    path.group = Trim(text.substr(0, slash));
+    std::string_view rest = text.substr(slash + 3);
+    const std::size_t equals = rest.find(" =");
+    if (equals != std::string_view::npos && (equals + 2 == rest.size() || rest[equals + 2] == ' ')) {
+        path.hasValue = true;
+        path.value = equals + 3 <= rest.size() ? std::string(rest.substr(equals + 3)) : std::string();
+        rest = rest.substr(0, equals);
+    }
+    path.field = Trim(rest);
+    path.hasField = !path.field.empty();
+    return path;
+}
+
+// The text after the first `words` words of the step's rest.
+std::string After(const SessionStep& step, std::size_t words)
+{
+    std::string_view rest = step.rest;
+    for (std::size_t i = 0; i < words; ++i) {
+        const std::size_t start = rest.find_first_not_of(" \t");
+        if (start == std::string_view::npos)
+            return {};
+        const std::size_t end = rest.find_first_of(" \t", start);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    }
+    return Trim(rest);
+}
+
+std::optional<std::int64_t> Int(std::string_view text, std::int64_t lo, std::int64_t hi)
+{
+    std::int64_t value = 0;
+    if (text.empty() ||
+        std::from_chars(text.data(), text.data() + text.size(), value).ptr != text.data() + text.size() || value < lo ||
+        value > hi)
+        return std::nullopt;
+    return value;
+}
+
+ProjectInfoModel& Info()
+{
+    return TheHost().project.info;
+}
+
+InfoGroup& GroupNamed(const std::string& name)
+{
+    if (InfoGroup* group = Info().FindGroupNamed(name))
+        return *group;
+    Info().groups.push_back(InfoGroup{Info().NewGuid(), name, {}});
+    return Info().groups.back();
+}
+
+InfoField* FieldNamed(InfoGroup& group, const std::string& name)
+{
+    for (InfoField& field : group.fields)
+        if (field.name == name)
+            return &field;
+    return nullptr;
+}
+
+StepOutcome Done(std::string text = {})
+{
+    return {true, std::move(text)};
+}
+
+StepOutcome Refused(std::string why)
+{
+    return {false, std::move(why)};
+}
+
+StepOutcome RunTeamwork(const SessionStep& step)
+{
+    ProjectTeamwork& teamwork = TheHost().project.teamwork;
+    const std::string& state = step.args[0];
+    teamwork.holders.clear();
+    teamwork.shared = state != "off";
+    if (state == "free")
+        teamwork.status = APILockableStatus_Free;
+    else if (state == "mine") {
+        teamwork.status = APILockableStatus_Editable;
+        teamwork.holders.push_back(teamwork.me);
+    } else if (state == "unavailable")
+        teamwork.status = APILockableStatus_NotAvailable;
+    else if (state == "server-down")
+        teamwork.status = APILockableStatus_NotExist;
+    else if (state == "other") {
+        teamwork.status = APILockableStatus_Locked;
+        for (std::size_t i = 1; i < step.args.size(); ++i)
+            teamwork.holders.push_back(static_cast<std::int16_t>(*Int(step.args[i], INT16_MIN, INT16_MAX)));
+    }
+    return Done();
+}
+
+StepOutcome RunSync(const SessionStep& step, const std::filesystem::path& scriptFolder)
+{
+    Host& host = TheHost();
+    const APIModulCommandProc handler = host.registrations.CommandHandler(kSyncServiceId, kSyncServiceVersion);
+    if (handler == nullptr)
+        return Refused("the add-on has no command of its own to take the sync");
+    std::filesystem::path workbook = step.args[0];
+    if (workbook.is_relative() && !scriptFolder.empty())
+        workbook = (scriptFolder / workbook).lexically_normal();
+    const std::string params = workbook.string() + "\n" + step.args[1] + "\n" + After(step, 2);
+    GSMemHandle block = AllocateHandle(static_cast<std::int64_t>(params.size()), true);
+    if (block == nullptr)
+        return Refused("no memory for the parameters");
+    std::memcpy(*block, params.data(), params.size());
+    const GSErrCode result = handler(static_cast<GSHandle>(block), nullptr, false);
+    KillHandle(block);
+    return Done(" -> " + std::to_string(result));
+}
+
+} // namespace
+
+bool IsInfoVerb(std::string_view verb)
+{
+    for (std::string_view v : kVerbs)
+        if (verb == v)
+            return true;
+    return false;
+}
+
+std::string CheckInfoStep(const SessionStep& step)
+{
+    const std::string& v = step.verb;
+    if (step.args.empty())
+        return v + ": wrong number of arguments";
+    const FieldPath path = ParsePath(step.rest);
+    if (v == "info" || v == "expect-info") {
+        if (path.group.empty() || !path.hasField || !path.hasValue)
+            return v + " needs <group> / <field> = [value]";
+    } else if (v == "info-rename") {
+        if (path.group.empty() || !path.hasField)
+            return "info-rename needs <group> / <new name>";
+    } else if (v == "info-flag") {
+        const std::string& flag = step.args[0];
+        const FieldPath target = ParsePath(After(step, 1));
+        if ((flag != "computed" && flag != "fixed" && flag != "plain") || !target.hasField)
+            return "info-flag needs computed, fixed or plain and <group> / <field>";
+    } else if (v == "teamwork") {
+        const std::string& s = step.args[0];
+        if (s != "off" && s != "free" && s != "mine" && s != "unavailable" && s != "server-down" && s != "other")
+            return "teamwork takes off, free, mine, unavailable, server-down or other";
+        if (s != "other" && step.args.size() > 1)
+            return "only teamwork other takes user ids";
+        for (std::size_t i = 1; i < step.args.size(); ++i)
+            if (!Int(step.args[i], INT16_MIN, INT16_MAX))
+                return "a user id is a 16-bit number";
+    } else if (v == "teamwork-user") {
+        if (step.args.size() < 2 || !Int(step.args[0], INT16_MIN, INT16_MAX))
+            return "teamwork-user needs a user id and a name";
+    } else if (v == "sync-project-info") {
+        if (step.args.size() < 3 || !Int(step.args[1], INT32_MIN, INT32_MAX))
+            return "sync-project-info needs a workbook, a column index and a column title";
+    }
+    return {};
+}
+
+StepOutcome RunInfoStep(const SessionStep& step, const std::filesystem::path& scriptFolder)
+{
+    ProjectModel& project = TheHost().project;
+    const std::string& v = step.verb;
+    const FieldPath path = ParsePath(step.rest);
+    if (v == "project-file") {
+        project.filePath = step.rest == "untitled" ? std::string() : step.rest;
+        return Done();
+    }
+    if (v == "info") {
+        InfoGroup& group = GroupNamed(path.group);
+        InfoField* field = FieldNamed(group, path.field);
+        if (field == nullptr) {
+            const GS::Guid guid = Info().NewGuid();
+            InfoGroup& again = GroupNamed(path.group);
+            again.fields.push_back(InfoField{guid, path.field, path.value, "", false, false});
+        } else {
+            field->value = path.value;
+        }
+        return Done();
+    }
+    if (v == "info-group") {
+        if (Info().FindGroupNamed(step.rest) != nullptr)
+            return Refused("the group " + step.rest + " is there already");
+        GroupNamed(step.rest);
+        return Done();
+    }
+    if (v == "info-rename") {
+        InfoGroup* group = Info().FindGroupNamed(path.group);
+        if (group == nullptr)
+            return Refused("no group " + path.group);
+        group->name = path.field;
+        return Done();
+    }
+    if (v == "info-remove") {
+        InfoGroup* group = Info().FindGroupNamed(path.group);
+        if (group == nullptr)
+            return Refused("no group " + path.group);
+        if (!path.hasField) {
+            std::erase_if(Info().groups, [&](const InfoGroup& g) { return &g == group; });
+            return Done();
+        }
+        if (std::erase_if(group->fields, [&](const InfoField& f) { return f.name == path.field; }) == 0)
+            return Refused("no field " + path.field + " in " + path.group);
+        return Done();
+    }
+    if (v == "info-flag") {
+        const FieldPath target = ParsePath(After(step, 1));
+        InfoGroup* group = Info().FindGroupNamed(target.group);
+        InfoField* field = group == nullptr ? nullptr : FieldNamed(*group, target.field);
+        if (field == nullptr)
+            return Refused("no field " + target.field + " in " + target.group);
+        field->computed = step.args[0] == "computed";
+        field->fixed = step.args[0] == "fixed";
+        return Done();
+    }
+    if (v == "teamwork")
+        return RunTeamwork(step);
+    if (v == "teamwork-user") {
+        project.teamwork.users[static_cast<std::int16_t>(*Int(step.args[0], INT16_MIN, INT16_MAX))] = After(step, 1);
+        return Done();
+    }
+    if (v == "expect-info") {
+        InfoGroup* group = Info().FindGroupNamed(path.group);
+        InfoField* field = group == nullptr ? nullptr : FieldNamed(*group, path.field);
+        if (field == nullptr)
+            return Refused("Project Info has no field " + path.field + " in " + path.group);
+        if (field->value != path.value)
+            return Refused("the field holds \"" + field->value + "\"");
+        return Done(" -> found");
+    }
+    return RunSync(step, scriptFolder);
+}
+
+} // namespace HostSim
