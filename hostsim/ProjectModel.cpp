@@ -103,7 +103,11 @@ std::string ProjectModel::ToJson() const
            ", \"surveyPointLocked\": " + (geolocation.surveyPointLocked ? "true" : "false") + "},\n";
     out += "  \"currentStory\": " + std::to_string(currentStory) + ",\n";
     out += "  \"meshes\": " + Lines(meshTexts, "  ") + ",\n";
-    out += "  \"undoSteps\": " + Lines(undoTexts, "  ") + "\n";
+    out += "  \"undoSteps\": " + Lines(undoTexts, "  ");
+    // The plan's elements and view state, once a project of them was made.
+    if (DrawingInUse(drawing))
+        out += ",\n  \"drawing\": " + DrawingJson(*this);
+    out += "\n";
     out += "}\n";
     return out;
 }

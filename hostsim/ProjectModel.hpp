@@ -5,6 +5,7 @@
 #include "core/Text.hpp"
 #include "host/api/ElementTypes.hpp"
 #include "host/api/Preferences.hpp"
+#include "hostsim/ModelElements.hpp"
 #include "hostsim/ProjectElements.hpp"
 #include "hostsim/ProjectGeolocation.hpp"
 #include "hostsim/UndoSteps.hpp"
@@ -33,6 +34,7 @@ struct ProjectModel {
     std::vector<UndoStep> undoSteps;                   // oldest first
     int undoDepth = 0;                                 // undoable commands running
     std::size_t elementSerial = 0;                     // numbers the guids of new elements
+    DrawingModel drawing; // the plan's elements in their draw order, the selection, the view state
 
     // The model as a JSON document (an object), ending in a line feed.
     std::string ToJson() const;

@@ -2,6 +2,7 @@
 
 #include "hostsim/DialogSteps.hpp"
 #include "hostsim/Host.hpp"
+#include "hostsim/ModelSteps.hpp"
 #include "hostsim/dg/DGHost.hpp"
 
 #include <charconv>
@@ -44,6 +45,15 @@ const char* const kSessionScriptFormat =
   expect-debug <text...>      the debug output contains the text (\n for a line feed)
   expect-report <text...>     the report window contains the text
   expect-call <signature...>  the host-call record holds the call: expect-call RegisterMenu(32500, 0, 0, 0)
+  model-load <file>           the project's elements and views from a JSON file (relative to the
+                              script's folder)
+  model-build <count>         a project of that many elements of every kind
+  model-select <element...>|none
+                              the user selects elements (GUIDs, or the numbers of the elements in
+                              the order they were made, from 1)
+  model-window <kind>         the current window: floor-plan, section, detail, 3d, elevation
+  model-story <index>         the current story
+  expect-project <text...>    the project dump contains the text
 
 Numbers are decimal or 0x hexadecimal; codes may be negative.
 
@@ -61,20 +71,52 @@ struct Verb {
 };
 
 constexpr Verb kVerbs[] = {
-    {"start", 0, 0, false},         {"stop", 0, 0, false},           {"menu", 2, 2, true},
-    {"palette", 1, 2, true},        {"project", 1, 2, true},         {"select", 1, 1, true},
-    {"new-element", 1, 3, true},    {"view-opened", 1, 1, true},     {"reservation", 2, 2, true},
-    {"wait", 1, 1, true},           {"fail", 2, 3, false},           {"handback", 1, 2, false},
-    {"answer", 2, -1, false},       {"project-name", 1, -1, false},  {"expect-log", 1, -1, false},
-    {"expect-debug", 1, -1, false}, {"expect-report", 1, -1, false}, {"expect-call", 1, -1, false},
-    {"dock", 2, 2, true},           {"float", 2, 2, true},           {"resize", 2, 2, true},
-    {"theme", 1, 1, true},          {"click", 2, 2, true},           {"mouse", 4, 4, true},
-    {"choose", 3, 3, true},         {"double-click", 3, 3, true},    {"header", 3, 3, true},
-    {"type", 3, -1, true},          {"slide", 3, 3, true},           {"key", 2, 3, true},
-    {"close-box", 1, 1, true},      {"snapshot", 1, 2, true},        {"expect-item", 3, -1, false},
-    {"expect-panel", 2, 4, false},  {"expect-alert", 1, -1, false},  {"row", 4, 4, true},
-    {"hover", 4, 4, true},          {"leave", 2, 2, true},           {"expect-tooltip", 2, -1, false},
+    {"start", 0, 0, false},
+    {"stop", 0, 0, false},
+    {"menu", 2, 2, true},
+    {"palette", 1, 2, true},
+    {"project", 1, 2, true},
+    {"select", 1, 1, true},
+    {"new-element", 1, 3, true},
+    {"view-opened", 1, 1, true},
+    {"reservation", 2, 2, true},
+    {"wait", 1, 1, true},
+    {"fail", 2, 3, false},
+    {"handback", 1, 2, false},
+    {"answer", 2, -1, false},
+    {"project-name", 1, -1, false},
+    {"expect-log", 1, -1, false},
+    {"expect-debug", 1, -1, false},
+    {"expect-report", 1, -1, false},
+    {"expect-call", 1, -1, false},
+    {"dock", 2, 2, true},
+    {"float", 2, 2, true},
+    {"resize", 2, 2, true},
+    {"theme", 1, 1, true},
+    {"click", 2, 2, true},
+    {"mouse", 4, 4, true},
+    {"choose", 3, 3, true},
+    {"double-click", 3, 3, true},
+    {"header", 3, 3, true},
+    {"type", 3, -1, true},
+    {"slide", 3, 3, true},
+    {"key", 2, 3, true},
+    {"close-box", 1, 1, true},
+    {"snapshot", 1, 2, true},
+    {"expect-item", 3, -1, false},
+    {"expect-panel", 2, 4, false},
+    {"expect-alert", 1, -1, false},
+    {"row", 4, 4, true},
+    {"hover", 4, 4, true},
+    {"leave", 2, 2, true},
+    {"expect-tooltip", 2, -1, false},
     {"expect-drawn", 3, -1, false},
+    {"model-load", 1, -1, false},
+    {"model-build", 1, 1, false},
+    {"model-select", 1, -1, true},
+    {"model-window", 1, 1, true},
+    {"model-story", 1, 1, true},
+    {"expect-project", 1, -1, false},
 };
 
 const Verb* FindVerb(std::string_view name)
@@ -209,6 +251,8 @@ std::string CheckArgs(const SessionStep& step)
             return "only refuse takes a code";
     } else if (IsDialogVerb(v)) {
         return CheckDialogStep(step);
+    } else if (IsModelVerb(v)) {
+        return CheckModelStep(step);
     }
     return {};
 }
@@ -396,8 +440,8 @@ void SessionPlayer::Run(const SessionStep& step)
         Stop();
         return;
     }
-    if (v != "expect-log" && v != "expect-debug" && v != "expect-report" && v != "expect-call" && stopped_ &&
-        FindVerb(v)->needsAddOn) {
+    if (v != "expect-log" && v != "expect-debug" && v != "expect-report" && v != "expect-call" &&
+        v != "expect-project" && stopped_ && FindVerb(v)->needsAddOn) {
         Fail(step, echo + ": the add-on is no longer loaded");
         return;
     }
@@ -496,6 +540,12 @@ void SessionPlayer::Run(const SessionStep& step)
             Say(echo + outcome.text);
         else
             Fail(step, echo + ": " + outcome.text);
+    } else if (IsModelVerb(v)) {
+        std::string text;
+        if (RunModelStep(step, scriptFolder_, &text))
+            Say(echo + text);
+        else
+            Fail(step, echo + ": " + text);
     } else if (v == "expect-call") {
         bool found = false;
         for (const std::string& signature : host.record.Signatures())

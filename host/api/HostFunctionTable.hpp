@@ -5,6 +5,7 @@
 #include "host/api/ApiTypes.hpp"
 #include "host/api/ElementTypes.hpp"
 #include "host/api/GeoLocation.hpp"
+#include "host/api/ModelFunctionTable.hpp"
 #include "host/gs/Location.hpp"
 
 #include <cstdint>
@@ -86,4 +87,7 @@ struct HostFunctionTable {
     GSErrCode (*SetGeoLocation)(const API_GeoLocation* geoLocation) = nullptr;
     GSErrCode (*IsSurveyPointLocked)(bool* locked) = nullptr;
     GSErrCode (*SetSurveyPointLocked)(bool locked) = nullptr;
+
+    // The elements of the current view and its state (ModelFunctionTable.hpp).
+    const ModelFunctionTable* model = nullptr;
 };
