@@ -81,8 +81,8 @@ GSErrCode DrawOrderTerm()
 bool FilterElement(const GS::Guid& guid, std::uint32_t filterBits, std::int32_t variation,
                    const GS::Guid& renovationFilter)
 {
-    Call call("FilterElement", {GuidText(guid), HexText(filterBits), std::to_string(variation),
-                                GuidText(renovationFilter)});
+    Call call("FilterElement",
+              {GuidText(guid), HexText(filterBits), std::to_string(variation), GuidText(renovationFilter)});
     if (call.Injected()) {
         call.Fail();
         return false;
@@ -204,8 +204,8 @@ GSErrCode ChangeElement(API_ElementRecord* element, std::uint64_t mask)
 
 GSErrCode ElementTool(const std::vector<GS::Guid>& guids, std::int32_t code, const void* params)
 {
-    Call call("ElementTool", {FourCharText(code), std::to_string(guids.size()) + " elements",
-                              params == nullptr ? "null" : "params"});
+    Call call("ElementTool",
+              {FourCharText(code), std::to_string(guids.size()) + " elements", params == nullptr ? "null" : "params"});
     if (call.Injected())
         return call.Fail();
     if (!InUndoableCommand())
@@ -464,9 +464,9 @@ std::pair<std::string, std::string> LengthTexts(double metres, const API_Working
         const char* name;
     };
     static const Unit kUnits[] = {
-        {API_Meter, 1.0, "m"},           {API_Decimeter, 10.0, "dm"},  {API_Centimeter, 100.0, "cm"},
-        {API_Millimeter, 1000.0, "mm"},  {API_DecFoot, 1 / 0.3048, "ft"}, {API_DecInch, 1 / 0.0254, "in"},
-        {API_Kilometer, 0.001, "km"},    {API_Yard, 1 / 0.9144, "yd"},
+        {API_Meter, 1.0, "m"},          {API_Decimeter, 10.0, "dm"},     {API_Centimeter, 100.0, "cm"},
+        {API_Millimeter, 1000.0, "mm"}, {API_DecFoot, 1 / 0.3048, "ft"}, {API_DecInch, 1 / 0.0254, "in"},
+        {API_Kilometer, 0.001, "km"},   {API_Yard, 1 / 0.9144, "yd"},
     };
     char buf[64];
     for (const Unit& u : kUnits)

@@ -55,8 +55,7 @@ const std::vector<MepClass>& MepClasses()
     static const std::vector<MepClass> classes = {
         {"DuctRoute", ClassGuid(1), true, false, false, false, false, false, false, false, 1, "Duct"},
         {"PipeRoute", ClassGuid(2), true, false, false, false, false, false, false, false, 2, "Pipe"},
-        {"CableCarrierRoute", ClassGuid(3), true, false, false, false, false, false, false, false, 3,
-         "Cable Carrier"},
+        {"CableCarrierRoute", ClassGuid(3), true, false, false, false, false, false, false, false, 3, "Cable Carrier"},
         {"DuctFitting", ClassGuid(4), false, true, false, false, false, false, false, false, 1, "Duct Fitting"},
         {"PipeFitting", ClassGuid(5), false, true, false, false, false, false, false, false, 2, "Pipe Fitting"},
         {"DuctTerminal", ClassGuid(6), false, false, false, true, false, false, false, false, 1, "Duct Terminal"},
@@ -166,7 +165,8 @@ bool ReorderElements(ProjectModel& project, const std::vector<GS::Guid>& guids, 
                   [](const ModelElement& a, const ModelElement& b) { return a.serial < b.serial; });
         for (ModelElement& e : moved) {
             e.drawIndex = e.defaultDrawIndex;
-            auto at = std::find_if(rest.begin(), rest.end(), [&](const ModelElement& r) { return r.serial > e.serial; });
+            auto at =
+                std::find_if(rest.begin(), rest.end(), [&](const ModelElement& r) { return r.serial > e.serial; });
             rest.insert(at, std::move(e));
         }
         seq = std::move(rest);

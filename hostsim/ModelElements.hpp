@@ -30,12 +30,12 @@ struct ModelElement {
     API_Box3D box;
     bool hasPolygon = false;
     API_ElementPolygon polygon;
-    bool inWorkspace = true;  // the element filter test (objects and texts)
-    bool editable = true;     // changes are refused when false (a locked element)
-    std::string typeName;     // the host's name of a type outside its own list
-    std::string mepClass;     // the MEP class (MepClasses), empty for others
-    bool mepReadable = true;  // the MEP reads answer an error when false
-    API_Coord3D anchor;       // MEP: the anchor point
+    bool inWorkspace = true;        // the element filter test (objects and texts)
+    bool editable = true;           // changes are refused when false (a locked element)
+    std::string typeName;           // the host's name of a type outside its own list
+    std::string mepClass;           // the MEP class (MepClasses), empty for others
+    bool mepReadable = true;        // the MEP reads answer an error when false
+    API_Coord3D anchor;             // MEP: the anchor point
     std::vector<API_Coord3D> route; // MEP routes: the centre line
     std::vector<GS::Guid> segments; // MEP routes: their segments' ids
     std::vector<double> widths;     // MEP routes: the segments' cross-section widths

@@ -12,7 +12,8 @@
 //                    "drawIndex": 7, "box": [xMin, yMin, zMin, xMax, yMax, zMax],
 //                    "polygon": {"coords": [[x, y], ...], "pends": [0, 5], "arcs": [[1, 2, 0.5]]},
 //                    "outline": [[x, y], ...], "inWorkspace": true, "editable": true, "typeName": "...",
-//                    "anchor": [x, y, z], "route": [[x, y, z], ...], "widths": [0.4], "offset": 0.0,
+//                    "anchor": [x, y, z], "route": [[x, y, z], ...], "segments": 1, "widths": [0.4],
+//                    "offset": 0.0,
 //                    "mepReadable": true}],
 //      "selection": ["...", ...]}
 //
@@ -94,8 +95,7 @@ public:
     {
         std::vector<double> out;
         if (!v.IsArray() || (count != 0 && v.Size() != count)) {
-            Fail(std::string(what) + " must be an array of " + (count ? std::to_string(count) + " " : "") +
-                 "numbers");
+            Fail(std::string(what) + " must be an array of " + (count ? std::to_string(count) + " " : "") + "numbers");
             return out;
         }
         for (const Value& item : v.GetArray())
@@ -153,7 +153,7 @@ void PolygonBox(ModelElement& e)
         }
 }
 
-bool ReadElement(Reader& r, const Value& v, ModelElement& e)
+bool ReadElement(Reader& r, const Value& v, ModelElement& e, std::int64_t& segments)
 {
     if (!v.IsObject())
         return r.Fail("each element must be an object");
@@ -234,6 +234,8 @@ bool ReadElement(Reader& r, const Value& v, ModelElement& e)
                 e.route.push_back({xyz[0], xyz[1], xyz[2]});
         }
     }
+    if (const Value* m = Member(v, "segments"))
+        segments = r.Integer(*m, "segments", 0, 1000);
     if (const Value* m = Member(v, "widths"))
         e.widths = r.Numbers(*m, "widths", 0);
     if (const Value* m = Member(v, "offset"))
@@ -246,8 +248,8 @@ bool ReadElement(Reader& r, const Value& v, ModelElement& e)
         PolygonBox(e);
     } else if (e.route.empty()) {
         // An element without a shape of its own: a small box around its anchor.
-        e.box = API_Box3D{e.anchor.x - 0.25, e.anchor.y - 0.25, e.anchor.z, e.anchor.x + 0.25, e.anchor.y + 0.25,
-                          e.anchor.z + 0.5};
+        e.box = API_Box3D{e.anchor.x - 0.25, e.anchor.y - 0.25, e.anchor.z,
+                          e.anchor.x + 0.25, e.anchor.y + 0.25, e.anchor.z + 0.5};
     }
     return r.Ok();
 }
@@ -363,11 +365,14 @@ bool LoadDrawingProject(ProjectModel& project, const std::string& jsonText, std:
             return r.Fail("elements must be an array");
         for (const Value& v : m->GetArray()) {
             ModelElement e;
-            if (!ReadElement(r, v, e))
+            std::int64_t segments = 0;
+            if (!ReadElement(r, v, e, segments))
                 return false;
             if (!e.guid.IsNull() && FindElement(d, e.guid) != nullptr)
                 return r.Fail("the guid " + e.guid.ToString() + " is used twice");
-            AddElement(d, std::move(e));
+            ModelElement& added = AddElement(d, std::move(e));
+            for (std::int64_t k = 0; k < segments; ++k)
+                added.segments.push_back(SerialGuid("5E000000", static_cast<std::size_t>(added.serial * 1000 + k)));
         }
     }
     if (const Value* m = Member(doc, "selection"); m != nullptr && m->IsArray())
@@ -406,12 +411,13 @@ void BuildDrawingProject(ProjectModel& project, std::size_t count)
         std::int8_t drawIndex;
     };
     static const Kind kinds[] = {
-        {8, nullptr, 1, 12},  {18, nullptr, 2, 11}, {10, nullptr, 1, 13}, {17, nullptr, 2, 10},
-        {1, nullptr, 1, 8},   {2, nullptr, 1, 8},   {3, nullptr, 1, 8},   {9, nullptr, 1, 9},
-        {5, nullptr, 2, 7},   {4, nullptr, 2, 7},   {6, nullptr, 2, 6},   {150, "DuctRoute", 3, 5},
+        {8, nullptr, 1, 12},      {18, nullptr, 2, 11},       {10, nullptr, 1, 13},
+        {17, nullptr, 2, 10},     {1, nullptr, 1, 8},         {2, nullptr, 1, 8},
+        {3, nullptr, 1, 8},       {9, nullptr, 1, 9},         {5, nullptr, 2, 7},
+        {4, nullptr, 2, 7},       {6, nullptr, 2, 6},         {150, "DuctRoute", 3, 5},
         {150, "PipeRoute", 3, 5}, {150, "PipeFitting", 3, 5}, {150, "CableCarrierRoute", 3, 5},
-        {19, nullptr, 4, 3},  {21, nullptr, 4, 3},  {20, nullptr, 4, 3},  {11, nullptr, 4, 2},
-        {15, nullptr, 4, 1},
+        {19, nullptr, 4, 3},      {21, nullptr, 4, 3},        {20, nullptr, 4, 3},
+        {11, nullptr, 4, 2},      {15, nullptr, 4, 1},
     };
     constexpr std::size_t kKinds = sizeof kinds / sizeof kinds[0];
     for (std::size_t i = 0; i < count; ++i) {
@@ -443,8 +449,12 @@ void BuildDrawingProject(ProjectModel& project, std::size_t count)
         } else if (k.type == 8 || k.type == 18 || k.type == 10 || k.type == 17 || k.type == 9) {
             e.hasPolygon = true;
             const double s = 0.3 + o;
-            e.polygon.coords = {{}, {bx + s, by + s}, {bx + 8 - s, by + s}, {bx + 8 - s, by + 8 - s},
-                                {bx + s, by + 8 - s}, {bx + s, by + s}};
+            e.polygon.coords = {{},
+                                {bx + s, by + s},
+                                {bx + 8 - s, by + s},
+                                {bx + 8 - s, by + 8 - s},
+                                {bx + s, by + 8 - s},
+                                {bx + s, by + s}};
             e.polygon.pends = {0, 5};
             if (k.type == 17)
                 e.polygon.arcs = {{2, 3, 0.6}};

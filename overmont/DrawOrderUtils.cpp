@@ -17,16 +17,44 @@ struct TypeName {
     const char* name;
 };
 constexpr TypeName kTypeNames[] = {
-    {1, "Wall"},       {2, "Column"},           {3, "Beam"},          {4, "Window"},
-    {5, "Door"},       {6, "Object"},           {7, "Lamp"},          {8, "Slab"},
-    {9, "Roof"},       {10, "Mesh"},            {11, "Dimension"},    {12, "Radial Dimension"},
-    {13, "Level Dimension"}, {14, "Angle Dimension"}, {15, "Text"}, {16, "Label"},
-    {17, "Zone"},      {18, "Fill"},            {19, "Line"},         {20, "Polyline"},
-    {21, "Arc"},       {22, "Circle"},          {23, "Spline"},       {24, "Hotspot"},
-    {25, "Section"},   {26, "Camera"},          {31, "Picture"},      {32, "Detail"},
-    {33, "Elevation"}, {34, "Interior Elevation"}, {35, "Worksheet"}, {37, "Curtain Wall"},
-    {43, "Shell"},     {45, "Morph"},           {46, "Change Marker"}, {47, "Stair"},
-    {51, "Railing"},   {72, "Opening"},
+    {1, "Wall"},
+    {2, "Column"},
+    {3, "Beam"},
+    {4, "Window"},
+    {5, "Door"},
+    {6, "Object"},
+    {7, "Lamp"},
+    {8, "Slab"},
+    {9, "Roof"},
+    {10, "Mesh"},
+    {11, "Dimension"},
+    {12, "Radial Dimension"},
+    {13, "Level Dimension"},
+    {14, "Angle Dimension"},
+    {15, "Text"},
+    {16, "Label"},
+    {17, "Zone"},
+    {18, "Fill"},
+    {19, "Line"},
+    {20, "Polyline"},
+    {21, "Arc"},
+    {22, "Circle"},
+    {23, "Spline"},
+    {24, "Hotspot"},
+    {25, "Section"},
+    {26, "Camera"},
+    {31, "Picture"},
+    {32, "Detail"},
+    {33, "Elevation"},
+    {34, "Interior Elevation"},
+    {35, "Worksheet"},
+    {37, "Curtain Wall"},
+    {43, "Shell"},
+    {45, "Morph"},
+    {46, "Change Marker"},
+    {47, "Stair"},
+    {51, "Railing"},
+    {72, "Opening"},
 };
 
 struct IconClassOf {
@@ -109,8 +137,8 @@ ElementSummary ReadElementSummary(const GS::Guid& guid)
     return summary;
 }
 
-void SelectionStackRange(const std::vector<StackItem>& stack, const std::vector<GS::Guid>& guids,
-                         std::int32_t& minPos, std::int32_t& maxPos)
+void SelectionStackRange(const std::vector<StackItem>& stack, const std::vector<GS::Guid>& guids, std::int32_t& minPos,
+                         std::int32_t& maxPos)
 {
     minPos = 0;
     maxPos = 0;

@@ -33,8 +33,8 @@ std::vector<StackItem> BuildDrawOrderStack();
 ElementSummary ReadElementSummary(const GS::Guid& guid);
 // The smallest and largest stack position of the elements; both 0 when none
 // is in the stack.
-void SelectionStackRange(const std::vector<StackItem>& stack, const std::vector<GS::Guid>& guids,
-                         std::int32_t& minPos, std::int32_t& maxPos);
+void SelectionStackRange(const std::vector<StackItem>& stack, const std::vector<GS::Guid>& guids, std::int32_t& minPos,
+                         std::int32_t& maxPos);
 
 GS::UniString ElementTypeName(const API_ElemType& type);
 GS::UniString ElementDisplayName(const API_ElemType& type);

@@ -15,8 +15,8 @@ struct LayerMove {
     std::int32_t layer = 0; // its index
     GS::UniString layerName;
     std::int32_t moved = 0;
-    std::int32_t failed = 0;       // elements that could not be read or changed
-    GSErrCode commandResult = 0;   // the undoable command's result
+    std::int32_t failed = 0;     // elements that could not be read or changed
+    GSErrCode commandResult = 0; // the undoable command's result
 };
 
 // Sets each element's layer (a change of the header's layer alone); counts

@@ -62,10 +62,10 @@ struct Design {
     std::int16_t y;
 };
 constexpr Design kDesign[31] = {
-    {0, 0},    {10, 8},   {10, 40},  {10, 104}, {142, 104}, {10, 132}, {142, 132}, {10, 160}, {10, 192}, {10, 201},
-    {142, 201}, {10, 229}, {10, 263}, {10, 295}, {10, 527},  {10, 566}, {52, 561},  {52, 580}, {10, 615}, {52, 610},
-    {52, 629},  {10, 664}, {52, 659}, {52, 678}, {10, 713},  {52, 708}, {52, 727},  {10, 762}, {52, 757}, {52, 776},
-    {246, 8},
+    {0, 0},    {10, 8},   {10, 40},   {10, 104}, {142, 104}, {10, 132}, {142, 132}, {10, 160},
+    {10, 192}, {10, 201}, {142, 201}, {10, 229}, {10, 263},  {10, 295}, {10, 527},  {10, 566},
+    {52, 561}, {52, 580}, {10, 615},  {52, 610}, {52, 629},  {10, 664}, {52, 659},  {52, 678},
+    {10, 713}, {52, 708}, {52, 727},  {10, 762}, {52, 757},  {52, 776}, {246, 8},
 };
 
 GS::UniString Uni(const std::string& utf8)
@@ -80,8 +80,7 @@ DG::Icon OwnIcon(std::int16_t id)
 
 std::int64_t SteadyNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -149,8 +148,7 @@ OVTPage::OVTPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t
       structureText_(*this, 19), structurePopUp_(*this, 20), renovationIcon_(*this, 21), renovationText_(*this, 22),
       renovationPopUp_(*this, 23), layerCombIcon_(*this, 24), layerCombText_(*this, 25), layerCombPopUp_(*this, 26),
       moveLayerIcon_(*this, 27), moveLayerText_(*this, 28), moveLayerPopUp_(*this, 29), guide_(*this, 30),
-      cutPlane_(cutPlaneEdit_), renovation_(renovationPopUp_), layerComb_(layerCombPopUp_),
-      moveLayer_(moveLayerPopUp_)
+      cutPlane_(cutPlaneEdit_), renovation_(renovationPopUp_), layerComb_(layerCombPopUp_), moveLayer_(moveLayerPopUp_)
 {
     DG::Button* buttons[] = {&bringToFront_, &bringForward_, &sendBackward_, &sendToBack_,
                              &resetOrder_,   &selectAbove_,  &selectBelow_};
@@ -179,12 +177,12 @@ OVTPage::OVTPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t
 
     for (int c = 0; c < 25; ++c)
         icons_.push_back(OwnIcon(static_cast<std::int16_t>(DrawOrderUtils::ListIconId(c))));
-    DG::Item* all[31] = {nullptr,         &orderBar_,       &cardItem_,      &bringToFront_,  &sendToBack_,
-                         &bringForward_,  &sendBackward_,   &resetOrder_,    &orderSeparator_, &selectAbove_,
-                         &selectBelow_,   &inspectPoint_,   &stackBar_,      &stackList_,     &viewBar_,
-                         &cutPlaneIcon_,  &cutPlaneText_,   &cutPlaneEdit_,  &structureIcon_, &structureText_,
+    DG::Item* all[31] = {nullptr,          &orderBar_,       &cardItem_,       &bringToFront_,    &sendToBack_,
+                         &bringForward_,   &sendBackward_,   &resetOrder_,     &orderSeparator_,  &selectAbove_,
+                         &selectBelow_,    &inspectPoint_,   &stackBar_,       &stackList_,       &viewBar_,
+                         &cutPlaneIcon_,   &cutPlaneText_,   &cutPlaneEdit_,   &structureIcon_,   &structureText_,
                          &structurePopUp_, &renovationIcon_, &renovationText_, &renovationPopUp_, &layerCombIcon_,
-                         &layerCombText_, &layerCombPopUp_, &moveLayerIcon_, &moveLayerText_, &moveLayerPopUp_,
+                         &layerCombText_,  &layerCombPopUp_, &moveLayerIcon_,  &moveLayerText_,   &moveLayerPopUp_,
                          &guide_};
     std::copy(std::begin(all), std::end(all), items_.begin());
     SetAnchor(&orderBar_, 10, 8);
@@ -510,7 +508,7 @@ void OVTPage::ButtonClicked(const DG::ButtonClickEvent& ev)
         Core::OpenWithShell(Uni(std::string(Shell::kMakerWebsite) + "/courses/overmont/"));
         return;
     }
-    const DG::Item* actions[] = {&bringToFront_, &sendToBack_, &bringForward_, &sendBackward_,
+    const DG::Item* actions[] = {&bringToFront_, &sendToBack_,  &bringForward_, &sendBackward_,
                                  &resetOrder_,   &selectAbove_, &selectBelow_};
     for (int action = 0; action < 7; ++action)
         if (source == actions[action]) {

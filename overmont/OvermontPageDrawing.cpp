@@ -31,8 +31,8 @@ void Polyline(NewDisplay::NativeContext& context, const std::vector<Shell::Point
               double width)
 {
     for (std::size_t i = 1; i < points.size(); ++i)
-        Shell::StrokeLine(context, points[i - 1].first, points[i - 1].second, points[i].first, points[i].second,
-                          colour, width);
+        Shell::StrokeLine(context, points[i - 1].first, points[i - 1].second, points[i].first, points[i].second, colour,
+                          width);
 }
 
 } // namespace
@@ -117,8 +117,7 @@ void OVTPage::DrawSelectionCard(NewDisplay::NativeContext& context) const
             }
         }
         Text(context, card_.title.ToUtf8(), UiFont(DG::Font::Large, DG::Font::Plain, 12), 56, m - 6, white, w - 82);
-        Text(context, card_.subtitle.ToUtf8(), UiFont(DG::Font::Large, DG::Font::Bold, 17), 56, m + 13, white,
-             w - 82);
+        Text(context, card_.subtitle.ToUtf8(), UiFont(DG::Font::Large, DG::Font::Bold, 17), 56, m + 13, white, w - 82);
         return;
     }
     Shell::FillRoundRect(context, 0.5, 0.5, w - 0.5, h - 0.5, 8, colors.c[5]);

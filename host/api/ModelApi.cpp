@@ -255,16 +255,49 @@ bool Test(const GS::Guid& classID, API_MepClassTest test)
 }
 } // namespace
 
-bool IsRoutingElement(const GS::Guid& c) { return Test(c, API_MepClassTest::RoutingElement); }
-bool IsFitting(const GS::Guid& c) { return Test(c, API_MepClassTest::Fitting); }
-bool IsBranch(const GS::Guid& c) { return Test(c, API_MepClassTest::Branch); }
-bool IsTerminal(const GS::Guid& c) { return Test(c, API_MepClassTest::Terminal); }
-bool IsAccessory(const GS::Guid& c) { return Test(c, API_MepClassTest::Accessory); }
-bool IsEquipment(const GS::Guid& c) { return Test(c, API_MepClassTest::Equipment); }
-bool IsFlexibleSegment(const GS::Guid& c) { return Test(c, API_MepClassTest::FlexibleSegment); }
-bool IsTakeOff(const GS::Guid& c) { return Test(c, API_MepClassTest::TakeOff); }
-bool IsVentilation(const GS::Guid& c) { return Test(c, API_MepClassTest::Ventilation); }
-bool IsPiping(const GS::Guid& c) { return Test(c, API_MepClassTest::Piping); }
-bool IsCableCarrier(const GS::Guid& c) { return Test(c, API_MepClassTest::CableCarrier); }
+bool IsRoutingElement(const GS::Guid& c)
+{
+    return Test(c, API_MepClassTest::RoutingElement);
+}
+bool IsFitting(const GS::Guid& c)
+{
+    return Test(c, API_MepClassTest::Fitting);
+}
+bool IsBranch(const GS::Guid& c)
+{
+    return Test(c, API_MepClassTest::Branch);
+}
+bool IsTerminal(const GS::Guid& c)
+{
+    return Test(c, API_MepClassTest::Terminal);
+}
+bool IsAccessory(const GS::Guid& c)
+{
+    return Test(c, API_MepClassTest::Accessory);
+}
+bool IsEquipment(const GS::Guid& c)
+{
+    return Test(c, API_MepClassTest::Equipment);
+}
+bool IsFlexibleSegment(const GS::Guid& c)
+{
+    return Test(c, API_MepClassTest::FlexibleSegment);
+}
+bool IsTakeOff(const GS::Guid& c)
+{
+    return Test(c, API_MepClassTest::TakeOff);
+}
+bool IsVentilation(const GS::Guid& c)
+{
+    return Test(c, API_MepClassTest::Ventilation);
+}
+bool IsPiping(const GS::Guid& c)
+{
+    return Test(c, API_MepClassTest::Piping);
+}
+bool IsCableCarrier(const GS::Guid& c)
+{
+    return Test(c, API_MepClassTest::CableCarrier);
+}
 
 } // namespace ACAPI::MEP

@@ -107,8 +107,8 @@ struct API_WindowInfo {
 // Preferences of kind 9: the floor-plan cut plane; the height comes first.
 inline constexpr std::int32_t APIPrefs_FloorPlanCutPlaneDefID = 9;
 struct API_FloorPlanCutPlaneDef {
-    double currCutLevel = 1.1;   // metres above the current story
-    double topCutLevel = 3.0;    // metres above topCutBaseStoryRelativeIndex
+    double currCutLevel = 1.1; // metres above the current story
+    double topCutLevel = 3.0;  // metres above topCutBaseStoryRelativeIndex
     std::int16_t topCutBaseStoryRelativeIndex = 1;
     double bottomCutLevel = 0.0;
     std::int16_t bottomCutBaseStoryRelativeIndex = 0;
