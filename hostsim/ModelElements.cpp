@@ -95,12 +95,22 @@ bool DrawingInUse(const DrawingModel& model)
            model.structureDisplay != fresh.structureDisplay || model.rebuilds != 0;
 }
 
+std::size_t ModelGuidHash::operator()(const GS::Guid& guid) const
+{
+    return GuidHash{}(guid);
+}
+
 ModelElement* FindElement(DrawingModel& model, const GS::Guid& guid)
 {
-    for (ModelElement& element : model.elements)
-        if (element.guid == guid)
-            return &element;
-    return nullptr;
+    auto valid = [&](std::size_t at) { return at < model.elements.size() && model.elements[at].guid == guid; };
+    if (const auto it = model.places.find(guid); it != model.places.end() && valid(it->second))
+        return &model.elements[it->second];
+    model.places.clear();
+    model.places.reserve(model.elements.size());
+    for (std::size_t i = 0; i < model.elements.size(); ++i)
+        model.places.emplace(model.elements[i].guid, i);
+    const auto it = model.places.find(guid);
+    return it == model.places.end() ? nullptr : &model.elements[it->second];
 }
 
 const ModelElement* FindElement(const DrawingModel& model, const GS::Guid& guid)

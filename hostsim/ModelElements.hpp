@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace HostSim {
@@ -54,6 +55,10 @@ struct ModelLayerCombination {
     std::set<std::int32_t> hidden; // the layers it hides
 };
 
+struct ModelGuidHash {
+    std::size_t operator()(const GS::Guid& guid) const;
+};
+
 struct DrawingModel {
     std::vector<ModelElement> elements; // the draw order, the bottom first
     std::vector<GS::Guid> selection;    // in the order selected
@@ -70,6 +75,9 @@ struct DrawingModel {
     std::int32_t rebuilds = 0;                // 'RBLD' calls
     std::uint64_t nextSerial = 1;
     bool selectionNotePending = false; // a selection change is posted to the event loop
+    // Where each guid was last seen in `elements`; checked at every look-up
+    // and made again when the elements moved.
+    mutable std::unordered_map<GS::Guid, std::size_t, ModelGuidHash> places;
     // The draw-order walk in progress: the elements of the view, bottom first.
     bool walking = false;
     std::vector<std::size_t> walk;

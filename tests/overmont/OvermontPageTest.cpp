@@ -114,9 +114,10 @@ TEST_F(OvermontPageTest, TheCardDescribesTheSelection)
     EXPECT_EQ(ItemOf(page, kStackList).rows[7].background, std::nullopt);
 
     UserSelects({9, 13, 3}); // positions 4, 2 and 9
-    EXPECT_EQ(page.Card().title.ToUtf8(),
-              "3 elements \xC2\xB7 Levels 5\xE2\x80\x93" "10: MEP Element, Pipe Fitting, Zone");
-    EXPECT_EQ(page.Card().subtitle.ToUtf8(), "Positions 2\xE2\x80\x93" "9 of 11");
+    EXPECT_EQ(page.Card().title.ToUtf8(), "3 elements \xC2\xB7 Levels 5\xE2\x80\x93"
+                                          "10: MEP Element, Pipe Fitting, Zone");
+    EXPECT_EQ(page.Card().subtitle.ToUtf8(), "Positions 2\xE2\x80\x93"
+                                             "9 of 11");
     EXPECT_EQ(page.Card().iconId, 30175);
     EXPECT_THAT(PositionStripCells(page.Card().positions, 11), ElementsAre(3, 9, 26));
 
@@ -145,7 +146,8 @@ TEST_F(OvermontPageTest, OrderButtonsReorderTheModelAndTheList)
     EXPECT_EQ(DGHost::Click(page, kSelectAbove), "");
     RunLoop(); // the host's selection notification
     EXPECT_EQ(Drawing().selection.size(), 10u);
-    EXPECT_EQ(page.Card().subtitle.ToUtf8(), "Positions 1\xE2\x80\x93" "10 of 11");
+    EXPECT_EQ(page.Card().subtitle.ToUtf8(), "Positions 1\xE2\x80\x93"
+                                             "10 of 11");
 
     // A click on a row selects its element.
     EXPECT_EQ(DGHost::ClickRowField(page, kStackList, 2, 3), "");
