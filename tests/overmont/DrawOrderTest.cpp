@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"Send Backward", &SendBackward, {1, 13}, {14, 12, 13, 9, 8, 7, 5, 4, 3, 2, 1}},
                       CommandCase{
                           "Reset Default Order", &ResetDefaultOrder, {3}, {14, 13, 12, 9, 8, 7, 5, 4, 3, 2, 1}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<CommandCase>& param) { return "Case" + std::to_string(param.index); });
 
 TEST_F(DrawOrderTest, ResetDefaultOrderPutsElementsBackWhereTheyWereMade)
 {
