@@ -42,7 +42,8 @@ OVT::OVTPage* OpenPage(std::size_t elements)
     HostApi::SetHostTable(&HostSim::FunctionTable());
     HostSim::BuildDrawingProject(HostSim::TheHost().project, elements);
     bool visible = false;
-    Shell::PaletteControl(Shell::PaletteReferenceId(), APIPalMsg_OpenPalette, reinterpret_cast<std::intptr_t>(&visible));
+    Shell::PaletteControl(Shell::PaletteReferenceId(), APIPalMsg_OpenPalette,
+                          reinterpret_cast<std::intptr_t>(&visible));
     Shell::ThePalette()->ShowToolPage(Core::Overmont);
     return dynamic_cast<OVT::OVTPage*>(Shell::ThePalette()->PageAt(2));
 }
@@ -61,12 +62,12 @@ void Measure(benchmark::State& state, Action action)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         action();
-        totalNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-                       .count();
+        totalNs +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
         hostNs += record.HostTime();
     }
-    state.counters["host_share_%"] = totalNs > 0 ? 100.0 * static_cast<double>(hostNs) / static_cast<double>(totalNs)
-                                                 : 0.0;
+    state.counters["host_share_%"] =
+        totalNs > 0 ? 100.0 * static_cast<double>(hostNs) / static_cast<double>(totalNs) : 0.0;
     state.counters["host_calls"] = static_cast<double>(record.Count());
 }
 
@@ -109,7 +110,7 @@ void BM_SendToBackOfSelection(benchmark::State& state)
         state.SkipWithError("no Overmont page");
         return;
     }
-    // Every tenth element of the current story, 1,000 in all.
+    // Every eighth element made, on the current story: 1,000 in all.
     HostSim::DrawingModel& drawing = HostSim::TheHost().project.drawing;
     drawing.selection.clear();
     for (const HostSim::ModelElement& e : drawing.elements)
