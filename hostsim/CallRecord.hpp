@@ -4,7 +4,9 @@
 // CallFromEventLoop comes from the add-on's worker thread.
 #include "host/gs/Types.hpp"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,6 +40,12 @@ public:
     std::size_t Count() const;
     void Clear();
 
+    // The time spent inside the host's calls (the outermost call of a nest
+    // counts), nanoseconds since the last reset.
+    void AddHostTime(std::int64_t nanoseconds) { hostTime_ += nanoseconds; }
+    std::int64_t HostTime() const { return hostTime_; }
+    void ResetHostTime() { hostTime_ = 0; }
+
     // Calls of `name` answer `code` without doing anything. With `firstArg`,
     // only calls whose first argument reads exactly so. A code of 0 removes
     // every rule for `name`.
@@ -55,6 +63,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<HostCall> calls_;
     std::vector<Rule> rules_;
+    std::atomic<std::int64_t> hostTime_{0};
 };
 
 } // namespace HostSim

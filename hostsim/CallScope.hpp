@@ -4,6 +4,7 @@
 // answered before the call does anything.
 #include "hostsim/Host.hpp"
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,9 +14,20 @@ namespace HostSim {
 class CallScope {
 public:
     CallScope(const char* name, std::vector<std::string> args)
-        : injected_(TheHost().record.InjectedFailure(name, args)),
+        : start_(std::chrono::steady_clock::now()), injected_(TheHost().record.InjectedFailure(name, args)),
           index_(TheHost().record.Begin(name, std::move(args), PhaseName(TheHost().phase)))
-    {}
+    {
+        ++Depth();
+    }
+    ~CallScope()
+    {
+        if (--Depth() == 0)
+            TheHost().record.AddHostTime(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_)
+                    .count());
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
     bool Injected() const { return injected_ != NoError; }
     GSErrCode Fail()
     {
@@ -29,6 +41,13 @@ public:
     }
 
 private:
+    // The host calls running now on this thread.
+    static int& Depth()
+    {
+        static thread_local int depth = 0;
+        return depth;
+    }
+    std::chrono::steady_clock::time_point start_;
     GSErrCode injected_;
     std::size_t index_;
 };

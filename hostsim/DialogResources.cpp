@@ -32,15 +32,15 @@ struct KindName {
 };
 
 constexpr KindName kKinds[] = {
-    {"button", DG::ItemKind::Button},     {"iconbutton", DG::ItemKind::IconButton},
-    {"text", DG::ItemKind::StaticText},   {"user", DG::ItemKind::UserItem},
-    {"popup", DG::ItemKind::PopUp},       {"listbox", DG::ItemKind::ListBox},
-    {"check", DG::ItemKind::CheckBox},    {"pushcheck", DG::ItemKind::PushCheck},
-    {"radio", DG::ItemKind::RadioButton}, {"pushradio", DG::ItemKind::PushRadio},
-    {"edit", DG::ItemKind::TextEdit},     {"intedit", DG::ItemKind::IntEdit},
-    {"realedit", DG::ItemKind::RealEdit}, {"slider", DG::ItemKind::Slider},
-    {"icon", DG::ItemKind::Icon},         {"separator", DG::ItemKind::Separator},
-    {"tab", DG::ItemKind::TabControl},
+    {"button", DG::ItemKind::Button},       {"iconbutton", DG::ItemKind::IconButton},
+    {"text", DG::ItemKind::StaticText},     {"user", DG::ItemKind::UserItem},
+    {"popup", DG::ItemKind::PopUp},         {"listbox", DG::ItemKind::ListBox},
+    {"check", DG::ItemKind::CheckBox},      {"pushcheck", DG::ItemKind::PushCheck},
+    {"radio", DG::ItemKind::RadioButton},   {"pushradio", DG::ItemKind::PushRadio},
+    {"edit", DG::ItemKind::TextEdit},       {"intedit", DG::ItemKind::IntEdit},
+    {"realedit", DG::ItemKind::RealEdit},   {"lengthedit", DG::ItemKind::RealEdit},
+    {"slider", DG::ItemKind::Slider},       {"icon", DG::ItemKind::Icon},
+    {"separator", DG::ItemKind::Separator}, {"tab", DG::ItemKind::TabControl},
 };
 
 bool Fail(std::string* why, std::size_t row, const std::string& text)

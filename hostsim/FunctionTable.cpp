@@ -4,6 +4,7 @@
 #include "hostsim/CallScope.hpp"
 #include "hostsim/Host.hpp"
 #include "hostsim/MemoryHandles.hpp"
+#include "hostsim/ModelElements.hpp"
 #include "hostsim/ProjectElements.hpp"
 #include "hostsim/ProjectGeolocation.hpp"
 #include "hostsim/ProjectIdentity.hpp"
@@ -385,6 +386,7 @@ HostFunctionTable MakeTable()
     table.FindLockableObjectSet = &HostSim::FindLockableObjectSet;
     table.GetLockableStatus = &HostSim::GetLockableStatus;
     table.GetUserName = &HostSim::GetUserName;
+    table.model = &HostSim::ModelTable();
     return table;
 }
 

@@ -106,6 +106,9 @@ std::string ProjectModel::ToJson() const
     out += "  \"undoSteps\": " + Lines(undoTexts, "  ");
     if (info != StandardProjectInfo())
         out += ",\n  \"projectInfo\": " + ProjectInfoJson(info, "  ");
+    // The plan's elements and view state, once a project of them was made.
+    if (DrawingInUse(drawing))
+        out += ",\n  \"drawing\": " + DrawingJson(*this);
     out += "\n";
     out += "}\n";
     return out;

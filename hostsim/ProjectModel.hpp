@@ -5,6 +5,7 @@
 #include "core/Text.hpp"
 #include "host/api/ElementTypes.hpp"
 #include "host/api/Preferences.hpp"
+#include "hostsim/ModelElements.hpp"
 #include "hostsim/ProjectElements.hpp"
 #include "hostsim/ProjectGeolocation.hpp"
 #include "hostsim/ProjectInfo.hpp"
@@ -39,6 +40,7 @@ struct ProjectModel {
     ProjectTeamwork teamwork;                          // not shared unless set
     int commandDepth = 0;                              // commands without undo running
     std::vector<std::string> commands;                 // names of the commands without undo, oldest first
+    DrawingModel drawing; // the plan's elements in their draw order, the selection, the view state
 
     // The model as a JSON document (an object), ending in a line feed. Project
     // Info is shown once it differs from a new project's.

@@ -1,6 +1,7 @@
 #include "hostsim/ProjectPreferences.hpp"
 
 #include "host/api/ErrorCodes.hpp"
+#include "host/api/ModelTypes.hpp"
 #include "host/api/Preferences.hpp"
 #include "hostsim/Host.hpp"
 
@@ -19,7 +20,9 @@ GSErrCode GetPreferences(void* prefs, std::int32_t kind)
         return injected;
     }
     GSErrCode result = NoError;
-    if (prefs == nullptr || kind != APIPrefs_WorkingUnitsID)
+    if (prefs != nullptr && kind == APIPrefs_FloorPlanCutPlaneDefID)
+        *static_cast<API_FloorPlanCutPlaneDef*>(prefs) = TheHost().project.drawing.cutPlane;
+    else if (prefs == nullptr || kind != APIPrefs_WorkingUnitsID)
         result = APIERR_BADPARS;
     else
         *static_cast<API_WorkingUnitPrefs*>(prefs) = TheHost().project.workingUnits;

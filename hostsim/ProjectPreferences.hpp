@@ -7,7 +7,8 @@
 namespace HostSim {
 
 // "GetPreferences(<kind>)": the working units of the project for
-// APIPrefs_WorkingUnitsID; any other kind answers APIERR_BADPARS.
+// APIPrefs_WorkingUnitsID, the floor-plan cut plane for
+// APIPrefs_FloorPlanCutPlaneDefID; any other kind answers APIERR_BADPARS.
 GSErrCode GetPreferences(void* prefs, std::int32_t kind);
 
 } // namespace HostSim

@@ -435,7 +435,9 @@ void DrawListBox(cairo_t* cr, const ItemDraw& d)
         DrawListHeader(cr, d, small, y);
         y += kListRowHeight;
     }
-    for (std::size_t r = 0; r < item.rows.size() && y < d.h; ++r) {
+    // From the first row shown on.
+    for (auto r = static_cast<std::size_t>(std::max<int>(item.scrollRow, 1) - 1); r < item.rows.size() && y < d.h;
+         ++r) {
         const DGHost::ListRow& row = item.rows[r];
         const bool selected = item.selectedRow == static_cast<std::int16_t>(r + 1);
         if (selected || row.background) {

@@ -3,6 +3,7 @@
 #include "hostsim/DialogSteps.hpp"
 #include "hostsim/Host.hpp"
 #include "hostsim/InfoSteps.hpp"
+#include "hostsim/ModelSteps.hpp"
 #include "hostsim/dg/DGHost.hpp"
 #include "platform/Registry.hpp"
 
@@ -57,6 +58,15 @@ const char* const kSessionScriptFormat =
   expect-debug <text...>      the debug output contains the text (\n for a line feed)
   expect-report <text...>     the report window contains the text
   expect-call <signature...>  the host-call record holds the call: expect-call RegisterMenu(32500, 0, 0, 0)
+  model-load <file>           the project's elements and views from a JSON file (relative to the
+                              script's folder)
+  model-build <count>         a project of that many elements of every kind
+  model-select <element...>|none
+                              the user selects elements (GUIDs, or the numbers of the elements in
+                              the order they were made, from 1)
+  model-window <kind>         the current window: floor-plan, section, detail, 3d, elevation
+  model-story <index>         the current story
+  expect-project <text...>    the project dump contains the text
 
 Numbers are decimal or 0x hexadecimal; codes may be negative.
 
@@ -127,6 +137,12 @@ constexpr Verb kVerbs[] = {
     {"teamwork-user", 2, -1, false},
     {"expect-info", 1, -1, false},
     {"sync-project-info", 3, -1, true},
+    {"model-load", 1, -1, false},
+    {"model-build", 1, 1, false},
+    {"model-select", 1, -1, true},
+    {"model-window", 1, 1, true},
+    {"model-story", 1, 1, true},
+    {"expect-project", 1, -1, false},
 };
 
 const Verb* FindVerb(std::string_view name)
@@ -268,6 +284,8 @@ std::string CheckArgs(const SessionStep& step)
         return CheckDialogStep(step);
     } else if (IsInfoVerb(v)) {
         return CheckInfoStep(step);
+    } else if (IsModelVerb(v)) {
+        return CheckModelStep(step);
     }
     return {};
 }
@@ -455,8 +473,8 @@ void SessionPlayer::Run(const SessionStep& step)
         Stop();
         return;
     }
-    if (v != "expect-log" && v != "expect-debug" && v != "expect-report" && v != "expect-call" && stopped_ &&
-        FindVerb(v)->needsAddOn) {
+    if (v != "expect-log" && v != "expect-debug" && v != "expect-report" && v != "expect-call" &&
+        v != "expect-project" && stopped_ && FindVerb(v)->needsAddOn) {
         Fail(step, echo + ": the add-on is no longer loaded");
         return;
     }
@@ -591,6 +609,12 @@ void SessionPlayer::Run(const SessionStep& step)
             Say(echo + outcome.text);
         else
             Fail(step, echo + ": " + outcome.text);
+    } else if (IsModelVerb(v)) {
+        std::string text;
+        if (RunModelStep(step, scriptFolder_, &text))
+            Say(echo + text);
+        else
+            Fail(step, echo + ": " + text);
     } else if (v == "expect-call") {
         bool found = false;
         for (const std::string& signature : host.record.Signatures())

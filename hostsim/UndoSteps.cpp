@@ -32,6 +32,7 @@ GSErrCode CallUndoableCommand(const GS::UniString& undoName, const std::function
     // What a failed command must not leave changed.
     const std::vector<ProjectMesh> meshesBefore = project.meshes;
     const ProjectGeolocation geolocationBefore = project.geolocation;
+    const std::vector<ModelElement> elementsBefore = project.drawing.elements;
     project.undoSteps.push_back(UndoStep{name, {}});
     ++project.undoDepth;
     const GSErrCode result = command();
@@ -39,6 +40,7 @@ GSErrCode CallUndoableCommand(const GS::UniString& undoName, const std::function
     if (result != NoError) {
         project.meshes = meshesBefore;
         project.geolocation = geolocationBefore;
+        project.drawing.elements = elementsBefore;
         project.undoSteps.pop_back();
     }
     return call.Done(result);

@@ -16,7 +16,8 @@ inline constexpr std::int16_t kPaletteMenuStrings = 32501; // the item under Win
 // The add-on's module id (ModuleId.rtxt), a resource of its own type.
 inline constexpr std::int16_t kModuleId = 32500;
 
-// Dialogs and pages (Dialogs.rtxt, TerranelPage.rtxt, TerranelDialog.rtxt).
+// Dialogs and pages (Dialogs.rtxt, TerranelPage.rtxt, TerranelDialog.rtxt,
+// OvermontPage.rtxt).
 inline constexpr std::int16_t kPaletteDialog = 32200;
 inline constexpr std::int16_t kHomePage = 32210;
 inline constexpr std::int16_t kLegacyPage = 32230; // a tool whose former standalone add-on is active
@@ -24,6 +25,7 @@ inline constexpr std::int16_t kMessagesPage = 32240;
 inline constexpr std::int16_t kAboutDialog = 32300;
 inline constexpr std::int16_t kKorvanePage = 28200;
 inline constexpr std::int16_t kTerranelPage = 31200;
+inline constexpr std::int16_t kOvermontPage = 30200;
 inline constexpr std::int16_t kTerranelDialog = 31300;
 
 // Icons (Icons.rtxt): the rail's, About's logo and each tool's.

@@ -6,6 +6,7 @@
 #include "host/api/ElementTypes.hpp"
 #include "host/api/GeoLocation.hpp"
 #include "host/api/ProjectInfoApi.hpp"
+#include "host/api/ModelFunctionTable.hpp"
 #include "host/gs/Location.hpp"
 
 #include <cstdint>
@@ -113,4 +114,6 @@ struct HostFunctionTable {
     GSErrCode (*FindLockableObjectSet)(const GS::UniString& name, GS::Guid* objectId) = nullptr;
     API_LockableStatus (*GetLockableStatus)(const GS::Guid& objectId, std::vector<std::int16_t>* holders) = nullptr;
     GSErrCode (*GetUserName)(std::int16_t userId, GS::UniString* name) = nullptr;
+    // The elements of the current view and its state (ModelFunctionTable.hpp).
+    const ModelFunctionTable* model = nullptr;
 };

@@ -81,4 +81,11 @@ private:
     ObserverList<RealEditObserver> observers_;
 };
 
+// A real edit whose value is a length in metres; the host shows it in the
+// user's length units.
+class LengthEdit : public RealEdit {
+public:
+    LengthEdit(Panel& panel, std::int16_t index) : RealEdit(panel, index) {}
+};
+
 } // namespace DG

@@ -194,15 +194,15 @@ TEST_F(PaletteTest, ARefusedTabItemLeavesTheTabEmptyAndIsTriedAgain)
     Shell::OnePalette& palette = Palette();
     Shell::Page* korvane = palette.PageAt(4);
     Updates::SetLegacyToolForTesting(3, {true, false}); // Brevane's standalone add-on
-    // The tool tabs without a page of their own yet (Overmont first) are
-    // rebuilt by every re-check: Overmont's new item is refused.
+    // The tool tabs without a page of their own yet (Brevane) are rebuilt by
+    // every re-check: Brevane's new item is refused.
     DGHost::FailNext("InsertItem", 1);
     palette.AskRecheck();
     DGHost::SendIdle();
     EXPECT_EQ(Log().back(), "Palette: Tab items: 5, pages in place: NO");
-    EXPECT_THAT(Log(), Contains("Palette: Overmont: now shows its own page (InsertItem FAILED)"));
+    EXPECT_THAT(Log(), Contains("Palette: Brevane: now shows the still-installed page (InsertItem FAILED)"));
     EXPECT_THAT(Log(), Not(Contains("Palette: Brevane: now shows the still-installed page")));
-    EXPECT_EQ(palette.KindAt(3), Shell::kToolKind); // not built on a shifted item
+    EXPECT_EQ(palette.PageAt(3), nullptr); // the tab stays empty, not built on a shifted item
     EXPECT_EQ(palette.PageAt(4), korvane);
     EXPECT_TRUE(palette.RecheckPending());
 
@@ -219,10 +219,10 @@ TEST_F(PaletteTest, ARefusedTabItemLeavesTheTabEmptyAndIsTriedAgain)
     DGHost::FailNext("DeleteItem", 1);
     palette.AskRecheck();
     DGHost::SendIdle();
-    EXPECT_THAT(Log(), Contains("Palette: Overmont: now shows its own page (DeleteItem FAILED)"));
+    EXPECT_THAT(Log(), Contains("Palette: Brevane: now shows its own page (DeleteItem FAILED)"));
     EXPECT_EQ(palette.TabControl().GetItemCount(), 6);
     EXPECT_EQ(palette.TabControl().GetTabPage(5), korvane);
-    EXPECT_EQ(palette.KindAt(3), Shell::kLegacyKind);
+    EXPECT_EQ(palette.PageAt(3), nullptr);
     DGHost::SendIdle();
     EXPECT_EQ(palette.KindAt(3), Shell::kToolKind);
     EXPECT_EQ(Log().back(), "Palette: Tab items: 6, pages in place: yes");

@@ -308,9 +308,9 @@ TEST_F(EntryPointsTest, QuitMarksTheWorkerQuittingThroughTheCoreSubscription)
     EXPECT_FALSE(ran);
     const std::vector<std::string> log = Log();
     EXPECT_NE(std::find(log.begin(), log.end(), "Hub: project Quit -> Core"), log.end());
-    // Another project event reaches no subscriber.
-    ASSERT_EQ(Host().notifications.SendProjectEvent(APINotify_Close, 0), NoError);
-    EXPECT_EQ(Log().back(), "Hub: project Close");
+    // A project event no tool subscribes to reaches no subscriber.
+    ASSERT_EQ(Host().notifications.SendProjectEvent(APINotify_ReceiveChanges, 0), NoError);
+    EXPECT_EQ(Log().back(), "Hub: project ReceiveChanges");
 }
 
 } // namespace

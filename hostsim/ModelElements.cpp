@@ -1,0 +1,219 @@
+#include "hostsim/ModelElements.hpp"
+
+#include "hostsim/ProjectModel.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+
+namespace HostSim {
+
+namespace {
+
+GS::Guid ClassGuid(std::uint8_t n)
+{
+    std::array<std::uint8_t, 16> bytes{};
+    bytes[0] = 0x3E;
+    bytes[1] = 0x9C;
+    bytes[15] = n;
+    return GS::Guid::FromBytes(bytes);
+}
+
+struct GuidHash {
+    std::size_t operator()(const GS::Guid& guid) const
+    {
+        const auto w = guid.Words();
+        return (static_cast<std::size_t>(w[0]) * 1000003u) ^ w[1] ^ (static_cast<std::size_t>(w[2]) << 7) ^ w[3];
+    }
+};
+
+void GrowBox(API_Box3D& box, bool& first, double x, double y, double z)
+{
+    if (first) {
+        box = API_Box3D{x, y, z, x, y, z};
+        first = false;
+        return;
+    }
+    box.xMin = std::min(box.xMin, x);
+    box.yMin = std::min(box.yMin, y);
+    box.zMin = std::min(box.zMin, z);
+    box.xMax = std::max(box.xMax, x);
+    box.yMax = std::max(box.yMax, y);
+    box.zMax = std::max(box.zMax, z);
+}
+
+bool BoxIsEmpty(const API_Box3D& box)
+{
+    return box.xMin == 0.0 && box.xMax == 0.0 && box.yMin == 0.0 && box.yMax == 0.0;
+}
+
+} // namespace
+
+const std::vector<MepClass>& MepClasses()
+{
+    //                          routing fitting branch terminal accessory equipment flexible takeOff
+    static const std::vector<MepClass> classes = {
+        {"DuctRoute", ClassGuid(1), true, false, false, false, false, false, false, false, 1, "Duct"},
+        {"PipeRoute", ClassGuid(2), true, false, false, false, false, false, false, false, 2, "Pipe"},
+        {"CableCarrierRoute", ClassGuid(3), true, false, false, false, false, false, false, false, 3, "Cable Carrier"},
+        {"DuctFitting", ClassGuid(4), false, true, false, false, false, false, false, false, 1, "Duct Fitting"},
+        {"PipeFitting", ClassGuid(5), false, true, false, false, false, false, false, false, 2, "Pipe Fitting"},
+        {"DuctTerminal", ClassGuid(6), false, false, false, true, false, false, false, false, 1, "Duct Terminal"},
+        {"PipeAccessory", ClassGuid(7), false, false, false, false, true, false, false, false, 2, "Pipe Accessory"},
+        {"Equipment", ClassGuid(8), false, false, false, false, false, true, false, false, 0, "MEP Equipment"},
+        {"PipeBranch", ClassGuid(9), false, false, true, false, false, false, false, false, 2, "Pipe Branch"},
+        {"FlexibleDuct", ClassGuid(10), false, false, false, false, false, false, true, false, 1, "Flexible Duct"},
+        {"DuctTakeOff", ClassGuid(11), false, false, false, false, false, false, false, true, 1, "Duct Take-Off"},
+        {"RouteUnknownDomain", ClassGuid(12), true, false, false, false, false, false, false, false, 0, "Route"},
+        {"Unclassified", ClassGuid(13), false, false, false, false, false, false, false, false, 0, "MEP Element"},
+    };
+    return classes;
+}
+
+const MepClass* FindMepClass(const GS::Guid& classID)
+{
+    for (const MepClass& c : MepClasses())
+        if (c.classID == classID)
+            return &c;
+    return nullptr;
+}
+
+const MepClass* FindMepClass(const std::string& name)
+{
+    for (const MepClass& c : MepClasses())
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+bool DrawingInUse(const DrawingModel& model)
+{
+    const DrawingModel fresh;
+    return !model.elements.empty() || !model.renovationFilters.empty() || !model.layerCombinations.empty() ||
+           !model.hiddenLayers.empty() || model.windowType != fresh.windowType ||
+           model.cutPlane.currCutLevel != fresh.cutPlane.currCutLevel ||
+           model.structureDisplay != fresh.structureDisplay || model.rebuilds != 0;
+}
+
+std::size_t ModelGuidHash::operator()(const GS::Guid& guid) const
+{
+    return GuidHash{}(guid);
+}
+
+ModelElement* FindElement(DrawingModel& model, const GS::Guid& guid)
+{
+    auto valid = [&](std::size_t at) { return at < model.elements.size() && model.elements[at].guid == guid; };
+    if (const auto it = model.places.find(guid); it != model.places.end() && valid(it->second))
+        return &model.elements[it->second];
+    model.places.clear();
+    model.places.reserve(model.elements.size());
+    for (std::size_t i = 0; i < model.elements.size(); ++i)
+        model.places.emplace(model.elements[i].guid, i);
+    const auto it = model.places.find(guid);
+    return it == model.places.end() ? nullptr : &model.elements[it->second];
+}
+
+const ModelElement* FindElement(const DrawingModel& model, const GS::Guid& guid)
+{
+    return FindElement(const_cast<DrawingModel&>(model), guid);
+}
+
+bool InCurrentView(const ProjectModel& project, const ModelElement& element)
+{
+    if (project.drawing.hiddenLayers.count(element.layer) != 0)
+        return false;
+    return project.drawing.windowType != APIWind_FloorPlanID || element.story == project.currentStory;
+}
+
+bool ReorderElements(ProjectModel& project, const std::vector<GS::Guid>& guids, std::int32_t code)
+{
+    DrawingModel& model = project.drawing;
+    const std::unordered_set<GS::Guid, GuidHash> chosen(guids.begin(), guids.end());
+    // The command works on the order of the current view: its elements are
+    // taken out of their slots, reordered and put back into the same slots.
+    std::vector<std::size_t> slots;
+    std::vector<ModelElement> seq;
+    for (std::size_t i = 0; i < model.elements.size(); ++i)
+        if (InCurrentView(project, model.elements[i])) {
+            slots.push_back(i);
+            seq.push_back(std::move(model.elements[i]));
+        }
+    auto isChosen = [&](const ModelElement& e) { return chosen.count(e.guid) != 0; };
+    bool known = true;
+    if (code == APITool_BringToFront) {
+        std::stable_partition(seq.begin(), seq.end(), [&](const ModelElement& e) { return !isChosen(e); });
+        for (ModelElement& e : seq)
+            if (isChosen(e))
+                e.drawIndex = 1;
+    } else if (code == APITool_SendToBack) {
+        std::stable_partition(seq.begin(), seq.end(), isChosen);
+        for (ModelElement& e : seq)
+            if (isChosen(e))
+                e.drawIndex = 14;
+    } else if (code == APITool_BringForward) {
+        for (std::size_t i = seq.size(); i-- > 1;)
+            if (isChosen(seq[i - 1]) && !isChosen(seq[i]))
+                std::swap(seq[i - 1], seq[i]);
+        for (ModelElement& e : seq)
+            if (isChosen(e) && e.drawIndex > 1)
+                --e.drawIndex;
+    } else if (code == APITool_SendBackward) {
+        for (std::size_t i = 1; i < seq.size(); ++i)
+            if (isChosen(seq[i]) && !isChosen(seq[i - 1]))
+                std::swap(seq[i - 1], seq[i]);
+        for (ModelElement& e : seq)
+            if (isChosen(e) && e.drawIndex >= 1 && e.drawIndex < 14)
+                ++e.drawIndex;
+    } else if (code == APITool_ResetOrder) {
+        // Each chosen element goes back before the first other element made
+        // after it, with its default draw index.
+        std::vector<ModelElement> moved;
+        std::vector<ModelElement> rest;
+        for (ModelElement& e : seq)
+            (isChosen(e) ? moved : rest).push_back(std::move(e));
+        std::sort(moved.begin(), moved.end(),
+                  [](const ModelElement& a, const ModelElement& b) { return a.serial < b.serial; });
+        for (ModelElement& e : moved) {
+            e.drawIndex = e.defaultDrawIndex;
+            auto at =
+                std::find_if(rest.begin(), rest.end(), [&](const ModelElement& r) { return r.serial > e.serial; });
+            rest.insert(at, std::move(e));
+        }
+        seq = std::move(rest);
+    } else {
+        known = false;
+    }
+    for (std::size_t k = 0; k < slots.size(); ++k)
+        model.elements[slots[k]] = std::move(seq[k]);
+    return known;
+}
+
+ModelElement& AddElement(DrawingModel& model, ModelElement element)
+{
+    element.serial = model.nextSerial++;
+    if (element.guid.IsNull()) {
+        char text[40];
+        std::snprintf(text, sizeof text, "0E000000-0000-4000-8000-%012llX",
+                      static_cast<unsigned long long>(element.serial));
+        element.guid = *GS::Guid::FromString(text);
+    }
+    if (element.defaultDrawIndex == 0)
+        element.defaultDrawIndex = element.drawIndex;
+    if (BoxIsEmpty(element.box)) {
+        bool first = true;
+        if (element.hasPolygon)
+            for (std::size_t i = 1; i < element.polygon.coords.size(); ++i)
+                GrowBox(element.box, first, element.polygon.coords[i].x, element.polygon.coords[i].y, 0.0);
+        double half = 0.0;
+        for (double w : element.widths)
+            half = std::max(half, w / 2.0);
+        for (const API_Coord3D& p : element.route) {
+            GrowBox(element.box, first, p.x - half, p.y - half, p.z - half);
+            GrowBox(element.box, first, p.x + half, p.y + half, p.z + half);
+        }
+    }
+    model.elements.push_back(std::move(element));
+    return model.elements.back();
+}
+
+} // namespace HostSim

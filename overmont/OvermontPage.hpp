@@ -1,0 +1,176 @@
+#pragma once
+// Overmont's palette page (dialog resource 30200): the Draw Order section
+// with the selection card, the order buttons, Select Above, Select Below and
+// Inspect Point; the stack list (the view's draw order, or the part of it
+// under an inspected point, with the heights of MEP elements); the View State
+// section. Every user action runs through RunCommand; host events raise the
+// pending re-read level that the idle handler carries out. Main thread only.
+#include "host/dg/Button.hpp"
+#include "host/dg/CheckItems.hpp"
+#include "host/dg/Drawing.hpp"
+#include "host/dg/Edits.hpp"
+#include "host/dg/ListBox.hpp"
+#include "host/dg/PopUp.hpp"
+#include "host/dg/UserItem.hpp"
+#include "overmont/DrawOrderUtils.hpp"
+#include "overmont/LayerActions.hpp"
+#include "overmont/ViewStateControls.hpp"
+#include "shell/kit/Page.hpp"
+#include "shell/kit/ThemeColors.hpp"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace OVT {
+
+// What outlives the page: the sections' open state and the inspected point.
+struct OvtUiState {
+    std::array<bool, 3> sectionOpen = {true, true, false}; // Draw Order, Stack, View State
+    bool inspecting = false;
+    double x = 0.0;
+    double y = 0.0;
+};
+OvtUiState& UiState();
+
+struct SelectionCard {
+    bool hasSelection = false;
+    std::uint16_t iconId = 0;
+    GS::UniString title;
+    GS::UniString subtitle;
+    std::vector<std::int32_t> positions; // of the selected elements in the stack, in stack order
+    std::int32_t stackCount = 0;
+};
+
+// The page's colours, from the shared theme.
+struct OvtColors {
+    bool dark = false;
+    std::array<Shell::Rgba, 11> c{};
+};
+OvtColors MakeOvtColors(const Shell::ThemeColors& theme);
+
+// The cells of the card's position strip (0..35) the positions mark.
+std::vector<int> PositionStripCells(const std::vector<std::int32_t>& positions, std::int32_t stackCount);
+
+class OVTPage;
+// The live page, or null.
+OVTPage* CurrentOvtPage();
+// Runs the action on the live page at once; nothing without one.
+void RunCommand(const std::function<void(OVTPage&)>& onRun);
+// "OVT: " + the text to the event log.
+void LogOvt(const std::string& text);
+
+class OVTPage final : public Shell::Page,
+                      public DG::ButtonItemObserver,
+                      public DG::CheckItemObserver,
+                      public DG::UserItemObserver,
+                      public DG::ListBoxObserver,
+                      public DG::PopUpObserver,
+                      public DG::RealEditObserver {
+public:
+    OVTPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem);
+    ~OVTPage() override;
+
+    void OnAppearanceChanged() override;
+    void OnIdle() override;
+    void OnShown() override;
+    void OnItemsEnabled() override;
+
+    void ButtonClicked(const DG::ButtonClickEvent& ev) override;
+    void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
+    void UserItemMouseDown(const DG::UserItemMouseDownEvent& ev, bool* processed) override;
+    void UserItemMouseMoved(const DG::UserItemMouseMoveEvent& ev, bool* processed) override;
+    void UserItemMouseExited(const DG::UserItemMouseExitEvent& ev) override;
+    void UserItemUpdate(const DG::UserItemUpdateEvent& ev) override;
+    void ListBoxClicked(const DG::ListBoxClickEvent& ev) override;
+    void PopUpChanged(const DG::PopUpChangeEvent& ev) override;
+    void RealEditChanged(const DG::RealEditChangeEvent& ev) override;
+
+    void LayoutSections(bool tellHost);
+    void SetStackColumns();
+    void FillStackList(const std::vector<DrawOrderUtils::StackItem>& stack);
+    void RereadStack();
+    void RereadStackIfChanged();
+    void UpdateSelectionCard();
+    void HighlightSelectedRows(const std::vector<GS::Guid>& selection);
+    void RefreshViewState();
+
+    // From the hub's callbacks.
+    void RequestReread(std::int32_t level);
+    void OnProjectChanged();
+    void RereadAfterDrawing();
+
+    // The actions RunCommand runs.
+    void RunOrderAction(int action);
+    void SelectStackRow(const GS::Guid& guid);
+    void ApplyViewStatePopUp(int index);
+    void ApplyCutPlaneFromField();
+    void StartInspectPoint();
+    void RefreshHeightsAtPoint(const std::vector<GS::Guid>& selection);
+
+    const std::vector<DrawOrderUtils::StackItem>& Stack() const { return stack_; }
+    const std::vector<DrawOrderUtils::StackItem>& Rows() const { return rows_; }
+    const SelectionCard& Card() const { return card_; }
+    std::int32_t Pending() const { return pending_; }
+    bool HasHeightColumn() const { return hasHeightColumn_; }
+    const CutPlaneField& CutPlane() const { return cutPlane_; }
+
+private:
+    void DrawSectionBar(NewDisplay::NativeContext& context, int section) const;
+    void DrawSelectionCard(NewDisplay::NativeContext& context) const;
+    void RefreshCutPlane(bool force);
+    int SectionOfBar(const DG::Item* item) const;
+
+    DG::UserItem orderBar_;
+    DG::UserItem cardItem_;
+    DG::Button bringToFront_;
+    DG::Button sendToBack_;
+    DG::Button bringForward_;
+    DG::Button sendBackward_;
+    DG::Button resetOrder_;
+    DG::Separator orderSeparator_;
+    DG::Button selectAbove_;
+    DG::Button selectBelow_;
+    DG::PushCheck inspectPoint_;
+    DG::UserItem stackBar_;
+    DG::ListBox stackList_;
+    DG::UserItem viewBar_;
+    DG::IconItem cutPlaneIcon_;
+    DG::LeftText cutPlaneText_;
+    DG::LengthEdit cutPlaneEdit_;
+    DG::IconItem structureIcon_;
+    DG::LeftText structureText_;
+    DG::PopUp structurePopUp_;
+    DG::IconItem renovationIcon_;
+    DG::LeftText renovationText_;
+    DG::PopUp renovationPopUp_;
+    DG::IconItem layerCombIcon_;
+    DG::LeftText layerCombText_;
+    DG::PopUp layerCombPopUp_;
+    DG::IconItem moveLayerIcon_;
+    DG::LeftText moveLayerText_;
+    DG::PopUp moveLayerPopUp_;
+    DG::Button guide_;
+
+    CutPlaneField cutPlane_;
+    GuidPopUp renovation_;
+    AttributePopUp layerComb_;
+    LayerActions moveLayer_;
+
+    std::array<DG::Item*, 31> items_{};
+    std::vector<DG::Icon> icons_;
+    std::vector<DrawOrderUtils::StackItem> stack_;
+    std::vector<DrawOrderUtils::StackItem> rows_;
+    SelectionCard card_;
+    std::int32_t pending_ = 0;
+    bool hasHeightColumn_ = false;
+    std::array<std::int16_t, 3> sectionHeight_{};
+    const DG::Item* hovered_ = nullptr;
+    std::int32_t loggedOffsetX_ = -100000;
+    std::int32_t loggedOffsetY_ = -100000;
+    std::int64_t lastTick_ = 0;
+};
+
+} // namespace OVT

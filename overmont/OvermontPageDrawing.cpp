@@ -1,0 +1,137 @@
+// The Overmont page's own drawing: the three section bars and the selection
+// card with its position strip.
+#include "overmont/OvermontPage.hpp"
+#include "shell/kit/Painters.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+namespace OVT {
+
+namespace {
+
+// The host dialog font of a size code (0 large, 4 small) and style (0 plain,
+// 16 bold), at `points` when given.
+TE::Font UiFont(std::int32_t sizeCode, std::int32_t styleCode, double points = 0.0)
+{
+    TE::Font font = DG::GetFont(sizeCode, styleCode);
+    if (points > 0.0 && std::fabs(font.GetSize() - points) > 1e-8)
+        font.SetSize(points);
+    return font;
+}
+
+void Text(NewDisplay::NativeContext& context, const std::string& text, const TE::Font& font, double x, double y,
+          const Shell::Rgba& colour, double maxWidth)
+{
+    context.SetForeColor(colour);
+    context.DrawPlainText(GS::UniString::FromUtf8(Shell::EllipsizeText(text, font, maxWidth)), font, x, y);
+}
+
+void Polyline(NewDisplay::NativeContext& context, const std::vector<Shell::Point>& points, const Shell::Rgba& colour,
+              double width)
+{
+    for (std::size_t i = 1; i < points.size(); ++i)
+        Shell::StrokeLine(context, points[i - 1].first, points[i - 1].second, points[i].first, points[i].second, colour,
+                          width);
+}
+
+} // namespace
+
+void OVTPage::DrawSectionBar(NewDisplay::NativeContext& context, int section) const
+{
+    const DG::Item& bar = *items_[section == 0 ? 1 : section == 1 ? 12 : 14];
+    const double w = bar.GetWidth();
+    const double h = bar.GetHeight();
+    const OvtColors colors = MakeOvtColors(Shell::ThemePalette());
+    const OvtUiState& ui = UiState();
+    const bool open = ui.sectionOpen[static_cast<std::size_t>(section)];
+    std::string title;
+    std::string summary;
+    char buf[64];
+    if (section == 0) {
+        title = "Draw Order";
+    } else if (section == 1) {
+        title = ui.inspecting ? "Stack at Point" : "Draw Order Stack";
+        if (ui.inspecting)
+            std::snprintf(buf, sizeof buf, "%u of %u", static_cast<unsigned>(rows_.size()),
+                          static_cast<unsigned>(stack_.size()));
+        else
+            std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(stack_.size()));
+        summary = buf;
+    } else {
+        title = "View State";
+        if (cutPlane_.text.GetLength() > 0)
+            summary = "Cut plane " + cutPlane_.text.ToUtf8();
+    }
+
+    Shell::FillRoundRect(context, 0, 0, w, h, 6, hovered_ == &bar ? colors.c[1] : colors.c[0]);
+    const double m = h / 2.0;
+    if (open)
+        Polyline(context, {{10, m - 1.5}, {13, m + 1.5}, {16, m - 1.5}}, colors.c[2], 1.6);
+    else
+        Polyline(context, {{11.5, m - 3}, {14.5, m}, {11.5, m + 3}}, colors.c[2], 1.6);
+    const TE::Font titleFont = UiFont(DG::Font::Large, DG::Font::Bold);
+    const TE::Font summaryFont = UiFont(DG::Font::Large, DG::Font::Plain);
+    const double baseline = (titleFont.GetFontFamily().GetCapISize(titleFont.GetSize()) + h) / 2.0;
+    double sw = 0.0;
+    if (!summary.empty()) {
+        sw = Shell::TextWidth(summary, summaryFont);
+        Text(context, summary, summaryFont, w - 8 - sw, baseline, colors.c[3], sw + 1);
+    }
+    Text(context, title, titleFont, 24, baseline, colors.c[2], w - 32 - (sw > 0 ? sw + 8 : 0));
+}
+
+void OVTPage::DrawSelectionCard(NewDisplay::NativeContext& context) const
+{
+    const double w = cardItem_.GetWidth();
+    const double h = cardItem_.GetHeight();
+    const double c = (h - 36) / 2.0;
+    const double d = c + 36;
+    const double m = h / 2.0;
+    const OvtColors colors = MakeOvtColors(Shell::ThemePalette());
+    const Shell::Rgba white(255, 255, 255);
+    if (card_.hasSelection) {
+        Shell::FillRoundRect(context, 0, 0, w, h, 8, colors.c[4]);
+        context.SetForeColor(Shell::Rgba(255, 255, 255, 184));
+        context.SetLineWidth(1.5);
+        Shell::RoundRectPath(context, 10.75, c + 0.75, 45.25, d - 0.75, 7);
+        Shell::DrawResourceIcon(context, 10, c, 46, d, static_cast<std::int16_t>(card_.iconId));
+        const double sx = w - 16;
+        Shell::FillRectangle(context, sx, c, sx + 4, d, Shell::Rgba(255, 255, 255, 77));
+        if (card_.stackCount > 0 && !card_.positions.empty()) {
+            std::array<bool, 36> marked{};
+            for (const int cell : PositionStripCells(card_.positions, card_.stackCount))
+                marked[static_cast<std::size_t>(cell)] = true;
+            for (int i = 0; i < 36;) {
+                if (!marked[static_cast<std::size_t>(i)]) {
+                    ++i;
+                    continue;
+                }
+                int r = 0;
+                while (i + r < 36 && marked[static_cast<std::size_t>(i + r)])
+                    ++r;
+                const int length = std::max(r, 3);
+                const int s = std::min(i, 36 - length);
+                Shell::FillRectangle(context, sx - 2, c + s, sx + 6, c + s + length, white);
+                i += r;
+            }
+        }
+        Text(context, card_.title.ToUtf8(), UiFont(DG::Font::Large, DG::Font::Plain, 12), 56, m - 6, white, w - 82);
+        Text(context, card_.subtitle.ToUtf8(), UiFont(DG::Font::Large, DG::Font::Bold, 17), 56, m + 13, white, w - 82);
+        return;
+    }
+    Shell::FillRoundRect(context, 0.5, 0.5, w - 0.5, h - 0.5, 8, colors.c[5]);
+    context.SetForeColor(colors.c[6]);
+    context.SetLineWidth(1);
+    context.SetLineDash({3, 2});
+    Shell::RoundRectPath(context, 0.5, 0.5, w - 0.5, h - 0.5, 8);
+    context.SetLineDash({});
+    context.SetForeColor(colors.c[8]);
+    context.SetLineWidth(1.5);
+    Shell::RoundRectPath(context, 10.75, c + 0.75, 45.25, d - 0.75, 7);
+    Shell::DrawResourceIcon(context, 10, c, 46, d, static_cast<std::int16_t>(DrawOrderUtils::ListIconId(19)));
+    Text(context, card_.title.ToUtf8(), UiFont(DG::Font::Large, DG::Font::Bold), 56, m - 4, colors.c[7], w - 66);
+    Text(context, card_.subtitle.ToUtf8(), UiFont(DG::Font::Small, DG::Font::Plain), 56, m + 12, colors.c[8], w - 66);
+}
+
+} // namespace OVT

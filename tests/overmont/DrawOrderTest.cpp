@@ -1,0 +1,278 @@
+// The draw-order stack through the stand-in host: what the current view's
+// stack holds, the five commands on single and multiple selections (the
+// order checked in the model, one named undo step each), Select Above and
+// Select Below, names and icon classes, draw levels and the selection.
+#include "tests/overmont/OvermontFixture.hpp"
+
+#include "host/api/ModelTypes.hpp"
+#include "overmont/DrawOrderUtils.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace OVT {
+namespace {
+
+using namespace DrawOrderUtils;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+class DrawOrderTest : public OvermontFixture {};
+
+// Story 0 in a floor plan: element 6 (an object outside the filter), 10 (on
+// the hidden layer) and 11 (on story 1) are not in the stack.
+const std::vector<std::uint64_t> kStack = {14, 13, 12, 9, 8, 7, 5, 4, 3, 2, 1};
+
+TEST_F(DrawOrderTest, TheStackIsTheViewsDrawOrderTopFirst)
+{
+    const std::vector<StackItem> stack = BuildDrawOrderStack();
+    EXPECT_THAT(Numbers(stack), ElementsAreArray(kStack));
+    ASSERT_EQ(stack.size(), kStack.size());
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        EXPECT_EQ(stack[i].position, static_cast<std::int32_t>(i + 1));
+        EXPECT_FALSE(stack[i].hasHeight);
+    }
+    std::vector<std::string> names;
+    for (const StackItem& item : stack)
+        names.push_back(item.name.ToUtf8());
+    EXPECT_THAT(names, ElementsAre("Cable Carrier", "MEP Element", "Survey Marker", "Pipe Fitting", "Duct", "Text",
+                                   "Object", "Wall", "Zone", "Fill", "Slab"));
+
+    // Another story, a layer shown again, a section (every story).
+    Project().currentStory = 1;
+    EXPECT_THAT(Numbers(BuildDrawOrderStack()), ElementsAre(11));
+    Project().currentStory = 0;
+    Drawing().hiddenLayers.clear();
+    EXPECT_EQ(Numbers(BuildDrawOrderStack()).size(), kStack.size() + 1);
+    Drawing().windowType = APIWind_SectionID;
+    EXPECT_EQ(Numbers(BuildDrawOrderStack()).size(), kStack.size() + 2);
+}
+
+TEST_F(DrawOrderTest, ARefusedWalkGivesAnEmptyStackAndNothingAboveOrBelow)
+{
+    HostSim::TheHost().record.FailCall("DrawOrderInit", APIERR_GENERAL);
+    EXPECT_THAT(BuildDrawOrderStack(), IsEmpty());
+    EXPECT_THAT(ElementsAbove(Elements({3})), IsEmpty());
+    EXPECT_THAT(ElementsBelow(Elements({3})), IsEmpty());
+
+    HostSim::TheHost().record.ClearFailures();
+    Drawing().elements.clear();
+    EXPECT_THAT(BuildDrawOrderStack(), IsEmpty());
+}
+
+struct CommandCase {
+    const char* name;
+    int (*command)(const std::vector<GS::Guid>&);
+    std::vector<std::uint64_t> selection;
+    std::vector<std::uint64_t> order; // top first, afterwards
+    friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DrawOrderCommandTest : public OvermontFixture, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(DrawOrderCommandTest, ReordersTheModelInOneNamedUndoStep)
+{
+    const CommandCase& c = GetParam();
+    std::vector<GS::Guid> selection;
+    for (const std::uint64_t n : c.selection)
+        selection.push_back(Element(n));
+    EXPECT_EQ(c.command(selection), NoError);
+    EXPECT_THAT(ModelOrder(), ElementsAreArray(c.order));
+    EXPECT_THAT(Numbers(BuildDrawOrderStack()), ElementsAreArray(c.order));
+    EXPECT_THAT(UndoNames(), ElementsAre(c.name));
+    // Elements on other stories keep their places.
+    EXPECT_EQ(SerialOf(Drawing().elements[10].guid), 11u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DrawOrderCommandTest,
+    ::testing::Values(CommandCase{"Bring to Front", &BringToFront, {3}, {3, 14, 13, 12, 9, 8, 7, 5, 4, 2, 1}},
+                      CommandCase{"Bring to Front", &BringToFront, {1, 4}, {4, 1, 14, 13, 12, 9, 8, 7, 5, 3, 2}},
+                      CommandCase{"Send to Back", &SendToBack, {9}, {14, 13, 12, 8, 7, 5, 4, 3, 2, 1, 9}},
+                      CommandCase{"Send to Back", &SendToBack, {14, 2}, {13, 12, 9, 8, 7, 5, 4, 3, 1, 14, 2}},
+                      CommandCase{"Bring Forward", &BringForward, {3}, {14, 13, 12, 9, 8, 7, 5, 3, 4, 2, 1}},
+                      CommandCase{"Bring Forward", &BringForward, {3, 4}, {14, 13, 12, 9, 8, 7, 4, 3, 5, 2, 1}},
+                      CommandCase{"Bring Forward", &BringForward, {14}, {14, 13, 12, 9, 8, 7, 5, 4, 3, 2, 1}},
+                      CommandCase{"Send Backward", &SendBackward, {5}, {14, 13, 12, 9, 8, 7, 4, 5, 3, 2, 1}},
+                      CommandCase{"Send Backward", &SendBackward, {1, 13}, {14, 12, 13, 9, 8, 7, 5, 4, 3, 2, 1}},
+                      CommandCase{
+                          "Reset Default Order", &ResetDefaultOrder, {3}, {14, 13, 12, 9, 8, 7, 5, 4, 3, 2, 1}}),
+    [](const ::testing::TestParamInfo<CommandCase>& param) { return "Case" + std::to_string(param.index); });
+
+TEST_F(DrawOrderTest, ResetDefaultOrderPutsElementsBackWhereTheyWereMade)
+{
+    ASSERT_EQ(BringToFront(Elements({3, 1})), NoError);
+    ASSERT_EQ(SendToBack(Elements({14})), NoError);
+    EXPECT_EQ(DrawLevelOf(Element(3)), 14);
+    ASSERT_EQ(ResetDefaultOrder(Elements({1, 3, 14})), NoError);
+    EXPECT_THAT(ModelOrder(), ElementsAreArray(kStack));
+    EXPECT_EQ(DrawLevelOf(Element(3)), 5); // its own draw index, 10, again
+    EXPECT_THAT(UndoNames(), ElementsAre("Bring to Front", "Send to Back", "Reset Default Order"));
+}
+
+TEST_F(DrawOrderTest, AnEmptyListMakesNoHostCallAndARefusalChangesNothing)
+{
+    const std::size_t calls = HostSim::TheHost().record.Count();
+    EXPECT_EQ(SendToBack({}), 0);
+    EXPECT_EQ(HostSim::TheHost().record.Count(), calls);
+
+    HostSim::TheHost().record.FailCall("ElementTool", APIERR_NOTEDITABLE);
+    EXPECT_EQ(BringToFront(Elements({3})), APIERR_NOTEDITABLE);
+    EXPECT_THAT(ModelOrder(), ElementsAreArray(kStack));
+    EXPECT_THAT(UndoNames(), IsEmpty());
+
+    // A locked element: the host refuses the whole command.
+    HostSim::TheHost().record.ClearFailures();
+    HostSim::FindElement(Drawing(), Element(4))->editable = false;
+    EXPECT_EQ(BringForward(Elements({3, 4})), APIERR_NOTEDITABLE);
+    EXPECT_THAT(ModelOrder(), ElementsAreArray(kStack));
+    EXPECT_THAT(UndoNames(), IsEmpty());
+}
+
+TEST_F(DrawOrderTest, SelectAboveAndBelowTakeEverythingBeyondTheSelectionsEnds)
+{
+    // Positions 2 (element 13) and 5 (element 8) of 11.
+    EXPECT_THAT(ElementsAbove(Elements({13, 8})), ElementsAre(Element(14)));
+    EXPECT_EQ(ElementsBelow(Elements({8, 13})), Elements({7, 5, 4, 3, 2, 1}));
+    EXPECT_THAT(ElementsAbove(Elements({14, 1})), IsEmpty());
+    EXPECT_THAT(ElementsBelow(Elements({1})), IsEmpty());
+    EXPECT_THAT(ElementsAbove({}), IsEmpty());
+    // Elements outside the stack: the filtered object, another story's beam.
+    EXPECT_THAT(ElementsAbove(Elements({6, 11})), IsEmpty());
+    EXPECT_THAT(ElementsBelow(Elements({6, 11})), IsEmpty());
+
+    std::int32_t minPos = -1, maxPos = -1;
+    SelectionStackRange(BuildDrawOrderStack(), Elements({6, 4, 12}), minPos, maxPos);
+    EXPECT_EQ(minPos, 3);
+    EXPECT_EQ(maxPos, 8);
+}
+
+TEST_F(DrawOrderTest, EveryTypeOfTheTableHasItsNameAndIconClass)
+{
+    struct Row {
+        std::int32_t id;
+        const char* name;
+        int iconClass;
+    };
+    const Row rows[] = {
+        {1, "Wall", 5},
+        {2, "Column", 6},
+        {3, "Beam", 7},
+        {4, "Window", 9},
+        {5, "Door", 8},
+        {6, "Object", 10},
+        {7, "Lamp", 10},
+        {8, "Slab", 11},
+        {9, "Roof", 23},
+        {10, "Mesh", 24},
+        {11, "Dimension", 2},
+        {12, "Radial Dimension", 2},
+        {13, "Level Dimension", 2},
+        {14, "Angle Dimension", 2},
+        {15, "Text", 1},
+        {16, "Label", 0},
+        {17, "Zone", 12},
+        {18, "Fill", 4},
+        {19, "Line", 3},
+        {20, "Polyline", 3},
+        {21, "Arc", 3},
+        {22, "Circle", 3},
+        {23, "Spline", 3},
+        {24, "Hotspot", 18},
+        {25, "Section", 16},
+        {26, "Camera", 16},
+        {31, "Picture", 17},
+        {32, "Detail", 16},
+        {33, "Elevation", 16},
+        {34, "Interior Elevation", 16},
+        {35, "Worksheet", 16},
+        {37, "Curtain Wall", 13},
+        {43, "Shell", 11},
+        {45, "Morph", 11},
+        {46, "Change Marker", 16},
+        {47, "Stair", 14},
+        {51, "Railing", 15},
+        {72, "Opening", 19},
+    };
+    const std::size_t calls = HostSim::TheHost().record.Count();
+    for (const Row& row : rows) {
+        API_ElemType type;
+        type.typeID = row.id;
+        EXPECT_EQ(ElementTypeName(type).ToUtf8(), row.name) << row.id;
+        EXPECT_EQ(ElementIconClass(type), row.iconClass) << row.id;
+    }
+    EXPECT_EQ(HostSim::TheHost().record.Count(), calls); // named without asking the host
+    EXPECT_EQ(ListIconId(19), 30139);
+    EXPECT_EQ(CardIconId(24), 30174);
+}
+
+TEST_F(DrawOrderTest, MepAndUnknownTypesAreNamedOnceAndCached)
+{
+    auto mep = [](const char* className, std::int32_t variation) {
+        API_ElemType type;
+        type.typeID = API_MepElemTypeID;
+        type.variationID = variation;
+        type.classID = HostSim::FindMepClass(std::string(className))->classID;
+        return type;
+    };
+    // Variations of their own keep these types out of the other tests' cache.
+    EXPECT_EQ(ElementTypeName(mep("DuctRoute", 701)).ToUtf8(), "Duct");
+    EXPECT_EQ(ElementIconClass(mep("DuctRoute", 701)), 20);
+    EXPECT_EQ(ElementTypeName(mep("PipeFitting", 701)).ToUtf8(), "Pipe Fitting"); // the host's name
+    EXPECT_EQ(ElementIconClass(mep("PipeFitting", 701)), 21);
+    EXPECT_EQ(ElementIconClass(mep("CableCarrierRoute", 701)), 22);
+    EXPECT_EQ(ElementIconClass(mep("Unclassified", 701)), 19);
+    EXPECT_EQ(ElementTypeName(mep("RouteUnknownDomain", 701)).ToUtf8(), "Route"); // a route of no domain
+
+    API_ElemType marker;
+    marker.typeID = 99;
+    EXPECT_EQ(ElementIconClass(marker), 19);
+    EXPECT_EQ(ElementTypeName(marker).ToUtf8(), "Survey Marker");
+    // The cache answers from now on, even when the host would refuse.
+    HostSim::TheHost().record.FailCall("GetElemTypeName", APIERR_GENERAL);
+    EXPECT_EQ(ElementTypeName(marker).ToUtf8(), "Survey Marker");
+    API_ElemType unknown;
+    unknown.typeID = 98;
+    EXPECT_EQ(ElementTypeName(unknown).ToUtf8(), "Element");
+    HostSim::TheHost().record.ClearFailures();
+    EXPECT_EQ(ElementTypeName(unknown).ToUtf8(), "Element"); // cached as it was first named
+}
+
+TEST_F(DrawOrderTest, LevelsTextFollowsTheDrawIndexBytes)
+{
+    auto setIndex = [&](std::uint64_t n, std::int8_t d) { HostSim::FindElement(Drawing(), Element(n))->drawIndex = d; };
+    setIndex(1, 3);
+    setIndex(2, 3);
+    EXPECT_EQ(LevelsText(Elements({1, 2})).ToUtf8(), " \xC2\xB7 Level 12");
+    setIndex(2, 1);
+    setIndex(3, 14);
+    EXPECT_EQ(LevelsText(Elements({2, 3})).ToUtf8(), " \xC2\xB7 Levels 1\xE2\x80\x93"
+                                                     "14");
+    for (const std::int8_t bad : {std::int8_t{0}, std::int8_t{15}, std::int8_t{-3}}) {
+        setIndex(3, bad);
+        EXPECT_EQ(LevelsText(Elements({2, 3})).ToUtf8(), "") << int{bad};
+    }
+    EXPECT_EQ(LevelsText({}).ToUtf8(), "");
+    EXPECT_EQ(LevelsText(std::vector<GS::Guid>(301, Element(2))).ToUtf8(), "");
+    HostSim::TheHost().record.FailCall("GetElementHeader", APIERR_BADID);
+    EXPECT_EQ(DrawLevelOf(Element(2)), 0);
+}
+
+TEST_F(DrawOrderTest, TheSelectionIsReadOnceEachAndReplaced)
+{
+    Drawing().selection = Elements({4, 2, 4});
+    EXPECT_EQ(CurrentSelection(), Elements({4, 2}));
+    HostSim::TheHost().record.FailCall("GetSelection", APIERR_GENERAL);
+    EXPECT_THAT(CurrentSelection(), IsEmpty());
+    HostSim::TheHost().record.ClearFailures();
+
+    const GS::Guid stranger = *GS::Guid::FromString("77777777-0000-4000-8000-000000000000");
+    EXPECT_EQ(SelectElements({Element(7), stranger, Element(1)}), NoError);
+    EXPECT_EQ(Drawing().selection, Elements({7, 1}));
+    EXPECT_EQ(SelectElements({}), 0);
+    EXPECT_THAT(Drawing().selection, IsEmpty()); // cleared all the same
+}
+
+} // namespace
+} // namespace OVT
