@@ -22,6 +22,12 @@ public:
     // Reads the part `name` whole; false with `error` when it is missing, damaged
     // or beyond the limits.
     bool Read(const std::string& name, std::string& out, std::string& error);
+    // Checks every entry before the archive is unpacked elsewhere: a name that
+    // stays inside the folder it unpacks to (relative, no "..", no "\\", no
+    // drive), no link, no encryption, and the declared sizes within the
+    // limits. False with `error` at the first entry that fails; `link` tells a
+    // link entry.
+    bool CheckEntries(std::string& error, bool& link) const;
 
     std::uint64_t maxEntryBytes = 0;
     std::uint64_t maxTotalBytes = 0;
