@@ -133,7 +133,8 @@ GeneratePlan PlanGenerate(const GeneratePlanInput& input, const std::vector<std:
         case ExistingFilePolicy::AddNumber: {
             const std::string stem = FileStemOf(item.target);
             const std::size_t slash = item.relativeName.rfind('/');
-            const std::string prefix = slash == std::string::npos ? std::string() : item.relativeName.substr(0, slash + 1);
+            const std::string prefix =
+                slash == std::string::npos ? std::string() : item.relativeName.substr(0, slash + 1);
             item.state = PlanItemState::SkipNoFreeNumber;
             for (int n = 2; n <= 9999; ++n) {
                 const std::string candidate = stem + " " + std::to_string(n) + ".docx";
@@ -149,9 +150,7 @@ GeneratePlan PlanGenerate(const GeneratePlanInput& input, const std::vector<std:
             }
             break;
         }
-        default:
-            item.state = PlanItemState::SkipExisting;
-            break;
+        default: item.state = PlanItemState::SkipExisting; break;
         }
     }
     return plan;
@@ -233,9 +232,10 @@ void GeneratePlannedDocuments(const GeneratePlanInput& input, const GeneratePlan
         if (item.state == PlanItemState::SkipExisting || item.state == PlanItemState::SkipOpenInWord ||
             item.state == PlanItemState::SkipNoFreeNumber) {
             result.outcome = DocumentOutcome::Skipped;
-            result.reason = item.state == PlanItemState::SkipExisting     ? "already exists"
-                            : item.state == PlanItemState::SkipOpenInWord ? "already exists and is open in Word"
-                                                                          : "already exists and no numbered name is free";
+            result.reason = item.state == PlanItemState::SkipExisting ? "already exists"
+                            : item.state == PlanItemState::SkipOpenInWord
+                                ? "already exists and is open in Word"
+                                : "already exists and no numbered name is free";
             results.results.push_back(std::move(result));
             continue;
         }

@@ -71,8 +71,7 @@ std::string EncodedCommandLine(const std::string& script)
     return FindPowerShell() + " -NoProfile -NonInteractive -EncodedCommand " + Core::Base64Encode(utf16);
 }
 
-RunReport RunPowerShellScript(const std::string& script, const ChildEnvironment& environment,
-                              const ChildLimits& limits)
+RunReport RunPowerShellScript(const std::string& script, const ChildEnvironment& environment, const ChildLimits& limits)
 {
     return RunHidden(EncodedCommandLine(script), environment, limits);
 }
@@ -90,8 +89,7 @@ RunReport ZipWithPowerShell(const std::string& method, const std::string& from, 
 std::string RunFailureDetail(const RunReport& report, const ChildLimits& limits)
 {
     switch (report.outcome) {
-    case RunOutcome::TimedOut:
-    {
+    case RunOutcome::TimedOut: {
         const auto ms = limits.timeLimit.count();
         char seconds[32];
         if (ms % 1000 == 0)
@@ -100,12 +98,9 @@ std::string RunFailureDetail(const RunReport& report, const ChildLimits& limits)
             std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(ms) / 1000.0);
         return std::string(" (PowerShell didn't finish within ") + seconds + " s)";
     }
-    case RunOutcome::Cancelled:
-        return " (stopped)";
-    case RunOutcome::NotStarted:
-        return " (PowerShell couldn't be started)";
-    default:
-        return {};
+    case RunOutcome::Cancelled: return " (stopped)";
+    case RunOutcome::NotStarted: return " (PowerShell couldn't be started)";
+    default: return {};
     }
 }
 

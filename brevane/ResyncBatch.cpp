@@ -47,8 +47,7 @@ bool CompareByRelativePath(const ScannedDocument& a, const ScannedDocument& b)
     return a.relativePath < b.relativePath;
 }
 
-std::vector<ScannedDocument> ScanDocumentFolder(const std::string& folder, bool subfolders, std::size_t most,
-                                                bool& cut)
+std::vector<ScannedDocument> ScanDocumentFolder(const std::string& folder, bool subfolders, std::size_t most, bool& cut)
 {
     cut = false;
     std::vector<ScannedDocument> list;
@@ -194,7 +193,8 @@ std::string DocumentStatusText(const ResyncMatch& match)
 {
     switch (match.status) {
     case DocumentStatus::NoProjectRecorded: return "not ticked (no project recorded)";
-    case DocumentStatus::NotInWorkbook: return "not ticked (made for " + QuoteName(match.label) + ", not in the workbook)";
+    case DocumentStatus::NotInWorkbook:
+        return "not ticked (made for " + QuoteName(match.label) + ", not in the workbook)";
     case DocumentStatus::SeveralColumnsFit: return "not ticked (several columns fit " + QuoteName(match.label) + ")";
     case DocumentStatus::OpenInWord: return "not ticked (open in Word)";
     case DocumentStatus::NotFromBRV: return "not made by BRV";

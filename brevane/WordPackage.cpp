@@ -63,8 +63,9 @@ bool CheckArchive(const std::string& path, const PackageLimits& limits, std::str
     }
     bool link = false;
     if (!zip.CheckEntries(why, link)) {
-        error = link ? QuoteFileName(path) + " contains file links, which Word documents don't have; BRV doesn't open it."
-                     : OpenFailure(path, " (" + why + ")");
+        error =
+            link ? QuoteFileName(path) + " contains file links, which Word documents don't have; BRV doesn't open it."
+                 : OpenFailure(path, " (" + why + ")");
         return false;
     }
     return true;
@@ -82,7 +83,8 @@ std::string MakeTempFolder(std::string& error)
     std::error_code ec;
     const fs::path temp = Platform::TempFolder();
     if (temp.empty() || !fs::is_directory(temp, ec)) {
-        error = "There is no temporary folder (" + SystemMessage(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)) + ").";
+        error = "There is no temporary folder (" +
+                SystemMessage(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)) + ").";
         return {};
     }
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -3,6 +3,7 @@
 #include "hostsim/CallScope.hpp"
 #include "hostsim/Host.hpp"
 #include "hostsim/MemoryHandles.hpp"
+#include "hostsim/ProcessWindow.hpp"
 #include "hostsim/ProjectElements.hpp"
 #include "hostsim/ProjectGeolocation.hpp"
 #include "hostsim/ProjectIdentity.hpp"
@@ -333,6 +334,7 @@ HostFunctionTable MakeTable()
     table.SetGeoLocation = &HostSim::SetGeoLocation;
     table.IsSurveyPointLocked = &HostSim::IsSurveyPointLocked;
     table.SetSurveyPointLocked = &HostSim::SetSurveyPointLocked;
+    table.ProcessWindow = &HostSim::ProcessWindowCall;
     return table;
 }
 

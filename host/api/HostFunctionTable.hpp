@@ -86,4 +86,9 @@ struct HostFunctionTable {
     GSErrCode (*SetGeoLocation)(const API_GeoLocation* geoLocation) = nullptr;
     GSErrCode (*IsSurveyPointLocked)(bool* locked) = nullptr;
     GSErrCode (*SetSurveyPointLocked)(bool locked) = nullptr;
+
+    // The process window: 'IPWD' opens it (title, number of phases), 'SPRP'
+    // moves it to its next phase (the phase's text), 'CANC' answers
+    // APIERR_CANCEL once the user cancelled, 'CPWD' closes it.
+    GSErrCode (*ProcessWindow)(std::int32_t code, const GS::UniString* text, const std::int32_t* count) = nullptr;
 };

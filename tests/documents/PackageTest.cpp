@@ -18,16 +18,8 @@ using namespace std::chrono_literals;
 using TestSupport::ScopedEnv;
 using TestSupport::ScratchFolder;
 
-// The stand-in system folder and a temporary folder of the test's own, so
-// that what a run leaves behind there can be seen.
-class PackageTest : public ::testing::Test {
+class PackageTest : public StandInFolders {
 protected:
-    ScratchFolder dir;
-    ScratchFolder temp;
-    ScopedEnv system{"SystemRoot", TalveroTest::SystemRoot()};
-    ScopedEnv tmpdir{"TMPDIR", temp.Path().string()};
-    ScopedEnv noFault{"TALVERO_POWERSHELL_FAULT", std::nullopt};
-
     fs::path Template(const std::string& name = "Letter.dotx")
     {
         const fs::path path = dir / name;
@@ -39,10 +31,7 @@ protected:
     {
         return {{"Client", "Ärzte & Söhne"}, {"Project Number", "2024-17"}};
     }
-    static BRV::DocumentProperties Properties()
-    {
-        return {"North", "2024-17", "Letter.dotx", "TALVERO One 1.2.0.0"};
-    }
+    static BRV::DocumentProperties Properties() { return {"North", "2024-17", "Letter.dotx", "TALVERO One 1.2.0.0"}; }
 };
 
 TEST_F(PackageTest, PowerShellIsFoundInTheSystemFolderAndRefusesOtherCommands)
@@ -78,7 +67,8 @@ TEST_F(PackageTest, AHungPowerShellIsEndedAtTheTimeLimitOrOnCancel)
     BRV::ChildLimits limits;
     limits.timeLimit = 700ms;
     auto start = std::chrono::steady_clock::now();
-    const BRV::RunReport timed = BRV::ZipWithPowerShell("ExtractToDirectory", from.string(), (dir / "x").string(), limits);
+    const BRV::RunReport timed =
+        BRV::ZipWithPowerShell("ExtractToDirectory", from.string(), (dir / "x").string(), limits);
     EXPECT_EQ(timed.outcome, BRV::RunOutcome::TimedOut);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 
@@ -118,13 +108,17 @@ TEST_F(PackageTest, HostilePackagesAreRefusedAndLeaveNothingBehind)
     };
     const Case cases[] = {
         {"zip slip", {{"[Content_Types].xml", contentTypes}, {"../escaped.txt", "x"}}, " as a Word document"},
-        {"deep zip slip", {{"[Content_Types].xml", contentTypes}, {"word/../../escaped.txt", "x"}}, " as a Word document"},
+        {"deep zip slip",
+         {{"[Content_Types].xml", contentTypes}, {"word/../../escaped.txt", "x"}},
+         " as a Word document"},
         {"absolute name", {{"[Content_Types].xml", contentTypes}, {"/tmp/escaped.txt", "x"}}, " as a Word document"},
         {"backslash name", {{"[Content_Types].xml", contentTypes}, {"..\\escaped.txt", "x"}}, " as a Word document"},
         {"drive name", {{"[Content_Types].xml", contentTypes}, {"C:/escaped.txt", "x"}}, " as a Word document"},
-        {"link", {{"[Content_Types].xml", contentTypes}, {"word/document.xml", "/etc/passwd", true}},
+        {"link",
+         {{"[Content_Types].xml", contentTypes}, {"word/document.xml", "/etc/passwd", true}},
          " contains file links"},
-        {"bomb", {{"[Content_Types].xml", contentTypes}, {"word/document.xml", std::string(64u << 20, '\0')}},
+        {"bomb",
+         {{"[Content_Types].xml", contentTypes}, {"word/document.xml", std::string(64u << 20, '\0')}},
          " as a Word document"},
         {"no content types", {{"word/document.xml", "<w:document/>"}}, " as a Word document"},
     };
@@ -152,7 +146,8 @@ TEST_F(PackageTest, HostilePackagesAreRefusedAndLeaveNothingBehind)
     }
     // The stand-in refuses them too, when asked directly.
     ASSERT_TRUE(WriteZip(dir / "slip.zip", {{"../escaped.txt", "x"}}));
-    EXPECT_FALSE(BRV::ZipWithPowerShell("ExtractToDirectory", (dir / "slip.zip").string(), (dir / "out").string(), {}).ok());
+    EXPECT_FALSE(
+        BRV::ZipWithPowerShell("ExtractToDirectory", (dir / "slip.zip").string(), (dir / "out").string(), {}).ok());
     EXPECT_FALSE(fs::exists(dir / "escaped.txt"));
 }
 
@@ -203,14 +198,16 @@ TEST_F(PackageTest, SaveFillsEveryPartAndKeepsADatedBackupOfTheReplacedFile)
     // A second replace on the same day takes the next free backup name.
     BRV::DocxPackage again;
     ASSERT_TRUE(again.Open(target.string(), BRV::PackageMode::Document));
-    BRV::SaveResult second = again.Save({{"Client", "Neu"}, {"Project Number", "2024-17"}}, Properties(), target.string());
+    BRV::SaveResult second =
+        again.Save({{"Client", "Neu"}, {"Project Number", "2024-17"}}, Properties(), target.string());
     ASSERT_TRUE(second.ok) << second.error;
     EXPECT_EQ(fs::path(second.backupPath).filename(), "North - Letter (2).docx");
     // Nothing changed: nothing written, no backup.
     BRV::DocxPackage same;
     ASSERT_TRUE(same.Open(target.string(), BRV::PackageMode::Document));
     const auto before = fs::last_write_time(target);
-    const BRV::SaveResult third = same.Save({{"Client", "Neu"}, {"Project Number", "2024-17"}}, Properties(), target.string());
+    const BRV::SaveResult third =
+        same.Save({{"Client", "Neu"}, {"Project Number", "2024-17"}}, Properties(), target.string());
     EXPECT_TRUE(third.ok);
     EXPECT_FALSE(third.written);
     EXPECT_TRUE(third.backupPath.empty());
@@ -238,8 +235,8 @@ TEST_F(PackageTest, AFailedPackLeavesTheOldDocumentWhole)
         package.childLimits.timeLimit = c.limit;
         const BRV::SaveResult save = package.Save(Values(), Properties(), target.string());
         EXPECT_FALSE(save.ok) << c.fault;
-        EXPECT_EQ(save.error, std::string("Couldn't pack the document (") + c.detail +
-                                  "). “North - Letter.docx” was not changed.");
+        EXPECT_EQ(save.error,
+                  std::string("Couldn't pack the document (") + c.detail + "). “North - Letter.docx” was not changed.");
         EXPECT_EQ(TestSupport::ReadAll(target), "old bytes") << c.fault;
         EXPECT_FALSE(fs::exists(dir / "North - Letter.docx.brv-tmp"));
         EXPECT_FALSE(fs::exists(dir / "BRV Backups")) << c.fault;
@@ -263,7 +260,8 @@ TEST_F(PackageTest, OtherMakersDocumentsAndTemplatesOpenAndSave)
         if (Have("xmllint")) {
             const fs::path unpacked = dir / (std::string(name) + ".parts");
             for (const auto& [part, bytes] : parts) {
-                if (part.size() < 4 || (part.substr(part.size() - 4) != ".xml" && part.substr(part.size() - 5) != ".rels"))
+                if (part.size() < 4 ||
+                    (part.substr(part.size() - 4) != ".xml" && part.substr(part.size() - 5) != ".rels"))
                     continue;
                 fs::create_directories((unpacked / part).parent_path());
                 TestSupport::WriteAll(unpacked / part, bytes);

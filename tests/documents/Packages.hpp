@@ -4,6 +4,8 @@
 // outside readers of a finished document.
 #include "tests/support/ScratchFolder.hpp"
 
+#include <gtest/gtest.h>
+
 #include <zip.h>
 
 #include <sys/stat.h>
@@ -21,8 +23,19 @@ namespace fs = std::filesystem;
 struct Entry {
     std::string name;
     std::string data;
-    bool link = false;      // a Unix symbolic link entry whose target is `data`
+    bool link = false; // a Unix symbolic link entry whose target is `data`
     bool directory = false;
+};
+
+// The stand-in system folder, a folder for the test's files and a temporary
+// folder of the test's own, so that what a run leaves behind there can be seen.
+class StandInFolders : public ::testing::Test {
+protected:
+    TestSupport::ScratchFolder dir;
+    TestSupport::ScratchFolder temp;
+    TestSupport::ScopedEnv system{"SystemRoot", TalveroTest::SystemRoot()};
+    TestSupport::ScopedEnv tmpdir{"TMPDIR", temp.Path().string()};
+    TestSupport::ScopedEnv noFault{"TALVERO_POWERSHELL_FAULT", std::nullopt};
 };
 
 inline bool WriteZip(const fs::path& path, const std::vector<Entry>& entries)
@@ -113,10 +126,11 @@ inline std::vector<Entry> TemplateEntries(const std::vector<std::string>& body, 
          "Target=\"header1.xml\"/><Relationship Id=\"rId2\" "
          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
          "Target=\"footer1.xml\"/></Relationships>"},
-        {"word/document.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:document" + ns +
-                                  "><w:body>" + Paragraphs(body) +
-                                  "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/>"
-                                  "<w:footerReference w:type=\"default\" r:id=\"rId2\"/></w:sectPr></w:body></w:document>"},
+        {"word/document.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:document" + ns + "><w:body>" +
+             Paragraphs(body) +
+             "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/>"
+             "<w:footerReference w:type=\"default\" r:id=\"rId2\"/></w:sectPr></w:body></w:document>"},
         {"word/header1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:hdr" + ns + ">" +
                                  Paragraphs({header}) + "</w:hdr>"},
         {"word/footer1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<w:ftr" + ns + ">" +
@@ -155,6 +169,64 @@ inline std::string Quote(const std::string& s)
             out += c;
     }
     return out + "'";
+}
+
+} // namespace DocTest
+
+namespace DocTest {
+
+// A workbook whose "Project Info" sheet has the field names in column A and
+// one column per project: rows[0] is the header row ("Field Name", titles...).
+inline bool WriteWorkbook(const fs::path& path, const std::vector<std::vector<std::string>>& rows)
+{
+    auto escape = [](const std::string& s) {
+        std::string out;
+        for (char c : s) {
+            if (c == '&')
+                out += "&amp;";
+            else if (c == '<')
+                out += "&lt;";
+            else
+                out += c;
+        }
+        return out;
+    };
+    std::string sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        sheet += "<row r=\"" + std::to_string(r + 1) + "\">";
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const std::string ref = std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1);
+            sheet += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + escape(rows[r][c]) + "</t></is></c>";
+        }
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    return WriteZip(
+        path, {{"[Content_Types].xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+                "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+                "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+                "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+                "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
+                "PartName=\"/xl/worksheets/sheet1.xml\" "
+                "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
+               {"_rels/.rels",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                "Target=\"xl/workbook.xml\"/></Relationships>"},
+               {"xl/workbook.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
+                "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet "
+                "name=\"Project Info\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+               {"xl/_rels/workbook.xml.rels",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+                "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+               {"xl/worksheets/sheet1.xml", sheet}});
 }
 
 } // namespace DocTest

@@ -311,8 +311,8 @@ void ScanOne(const std::string& package, const fs::path& folder)
             continue;
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(found), 0, &st) != 0 ||
-            (st.valid & ZIP_STAT_SIZE) == 0 || st.size > kScanPartLimit)
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(found), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0 ||
+            st.size > kScanPartLimit)
             break;
         std::string data;
         if (!ReadEntry(archive, static_cast<zip_uint64_t>(found), st.size, data))
