@@ -20,7 +20,10 @@ namespace Platform {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -193,7 +196,10 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
     return *this;
 }
 
-ChildProcess::~ChildProcess() { LetGo(); }
+ChildProcess::~ChildProcess()
+{
+    LetGo();
+}
 
 void ChildProcess::LetGo()
 {
@@ -201,8 +207,7 @@ void ChildProcess::LetGo()
         const pid_t pid = state_->pid;
         std::thread([pid] {
             int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         }).detach();
     }
     state_.reset();
@@ -254,8 +259,8 @@ std::optional<ChildProcess> ChildProcess::Start(const ProcessStart& start, std::
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(),
-                               start.environment ? envp.data() : environ);
+    const int rc =
+        posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), start.environment ? envp.data() : environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
@@ -304,15 +309,20 @@ void ChildProcess::Terminate(int exitCode)
     ::kill(-state_->pid, SIGKILL);
     ::kill(state_->pid, SIGKILL);
     int status = 0;
-    while (waitpid(state_->pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(state_->pid, &status, 0) < 0 && errno == EINTR) {}
     state_->ended = true;
     state_->exitCode = exitCode;
 }
 
-bool ChildProcess::Ended() const { return state_ && state_->ended; }
+bool ChildProcess::Ended() const
+{
+    return state_ && state_->ended;
+}
 
-std::int64_t ChildProcess::Id() const { return state_ ? state_->pid : -1; }
+std::int64_t ChildProcess::Id() const
+{
+    return state_ ? state_->pid : -1;
+}
 
 std::optional<int> RunProcess(const ProcessStart& start, std::chrono::milliseconds limit, std::string* error)
 {
@@ -329,6 +339,9 @@ std::optional<int> RunProcess(const ProcessStart& start, std::chrono::millisecon
     return code;
 }
 
-std::int64_t CurrentProcessId() { return ::getpid(); }
+std::int64_t CurrentProcessId()
+{
+    return ::getpid();
+}
 
 } // namespace Platform

@@ -43,8 +43,8 @@ TEST(CommandLine, SplitsByTheWindowsRules)
 
 TEST(CommandLine, QuotedArgumentsSplitBackUnchanged)
 {
-    const std::string arguments[] = {"plain", "", "a b", R"(C:\dir\)", R"(C:\a b\)", R"(x"y)", R"(\\"\)", "tab\there",
-                                     "ünï côdé"};
+    const std::string arguments[] = {"plain",  "",        "a b",       R"(C:\dir\)", R"(C:\a b\)",
+                                     R"(x"y)", R"(\\"\)", "tab\there", "ünï côdé"};
     for (const std::string& a : arguments) {
         const auto split = Platform::SplitCommandLine("p " + Platform::QuoteCommandArgument(a));
         ASSERT_EQ(split.size(), 2u) << a;
