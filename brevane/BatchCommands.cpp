@@ -143,7 +143,7 @@ BatchSummary RunGenerateBatch(const GenerateSetup& setup)
     header.push_back(Padded("Templates:", 16) + names);
     header.push_back(Padded("Folder:", 16) + setup.folder + (setup.subfolders ? " (a subfolder per project)" : ""));
     header.push_back(Padded("File names:", 16) + setup.pattern);
-    header.push_back(Padded("Existing files:", 16) + (setup.existing == 1   ? "replaced, the old ones kept in BRV Backups"
+    header.push_back(Padded("Existing files:", 16) + (setup.existing == 1 ? "replaced, the old ones kept in BRV Backups"
                                                       : setup.existing == 2 ? "kept, the new ones get a number"
                                                                             : "skipped"));
     const std::int32_t n = CountDocumentsToMake(plan);
@@ -203,11 +203,12 @@ BatchSummary RunResyncBatch(const ResyncSetup& setup)
     std::vector<std::string> header;
     header.push_back("Re-sync Documents · " + NowTimestampText());
     header.push_back(Padded("Workbook:", 11) + workbook);
-    header.push_back(Padded("Documents:", 11) +
-                     (setup.folder.empty() ? std::to_string(setup.documents.size()) + " chosen"
-                                           : setup.folder + (setup.subfolders ? " (with subfolders)" : "")));
-    header.push_back(Padded("Saved:", 11) + (setup.copies ? "as copies in " + setup.copiesFolder
-                                                          : "in place; each changed document is kept in BRV Backups first"));
+    header.push_back(Padded("Documents:", 11) + (setup.folder.empty()
+                                                     ? std::to_string(setup.documents.size()) + " chosen"
+                                                     : setup.folder + (setup.subfolders ? " (with subfolders)" : "")));
+    header.push_back(Padded("Saved:", 11) + (setup.copies
+                                                 ? "as copies in " + setup.copiesFolder
+                                                 : "in place; each changed document is kept in BRV Backups first"));
     std::int32_t n = 0;
     for (const ResyncJobDocument& d : input.documents)
         n += d.column >= 0 ? 1 : 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace BRV {
@@ -49,6 +50,18 @@ struct PackageLimits {
     std::uint64_t maxTotalBytes = 512u * 1024u * 1024u;
     std::uint64_t maxRatio = 200;
 };
+
+// What a save changes in an unpacked tree before anything is written: the
+// filled Word parts, the custom properties with their Override and
+// relationship, the content types; (part name, new text) in that order.
+struct PackageEdits {
+    bool ok = false;
+    std::string error;
+    bool wordPartChanged = false;
+    std::vector<std::pair<std::string, std::string>> changed;
+};
+PackageEdits EditPackageParts(const std::string& packageFolder, PackageMode mode, const std::vector<FieldValue>& values,
+                              const DocumentProperties& properties, FillStats& stats);
 
 class DocxPackage {
 public:

@@ -57,19 +57,15 @@ fs::path BackupName(const fs::path& folder, const fs::path& target)
 
 } // namespace
 
-SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const DocumentProperties& properties,
-                             const std::string& target)
+PackageEdits EditPackageParts(const std::string& packageFolder, PackageMode mode, const std::vector<FieldValue>& values,
+                              const DocumentProperties& properties, FillStats& stats)
 {
-    SaveResult result;
-    if (!IsOpen()) {
-        result.error = "No document is open.";
-        return result;
-    }
+    PackageEdits edits;
     const fs::path root(packageFolder);
     std::string contentTypes;
     if (!ReadWholeFile((root / "[Content_Types].xml").string(), contentTypes)) {
-        result.error = "The document has no [Content_Types].xml.";
-        return result;
+        edits.error = "The document has no [Content_Types].xml.";
+        return edits;
     }
     const std::string contentTypesAsRead = contentTypes;
     std::vector<std::string> parts = ListWordParts(contentTypes);
@@ -86,25 +82,24 @@ SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const Docume
         if (!ReadWholeFile(it->path().string(), text))
             continue;
         highest = std::max({highest, MaxBookmarkSuffix(text), MaxWordElementId(text)});
-        NoteWordIds(text, result.stats);
+        NoteWordIds(text, stats);
     }
     std::int32_t counter = static_cast<std::int32_t>(std::min<std::int64_t>(highest, INT32_MAX - 1) + 1);
 
-    std::vector<std::pair<std::string, std::string>> changed;
-    bool wordPartChanged = false;
+    auto& changed = edits.changed;
     for (const std::string& part : parts) {
         std::string text;
         if (!IsPlainPartName(part) || !ReadWholeFile((root / fs::path(part)).string(), text))
             continue;
-        std::string filled = mode == PackageMode::Template ? FillTemplatePart(text, values, counter, result.stats)
-                                                           : FillDocumentPart(text, values, counter, result.stats);
+        std::string filled = mode == PackageMode::Template ? FillTemplatePart(text, values, counter, stats)
+                                                           : FillDocumentPart(text, values, counter, stats);
         if (filled != text) {
             changed.emplace_back(part, std::move(filled));
-            wordPartChanged = true;
+            edits.wordPartChanged = true;
         }
     }
 
-    if (mode == PackageMode::Template || wordPartChanged) {
+    if (mode == PackageMode::Template || edits.wordPartChanged) {
         std::vector<std::pair<std::string, std::string>> pairs;
         if (!properties.projectColumn.empty())
             pairs.emplace_back("BRV Project Column", properties.projectColumn);
@@ -129,6 +124,28 @@ SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const Docume
         ReplaceAll(contentTypes, "wordprocessingml.template.main+xml", "wordprocessingml.document.main+xml");
     if (contentTypes != contentTypesAsRead)
         changed.emplace_back("[Content_Types].xml", contentTypes);
+
+    edits.ok = true;
+    return edits;
+}
+
+SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const DocumentProperties& properties,
+                             const std::string& target)
+{
+    SaveResult result;
+    if (!IsOpen()) {
+        result.error = "No document is open.";
+        return result;
+    }
+    const fs::path root(packageFolder);
+    std::error_code ec;
+    const PackageEdits edits = EditPackageParts(packageFolder, mode, values, properties, result.stats);
+    if (!edits.ok) {
+        result.error = edits.error;
+        return result;
+    }
+    const bool wordPartChanged = edits.wordPartChanged;
+    const auto& changed = edits.changed;
 
     if (mode == PackageMode::Document && !wordPartChanged && SamePathText(sourcePath, target)) {
         result.ok = true;

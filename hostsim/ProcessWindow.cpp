@@ -63,15 +63,9 @@ GSErrCode ProcessWindowCall(std::int32_t code, const GS::UniString* text, const 
                              std::to_string(window.phases) + ": " + window.shown.back());
         pressCancel();
         break;
-    case 'CANC':
-        result = window.open && window.cancelled ? APIERR_CANCEL : NoError;
-        break;
-    case 'CPWD':
-        window.open = false;
-        break;
-    default:
-        result = APIERR_BADPARS;
-        break;
+    case 'CANC': result = window.open && window.cancelled ? APIERR_CANCEL : NoError; break;
+    case 'CPWD': window.open = false; break;
+    default: result = APIERR_BADPARS; break;
     }
     record.Finish(index, result);
     return result;

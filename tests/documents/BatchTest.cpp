@@ -1,6 +1,6 @@
 // The Generate and Re-sync batches: plan, jobs, batch scan and classification,
 // and the commands in the stand-in host with its process window.
-#include "Packages.hpp"
+#include "StandInFolders.hpp"
 
 #include "brevane/BatchCommands.hpp"
 #include "brevane/BatchReport.hpp"
@@ -25,7 +25,6 @@ using TestSupport::ScratchFolder;
 
 class BatchTest : public StandInFolders {
 protected:
-
     void SetUp() override
     {
         fs::create_directories(dir / "templates");
@@ -231,8 +230,7 @@ TEST_F(BatchTest, ResyncRefreshesInPlaceOrAsCopiesEachTargetClaimedOnce)
     BRV::ResyncListedDocuments(input, "v", {}, inPlace);
     ASSERT_EQ(inPlace.results.at(0).outcome, BRV::DocumentOutcome::Updated) << inPlace.results[0].reason;
     EXPECT_EQ(TestSupport::ReadAll(inPlace.results[0].backupPath), old);
-    EXPECT_EQ(fs::path(inPlace.results[0].backupPath).parent_path(),
-              dir / "a" / "BRV Backups" / BRV::TodayDateText());
+    EXPECT_EQ(fs::path(inPlace.results[0].backupPath).parent_path(), dir / "a" / "BRV Backups" / BRV::TodayDateText());
     BRV::BatchResults second;
     BRV::ResyncListedDocuments(input, "v", {}, second);
     EXPECT_EQ(second.results.at(0).outcome, BRV::DocumentOutcome::UpToDate);
@@ -327,8 +325,8 @@ TEST(ResyncClassification, TheRecordedNumberWinsOverTheTitle)
         const BRV::ResyncMatch match = BRV::ClassifyResyncDocument(c.glance, c.online, c.open, columns, fields);
         EXPECT_EQ(match.status, c.status) << c.what;
         EXPECT_EQ(match.column, c.column) << c.what;
-        EXPECT_EQ(match.tickable, c.status == BRV::DocumentStatus::WillUpdate ||
-                                      c.status == BRV::DocumentStatus::ByProjectNumber)
+        EXPECT_EQ(match.tickable,
+                  c.status == BRV::DocumentStatus::WillUpdate || c.status == BRV::DocumentStatus::ByProjectNumber)
             << c.what;
     }
     EXPECT_EQ(BRV::DocumentStatusText(BRV::ClassifyResyncDocument(twin, false, false, columns, fields)),
@@ -450,8 +448,8 @@ TEST_F(BatchCommandTest, ResyncAfterAWorkbookChange)
     resync.folder = (dir / "out").string();
     const std::vector<BRV::WorkbookColumn> columns = {{"North", "N-1"}, {"South", "S-2"}, {"East", "E-3"}};
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        const BRV::ResyncMatch match = BRV::ClassifyResyncDocument(glances[i], false, false, columns,
-                                                                   {{"Project Number", ""}, {"Client", ""}});
+        const BRV::ResyncMatch match =
+            BRV::ClassifyResyncDocument(glances[i], false, false, columns, {{"Project Number", ""}, {"Client", ""}});
         ASSERT_EQ(match.status, BRV::DocumentStatus::WillUpdate) << paths[i];
         resync.documents.push_back(
             {paths[i], BRV::FileNameOf(paths[i]), {match.column, columns[match.column].title}, "", false});

@@ -1,6 +1,6 @@
 // The PowerShell runner and the Word package's open, copy and save, through the
 // stand-in powershell.exe of the system folder.
-#include "Packages.hpp"
+#include "StandInFolders.hpp"
 
 #include "brevane/BatchReport.hpp"
 #include "brevane/PackageParts.hpp"

@@ -1,11 +1,6 @@
 #pragma once
-// Word packages made for the tests (with libzip, hostile ones too), the
-// stand-in system folder and a temporary folder of the test's own, and the
-// outside readers of a finished document.
-#include "tests/support/ScratchFolder.hpp"
-
-#include <gtest/gtest.h>
-
+// Word packages and workbooks made for the tests and the benchmarks (with
+// libzip, hostile ones too), and small helpers for outside readers.
 #include <zip.h>
 
 #include <sys/stat.h>
@@ -25,17 +20,6 @@ struct Entry {
     std::string data;
     bool link = false; // a Unix symbolic link entry whose target is `data`
     bool directory = false;
-};
-
-// The stand-in system folder, a folder for the test's files and a temporary
-// folder of the test's own, so that what a run leaves behind there can be seen.
-class StandInFolders : public ::testing::Test {
-protected:
-    TestSupport::ScratchFolder dir;
-    TestSupport::ScratchFolder temp;
-    TestSupport::ScopedEnv system{"SystemRoot", TalveroTest::SystemRoot()};
-    TestSupport::ScopedEnv tmpdir{"TMPDIR", temp.Path().string()};
-    TestSupport::ScopedEnv noFault{"TALVERO_POWERSHELL_FAULT", std::nullopt};
 };
 
 inline bool WriteZip(const fs::path& path, const std::vector<Entry>& entries)
@@ -196,7 +180,10 @@ inline bool WriteWorkbook(const fs::path& path, const std::vector<std::vector<st
     for (std::size_t r = 0; r < rows.size(); ++r) {
         sheet += "<row r=\"" + std::to_string(r + 1) + "\">";
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            const std::string ref = std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1);
+            std::string letters;
+            for (std::size_t n = c + 1; n > 0; n = (n - 1) / 26)
+                letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+            const std::string ref = letters + std::to_string(r + 1);
             sheet += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + escape(rows[r][c]) + "</t></is></c>";
         }
         sheet += "</row>";
