@@ -135,7 +135,8 @@ void BM_ResyncBatch(benchmark::State& state)
     setup.folder = (s.root / "out").string();
     for (int p = 0; p < 100; ++p) {
         const std::string name = "Project " + std::to_string(p) + " - Report.docx";
-        setup.documents.push_back({(s.root / "out" / name).string(), name, {p, "Project " + std::to_string(p)}, "", false});
+        setup.documents.push_back(
+            {(s.root / "out" / name).string(), name, {p, "Project " + std::to_string(p)}, "", false});
     }
     bool revised = false;
     for (auto _ : state) {
