@@ -9,6 +9,7 @@
 #include "brevane/PackageParts.hpp"
 #include "brevane/ProgressRunner.hpp"
 #include "host/api/AddOnApi.hpp"
+#include "host/api/ErrorCodes.hpp"
 #include "hostsim/FunctionTable.hpp"
 #include "hostsim/Host.hpp"
 #include "hostsim/ProcessWindow.hpp"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -459,6 +461,47 @@ TEST_F(BatchCommandTest, ResyncAfterAWorkbookChange)
     EXPECT_EQ(summary.upToDate, 2);
     EXPECT_NE(ReadZip(dir / "out" / "South - Letter.docx").at("word/document.xml").find("Süd &amp; Co"),
               std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProgressRunner, StepsReachTheWindowAndAThrowingJobIsReported)
+{
+    HostApi::SetHostTable(&HostSim::FunctionTable());
+    HostSim::TheProcessWindow() = HostSim::ProcessWindowState();
+    const GS::UniString title = GS::UniString::FromUtf8("Generate Documents");
+    const std::int32_t steps = 7;
+    ASSERT_EQ(ACAPI_ProcessWindow(APIIo_InitProcessWindowID, &title, &steps), NoError);
+    BRV::ProgressState state(true);
+    EXPECT_EQ(BRV::RunWithProgress(state,
+                                   [&] {
+                                       for (std::uint64_t i = 0; i < 5; ++i)
+                                           BRV::ProgressText(state, i, 7, "D" + std::to_string(i) + ".docx");
+                                   }),
+              BRV::ProgressRun::Ended);
+    const auto& shown = HostSim::TheProcessWindow().shown;
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown.back(), "5 of 7: D4.docx");
+    EXPECT_EQ(BRV::RunWithProgress(state,
+                                   [&] {
+                                       BRV::ProgressText(state, 5, 7, "F.docx");
+                                       BRV::ProgressText(state, 6, 7, "G.docx");
+                                       throw std::runtime_error("job failed");
+                                   }),
+              BRV::ProgressRun::Threw);
+    EXPECT_EQ(HostSim::TheProcessWindow().shown.size(), 7u);
+    // A cancel pressed in the window reaches the job's next report.
+    HostSim::TheProcessWindow().cancelled = true;
+    bool answered = true;
+    BRV::RunWithProgress(state, [&] {
+        while (!state.cancelRequested.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        answered = BRV::ProgressText(state, 7, 8, "H.docx");
+    });
+    EXPECT_FALSE(answered);
+    ACAPI_ProcessWindow(APIIo_CloseProcessWindowID);
 }
 
 } // namespace
