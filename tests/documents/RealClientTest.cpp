@@ -49,15 +49,15 @@ TEST_F(RealClientTest, GeneratedAndRefreshedValuesShowInBodyHeaderAndFooter)
     if (!Have("soffice"))
         GTEST_SKIP() << "soffice is not installed (Debian: libreoffice-writer-nogui)";
     const fs::path templ = dir / "Letter.dotx";
-    ASSERT_TRUE(WriteZip(templ, TemplateEntries({"Dear {{Client}},", "Project {{Project Number}}."},
-                                                "Head {{Client}}", "Foot {{Project Number}}")));
+    ASSERT_TRUE(WriteZip(templ, TemplateEntries({"Dear {{Client}},", "Project {{Project Number}}."}, "Head {{Client}}",
+                                                "Foot {{Project Number}}")));
     const fs::path document = dir / "North - Letter.docx";
     {
         BRV::DocxPackage package;
         ASSERT_TRUE(package.Open(templ.string(), BRV::PackageMode::Template)) << package.error;
         ASSERT_TRUE(package
-                        .Save({{"Client", "Nordbau AG"}, {"Project Number", "N-17"}}, {"North", "N-17", "Letter.dotx", "v"},
-                              document.string())
+                        .Save({{"Client", "Nordbau AG"}, {"Project Number", "N-17"}},
+                              {"North", "N-17", "Letter.dotx", "v"}, document.string())
                         .ok);
     }
     const std::string generated = AsFlatOdf(document, dir / "generated");
