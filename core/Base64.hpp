@@ -11,4 +11,7 @@ namespace Core {
 // On false, out holds whatever was decoded before the fault and must not be used.
 bool Base64Decode(std::string_view text, std::string& out);
 
+// The bytes in standard Base64 with "=" padding and no line breaks.
+std::string Base64Encode(std::string_view bytes);
+
 } // namespace Core

@@ -5,6 +5,7 @@
 #include "hostsim/Host.hpp"
 #include "hostsim/MemoryHandles.hpp"
 #include "hostsim/ModelElements.hpp"
+#include "hostsim/ProcessWindow.hpp"
 #include "hostsim/ProjectElements.hpp"
 #include "hostsim/ProjectGeolocation.hpp"
 #include "hostsim/ProjectIdentity.hpp"
@@ -387,6 +388,7 @@ HostFunctionTable MakeTable()
     table.GetLockableStatus = &HostSim::GetLockableStatus;
     table.GetUserName = &HostSim::GetUserName;
     table.model = &HostSim::ModelTable();
+    table.ProcessWindow = &HostSim::ProcessWindowCall;
     return table;
 }
 

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace XL {
@@ -150,6 +152,62 @@ bool ZipPackage::ReadPieces(const std::string& name, const std::function<bool(st
     }
     totalRead_ += st.size;
     return take(std::string_view());
+}
+
+bool ZipPackage::CheckEntries(std::string& error, bool& link) const
+{
+    link = false;
+    if (archive_ == nullptr) {
+        error = "not a zip archive";
+        return false;
+    }
+    std::uint64_t total = 0;
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive_, index, 0, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0 ||
+            (st.valid & ZIP_STAT_SIZE) == 0 || (st.valid & ZIP_STAT_COMP_SIZE) == 0) {
+            error = "an entry can't be read";
+            return false;
+        }
+        const std::string name = st.name;
+        bool outside = name.empty() || name[0] == '/' || name.find('\\') != std::string::npos ||
+                       name.find(':') != std::string::npos;
+        for (std::size_t at = 0; !outside && at <= name.size();) {
+            const std::size_t end = std::min(name.find('/', at), name.size());
+            const std::string segment = name.substr(at, end - at);
+            outside = segment == ".." || segment == "." || (segment.empty() && end < name.size());
+            at = end + 1;
+        }
+        if (outside) {
+            error = "the entry " + name + " would land outside the package";
+            return false;
+        }
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(archive_, index, 0, &system, &attributes) == 0 &&
+            system == ZIP_OPSYS_UNIX && S_ISLNK(static_cast<mode_t>(attributes >> 16))) {
+            error = "the entry " + name + " is a link";
+            link = true;
+            return false;
+        }
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE) {
+            error = "the entry " + name + " is encrypted";
+            return false;
+        }
+        if (st.size > maxEntryBytes || st.size > maxTotalBytes - total) {
+            error = "the entry " + name + " is larger than accepted";
+            return false;
+        }
+        if (st.size > kRatioFloor && st.size / (st.comp_size == 0 ? 1 : st.comp_size) > maxRatio) {
+            error = "the entry " + name + " is compressed beyond the accepted ratio";
+            return false;
+        }
+        total += st.size;
+    }
+    return true;
 }
 
 } // namespace XL

@@ -32,6 +32,12 @@ public:
     // with `error` when it is missing, damaged or beyond the limits, or when
     // `take` returned false to stop.
     bool ReadPieces(const std::string& name, const std::function<bool(std::string_view)>& take, std::string& error);
+    // Checks every entry before the archive is unpacked elsewhere: a name that
+    // stays inside the folder it unpacks to (relative, no "..", no "\\", no
+    // drive), no link, no encryption, and the declared sizes within the
+    // limits. False with `error` at the first entry that fails; `link` tells a
+    // link entry.
+    bool CheckEntries(std::string& error, bool& link) const;
 
     std::uint64_t maxEntryBytes = 0;
     std::uint64_t maxTotalBytes = 0;

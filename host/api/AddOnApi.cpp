@@ -191,6 +191,11 @@ GSErrCode ACAPI_AutoText_GetAutoTexts(std::vector<std::vector<GS::UniString>>* a
     return HOST_CALL(GetAutoTexts, autoTexts, kind);
 }
 
+GSErrCode ACAPI_ProcessWindow(std::int32_t code, const GS::UniString* text, const std::int32_t* count)
+{
+    return HOST_CALL(ProcessWindow, code, text, count);
+}
+
 GSErrCode ACAPI_WriteReportFormat(bool withDialog, const char* format, ...)
 {
     if (format == nullptr)

@@ -31,6 +31,15 @@ GSErrCode ACAPI_WriteReport(const GS::UniString& text, bool withDialog);
 // A report line from a printf format and its values (UTF-8).
 GSErrCode ACAPI_WriteReportFormat(bool withDialog, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// The host's process window, through its interface dispatcher (codes as the
+// host's: 'IPWD' open, 'SPRP' next phase, 'CANC' cancelled?, 'CPWD' close).
+constexpr std::int32_t APIIo_InitProcessWindowID = 'IPWD';
+constexpr std::int32_t APIIo_SetNextProcessPhaseID = 'SPRP';
+constexpr std::int32_t APIIo_IsProcessCanceledID = 'CANC';
+constexpr std::int32_t APIIo_CloseProcessWindowID = 'CPWD';
+GSErrCode ACAPI_ProcessWindow(std::int32_t code, const GS::UniString* text = nullptr,
+                              const std::int32_t* count = nullptr);
+
 GSErrCode ACAPI_MenuItem_RegisterMenu(std::int16_t menuStrResID, std::int16_t promptStrResID, std::int32_t menuPosCode,
                                       std::int32_t menuFlags);
 GSErrCode ACAPI_MenuItem_InstallMenuHandler(std::int16_t menuStrResID, APIMenuCommandProc handler);

@@ -116,4 +116,8 @@ struct HostFunctionTable {
     GSErrCode (*GetUserName)(std::int16_t userId, GS::UniString* name) = nullptr;
     // The elements of the current view and its state (ModelFunctionTable.hpp).
     const ModelFunctionTable* model = nullptr;
+    // The process window: 'IPWD' opens it (title, number of phases), 'SPRP'
+    // moves it to its next phase (the phase's text), 'CANC' answers
+    // APIERR_CANCEL once the user cancelled, 'CPWD' closes it.
+    GSErrCode (*ProcessWindow)(std::int32_t code, const GS::UniString* text, const std::int32_t* count) = nullptr;
 };

@@ -1,0 +1,199 @@
+// Generate Documents and Re-sync Documents as the commands run them: 100
+// documents from one 5-page template with 200 fields (every one in the body,
+// a few in the header and footer), the workbook read, each document filled,
+// zipped by the stand-in powershell.exe and put in place, the report written.
+// Re-sync refreshes the 100 documents in place after every value changed.
+//
+// Goals: each batch under 3 s here; peak memory independent of the number of
+// documents (the table prints the peak after 25 and after 100 documents).
+// The per-document rows time the three costs one document pays: the fill of
+// its parts, the zip, and the start of one PowerShell process.
+#include <benchmark/benchmark.h>
+
+#include "brevane/BatchCommands.hpp"
+#include "brevane/PowerShellRunner.hpp"
+#include "brevane/WordPackage.hpp"
+#include "host/api/AddOnApi.hpp"
+#include "hostsim/FunctionTable.hpp"
+#include "tests/documents/Packages.hpp"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFields = 200;
+
+std::string FieldName(int k)
+{
+    return "Field " + std::to_string(k);
+}
+
+struct Scene {
+    fs::path root;
+    std::string templatePath;
+    fs::path workbookA;
+    fs::path workbookB;
+};
+
+void WriteWorkbookFor(const fs::path& path, int projects, const std::string& suffix)
+{
+    std::vector<std::vector<std::string>> rows(kFields + 2);
+    rows[0] = {"Field Name"};
+    rows[1] = {"Project Number"};
+    for (int k = 0; k < kFields; ++k)
+        rows[k + 2] = {FieldName(k)};
+    for (int p = 0; p < projects; ++p) {
+        rows[0].push_back("Project " + std::to_string(p));
+        rows[1].push_back("P-" + std::to_string(p));
+        for (int k = 0; k < kFields; ++k)
+            rows[k + 2].push_back("Value " + std::to_string(k) + " of " + std::to_string(p) + suffix);
+    }
+    DocTest::WriteWorkbook(path, rows);
+}
+
+const Scene& TheScene()
+{
+    static Scene scene = [] {
+        Scene s;
+        s.root = fs::temp_directory_path() / "talvero-document-batch-bench";
+        fs::remove_all(s.root);
+        fs::create_directories(s.root / "out");
+        ::setenv("SystemRoot", TALVERO_BENCH_SYSTEM_ROOT, 1);
+        HostApi::SetHostTable(&HostSim::FunctionTable());
+        // Five pages of ten paragraphs; four placeholders in each.
+        std::vector<std::string> body;
+        const std::string words = "The contractor keeps to the agreed phases and reports on the site each week; ";
+        for (int p = 0; p < 50; ++p) {
+            std::string text = words;
+            for (int j = 0; j < 4; ++j)
+                text += "{{" + FieldName(p * 4 + j) + "}} " + words;
+            body.push_back(text);
+        }
+        s.templatePath = (s.root / "Report.dotx").string();
+        DocTest::WriteZip(s.templatePath,
+                          DocTest::TemplateEntries(body, "{{Field 0}} · {{Project Number}}", "{{Field 1}}"));
+        s.workbookA = s.root / "a.xlsx";
+        s.workbookB = s.root / "b.xlsx";
+        WriteWorkbookFor(s.workbookA, 100, "");
+        WriteWorkbookFor(s.workbookB, 100, " (revised)");
+        return s;
+    }();
+    return scene;
+}
+
+long PeakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+BRV::GenerateSetup GenerateFor(int projects)
+{
+    const Scene& s = TheScene();
+    BRV::GenerateSetup setup;
+    setup.workbook = GS::UniString::FromUtf8(s.workbookA.string());
+    setup.templates = {{s.templatePath, "Report"}};
+    for (int p = 0; p < projects; ++p)
+        setup.columns.push_back({p, "Project " + std::to_string(p)});
+    setup.folder = (s.root / "out").string();
+    return setup;
+}
+
+void BM_GenerateBatch(benchmark::State& state)
+{
+    const int projects = static_cast<int>(state.range(0));
+    const BRV::GenerateSetup setup = GenerateFor(projects);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(TheScene().root / "out");
+        fs::create_directories(TheScene().root / "out");
+        state.ResumeTiming();
+        const BRV::BatchSummary summary = BRV::RunGenerateBatch(setup);
+        if (summary.made != projects)
+            state.SkipWithError("not every document was made");
+    }
+    state.counters["peak_MB"] = static_cast<double>(PeakKilobytes()) / 1024.0;
+}
+BENCHMARK(BM_GenerateBatch)->Arg(25)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_ResyncBatch(benchmark::State& state)
+{
+    const Scene& s = TheScene();
+    fs::remove_all(s.root / "out");
+    fs::create_directories(s.root / "out");
+    BRV::RunGenerateBatch(GenerateFor(100));
+    BRV::ResyncSetup setup;
+    setup.folder = (s.root / "out").string();
+    for (int p = 0; p < 100; ++p) {
+        const std::string name = "Project " + std::to_string(p) + " - Report.docx";
+        setup.documents.push_back(
+            {(s.root / "out" / name).string(), name, {p, "Project " + std::to_string(p)}, "", false});
+    }
+    bool revised = false;
+    for (auto _ : state) {
+        revised = !revised;
+        setup.workbook = GS::UniString::FromUtf8((revised ? s.workbookB : s.workbookA).string());
+        const BRV::BatchSummary summary = BRV::RunResyncBatch(setup);
+        if (summary.made != 100)
+            state.SkipWithError("not every document was updated");
+    }
+    state.counters["peak_MB"] = static_cast<double>(PeakKilobytes()) / 1024.0;
+}
+BENCHMARK(BM_ResyncBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// One document: the fill of its parts (on a fresh copy of the template).
+void BM_PerDocumentFill(benchmark::State& state)
+{
+    BRV::DocxPackage templ;
+    templ.Open(TheScene().templatePath, BRV::PackageMode::Template);
+    std::vector<BRV::FieldValue> values;
+    for (int k = 0; k < kFields; ++k)
+        values.push_back({FieldName(k), "Value " + std::to_string(k)});
+    for (auto _ : state) {
+        state.PauseTiming();
+        BRV::DocxPackage copy;
+        copy.OpenCopyOf(templ);
+        state.ResumeTiming();
+        BRV::FillStats stats;
+        const BRV::PackageEdits edits = BRV::EditPackageParts(copy.packageFolder, BRV::PackageMode::Template, values,
+                                                              {"Project 0", "P-0", "Report.dotx", "v"}, stats);
+        benchmark::DoNotOptimize(edits.changed.size());
+    }
+}
+BENCHMARK(BM_PerDocumentFill)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One document: the zip of its tree through PowerShell.
+void BM_PerDocumentZip(benchmark::State& state)
+{
+    BRV::DocxPackage templ;
+    templ.Open(TheScene().templatePath, BRV::PackageMode::Template);
+    const fs::path out = fs::path(templ.tempFolder) / "out.docx";
+    for (auto _ : state) {
+        fs::remove(out);
+        if (!BRV::ZipWithPowerShell("CreateFromDirectory", templ.packageFolder, out.string(), {}).ok())
+            state.SkipWithError("zip failed");
+    }
+}
+BENCHMARK(BM_PerDocumentZip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One PowerShell process started and ended (a command line it refuses).
+void BM_PerDocumentProcessStart(benchmark::State& state)
+{
+    TheScene();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BRV::RunHidden(BRV::FindPowerShell() + " -Version", {}, {}).exitCode);
+}
+BENCHMARK(BM_PerDocumentProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,280 @@
+#include "brevane/DocumentBatch.hpp"
+
+#include "brevane/BatchReport.hpp"
+#include "brevane/FileNamePattern.hpp"
+#include "brevane/ResyncRefresh.hpp"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace BRV {
+
+bool FileExistsUtf8(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::exists(fs::status(path, ec));
+}
+
+bool IsFolderUtf8(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ParentFolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string JoinNormalPath(const std::string& folder, const std::string& relative)
+{
+    std::string rel = relative;
+    for (char& c : rel) {
+        if (c == '\\')
+            c = '/';
+    }
+    fs::path joined = (fs::path(folder) / fs::path(rel)).lexically_normal();
+    return joined.make_preferred().string();
+}
+
+std::string PathKey(const std::string& path)
+{
+    return AsciiLower(fs::path(path).lexically_normal().make_preferred().string());
+}
+
+std::vector<FieldValue> FieldValuesOf(const WorkbookProject& project)
+{
+    std::vector<FieldValue> values;
+    values.reserve(project.fields.size());
+    for (const auto& [name, value] : project.fields)
+        values.push_back({name, value});
+    return values;
+}
+
+GeneratePlan PlanGenerate(const GeneratePlanInput& input, const std::vector<std::string>& fieldNames)
+{
+    GeneratePlan plan;
+    auto refuse = [&plan](std::string message) {
+        GeneratePlan refused;
+        refused.message = std::move(message);
+        plan = std::move(refused);
+        return plan;
+    };
+    if (std::string message = ValidateFileNamePattern(input.pattern, fieldNames); !message.empty())
+        return refuse(message);
+    if (!IsFolderUtf8(input.folder))
+        return refuse("The folder " + QuoteName(FileNameOf(input.folder)) + " isn't there any more. Choose it again.");
+    for (const TemplateRef& t : input.templates) {
+        if (!FileExistsUtf8(t.path))
+            return refuse(QuoteName(FileNameOf(t.path)) + " isn't where it was. Remove it, then add it again.");
+    }
+    const std::string dateText = input.date.empty() ? TodayDateText() : input.date;
+    std::map<std::string, std::size_t> claimed;
+    std::vector<std::vector<FieldValue>> values;
+    for (const WorkbookProject& project : input.projects)
+        values.push_back(FieldValuesOf(project));
+    for (std::size_t i = 0; i < input.projects.size(); ++i) {
+        const WorkbookProject& project = input.projects[i];
+        const std::string sub = input.subfolders ? SanitizeFileName(project.title, "Project") : std::string();
+        for (std::size_t j = 0; j < input.templates.size(); ++j) {
+            PatternValues pv;
+            pv.project = project.title;
+            pv.templateName = input.templates[j].stem;
+            pv.date = dateText;
+            pv.fields = &values[i];
+            const std::string name = ExpandFileNamePattern(input.pattern, pv);
+            const std::string relativeName = sub.empty() ? name : sub + "/" + name;
+            const std::string target = JoinNormalPath(input.folder, relativeName);
+            const std::string key = PathKey(target);
+            if (auto found = claimed.find(key); found != claimed.end()) {
+                const PlanItem& k = plan.items[found->second];
+                if (k.templateIndex == j)
+                    return refuse("Add {project} to the file names: " + QuoteName(name) +
+                                  " would be the name for several projects.");
+                if (k.projectIndex == i)
+                    return refuse("Add {template} to the file names: " + QuoteName(name) +
+                                  " would be the name for several templates.");
+                return refuse("Two documents would be named " + QuoteName(name) +
+                              ". Add {project} and {template} to the file names.");
+            }
+            claimed.emplace(key, plan.items.size());
+            plan.items.push_back({j, i, target, relativeName, PlanItemState::New});
+        }
+    }
+    for (const PlanItem& item : plan.items) {
+        for (const TemplateRef& t : input.templates) {
+            if (PathKey(t.path) == PathKey(item.target))
+                return refuse(QuoteName(FileNameOf(item.target)) +
+                              " would replace the template. Choose another folder or other file names.");
+        }
+    }
+    for (std::size_t k = 0; k < plan.items.size(); ++k) {
+        PlanItem& item = plan.items[k];
+        if (!FileExistsUtf8(item.target))
+            continue;
+        ++plan.existingCount;
+        const bool open = IsOpenInWord(item.target);
+        if (open)
+            ++plan.openInWordCount;
+        switch (input.existing) {
+        case ExistingFilePolicy::Replace:
+            item.state = open ? PlanItemState::SkipOpenInWord : PlanItemState::Replace;
+            break;
+        case ExistingFilePolicy::AddNumber: {
+            const std::string stem = FileStemOf(item.target);
+            const std::size_t slash = item.relativeName.rfind('/');
+            const std::string prefix =
+                slash == std::string::npos ? std::string() : item.relativeName.substr(0, slash + 1);
+            item.state = PlanItemState::SkipNoFreeNumber;
+            for (int n = 2; n <= 9999; ++n) {
+                const std::string candidate = stem + " " + std::to_string(n) + ".docx";
+                const std::string candidatePath = JoinNormalPath(ParentFolderOf(item.target), candidate);
+                const std::string key = PathKey(candidatePath);
+                if (FileExistsUtf8(candidatePath) || claimed.count(key) != 0)
+                    continue;
+                claimed.emplace(key, k);
+                item.target = candidatePath;
+                item.relativeName = prefix + candidate;
+                item.state = PlanItemState::Numbered;
+                break;
+            }
+            break;
+        }
+        default: item.state = PlanItemState::SkipExisting; break;
+        }
+    }
+    return plan;
+}
+
+std::int32_t CountDocumentsToMake(const GeneratePlan& plan)
+{
+    std::int32_t n = 0;
+    for (const PlanItem& item : plan.items) {
+        if (item.state == PlanItemState::New || item.state == PlanItemState::Replace ||
+            item.state == PlanItemState::Numbered)
+            ++n;
+    }
+    return n;
+}
+
+bool EnsureParentFolder(const std::string& path, std::string& error)
+{
+    const std::string parent = ParentFolderOf(path);
+    if (parent.empty() || IsFolderUtf8(parent))
+        return true;
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    if (ec || !IsFolderUtf8(parent)) {
+        error = "Couldn't create the folder " + QuoteName(FileNameOf(parent)) + " (" +
+                SystemMessage(ec ? ec : std::make_error_code(std::errc::not_a_directory)) + ").";
+        return false;
+    }
+    return true;
+}
+
+void TakeFillResult(const SaveResult& save, DocumentResult& result)
+{
+    result.updated = static_cast<std::int32_t>(save.stats.updatedFields.size());
+    result.unchanged = UnchangedCount(save.stats);
+    result.missingFields = save.stats.missingFields;
+    result.splitFields = save.stats.splitFields;
+    result.problems.clear();
+    for (const BookmarkProblem& problem : save.stats.problems)
+        result.problems.push_back(BookmarkProblemText(problem));
+    result.unfillableFields = save.stats.unfillableFields;
+    result.unreadableParts = save.stats.unreadableParts;
+    result.backupPath = save.backupPath;
+}
+
+SaveResult SaveForProject(DocxPackage& package, const WorkbookProject& project, const std::vector<FieldValue>& values,
+                          const std::string& templateName, const std::string& version, const std::string& target,
+                          DocumentResult& result, std::string& error)
+{
+    DocumentProperties properties;
+    properties.projectColumn = project.title;
+    properties.projectNumber = project.number;
+    properties.templateName = templateName;
+    properties.version = version;
+    SaveResult save = package.Save(values, properties, target);
+    if (save.ok) {
+        TakeFillResult(save, result);
+    } else {
+        error = save.error;
+        result.backupPath = save.backupPath;
+    }
+    return save;
+}
+
+void GeneratePlannedDocuments(const GeneratePlanInput& input, const GeneratePlan& plan, const std::string& version,
+                              const BatchProgress& progress, BatchResults& results, const ChildLimits& limits)
+{
+    const std::uint64_t total = static_cast<std::uint64_t>(CountDocumentsToMake(plan));
+    std::uint64_t done = 0;
+    std::map<std::uint64_t, std::unique_ptr<DocxPackage>> opened;
+    std::map<std::uint64_t, std::string> failed;
+    std::vector<std::vector<FieldValue>> values;
+    for (const WorkbookProject& project : input.projects)
+        values.push_back(FieldValuesOf(project));
+    for (const PlanItem& item : plan.items) {
+        DocumentResult result;
+        result.name = item.relativeName;
+        result.path = item.target;
+        if (item.state == PlanItemState::SkipExisting || item.state == PlanItemState::SkipOpenInWord ||
+            item.state == PlanItemState::SkipNoFreeNumber) {
+            result.outcome = DocumentOutcome::Skipped;
+            result.reason = item.state == PlanItemState::SkipExisting ? "already exists"
+                            : item.state == PlanItemState::SkipOpenInWord
+                                ? "already exists and is open in Word"
+                                : "already exists and no numbered name is free";
+            results.results.push_back(std::move(result));
+            continue;
+        }
+        if (results.stopped || (progress && !progress(done, total, FileNameOf(item.target)))) {
+            results.stopped = true;
+            result.reason = "stopped before it";
+            results.results.push_back(std::move(result));
+            continue;
+        }
+        ++done;
+        const TemplateRef& templ = input.templates[item.templateIndex];
+        const WorkbookProject& project = input.projects[item.projectIndex];
+        std::string error;
+        if (opened.count(item.templateIndex) == 0 && failed.count(item.templateIndex) == 0) {
+            auto package = std::make_unique<DocxPackage>();
+            package->childLimits = limits;
+            if (package->Open(templ.path, PackageMode::Template))
+                opened.emplace(item.templateIndex, std::move(package));
+            else
+                failed.emplace(item.templateIndex, package->error);
+        }
+        DocxPackage copy;
+        if (auto f = failed.find(item.templateIndex); f != failed.end()) {
+            error = f->second;
+        } else if (!copy.OpenCopyOf(*opened.at(item.templateIndex))) {
+            error = copy.error;
+        } else if (EnsureParentFolder(item.target, error)) {
+            const SaveResult save = SaveForProject(copy, project, values[item.projectIndex], FileNameOf(templ.path),
+                                                   version, item.target, result, error);
+            if (save.ok)
+                result.outcome = result.backupPath.empty() ? DocumentOutcome::Created : DocumentOutcome::Replaced;
+        }
+        if (!error.empty()) {
+            result.outcome = DocumentOutcome::Failed;
+            result.reason = error;
+        }
+        copy.Close();
+        results.results.push_back(std::move(result));
+    }
+}
+
+} // namespace BRV

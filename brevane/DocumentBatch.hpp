@@ -1,0 +1,96 @@
+#pragma once
+// The Generate batch: its plan (names, folders, collisions, what happens to
+// files that exist) and its job, which makes the planned documents one by one
+// and records each result as soon as the document is done. Also the path
+// helpers and the progress callback both document batches share. Paths are
+// UTF-8.
+#include "brevane/BatchResults.hpp"
+#include "brevane/WordPackage.hpp"
+#include "brevane/WorkbookGlance.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace BRV {
+
+enum class ExistingFilePolicy : std::int32_t {
+    Skip = 0,
+    Replace = 1,
+    AddNumber = 2,
+};
+
+struct TemplateRef {
+    std::string path;
+    std::string stem;
+};
+
+struct GeneratePlanInput {
+    std::vector<TemplateRef> templates;
+    std::vector<WorkbookProject> projects;
+    std::string folder;
+    bool subfolders = false;
+    std::string pattern = "{project} - {template}";
+    ExistingFilePolicy existing = ExistingFilePolicy::Skip;
+    std::string date; // empty: today
+};
+
+enum class PlanItemState : std::int32_t {
+    New = 0,
+    Replace = 1,
+    Numbered = 2,
+    SkipExisting = 3,
+    SkipOpenInWord = 4,
+    SkipNoFreeNumber = 5, // a file exists and every numbered name is taken
+};
+
+struct PlanItem {
+    std::uint64_t templateIndex = 0;
+    std::uint64_t projectIndex = 0;
+    std::string target;
+    std::string relativeName;
+    PlanItemState state = PlanItemState::New;
+};
+
+struct GeneratePlan {
+    std::vector<PlanItem> items;
+    std::string message;
+    std::int32_t existingCount = 0;
+    std::int32_t openInWordCount = 0;
+};
+
+// Called before each document a job is about to make: (documents begun
+// before it, documents to make, its file name); false stops the run.
+using BatchProgress = std::function<bool(std::uint64_t, std::uint64_t, const std::string&)>;
+
+GeneratePlan PlanGenerate(const GeneratePlanInput& input, const std::vector<std::string>& fieldNames);
+std::int32_t CountDocumentsToMake(const GeneratePlan& plan);
+// Makes the planned documents; each result is appended to `results` as soon
+// as its document is done, so that whatever ends the run, `results` tells
+// what is on disk. `limits` bound each PowerShell run.
+void GeneratePlannedDocuments(const GeneratePlanInput& input, const GeneratePlan& plan, const std::string& version,
+                              const BatchProgress& progress, BatchResults& results,
+                              const ChildLimits& limits = ChildLimits());
+
+bool EnsureParentFolder(const std::string& path, std::string& error);
+void TakeFillResult(const SaveResult& save, DocumentResult& result);
+// Saves the package with the project's values and properties to `target`;
+// the fill's result goes into `result`, a failure's text into `error`.
+SaveResult SaveForProject(DocxPackage& package, const WorkbookProject& project, const std::vector<FieldValue>& values,
+                          const std::string& templateName, const std::string& version, const std::string& target,
+                          DocumentResult& result, std::string& error);
+std::vector<FieldValue> FieldValuesOf(const WorkbookProject& project);
+
+bool FileExistsUtf8(const std::string& path);
+bool IsFolderUtf8(const std::string& path);
+std::string FileNameOf(const std::string& path);
+std::string ParentFolderOf(const std::string& path);
+// The folder joined with the relative path, "." and ".." resolved, with the
+// platform's separator.
+std::string JoinNormalPath(const std::string& folder, const std::string& relative);
+// The path lexically normalised and ASCII lower-cased: the key under which a
+// target is claimed.
+std::string PathKey(const std::string& path);
+
+} // namespace BRV

@@ -1,0 +1,113 @@
+#include "brevane/PowerShellRunner.hpp"
+
+#include "brevane/FileNamePattern.hpp"
+#include "core/Base64.hpp"
+#include "platform/KnownFolders.hpp"
+#include "platform/Process.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+namespace BRV {
+
+namespace {
+constexpr auto kPollStep = std::chrono::milliseconds(25);
+} // namespace
+
+std::string FindPowerShell()
+{
+    const std::optional<std::filesystem::path> system = Platform::SystemFolder();
+    if (!system || system->empty())
+        return "powershell.exe";
+    std::filesystem::path program = *system / "WindowsPowerShell" / "v1.0" / "powershell.exe";
+    return "\"" + program.make_preferred().string() + "\"";
+}
+
+RunReport RunHidden(const std::string& commandLine, const ChildEnvironment& environment, const ChildLimits& limits)
+{
+    RunReport report;
+    if (commandLine.empty())
+        return report;
+    Platform::ProcessStart start;
+    start.commandLine = commandLine;
+    start.environment = Platform::EnvironmentWith(environment);
+    std::optional<Platform::ChildProcess> child = Platform::ChildProcess::Start(start);
+    if (!child)
+        return report;
+    const auto deadline = std::chrono::steady_clock::now() + limits.timeLimit;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        const std::optional<int> code = child->Wait(std::max(std::chrono::milliseconds(0), std::min(left, kPollStep)));
+        if (code) {
+            report.exitCode = *code;
+            report.outcome = *code == 0 ? RunOutcome::Ok : RunOutcome::Failed;
+            return report;
+        }
+        if (limits.cancel != nullptr && limits.cancel->load()) {
+            child->Terminate(1);
+            child->Wait(std::chrono::seconds(5));
+            report.outcome = RunOutcome::Cancelled;
+            return report;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            child->Terminate(1);
+            child->Wait(std::chrono::seconds(5));
+            report.outcome = RunOutcome::TimedOut;
+            return report;
+        }
+    }
+}
+
+std::string EncodedCommandLine(const std::string& script)
+{
+    std::string utf16;
+    utf16.reserve(script.size() * 2);
+    for (char c : script) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    return FindPowerShell() + " -NoProfile -NonInteractive -EncodedCommand " + Core::Base64Encode(utf16);
+}
+
+RunReport RunPowerShellScript(const std::string& script, const ChildEnvironment& environment, const ChildLimits& limits)
+{
+    return RunHidden(EncodedCommandLine(script), environment, limits);
+}
+
+RunReport ZipWithPowerShell(const std::string& method, const std::string& from, const std::string& to,
+                            const ChildLimits& limits)
+{
+    const std::string commandLine = FindPowerShell() +
+                                    " -NoProfile -NonInteractive -Command \"Add-Type -Assembly "
+                                    "System.IO.Compression.FileSystem; [System.IO.Compression.ZipFile]::" +
+                                    method + "($env:BRV_ZIP_FROM, $env:BRV_ZIP_TO)\"";
+    return RunHidden(commandLine, {{"BRV_ZIP_FROM", from}, {"BRV_ZIP_TO", to}}, limits);
+}
+
+std::string RunFailureDetail(const RunReport& report, const ChildLimits& limits)
+{
+    switch (report.outcome) {
+    case RunOutcome::TimedOut: {
+        const auto ms = limits.timeLimit.count();
+        char seconds[32];
+        if (ms % 1000 == 0)
+            std::snprintf(seconds, sizeof seconds, "%lld", static_cast<long long>(ms / 1000));
+        else
+            std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(ms) / 1000.0);
+        return std::string(" (PowerShell didn't finish within ") + seconds + " s)";
+    }
+    case RunOutcome::Cancelled: return " (stopped)";
+    case RunOutcome::NotStarted: return " (PowerShell couldn't be started)";
+    default: return {};
+    }
+}
+
+std::string QuoteFileName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return QuoteName(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+} // namespace BRV

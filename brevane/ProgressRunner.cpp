@@ -1,0 +1,88 @@
+#include "brevane/ProgressRunner.hpp"
+
+#include "host/api/AddOnApi.hpp"
+#include "host/api/ErrorCodes.hpp"
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+namespace BRV {
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(40);
+
+void ShowSteps(const ProgressState& state, const std::string& text, std::int32_t steps)
+{
+    if (!state.windowOpen || steps <= 0)
+        return;
+    const GS::UniString phase = GS::UniString::FromUtf8(text);
+    const std::int32_t one = 1;
+    for (std::int32_t i = 0; i < steps; ++i)
+        ACAPI_ProcessWindow(APIIo_SetNextProcessPhaseID, &phase, &one);
+}
+
+void TakePending(ProgressState& state, std::string& text, std::int32_t& steps)
+{
+    std::lock_guard<std::mutex> lock(state.mutex);
+    text = state.pendingText;
+    steps = state.pendingSteps;
+    state.pendingSteps = 0;
+}
+
+} // namespace
+
+bool ProgressText(ProgressState& state, std::uint64_t index, std::uint64_t total, const std::string& name)
+{
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.pendingText = std::to_string(index + 1) + " of " + std::to_string(total) + ": " + name;
+        ++state.pendingSteps;
+    }
+    return !state.cancelRequested.load();
+}
+
+void SetProgressPhase(ProgressState& state)
+{
+    std::string text;
+    std::int32_t steps = 0;
+    TakePending(state, text, steps);
+    ShowSteps(state, text, steps);
+}
+
+ProgressRun RunWithProgress(ProgressState& state, const std::function<void()>& job)
+{
+    std::atomic<bool> failed{false};
+    std::atomic<bool> done{false};
+    std::thread thread;
+    try {
+        thread = std::thread([&] {
+            try {
+                job();
+            } catch (...) {
+                failed.exchange(true);
+            }
+            done.exchange(true);
+        });
+    } catch (const std::system_error&) {
+        return ProgressRun::NotStarted;
+    }
+    bool ended = false;
+    while (!ended) {
+        ended = done.load();
+        std::string text;
+        std::int32_t steps = 0;
+        TakePending(state, text, steps);
+        ShowSteps(state, text, steps);
+        if (state.windowOpen && ACAPI_ProcessWindow(APIIo_IsProcessCanceledID) == APIERR_CANCEL)
+            state.cancelRequested.exchange(true);
+        if (!ended)
+            std::this_thread::sleep_for(kPollInterval);
+    }
+    thread.join();
+    SetProgressPhase(state);
+    return failed.load() ? ProgressRun::Threw : ProgressRun::Ended;
+}
+
+} // namespace BRV

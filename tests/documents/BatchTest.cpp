@@ -1,0 +1,507 @@
+// The Generate and Re-sync batches: plan, jobs, batch scan and classification,
+// and the commands in the stand-in host with its process window.
+#include "StandInFolders.hpp"
+
+#include "brevane/BatchCommands.hpp"
+#include "brevane/BatchReport.hpp"
+#include "brevane/DocumentScan.hpp"
+#include "brevane/FileNamePattern.hpp"
+#include "brevane/PackageParts.hpp"
+#include "brevane/ProgressRunner.hpp"
+#include "host/api/AddOnApi.hpp"
+#include "host/api/ErrorCodes.hpp"
+#include "hostsim/FunctionTable.hpp"
+#include "hostsim/Host.hpp"
+#include "hostsim/ProcessWindow.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace DocTest;
+using TestSupport::ScopedEnv;
+using TestSupport::ScratchFolder;
+
+class BatchTest : public StandInFolders {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(dir / "templates");
+        fs::create_directories(dir / "out");
+    }
+    std::string Template(const std::string& name = "Letter.dotx")
+    {
+        const fs::path path = dir / "templates" / name;
+        EXPECT_TRUE(WriteZip(path, TemplateEntries({"Dear {{Client}},", "Project {{Project Number}}."},
+                                                   "Head {{Client}}", "Foot {{Project Number}}")));
+        return path.string();
+    }
+    static BRV::WorkbookProject Project(const std::string& title, const std::string& number, const std::string& client)
+    {
+        return {title, number, {{"Project Number", number}, {"Client", client}}};
+    }
+    BRV::GeneratePlanInput Input(std::vector<BRV::WorkbookProject> projects, std::vector<std::string> templates = {})
+    {
+        BRV::GeneratePlanInput input;
+        if (templates.empty())
+            templates.push_back(Template());
+        for (const std::string& t : templates)
+            input.templates.push_back({t, BRV::FileStemOf(t)});
+        input.projects = std::move(projects);
+        input.folder = (dir / "out").string();
+        return input;
+    }
+    static std::vector<std::string> Fields() { return {"Project Number", "Client"}; }
+};
+
+TEST_F(BatchTest, ThePlanRefusesCollidingNamesAndClaimsEveryTargetOnce)
+{
+    struct Case {
+        const char* pattern;
+        int projects;
+        int templates;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"{template}", 2, 1, "Add {project} to the file names: “Letter.docx” would be the name for several projects."},
+        {"{project}", 1, 2, "Add {template} to the file names: “North.docx” would be the name for several templates."},
+        {"{project} - {template}", 2, 2, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<BRV::WorkbookProject> projects = {Project("North", "1", "A"), Project("South", "2", "B")};
+        projects.resize(c.projects);
+        std::vector<std::string> templates = {Template("Letter.dotx"), Template("Offer.dotx")};
+        templates.resize(c.templates);
+        BRV::GeneratePlanInput input = Input(projects, templates);
+        input.pattern = c.pattern;
+        EXPECT_EQ(BRV::PlanGenerate(input, Fields()).message, c.message) << c.pattern;
+    }
+    // A template in the output folder named like a document.
+    BRV::GeneratePlanInput input = Input({Project("North", "1", "A")}, {Template()});
+    input.folder = (dir / "templates").string();
+    input.pattern = "{template}";
+    TestSupport::WriteAll(dir / "templates" / "Letter.docx", "x");
+    input.templates.push_back({(dir / "templates" / "Letter.docx").string(), "Letter"});
+    input.templates.erase(input.templates.begin());
+    EXPECT_EQ(BRV::PlanGenerate(input, Fields()).message,
+              "“Letter.docx” would replace the template. Choose another folder or other file names.");
+
+    // Add a number: two existing targets take different numbers; with every
+    // number taken the document is skipped instead of saved over a file.
+    BRV::GeneratePlanInput numbered = Input({Project("North", "1", "A"), Project("South", "2", "B")});
+    numbered.existing = BRV::ExistingFilePolicy::AddNumber;
+    numbered.pattern = "Letter {project}";
+    TestSupport::WriteAll(dir / "out" / "Letter North.docx", "x");
+    TestSupport::WriteAll(dir / "out" / "Letter North 2.docx", "x");
+    TestSupport::WriteAll(dir / "out" / "Letter South.docx", "x");
+    for (int n = 2; n <= 9999; ++n)
+        TestSupport::WriteAll(dir / "out" / ("Letter South " + std::to_string(n) + ".docx"), "");
+    const BRV::GeneratePlan plan = BRV::PlanGenerate(numbered, Fields());
+    ASSERT_EQ(plan.items.size(), 2u);
+    EXPECT_EQ(plan.items[0].relativeName, "Letter North 3.docx");
+    EXPECT_EQ(plan.items[1].state, BRV::PlanItemState::SkipNoFreeNumber);
+    EXPECT_EQ(BRV::CountDocumentsToMake(plan), 1);
+    BRV::BatchResults results;
+    BRV::GeneratePlannedDocuments(numbered, plan, "v", {}, results);
+    ASSERT_EQ(results.results.size(), 2u);
+    EXPECT_EQ(results.results[1].outcome, BRV::DocumentOutcome::Skipped);
+    EXPECT_EQ(results.results[1].reason, "already exists and no numbered name is free");
+    EXPECT_EQ(TestSupport::ReadAll(dir / "out" / "Letter South.docx"), "x");
+
+    // Replace while Word has the file open: skipped.
+    BRV::GeneratePlanInput replace = Input({Project("North", "1", "A")});
+    replace.existing = BRV::ExistingFilePolicy::Replace;
+    replace.pattern = "Letter {project}";
+    TestSupport::WriteAll(dir / "out" / "~$tter North.docx", "owner");
+    const BRV::GeneratePlan open = BRV::PlanGenerate(replace, Fields());
+    EXPECT_EQ(open.items.at(0).state, BRV::PlanItemState::SkipOpenInWord);
+    EXPECT_EQ(open.openInWordCount, 1);
+}
+
+TEST_F(BatchTest, GenerateRecordsEachDocumentAsItIsDone)
+{
+    BRV::GeneratePlanInput input = Input(
+        {Project("North", "N-1", "Nord AG"), Project("South", "S-2", "Süd GmbH"), Project("East", "E-3", "Ost KG")},
+        {Template(), (dir / "templates" / "Broken.dotx").string()});
+    TestSupport::WriteAll(dir / "templates" / "Broken.dotx", "not a zip");
+    const BRV::GeneratePlan plan = BRV::PlanGenerate(input, Fields());
+    ASSERT_EQ(plan.message, "");
+    ASSERT_EQ(plan.items.size(), 6u);
+
+    // Stopped before the fifth of six.
+    BRV::BatchResults results;
+    int calls = 0;
+    BRV::GeneratePlannedDocuments(
+        input, plan, "TALVERO One 1.2.0.0",
+        [&](std::uint64_t done, std::uint64_t total, const std::string&) {
+            ++calls;
+            EXPECT_EQ(total, 6u);
+            return done < 4;
+        },
+        results);
+    ASSERT_EQ(results.results.size(), 6u);
+    EXPECT_TRUE(results.stopped);
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(results.results[0].outcome, BRV::DocumentOutcome::Created);
+    EXPECT_EQ(results.results[1].outcome, BRV::DocumentOutcome::Failed);
+    EXPECT_EQ(results.results[1].reason, "Couldn't open “Broken.dotx” as a Word document.");
+    EXPECT_EQ(results.results[3].reason, results.results[1].reason);
+    EXPECT_EQ(results.results[4].outcome, BRV::DocumentOutcome::NotRun);
+    EXPECT_EQ(results.results[5].reason, "stopped before it");
+    EXPECT_TRUE(FilesUnder(temp.Path()).empty()) << "every temporary folder is removed";
+
+    const auto parts = ReadZip(dir / "out" / "South - Letter.docx");
+    EXPECT_NE(parts.at("word/header1.xml").find("Süd GmbH"), std::string::npos);
+    if (Have("/usr/bin/python3") && Shell("/usr/bin/python3 -c 'import docx' 2>/dev/null") == 0) {
+        const fs::path out = dir / "read.txt";
+        const std::string script =
+            "import docx,sys\n"
+            "d=docx.Document(sys.argv[1])\n"
+            "s=d.sections[0]\n"
+            "print('\\n'.join([p.text for p in d.paragraphs]+[p.text for p in s.header.paragraphs]+"
+            "[p.text for p in s.footer.paragraphs]+[d.core_properties.title or '']))\n";
+        TestSupport::WriteAll(dir / "read.py", script);
+        ASSERT_EQ(Shell("/usr/bin/python3 " + Quote((dir / "read.py").string()) + " " +
+                        Quote((dir / "out" / "South - Letter.docx").string()) + " > " + Quote(out.string())),
+                  0);
+        const std::string text = TestSupport::ReadAll(out);
+        EXPECT_NE(text.find("Dear Süd GmbH,"), std::string::npos) << text;
+        EXPECT_NE(text.find("Head Süd GmbH"), std::string::npos) << text;
+        EXPECT_NE(text.find("Foot S-2"), std::string::npos) << text;
+    }
+
+    // A job that throws part-way: what it made is in the results.
+    BRV::BatchResults partial;
+    fs::remove_all(dir / "out");
+    fs::create_directories(dir / "out");
+    const BRV::GeneratePlan again = BRV::PlanGenerate(input, Fields());
+    EXPECT_THROW(BRV::GeneratePlannedDocuments(
+                     input, again, "v",
+                     [](std::uint64_t done, std::uint64_t, const std::string&) {
+                         if (done == 1)
+                             throw std::runtime_error("out of memory");
+                         return true;
+                     },
+                     partial),
+                 std::runtime_error);
+    ASSERT_EQ(partial.results.size(), 1u);
+    EXPECT_EQ(partial.results[0].outcome, BRV::DocumentOutcome::Created);
+    EXPECT_TRUE(fs::exists(partial.results[0].path));
+}
+
+TEST_F(BatchTest, ResyncRefreshesInPlaceOrAsCopiesEachTargetClaimedOnce)
+{
+    // Two generated documents with one file name, in two folders.
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    for (const char* folder : {"a", "b"}) {
+        BRV::DocxPackage package;
+        ASSERT_TRUE(package.Open(Template(), BRV::PackageMode::Template));
+        ASSERT_TRUE(package
+                        .Save({{"Project Number", "N-1"}, {"Client", "Nord AG"}}, {"North", "N-1", "Letter.dotx", "v"},
+                              (dir / folder / "North.docx").string())
+                        .ok);
+    }
+    const BRV::WorkbookProject changed = Project("North", "N-1", "Nord & Partner AG");
+    BRV::ResyncJobInput input;
+    input.projects = {changed};
+    input.documents = {{(dir / "a" / "North.docx").string(), "North.docx", 0, "", false},
+                       {(dir / "b" / "North.docx").string(), "North.docx", 0, "", false},
+                       {(dir / "b" / "Other.docx").string(), "Other.docx", -1, "not made by BRV", false}};
+    input.copies = true;
+    input.copiesFolder = (dir / "copies").string();
+    BRV::BatchResults copies;
+    BRV::ResyncListedDocuments(input, "v", {}, copies);
+    ASSERT_EQ(copies.results.size(), 3u);
+    EXPECT_EQ(copies.results[0].outcome, BRV::DocumentOutcome::Updated);
+    EXPECT_EQ(copies.results[1].outcome, BRV::DocumentOutcome::Failed);
+    EXPECT_EQ(copies.results[1].reason, "another document of the list is copied to “North.docx”");
+    EXPECT_EQ(copies.results[2].outcome, BRV::DocumentOutcome::Skipped);
+    EXPECT_EQ(copies.results[2].reason, "not made by BRV");
+    EXPECT_NE(ReadZip(dir / "copies" / "North.docx").at("word/document.xml").find("Nord &amp; Partner AG"),
+              std::string::npos);
+
+    // In place: updated with a backup of the old bytes; then up to date, not written.
+    input.copies = false;
+    input.documents.resize(1);
+    const std::string old = TestSupport::ReadAll(dir / "a" / "North.docx");
+    BRV::BatchResults inPlace;
+    BRV::ResyncListedDocuments(input, "v", {}, inPlace);
+    ASSERT_EQ(inPlace.results.at(0).outcome, BRV::DocumentOutcome::Updated) << inPlace.results[0].reason;
+    EXPECT_EQ(TestSupport::ReadAll(inPlace.results[0].backupPath), old);
+    EXPECT_EQ(fs::path(inPlace.results[0].backupPath).parent_path(), dir / "a" / "BRV Backups" / BRV::TodayDateText());
+    BRV::BatchResults second;
+    BRV::ResyncListedDocuments(input, "v", {}, second);
+    EXPECT_EQ(second.results.at(0).outcome, BRV::DocumentOutcome::UpToDate);
+    EXPECT_EQ(second.results[0].reason, "no value changed, not written");
+
+    // Word has it open now: skipped, untouched.
+    TestSupport::WriteAll(dir / "a" / "~$North.docx", "owner");
+    BRV::BatchResults open;
+    input.projects = {Project("North", "N-1", "Again new")};
+    BRV::ResyncListedDocuments(input, "v", {}, open);
+    EXPECT_EQ(open.results.at(0).outcome, BRV::DocumentOutcome::Skipped);
+    EXPECT_EQ(open.results[0].reason, "open in Word");
+}
+
+TEST_F(BatchTest, TheBatchScanReadsEveryDocumentInOneRun)
+{
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 5; ++i) {
+        const fs::path path = dir / ("Dok Nr " + std::to_string(i) + " ü.docx");
+        if (i == 3) {
+            TestSupport::WriteAll(path, "not a zip");
+        } else {
+            BRV::DocxPackage package;
+            ASSERT_TRUE(package.Open(Template(), BRV::PackageMode::Template));
+            ASSERT_TRUE(package
+                            .Save({{"Project Number", "P-" + std::to_string(i)}, {"Client", "C"}},
+                                  {"Col " + std::to_string(i), "P-" + std::to_string(i), "Letter.dotx", "v1"},
+                                  path.string())
+                            .ok);
+        }
+        paths.push_back(path.string());
+    }
+    // A name with a line break would shift the list's lines: it is not listed.
+    paths.insert(paths.begin() + 1, (dir / "bad\nname.docx").string());
+    std::vector<BRV::Glance> glances;
+    std::string message;
+    std::uint64_t reported = 0;
+    ASSERT_TRUE(BRV::ScanDocuments(paths, "Project Number", glances, message,
+                                   [&](std::uint64_t, std::uint64_t total) { reported = total; }));
+    EXPECT_EQ(reported, 6u);
+    ASSERT_EQ(glances.size(), 6u);
+    EXPECT_TRUE(glances[0].readable);
+    EXPECT_EQ(glances[0].projectColumn, "Col 1");
+    EXPECT_FALSE(glances[1].readable);
+    EXPECT_EQ(glances[2].projectNumber, "P-2");
+    EXPECT_FALSE(glances[3].readable);
+    EXPECT_EQ(glances[4].numberBookmarkText, "P-4");
+    EXPECT_EQ(glances[5].version, "v1");
+    EXPECT_TRUE(FilesUnder(temp.Path()).empty());
+
+    ScopedEnv fail("TALVERO_POWERSHELL_FAULT", "fail:Scan");
+    EXPECT_FALSE(BRV::ScanDocuments(paths, "Project Number", glances, message));
+    EXPECT_EQ(message, "The documents couldn't be read (PowerShell didn't run).");
+    EXPECT_FALSE(glances[0].readable);
+}
+
+TEST(ResyncClassification, TheRecordedNumberWinsOverTheTitle)
+{
+    const std::vector<BRV::WorkbookColumn> columns = {{"North", "18"}, {"South", "17"}, {"Twin", "5"}, {"Twin", "6"}};
+    const std::vector<BRV::FieldValue> fields = {{"Project Number", ""}, {"Client", ""}};
+    struct Case {
+        const char* what;
+        BRV::Glance glance;
+        bool online;
+        bool open;
+        BRV::DocumentStatus status;
+        int column;
+    };
+    BRV::Glance byNumber;
+    byNumber.readable = true;
+    byNumber.projectColumn = "North";
+    byNumber.projectNumber = "17";
+    BRV::Glance twin = byNumber;
+    twin.projectColumn = "Twin";
+    twin.projectNumber = "";
+    BRV::Glance bookmark;
+    bookmark.readable = true;
+    bookmark.version = "v";
+    bookmark.numberBookmarkText = "Project No. 17";
+    BRV::Glance foreign;
+    foreign.readable = true;
+    const Case cases[] = {
+        {"number wins", byNumber, false, false, BRV::DocumentStatus::WillUpdate, 1},
+        {"title twice", twin, false, false, BRV::DocumentStatus::SeveralColumnsFit, -1},
+        {"bookmark suffix", bookmark, false, false, BRV::DocumentStatus::ByProjectNumber, 1},
+        {"not from BRV", foreign, false, true, BRV::DocumentStatus::NotFromBRV, -1},
+        {"online only", byNumber, true, true, BRV::DocumentStatus::OnlineOnly, -1},
+        {"open in Word", byNumber, false, true, BRV::DocumentStatus::OpenInWord, 1},
+        {"unreadable", BRV::Glance(), false, false, BRV::DocumentStatus::CantBeRead, -1},
+    };
+    for (const Case& c : cases) {
+        const BRV::ResyncMatch match = BRV::ClassifyResyncDocument(c.glance, c.online, c.open, columns, fields);
+        EXPECT_EQ(match.status, c.status) << c.what;
+        EXPECT_EQ(match.column, c.column) << c.what;
+        EXPECT_EQ(match.tickable,
+                  c.status == BRV::DocumentStatus::WillUpdate || c.status == BRV::DocumentStatus::ByProjectNumber)
+            << c.what;
+    }
+    EXPECT_EQ(BRV::DocumentStatusText(BRV::ClassifyResyncDocument(twin, false, false, columns, fields)),
+              "not ticked (several columns fit “Twin”)");
+    EXPECT_FALSE(BRV::MatchesNumberSuffix("X2024-17", "2024-17"));
+}
+
+TEST_F(BatchTest, FolderScanSkipsOwnerFilesBackupsAndDeepFolders)
+{
+    for (const char* name : {"a.docx", "B.docx", "~$a.docx", ".hidden.docx", "c.DOCX", "notes.txt", "sub.docx",
+                             "Sub/a.docx", "sub2/BRV Backups/2024-01-01/a.docx", ".git/x.docx"}) {
+        fs::create_directories((dir / "scan" / name).parent_path());
+        TestSupport::WriteAll(dir / "scan" / name, "x");
+    }
+    fs::path deep = dir / "scan";
+    for (int level = 1; level <= 9; ++level) {
+        deep /= "d" + std::to_string(level);
+        fs::create_directories(deep);
+        TestSupport::WriteAll(deep / ("level" + std::to_string(level) + ".docx"), "x");
+    }
+    bool cut = false;
+    std::vector<std::string> found;
+    for (const BRV::ScannedDocument& d : BRV::ScanDocumentFolder((dir / "scan").string(), true, 500, cut))
+        found.push_back(d.relativePath);
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const std::string& s) { return s.find("level") != s.npos; }),
+              8);
+    EXPECT_EQ(std::find(found.begin(), found.end(), "sub2/BRV Backups/2024-01-01/a.docx"), found.end());
+    const auto top = BRV::ScanDocumentFolder((dir / "scan").string(), false, 2, cut);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(top[0].relativePath, "a.docx");
+    EXPECT_EQ(top[1].relativePath, "B.docx");
+}
+
+// The commands in the stand-in host: the process window, the user's cancel
+// between documents, the report file and the report window's lines.
+class BatchCommandTest : public BatchTest {
+protected:
+    void SetUp() override
+    {
+        BatchTest::SetUp();
+        HostApi::SetHostTable(&HostSim::FunctionTable());
+        HostSim::TheProcessWindow() = HostSim::ProcessWindowState();
+        ASSERT_TRUE(WriteWorkbook(dir / "Projects.xlsx", {{"Field Name", "North", "South", "East"},
+                                                          {"Project Number", "N-1", "S-2", "E-3"},
+                                                          {"Client", "Nord AG", "Süd GmbH", "Ost KG"}}));
+    }
+    BRV::GenerateSetup GenerateSetup()
+    {
+        BRV::GenerateSetup setup;
+        setup.workbook = GS::UniString::FromUtf8((dir / "Projects.xlsx").string());
+        setup.templates = {{Template(), "Letter"}};
+        setup.columns = {{0, "North"}, {1, "South"}, {2, "East"}};
+        setup.folder = (dir / "out").string();
+        return setup;
+    }
+};
+
+TEST_F(BatchCommandTest, GenerateStopsBetweenDocumentsWhenTheUserCancels)
+{
+    HostSim::TheProcessWindow().cancelAtPhase = 1;
+    const std::string before = HostSim::TheHost().ReportText();
+    const BRV::BatchSummary summary = BRV::RunGenerateBatch(GenerateSetup());
+    EXPECT_TRUE(summary.ran);
+    // The document in hand when the user cancelled is made, or its PowerShell
+    // run is ended and it fails; the rest are not run. Each target is whole or
+    // not there.
+    EXPECT_EQ(summary.made + summary.skipped + summary.failed, 3);
+    EXPECT_GE(summary.skipped, 1) << "the run stops before its last document";
+    for (const char* name : {"North - Letter.docx", "South - Letter.docx", "East - Letter.docx"}) {
+        const fs::path target = dir / "out" / name;
+        if (fs::exists(target))
+            EXPECT_EQ(ReadZip(target).count("word/document.xml"), 1u) << name;
+        EXPECT_FALSE(fs::exists(dir / "out" / (std::string(name) + ".brv-tmp")));
+    }
+    const HostSim::ProcessWindowState& window = HostSim::TheProcessWindow();
+    EXPECT_EQ(window.title, "Generate Documents");
+    EXPECT_EQ(window.phases, 3);
+    EXPECT_FALSE(window.open);
+    ASSERT_FALSE(window.shown.empty());
+    EXPECT_EQ(window.shown.front(), "1 of 3: North - Letter.docx");
+    const std::string report = summary.report.ToUtf8();
+    ASSERT_FALSE(report.empty());
+    const std::string text = TestSupport::ReadAll(report);
+    EXPECT_NE(text.find("North - Letter.docx"), std::string::npos) << text;
+    EXPECT_NE(HostSim::TheHost().ReportText().substr(before.size()).find("Report: " + report), std::string::npos);
+}
+
+TEST_F(BatchCommandTest, AColumnThatMovedIsRefusedNotGuessed)
+{
+    BRV::GenerateSetup setup = GenerateSetup();
+    setup.columns = {{1, "North"}}; // North is the first column, not the second
+    const BRV::BatchSummary summary = BRV::RunGenerateBatch(setup);
+    EXPECT_FALSE(summary.ran);
+    EXPECT_NE(HostSim::TheHost().ReportText().find(
+                  "The workbook no longer has the column \"North\". Open Generate Documents again."),
+              std::string::npos);
+    EXPECT_TRUE(FilesUnder(dir / "out").empty());
+}
+
+TEST_F(BatchCommandTest, ResyncAfterAWorkbookChange)
+{
+    BRV::GenerateSetup setup = GenerateSetup();
+    ASSERT_EQ(BRV::RunGenerateBatch(setup).made, 3);
+    ASSERT_TRUE(WriteWorkbook(dir / "Projects.xlsx", {{"Field Name", "North", "South", "East"},
+                                                      {"Project Number", "N-1", "S-2", "E-3"},
+                                                      {"Client", "Nord AG", "Süd & Co", "Ost KG"}}));
+    std::vector<std::string> paths;
+    bool cut = false;
+    for (const BRV::ScannedDocument& d : BRV::ScanDocumentFolder((dir / "out").string(), false, 500, cut))
+        paths.push_back(d.path);
+    ASSERT_EQ(paths.size(), 3u);
+    std::vector<BRV::Glance> glances;
+    GS::UniString message;
+    ASSERT_TRUE(BRV::ReadDocuments(paths, GS::UniString::FromUtf8("Project Number"), glances, message));
+    BRV::ResyncSetup resync;
+    resync.workbook = setup.workbook;
+    resync.folder = (dir / "out").string();
+    const std::vector<BRV::WorkbookColumn> columns = {{"North", "N-1"}, {"South", "S-2"}, {"East", "E-3"}};
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const BRV::ResyncMatch match =
+            BRV::ClassifyResyncDocument(glances[i], false, false, columns, {{"Project Number", ""}, {"Client", ""}});
+        ASSERT_EQ(match.status, BRV::DocumentStatus::WillUpdate) << paths[i];
+        resync.documents.push_back(
+            {paths[i], BRV::FileNameOf(paths[i]), {match.column, columns[match.column].title}, "", false});
+    }
+    const BRV::BatchSummary summary = BRV::RunResyncBatch(resync);
+    EXPECT_EQ(summary.made, 1);
+    EXPECT_EQ(summary.upToDate, 2);
+    EXPECT_NE(ReadZip(dir / "out" / "South - Letter.docx").at("word/document.xml").find("Süd &amp; Co"),
+              std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProgressRunner, StepsReachTheWindowAndAThrowingJobIsReported)
+{
+    HostApi::SetHostTable(&HostSim::FunctionTable());
+    HostSim::TheProcessWindow() = HostSim::ProcessWindowState();
+    const GS::UniString title = GS::UniString::FromUtf8("Generate Documents");
+    const std::int32_t steps = 7;
+    ASSERT_EQ(ACAPI_ProcessWindow(APIIo_InitProcessWindowID, &title, &steps), NoError);
+    BRV::ProgressState state(true);
+    EXPECT_EQ(BRV::RunWithProgress(state,
+                                   [&] {
+                                       for (std::uint64_t i = 0; i < 5; ++i)
+                                           BRV::ProgressText(state, i, 7, "D" + std::to_string(i) + ".docx");
+                                   }),
+              BRV::ProgressRun::Ended);
+    const auto& shown = HostSim::TheProcessWindow().shown;
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown.back(), "5 of 7: D4.docx");
+    EXPECT_EQ(BRV::RunWithProgress(state,
+                                   [&] {
+                                       BRV::ProgressText(state, 5, 7, "F.docx");
+                                       BRV::ProgressText(state, 6, 7, "G.docx");
+                                       throw std::runtime_error("job failed");
+                                   }),
+              BRV::ProgressRun::Threw);
+    EXPECT_EQ(HostSim::TheProcessWindow().shown.size(), 7u);
+    // A cancel pressed in the window reaches the job's next report.
+    HostSim::TheProcessWindow().cancelled = true;
+    bool answered = true;
+    BRV::RunWithProgress(state, [&] {
+        while (!state.cancelRequested.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        answered = BRV::ProgressText(state, 7, 8, "H.docx");
+    });
+    EXPECT_FALSE(answered);
+    ACAPI_ProcessWindow(APIIo_CloseProcessWindowID);
+}
+
+} // namespace

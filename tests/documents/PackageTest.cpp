@@ -1,0 +1,275 @@
+// The PowerShell runner and the Word package's open, copy and save, through the
+// stand-in powershell.exe of the system folder.
+#include "StandInFolders.hpp"
+
+#include "brevane/BatchReport.hpp"
+#include "brevane/PackageParts.hpp"
+#include "brevane/PowerShellRunner.hpp"
+#include "brevane/WordPackage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace DocTest;
+using namespace std::chrono_literals;
+using TestSupport::ScopedEnv;
+using TestSupport::ScratchFolder;
+
+class PackageTest : public StandInFolders {
+protected:
+    fs::path Template(const std::string& name = "Letter.dotx")
+    {
+        const fs::path path = dir / name;
+        EXPECT_TRUE(WriteZip(path, TemplateEntries({"Dear {{Client}},", "Project {{Project Number}}."},
+                                                   "Head {{Client}}", "Foot {{Project Number}}")));
+        return path;
+    }
+    static std::vector<BRV::FieldValue> Values()
+    {
+        return {{"Client", "Ärzte & Söhne"}, {"Project Number", "2024-17"}};
+    }
+    static BRV::DocumentProperties Properties() { return {"North", "2024-17", "Letter.dotx", "TALVERO One 1.2.0.0"}; }
+};
+
+TEST_F(PackageTest, PowerShellIsFoundInTheSystemFolderAndRefusesOtherCommands)
+{
+    const std::string program = BRV::FindPowerShell();
+    EXPECT_EQ(program, "\"" + TalveroTest::SystemRoot() + "/System32/WindowsPowerShell/v1.0/powershell.exe\"");
+    const BRV::ChildLimits limits;
+    EXPECT_EQ(BRV::RunHidden(program + " -NoProfile -NonInteractive -Command \"Remove-Item C:\\\"", {}, limits).outcome,
+              BRV::RunOutcome::Failed);
+    EXPECT_EQ(BRV::RunPowerShellScript("Get-ChildItem", {}, limits).outcome, BRV::RunOutcome::Failed);
+    EXPECT_EQ(BRV::RunHidden(program + " -Command x", {}, limits).outcome, BRV::RunOutcome::Failed);
+}
+
+TEST_F(PackageTest, ZipPathsWithBlanksAndAccentsTravelInTheChildsEnvironment)
+{
+    const fs::path from = dir / "Brief für Ö \"x\".docx";
+    ASSERT_TRUE(WriteZip(from, {{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", "<w:document/>"}}));
+    const fs::path to = dir / "ausgepackt mit Leer zeichen";
+    ASSERT_TRUE(BRV::ZipWithPowerShell("ExtractToDirectory", from.string(), to.string(), {}).ok());
+    EXPECT_EQ(TestSupport::ReadAll(to / "word" / "document.xml"), "<w:document/>");
+    const fs::path packed = dir / "wieder gepackt.zip";
+    ASSERT_TRUE(BRV::ZipWithPowerShell("CreateFromDirectory", to.string(), packed.string(), {}).ok());
+    const auto entries = ReadZip(packed);
+    EXPECT_EQ(entries.count("word/document.xml"), 1u) << "entry names use /";
+    // The process's own environment was not changed to hand them over.
+    EXPECT_EQ(std::getenv("BRV_ZIP_FROM"), nullptr);
+}
+
+TEST_F(PackageTest, AHungPowerShellIsEndedAtTheTimeLimitOrOnCancel)
+{
+    ScopedEnv hang("TALVERO_POWERSHELL_FAULT", "hang");
+    const fs::path from = Template();
+    BRV::ChildLimits limits;
+    limits.timeLimit = 700ms;
+    auto start = std::chrono::steady_clock::now();
+    const BRV::RunReport timed =
+        BRV::ZipWithPowerShell("ExtractToDirectory", from.string(), (dir / "x").string(), limits);
+    EXPECT_EQ(timed.outcome, BRV::RunOutcome::TimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+
+    std::atomic<bool> cancel{true};
+    limits.timeLimit = 60s;
+    limits.cancel = &cancel;
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(BRV::ZipWithPowerShell("ExtractToDirectory", from.string(), (dir / "y").string(), limits).outcome,
+              BRV::RunOutcome::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+
+    // Through the package: the open fails with the reason, and nothing is left.
+    BRV::DocxPackage package;
+    package.childLimits.timeLimit = 700ms;
+    EXPECT_FALSE(package.Open(from.string(), BRV::PackageMode::Template));
+    EXPECT_EQ(package.error, "Couldn't open “Letter.dotx” as a Word document (PowerShell didn't finish within 0.7 s).");
+    EXPECT_TRUE(FilesUnder(temp.Path()).empty());
+}
+
+TEST_F(PackageTest, MissingPowerShellFailsTheOpen)
+{
+    fs::create_directories(dir / "empty" / "System32");
+    ScopedEnv root("SystemRoot", (dir / "empty").string());
+    BRV::DocxPackage package;
+    EXPECT_FALSE(package.Open(Template().string(), BRV::PackageMode::Template));
+    EXPECT_EQ(package.error, "Couldn't open “Letter.dotx” as a Word document (PowerShell couldn't be started).");
+    EXPECT_TRUE(FilesUnder(temp.Path()).empty());
+}
+
+TEST_F(PackageTest, HostilePackagesAreRefusedAndLeaveNothingBehind)
+{
+    const std::string contentTypes = "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>";
+    struct Case {
+        const char* what;
+        std::vector<Entry> entries;
+        const char* message; // after the quoted name
+    };
+    const Case cases[] = {
+        {"zip slip", {{"[Content_Types].xml", contentTypes}, {"../escaped.txt", "x"}}, " as a Word document"},
+        {"deep zip slip",
+         {{"[Content_Types].xml", contentTypes}, {"word/../../escaped.txt", "x"}},
+         " as a Word document"},
+        {"absolute name", {{"[Content_Types].xml", contentTypes}, {"/tmp/escaped.txt", "x"}}, " as a Word document"},
+        {"backslash name", {{"[Content_Types].xml", contentTypes}, {"..\\escaped.txt", "x"}}, " as a Word document"},
+        {"drive name", {{"[Content_Types].xml", contentTypes}, {"C:/escaped.txt", "x"}}, " as a Word document"},
+        {"link",
+         {{"[Content_Types].xml", contentTypes}, {"word/document.xml", "/etc/passwd", true}},
+         " contains file links"},
+        {"bomb",
+         {{"[Content_Types].xml", contentTypes}, {"word/document.xml", std::string(64u << 20, '\0')}},
+         " as a Word document"},
+        {"no content types", {{"word/document.xml", "<w:document/>"}}, " as a Word document"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = dir / "hostile.docx";
+        ASSERT_TRUE(WriteZip(file, c.entries)) << c.what;
+        const std::string before = TestSupport::ReadAll(file);
+        BRV::DocxPackage package;
+        EXPECT_FALSE(package.Open(file.string(), BRV::PackageMode::Document)) << c.what;
+        EXPECT_NE(package.error.find(c.message), std::string::npos) << c.what << ": " << package.error;
+        EXPECT_TRUE(FilesUnder(temp.Path()).empty()) << c.what;
+        EXPECT_FALSE(fs::exists(dir / "escaped.txt")) << c.what;
+        EXPECT_FALSE(fs::exists("/tmp/escaped.txt")) << c.what;
+        EXPECT_EQ(TestSupport::ReadAll(file), before) << c.what;
+    }
+    // Files of other makers that are no packages: truncated, damaged, encrypted.
+    for (const char* name :
+         {"poi_truncated62886.docx", "poi_fuzz_5313273089884160.docx", "poi_encrypted_password-is-pass.docx"}) {
+        BRV::DocxPackage package;
+        const std::string path = TALVERO_TEST_DATA + "/corpus/" + name;
+        EXPECT_FALSE(package.Open(path, BRV::PackageMode::Document)) << name;
+        EXPECT_EQ(package.error.rfind("Couldn't open “" + std::string(name) + "” as a Word document", 0), 0u)
+            << package.error;
+        EXPECT_TRUE(FilesUnder(temp.Path()).empty()) << name;
+    }
+    // The stand-in refuses them too, when asked directly.
+    ASSERT_TRUE(WriteZip(dir / "slip.zip", {{"../escaped.txt", "x"}}));
+    EXPECT_FALSE(
+        BRV::ZipWithPowerShell("ExtractToDirectory", (dir / "slip.zip").string(), (dir / "out").string(), {}).ok());
+    EXPECT_FALSE(fs::exists(dir / "escaped.txt"));
+}
+
+TEST_F(PackageTest, CopiesAreIndependentAndCloseRemovesTheirFolders)
+{
+    BRV::DocxPackage original;
+    ASSERT_TRUE(original.Open(Template().string(), BRV::PackageMode::Template)) << original.error;
+    BRV::DocxPackage copy;
+    ASSERT_TRUE(copy.OpenCopyOf(original));
+    EXPECT_NE(copy.tempFolder, original.tempFolder);
+    const std::string first = original.tempFolder;
+    original.Close();
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(fs::path(copy.packageFolder) / "word" / "document.xml"));
+    BRV::DocxPackage another;
+    EXPECT_FALSE(another.OpenCopyOf(original));
+    EXPECT_EQ(another.error, "The template isn't open.");
+    // Opening again first removes what the package held.
+    const std::string held = copy.tempFolder;
+    ASSERT_TRUE(copy.Open(Template("Other.dotx").string(), BRV::PackageMode::Document));
+    EXPECT_FALSE(fs::exists(held));
+}
+
+TEST_F(PackageTest, SaveFillsEveryPartAndKeepsADatedBackupOfTheReplacedFile)
+{
+    BRV::DocxPackage package;
+    ASSERT_TRUE(package.Open(Template().string(), BRV::PackageMode::Template)) << package.error;
+    const fs::path target = dir / "North - Letter.docx";
+    TestSupport::WriteAll(target, "old bytes");
+    const BRV::SaveResult save = package.Save(Values(), Properties(), target.string());
+    ASSERT_TRUE(save.ok) << save.error;
+    EXPECT_TRUE(save.written);
+    const fs::path backup = dir / "BRV Backups" / BRV::TodayDateText() / "North - Letter.docx";
+    EXPECT_EQ(save.backupPath, backup.string());
+    EXPECT_EQ(TestSupport::ReadAll(backup), "old bytes");
+    EXPECT_FALSE(fs::exists(dir / "North - Letter.docx.brv-tmp"));
+
+    const auto parts = ReadZip(target);
+    EXPECT_NE(parts.at("word/document.xml").find("Ärzte &amp; Söhne"), std::string::npos);
+    EXPECT_NE(parts.at("word/header1.xml").find("Ärzte &amp; Söhne"), std::string::npos);
+    EXPECT_NE(parts.at("word/footer1.xml").find("2024-17"), std::string::npos);
+    EXPECT_EQ(parts.at("[Content_Types].xml").find("template.main+xml"), std::string::npos);
+    const auto properties = BRV::ParseCustomPropertiesXml(parts.at("docProps/custom.xml"));
+    EXPECT_EQ(properties.at("BRV Project Column"), "North");
+    EXPECT_EQ(properties.at("BRV Template"), "Letter.dotx");
+    EXPECT_NE(parts.at("_rels/.rels").find("docProps/custom.xml"), std::string::npos);
+
+    // A second replace on the same day takes the next free backup name.
+    BRV::DocxPackage again;
+    ASSERT_TRUE(again.Open(target.string(), BRV::PackageMode::Document));
+    BRV::SaveResult second =
+        again.Save({{"Client", "Neu"}, {"Project Number", "2024-17"}}, Properties(), target.string());
+    ASSERT_TRUE(second.ok) << second.error;
+    EXPECT_EQ(fs::path(second.backupPath).filename(), "North - Letter (2).docx");
+    // Nothing changed: nothing written, no backup.
+    BRV::DocxPackage same;
+    ASSERT_TRUE(same.Open(target.string(), BRV::PackageMode::Document));
+    const auto before = fs::last_write_time(target);
+    const BRV::SaveResult third =
+        same.Save({{"Client", "Neu"}, {"Project Number", "2024-17"}}, Properties(), target.string());
+    EXPECT_TRUE(third.ok);
+    EXPECT_FALSE(third.written);
+    EXPECT_TRUE(third.backupPath.empty());
+    EXPECT_EQ(fs::last_write_time(target), before);
+}
+
+TEST_F(PackageTest, AFailedPackLeavesTheOldDocumentWhole)
+{
+    struct Case {
+        const char* fault;
+        std::chrono::milliseconds limit;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"disk-full:CreateFromDirectory", 60s, "zip failed"},
+        {"fail:CreateFromDirectory", 60s, "zip failed"},
+        {"hang:CreateFromDirectory", 700ms, "zip failed (PowerShell didn't finish within 0.7 s)"},
+    };
+    const fs::path target = dir / "North - Letter.docx";
+    for (const Case& c : cases) {
+        TestSupport::WriteAll(target, "old bytes");
+        BRV::DocxPackage package;
+        ASSERT_TRUE(package.Open(Template().string(), BRV::PackageMode::Template)) << package.error;
+        ScopedEnv fault("TALVERO_POWERSHELL_FAULT", c.fault);
+        package.childLimits.timeLimit = c.limit;
+        const BRV::SaveResult save = package.Save(Values(), Properties(), target.string());
+        EXPECT_FALSE(save.ok) << c.fault;
+        EXPECT_EQ(save.error,
+                  std::string("Couldn't pack the document (") + c.detail + "). “North - Letter.docx” was not changed.");
+        EXPECT_EQ(TestSupport::ReadAll(target), "old bytes") << c.fault;
+        EXPECT_FALSE(fs::exists(dir / "North - Letter.docx.brv-tmp"));
+        EXPECT_FALSE(fs::exists(dir / "BRV Backups")) << c.fault;
+    }
+}
+
+TEST_F(PackageTest, OtherMakersDocumentsAndTemplatesOpenAndSave)
+{
+    for (const char* name : {"poi_57312_hdrftr_x3.docx", "poi_60316_template.dotx", "openxmlsdk_EquityLetter.Dotx",
+                             "pydocx_doc-odd-even-hdrs.docx", "mammoth_text-box.docx", "poi_Bug54849_sdt.docx",
+                             "docxtemplater_tag-spanning-multiple-lines_wps.docx"}) {
+        BRV::DocxPackage package;
+        ASSERT_TRUE(package.Open(TALVERO_TEST_DATA + "/corpus/" + name, BRV::PackageMode::Template))
+            << name << ": " << package.error;
+        const fs::path target = dir / (std::string(name) + ".docx");
+        const BRV::SaveResult save = package.Save(Values(), Properties(), target.string());
+        ASSERT_TRUE(save.ok) << name << ": " << save.error;
+        const auto parts = ReadZip(target);
+        EXPECT_EQ(BRV::ParseCustomPropertiesXml(parts.at("docProps/custom.xml")).at("BRV Project Number"), "2024-17")
+            << name;
+        if (Have("xmllint")) {
+            const fs::path unpacked = dir / (std::string(name) + ".parts");
+            for (const auto& [part, bytes] : parts) {
+                if (part.size() < 4 ||
+                    (part.substr(part.size() - 4) != ".xml" && part.substr(part.size() - 5) != ".rels"))
+                    continue;
+                fs::create_directories((unpacked / part).parent_path());
+                TestSupport::WriteAll(unpacked / part, bytes);
+                EXPECT_EQ(Shell("xmllint --noout --nonet " + Quote((unpacked / part).string()) + " 2>/dev/null"), 0)
+                    << name << " " << part;
+            }
+        }
+    }
+}
+
+} // namespace
