@@ -5,8 +5,8 @@
 #include "host/api/ApiTypes.hpp"
 #include "host/api/ElementTypes.hpp"
 #include "host/api/GeoLocation.hpp"
-#include "host/api/ProjectInfoApi.hpp"
 #include "host/api/ModelFunctionTable.hpp"
+#include "host/api/ProjectInfoApi.hpp"
 #include "host/gs/Location.hpp"
 
 #include <cstdint>

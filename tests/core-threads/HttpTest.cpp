@@ -22,7 +22,6 @@ using TestSupport::TlsReply;
 
 const char* const kUserAgent = "TALVERO-One/1.2.0.0 (Archicad 30; Windows)";
 
-
 std::string Response(const std::string& statusLine, const std::string& headers, const std::string& body)
 {
     return "HTTP/1.1 " + statusLine + "\r\nConnection: close\r\n" + headers + "\r\n" + body;

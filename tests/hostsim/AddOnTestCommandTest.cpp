@@ -12,9 +12,8 @@ TEST(AddOnTestCommandTest, AnswersPerLoadedAddOnAndRecordsTheCall)
 {
     HostSim::ResetHost();
     HostSim::Host& host = HostSim::TheHost();
-    host.loadedAddOns = {{{7, 1}, NoError},
-                         {{7, 2}, APIERR_MODULCMDNOTSUPPORTED},
-                         {{7, 3}, APIERR_MODULCMDVERSNOTSUPPORTED}};
+    host.loadedAddOns = {
+        {{7, 1}, NoError}, {{7, 2}, APIERR_MODULCMDNOTSUPPORTED}, {{7, 3}, APIERR_MODULCMDVERSNOTSUPPORTED}};
     const auto test = HostSim::FunctionTable().TestAddOnCommand;
     ASSERT_NE(test, nullptr);
     const std::int32_t probe = 0x54764F6E; // 'TvOn'

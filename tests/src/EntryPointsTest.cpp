@@ -75,12 +75,12 @@ TEST_F(EntryPointsTest, StartAndStopMakeTheHostCallsOfEachStepInOrder)
     EXPECT_THAT(record.SignaturesIn("RegisterInterface"),
                 ElementsAre("RegisterMenu(32500, 0, 0, 0)", "RegisterMenu(32501, 0, 12, 0)",
                             "RegisterSupportedService('TvNr', 1)"));
-    EXPECT_THAT(record.SignaturesIn("Initialize"),
-                ElementsAreArray(Join(
-                    kHubInstall, {"GetOwnLocation()", "InstallModulCommandHandler('TvNr', 1, handler)",
-                                  "GetOwnResModule()", "GetModuleId(32500, 1)", "GetEnvironment('APPL')",
- "InstallMenuHandler(32500, handler)",
-                                  "InstallMenuHandler(32501, handler)", RegisterPalette()})));
+    EXPECT_THAT(
+        record.SignaturesIn("Initialize"),
+        ElementsAreArray(Join(kHubInstall, {"GetOwnLocation()", "InstallModulCommandHandler('TvNr', 1, handler)",
+                                            "GetOwnResModule()", "GetModuleId(32500, 1)", "GetEnvironment('APPL')",
+                                            "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)",
+                                            RegisterPalette()})));
     EXPECT_THAT(record.SignaturesIn("FreeData"),
                 ElementsAreArray(Join(kHubUninstall, {"UnregisterModelessWindow(0x7FF16D52)"})));
     // The communication test answers that no former add-on is loaded; this
@@ -159,7 +159,8 @@ std::vector<StartFailure> StartFailures()
     // The updater reads the add-on's own file before the worker's command is
     // installed; the daily update check's request then asks for the module id.
     const auto start = [&command](std::vector<std::string> rest) {
-        std::vector<std::string> calls{"GetOwnLocation()", command, "GetOwnResModule()", "GetModuleId(32500, 1)", language};
+        std::vector<std::string> calls{"GetOwnLocation()", command, "GetOwnResModule()", "GetModuleId(32500, 1)",
+                                       language};
         calls.insert(calls.end(), rest.begin(), rest.end());
         return calls;
     };
