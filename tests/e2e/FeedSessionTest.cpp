@@ -71,7 +71,7 @@ TEST(FeedSessionTest, TheSessionShowsTheFeedAndItsCountAndTheStateFileKeepsTheDi
                           "expect-log Messages: signed (t1), feed sequence 4, 3 messages; 3 for this computer, 3 "
                           "unread\n"
                           "snapshot feed-bell 1\n"
-                          "mouse palette 1 22 214\n"
+                          "mouse palette 1 22 294\n"
                           "expect-log Palette: Page: Notifications\n"
                           "expect-drawn page 1 3 new\n"
                           "expect-drawn page 2 Newest\n"

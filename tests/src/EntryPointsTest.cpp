@@ -158,7 +158,7 @@ std::vector<StartFailure> StartFailures()
     const std::string language = "GetEnvironment('APPL')"; // the feed's language, at its start-up
     // The updater reads the add-on's own file before the worker's command is
     // installed; the daily update check's request then asks for the module id.
-    const auto start = [&command](std::vector<std::string> rest) {
+    const auto start = [&command, &language](std::vector<std::string> rest) {
         std::vector<std::string> calls{"GetOwnLocation()", command, "GetOwnResModule()", "GetModuleId(32500, 1)",
                                        language};
         calls.insert(calls.end(), rest.begin(), rest.end());

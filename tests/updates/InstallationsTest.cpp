@@ -47,6 +47,7 @@ TEST(InstallationsScan, FindsOtherArchicadsTwoLevelsDeepAndLogsOnlyChanges)
     const fs::path host = MakeArchicad(pf64 / "Maker" / "Archicad 30", true);
     ScopedEnv hostExe("TALVERO_HOST_EXE", (host / "Archicad.exe").string());
     Updates::SetAddOnsFolderForTesting(host / "Add-Ons");
+    Updates::InitInstalledState();
 
     const fs::path ac27 = MakeArchicad(pf64 / "Archicad 27", false);
     const fs::path ac28 = MakeArchicad(pf64 / "Maker" / "Archicad 28", true);
@@ -82,7 +83,8 @@ TEST(InstallationsScan, FindsOtherArchicadsTwoLevelsDeepAndLogsOnlyChanges)
     Updates::Installer::RefreshInstallations();
     EXPECT_TRUE(Updates::Installer::ArchicadsWithoutAddOn().empty());
     EXPECT_EQ(events.Texts().at(2), "Installer: other Archicads without TALVERO One: none");
-    Updates::SetAddOnsFolderForTesting({});
+    Updates::SetAddOnsFolderForTesting(fs::path());
+    Updates::InitInstalledState();
 }
 
 TEST(InstallationsScan, ProgramFilesNamedTwiceIsScannedOnce)
