@@ -1,7 +1,12 @@
 #include "home/HomeActions.hpp"
 
+#include "platform/ShellOpen.hpp"
 #include "updates/Installations.hpp"
+#include "updates/InstalledCopies.hpp"
+#include "updates/Installer.hpp"
+#include "updates/UpdateCheck.hpp"
 #include "updates/UpdateDownload.hpp"
+#include "updates/Updater.hpp"
 
 #include <optional>
 #include <utility>
@@ -16,8 +21,16 @@ std::function<HomeStatus()> gSource;
 HomeActions DefaultHomeActions()
 {
     HomeActions actions;
+    actions.checkNow = &Updates::UpdateCheck::CheckNow;
+    actions.refreshInstalledState = &Updates::RefreshInstalledState;
     actions.refreshInstallations = &Updates::Installer::RefreshInstallations;
     actions.reconsiderDownload = &Updates::UpdateDownload::ReconsiderDownload;
+    actions.openDownloadPage = [] { Platform::ShellOpen(Updates::UpdateCheck::WindowsDownloadPageUrl()); };
+    actions.installNow = &Updates::Installer::InstallNow;
+    actions.setDontInstall = &Updates::SetDontInstall;
+    actions.goBack = &Updates::GoBack;
+    actions.cancelGoBack = &Updates::CancelGoBack;
+    actions.installInOtherArchicads = &Updates::Installer::InstallInOtherArchicads;
     return actions;
 }
 
