@@ -10,7 +10,10 @@
 #include "updates/UpdateDownload.hpp"
 #include "updates/VersionBlock.hpp"
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
+#include <string_view>
 #include <system_error>
 
 namespace Updates::Installer {
@@ -153,6 +156,23 @@ std::string CheckBuildAgainstManifest(const fs::path& build, const InstallTarget
     return "the build for Archicad " + std::to_string(target.major) + " does not match the signed manifest";
 }
 
+void AppendAdministratorLog(InstallJob& job, std::string_view bytes)
+{
+    int added = 0;
+    std::size_t at = 0;
+    while (added < kMaxAdministratorLines && at < bytes.size()) {
+        const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+        std::string_view line = bytes.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.remove_suffix(1);
+        if (line.empty())
+            continue;
+        AppendJobLog(job, "Installer: as administrator: " + std::string(line));
+        ++added;
+    }
+}
+
 void ReadAdministratorLog(InstallJob& job, const fs::path& path, fs::file_time_type notBefore)
 {
     std::error_code ec;
@@ -162,16 +182,9 @@ void ReadAdministratorLog(InstallJob& job, const fs::path& path, fs::file_time_t
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return;
-    std::string line;
-    int added = 0;
-    while (added < kMaxAdministratorLines && std::getline(in, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.pop_back();
-        if (line.empty())
-            continue;
-        AppendJobLog(job, "Installer: as administrator: " + line);
-        ++added;
-    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    AppendAdministratorLog(job, bytes.str());
 }
 
 void RunInstallJob(InstallJob& job)

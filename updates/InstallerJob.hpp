@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Updates::Installer {
@@ -50,6 +51,9 @@ std::string DownloadRelease(InstallJob& job, const std::filesystem::path& zipPat
 std::string UnzipRelease(const std::filesystem::path& zipPath, const std::filesystem::path& folder);
 std::string CheckBuildAgainstManifest(const std::filesystem::path& build, const InstallTarget& target);
 void AppendJobLog(InstallJob& job, const std::string& line);
+// The lines of an administrator log into the job log: each without its CR and
+// trailing blanks, empty ones skipped, at most 200.
+void AppendAdministratorLog(InstallJob& job, std::string_view bytes);
 // The administrator step's log into the job log, when it was written after
 // `notBefore` (an older log is another run's).
 void ReadAdministratorLog(InstallJob& job, const std::filesystem::path& path,

@@ -88,8 +88,14 @@ TEST_F(InstallerJobTest, UpdatesWritableAndProtectedFoldersAndGoesBack)
     const fs::path a29 = AddOns(29, kNew); // already there: nothing to do
     protected_.insert(a28.string());
     ScopedEnv consent("TALVERO_ELEVATION", "yes");
-
+    // A link planted in the user's own cache where the elevated command's log
+    // used to go: nothing may be written through it.
     InstallJob job = Job(InstallKind::Update);
+    const fs::path victim = root_.Path() / "victim.txt";
+    TestSupport::WriteAll(victim, "precious");
+    fs::create_directories(job.cacheFolder);
+    fs::create_symlink(victim, fs::path(job.cacheFolder) / "as-administrator.log");
+
     job.targets = {Target(27, a27), Target(28, a28), Target(29, a29)};
     Updates::Installer::RunInstallJob(job);
     ASSERT_EQ(job.error, "") << job.log;
@@ -111,7 +117,7 @@ TEST_F(InstallerJobTest, UpdatesWritableAndProtectedFoldersAndGoesBack)
     // The elevated command wrote its log inside the protected folder, where
     // no ordinary user could have planted a link; nothing in the user's cache.
     EXPECT_TRUE(fs::exists(Updates::Installer::AdministratorLogPath(a28.string())));
-    EXPECT_FALSE(fs::exists(fs::path(job.cacheFolder) / "as-administrator.log"));
+    EXPECT_EQ(TestSupport::ReadAll(victim), "precious");
 
     // Go back in the protected folder, through the administrator step again.
     InstallJob back = Job(InstallKind::GoBack);
