@@ -1,6 +1,7 @@
 // The reader of the elevated install step's log on any bytes: at most 200
 // lines reach the job log, each with its prefix, none empty, none ending in a
 // carriage return or a blank.
+#include "fuzz/FuzzSupport.hpp"
 #include "updates/InstallerJob.hpp"
 
 #include <cstddef>
@@ -9,18 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    using FuzzSupport::Check;
     Updates::Installer::InstallJob job;
     Updates::Installer::AppendAdministratorLog(job, std::string_view(reinterpret_cast<const char*>(data), size));
     const std::string prefix = "Installer: as administrator: ";
