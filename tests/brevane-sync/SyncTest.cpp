@@ -103,6 +103,20 @@ protected:
             names.push_back(g.name);
         return names;
     }
+    // The P-400 column of a formats workbook, its custom fields created: each
+    // number and date holds the text the workbook shows.
+    SyncResult SyncFormats(const std::string& book)
+    {
+        Set("Project Details", "Project Number", "P-400");
+        Answer("Create");
+        const SyncResult result = RunSyncCommand(book, ProjectColumnRef{0, "P-400"}, {});
+        EXPECT_EQ(Value("Extras", "Share"), "12.5%");
+        EXPECT_EQ(Value("Extras", "Start"), "2026-12-01");
+        EXPECT_EQ(Value("Extras", "Lot"), "00042");
+        EXPECT_EQ(Value("Extras", "Area"), "1,234,567");
+        EXPECT_EQ(Value("Extras", "Empty Note"), "");
+        return result;
+    }
     // The project's sync block as settings.json holds it.
     rapidjson::Document SyncBlock(const std::string& key)
     {
@@ -401,44 +415,71 @@ TEST_F(SyncTest, TheClearConfirmationIsCapped)
 
 TEST_F(SyncTest, NumbersAndDatesAsTheWorkbookShowsThem)
 {
-    Set("Project Details", "Project Number", "P-400");
-    Answer("Create");
-    const SyncResult result = RunSyncCommand(Book("formats.xlsx"), ProjectColumnRef{0, "P-400"}, {});
+    const SyncResult result = SyncFormats(Book("formats.xlsx"));
     ASSERT_TRUE(result.done);
-    EXPECT_EQ(Value("Extras", "Share"), "12.5%");
-    EXPECT_EQ(Value("Extras", "Start"), "2026-12-01");
-    EXPECT_EQ(Value("Extras", "Lot"), "00042");
-    EXPECT_EQ(Value("Extras", "Area"), "1,234,567");
-    EXPECT_EQ(Value("Extras", "Empty Note"), "");
     EXPECT_NE(SessionReport().find("   Created: \"Empty Note\" in \"Extras\" = \"\"\n"), std::string::npos);
 }
 
-// The same workbook saved again by LibreOffice (when it is installed): its
-// own writer of the package, the styles and the shared strings.
-TEST_F(SyncTest, AWorkbookSavedByLibreOffice)
+// The workbooks saved again by LibreOffice in headless mode: its own writer of
+// the package, the styles (format codes written its way, such as dd\.mm\.yyyy)
+// and the shared strings. Each sync must leave Project Info and the Session
+// Report exactly as the same sync of the original workbook does.
+TEST_F(SyncTest, WorkbooksSavedByLibreOffice)
 {
     if (!TestSupport::HaveProgram("soffice")) {
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed (Debian: libreoffice-calc-nogui)";
     }
+    // A profile of its own, so that runs side by side do not share one, and a
+    // time limit, so that a hung office cannot hold the suite.
     TestSupport::TempDir out;
-    const std::string profile = "file://" + (out.Path() / "profile").string();
-    TestSupport::RunCommand("soffice -env:UserInstallation=" + profile +
-                            " --headless --calc --convert-to xlsx:\"Calc MS Excel 2007 XML\" --outdir '" +
-                            (out.Path() / "saved").string() + "' '" + Book("sync.xlsx") + "' >/dev/null 2>&1");
-    if (!std::filesystem::exists(out.Path() / "saved" / "sync.xlsx")) {
-        GTEST_SKIP() << "LibreOffice could not open the workbook here (is its spreadsheet part installed?)";
-    }
-    SetUpVilla();
-    Answer("Create");
-    Answer("Clear");
-    const SyncResult result =
-        RunSyncCommand((out.Path() / "saved" / "sync.xlsx").string(), ProjectColumnRef{0, "P-100 Villa"}, {});
-    ASSERT_TRUE(result.done) << result.message;
-    EXPECT_EQ(Value("Project Details", "Project Name"), "Villa Nova");
+    const std::filesystem::path saved = out.Path() / "saved";
+    const auto converted = TestSupport::RunCommand(
+        "timeout 240 soffice -env:UserInstallation=file://" + (out.Path() / "profile").string() +
+        " --headless --norestore --calc --convert-to xlsx:\"Calc MS Excel 2007 XML\" --outdir '" + saved.string() +
+        "' '" + Book("sync.xlsx") + "' '" + Book("formats.xlsx") + "' 2>&1");
+    ASSERT_TRUE(std::filesystem::exists(saved / "sync.xlsx") && std::filesystem::exists(saved / "formats.xlsx"))
+        << "LibreOffice did not save the workbooks (exit " << converted.exitCode << "):\n"
+        << converted.output;
+    // The office wrote the file itself: it is not the original copied through.
+    EXPECT_NE(TestSupport::ReadBinaryFile(saved / "sync.xlsx"), TestSupport::ReadBinaryFile(Book("sync.xlsx")));
+
+    // The villa's column: updates, clears, creations, approximate names,
+    // the duplicate row and the order, as from the original.
+    const auto villa = [&](const std::string& book) {
+        HostSim::ResetHost();
+        SetUpVilla();
+        Answer("1"); // Create
+        Answer("1"); // Clear
+        const SyncResult result = RunSyncCommand(book, ProjectColumnRef{0, "P-100 Villa"}, {});
+        EXPECT_TRUE(result.done) << book << ": " << result.message;
+        return std::make_pair(SessionReport(), Project().ToJson());
+    };
+    const auto original = villa(Book("sync.xlsx"));
+    const auto resaved = villa((saved / "sync.xlsx").string());
+    EXPECT_EQ(resaved.first, kVillaReport);
+    EXPECT_EQ(resaved.second, original.second);
     EXPECT_EQ(Value("Extras", "Storeys"), "3 floors");
+    EXPECT_EQ(Value("Extras", "Handover"), "31.03.2027");
     EXPECT_EQ(Value("Costs", "Budget"), "1,234,567.50");
     EXPECT_EQ(Value("Project Details", "Keywords"), "");
-    EXPECT_EQ(result.updated, 4);
+
+    // The second of the two columns titled "Lodge", taken at its place: an
+    // empty date is created empty and 99.999 shows rounded.
+    HostSim::ResetHost();
+    Set("Project Details", "Project Number", "P-201");
+    Answer("1");
+    const SyncResult west = RunSyncCommand((saved / "sync.xlsx").string(), ProjectColumnRef{2, "Lodge"}, {});
+    ASSERT_TRUE(west.done) << west.message;
+    EXPECT_EQ(Value("Project Details", "Project Name"), "Lodge West");
+    EXPECT_EQ(Value("Project Details", "Keywords"), "stone");
+    EXPECT_EQ(Value("Extras", "Storeys"), "1 floors");
+    EXPECT_EQ(Value("Extras", "Handover"), "");
+    EXPECT_EQ(Value("Costs", "Budget"), "100.00");
+
+    // Percent, an ISO date, leading zeros and thousands under LibreOffice's codes.
+    HostSim::ResetHost();
+    const SyncResult formats = SyncFormats((saved / "formats.xlsx").string());
+    EXPECT_TRUE(formats.done) << formats.message;
 }
 
 // An untitled project without a Project Number has no identity: nothing is
