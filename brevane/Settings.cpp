@@ -6,6 +6,7 @@
 #include "core/SettingsFile.hpp"
 #include "core/Text.hpp"
 #include "core/ToolTable.hpp"
+#include "core/WholeJson.hpp"
 #include "platform/FileLock.hpp"
 #include "platform/Files.hpp"
 
@@ -215,8 +216,7 @@ bool ParseSettingsText(const std::string& text, rapidjson::Document& document)
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
         return false;
     }
-    document.Parse<rapidjson::kParseDefaultFlags>(text.data(), text.size());
-    return !document.HasParseError();
+    return Core::ParseWholeJson(text, document);
 }
 
 bool ReadSettingsText(const std::string& text, BRVSettings& target)
