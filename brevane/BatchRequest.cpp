@@ -24,8 +24,8 @@ std::vector<std::string> LinesOf(const std::string& text)
 
 bool ToInt(const std::string& text, std::int32_t& value)
 {
-    return !text.empty() && std::from_chars(text.data(), text.data() + text.size(), value).ptr ==
-                                text.data() + text.size();
+    return !text.empty() &&
+           std::from_chars(text.data(), text.data() + text.size(), value).ptr == text.data() + text.size();
 }
 
 std::string StemOf(const std::string& path)
