@@ -1,6 +1,7 @@
 #include "brevane/BatchRequest.hpp"
 
 #include "brevane/BatchCommands.hpp"
+#include "brevane/FileChecks.hpp"
 #include "brevane/WorkbookGlance.hpp"
 #include "host/api/ErrorCodes.hpp"
 
@@ -72,17 +73,27 @@ GSErrCode Resync(const std::vector<std::string>& lines)
     std::vector<FieldValue> fields;
     for (const std::string& name : projects.fieldNames)
         fields.push_back({name, ""});
+    // Online-only documents are listed without being read: reading one would
+    // download it.
     bool cut = false;
     std::vector<std::string> paths;
-    for (const ScannedDocument& d : ScanDocumentFolder(setup.folder, false, kFolderScanEntries, cut))
+    std::vector<bool> online;
+    std::vector<std::string> toRead;
+    for (const ScannedDocument& d : ScanDocumentFolder(setup.folder, false, kFolderScanEntries, cut)) {
         paths.push_back(d.path);
+        online.push_back(IsOnlineOnly(d.path));
+        if (!online.back())
+            toRead.push_back(d.path);
+    }
     std::vector<Glance> glances;
     GS::UniString message;
     const std::string numberLabel = projects.numberLabel.empty() ? "Project Number" : projects.numberLabel;
-    if (!paths.empty() && !ReadDocuments(paths, GS::UniString::FromUtf8(numberLabel), glances, message))
+    if (!toRead.empty() && !ReadDocuments(toRead, GS::UniString::FromUtf8(numberLabel), glances, message))
         return APIERR_CANCEL;
-    for (std::size_t i = 0; i < paths.size() && i < glances.size(); ++i) {
-        const ResyncMatch match = ClassifyResyncDocument(glances[i], false, false, columns, fields);
+    std::size_t read = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const Glance glance = online[i] || read >= glances.size() ? Glance() : glances[read++];
+        const ResyncMatch match = ClassifyResyncDocument(glance, online[i], false, columns, fields);
         ResyncDocumentEntry entry{paths[i], FileNameOf(paths[i]), {}, {}, false};
         if (match.tickable && match.column >= 0 && static_cast<std::size_t>(match.column) < columns.size())
             entry.column = {match.column, columns[static_cast<std::size_t>(match.column)].title};

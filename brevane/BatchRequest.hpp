@@ -12,7 +12,8 @@
 //   <column index>     (then its title; as many pairs as projects)
 //   <column title>
 //
-// Re-sync reads the folder's documents (not its subfolders), classifies them
+// Re-sync reads the folder's documents (not its subfolders; online-only ones
+// are listed unread), classifies them
 // against the workbook as the Re-sync list does, and refreshes the ones that
 // would be ticked. Main thread only.
 #include "host/api/ApiTypes.hpp"

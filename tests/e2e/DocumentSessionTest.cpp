@@ -4,6 +4,7 @@
 // workbook. The documents, the report files and the report window's lines are
 // left in the session's output folder; the stand-in PowerShell does the zip
 // work from the build's system folder.
+#include "platform/FileAttributes.hpp"
 #include "tests/documents/Packages.hpp"
 #include "tests/support/ExternalTools.hpp"
 #include "tests/support/ScratchFolder.hpp"
@@ -48,18 +49,25 @@ TEST(DocumentSessionTest, GenerateThenResyncAfterAWorkbookChangeLeaveDocumentsAn
     ASSERT_TRUE(DocTest::WriteZip(scratch.Path() / "Letter.dotx",
                                   DocTest::TemplateEntries({"Dear {{Client}},", "Project {{Project Number}}."},
                                                            "Head {{Client}}", "Foot {{Project Number}}")));
-    ASSERT_TRUE(DocTest::WriteWorkbook(scratch.Path() / "Projects.xlsx",
-                                       {{"Field Name", "North", "South", "East"},
-                                        {"Project Number", "N-1", "S-2", "E-3"},
-                                        {"Client", "Nord AG", "Süd GmbH", "Ost KG"}}));
+    ASSERT_TRUE(
+        DocTest::WriteWorkbook(scratch.Path() / "Projects.xlsx", {{"Field Name", "North", "South", "East"},
+                                                                  {"Project Number", "N-1", "S-2", "E-3"},
+                                                                  {"Client", "Nord AG", "Süd GmbH", "Ost KG"}}));
     // The same workbook after the South client changed its name.
     ASSERT_TRUE(DocTest::WriteWorkbook(scratch.Path() / "Projects-changed.xlsx",
                                        {{"Field Name", "North", "South", "East"},
                                         {"Project Number", "N-1", "S-2", "E-3"},
                                         {"Client", "Nord AG", "Süd & Co", "Ost KG"}}));
+    // A document of the folder that is only in the cloud: listed, never read
+    // or written.
+    ASSERT_TRUE(DocTest::WriteZip(documents / "West - Letter.docx",
+                                  DocTest::TemplateEntries({"Dear {{Client}},"}, "Head", "Foot", false)));
+    ASSERT_TRUE(Platform::SetStandInFileAttributes(documents / "West - Letter.docx", 0x401000));
+    const std::string west = TestSupport::ReadAll(documents / "West - Letter.docx");
     TestSupport::WriteAll(scratch.Path() / "documents.session",
                           "start\n"
-                          "generate-documents Projects.xlsx " + documents.string() +
+                          "generate-documents Projects.xlsx " +
+                              documents.string() +
                               " Letter.dotx skip 0:North,1:South,2:East {project} - {template}\n"
                               "resync-documents Projects-changed.xlsx " +
                               documents.string() +
@@ -118,7 +126,9 @@ TEST(DocumentSessionTest, GenerateThenResyncAfterAWorkbookChangeLeaveDocumentsAn
     const std::string resynced = TestSupport::ReadAll(documents / resyncReport);
     EXPECT_THAT(resynced, HasSubstr("Up to date   North - Letter.docx · no value changed, not written\r\n"));
     EXPECT_THAT(resynced, HasSubstr("Updated      South - Letter.docx · 1 updated, 1 unchanged"));
-    EXPECT_THAT(resynced, HasSubstr("1 updated, 2 up to date."));
+    EXPECT_THAT(resynced, HasSubstr("Skipped      West - Letter.docx · online only: download it first\r\n"));
+    EXPECT_THAT(resynced, HasSubstr("1 updated, 2 up to date, 1 skipped."));
+    EXPECT_EQ(TestSupport::ReadAll(documents / "West - Letter.docx"), west);
     const std::string window = TestSupport::ReadAll(out / "report.txt");
     EXPECT_THAT(window, HasSubstr("Created      East - Letter.docx · 2 fields\n"));
     EXPECT_THAT(window, HasSubstr("Updated      South - Letter.docx · 1 updated, 1 unchanged"));
