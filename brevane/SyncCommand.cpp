@@ -1,5 +1,6 @@
 #include "brevane/SyncCommand.hpp"
 
+#include "brevane/BatchRequest.hpp"
 #include "brevane/ProjectIdentity.hpp"
 #include "brevane/Settings.hpp"
 #include "brevane/ToolState.hpp"
@@ -28,6 +29,9 @@ GSErrCode OnSyncRequest(GSHandle params)
         return APIERR_BADPARS;
     }
     const std::string text(*block, static_cast<std::size_t>(size));
+    if (IsBatchRequest(text)) {
+        return RunBatchRequest(text);
+    }
     const std::size_t first = text.find('\n');
     const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
     if (second == std::string::npos) {

@@ -4,6 +4,7 @@
 #include "hostsim/Host.hpp"
 #include "hostsim/MemoryHandles.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -31,12 +32,23 @@ const char* const kInfoStepsFormat =
   expect-info <group> / <field> = [value...]
                               Project Info holds the field with that value
   sync-project-info <workbook> <column index> <column title...>
-                              the add-on's Project Info sync of that workbook column)";
+                              the add-on's Project Info sync of that workbook column
+  generate-documents <workbook> <folder> <template> skip|replace|number <columns> <pattern...>
+                              the add-on's Generate Documents: one document a project column
+                              from the template, into the folder; an existing file is
+                              skipped, replaced (old one backed up) or the new one numbered;
+                              <columns> is index:title[,index:title...] (0 first), e.g.
+                              0:North,2:East; the file-name pattern, e.g. {project} - {template}
+  resync-documents <workbook> <folder>
+                              the add-on's Re-sync Documents of the folder's documents that
+                              match a workbook column, refreshed in place
+                              (relative paths are taken from the script's folder))";
 
 namespace {
 
-constexpr std::string_view kVerbs[] = {"project-file", "info",     "info-group",    "info-rename", "info-remove",
-                                       "info-flag",    "teamwork", "teamwork-user", "expect-info", "sync-project-info"};
+constexpr std::string_view kVerbs[] = {
+    "project-file", "info",          "info-group",  "info-rename",       "info-remove",        "info-flag",
+    "teamwork",     "teamwork-user", "expect-info", "sync-project-info", "generate-documents", "resync-documents"};
 
 struct FieldPath {
     std::string group;
@@ -155,16 +167,21 @@ StepOutcome RunTeamwork(const SessionStep& step)
     return Done();
 }
 
-StepOutcome RunSync(const SessionStep& step, const std::filesystem::path& scriptFolder)
+std::string FromScript(const std::string& path, const std::filesystem::path& scriptFolder)
+{
+    std::filesystem::path full = path;
+    if (full.is_relative() && !scriptFolder.empty())
+        full = (scriptFolder / full).lexically_normal();
+    return full.string();
+}
+
+// Calls the add-on's own command with `params` as its parameter block.
+StepOutcome CallOwnCommand(const std::string& params)
 {
     Host& host = TheHost();
     const APIModulCommandProc handler = host.registrations.CommandHandler(kSyncServiceId, kSyncServiceVersion);
     if (handler == nullptr)
-        return Refused("the add-on has no command of its own to take the sync");
-    std::filesystem::path workbook = step.args[0];
-    if (workbook.is_relative() && !scriptFolder.empty())
-        workbook = (scriptFolder / workbook).lexically_normal();
-    const std::string params = workbook.string() + "\n" + step.args[1] + "\n" + After(step, 2);
+        return Refused("the add-on has no command of its own to take the request");
     GSMemHandle block = AllocateHandle(static_cast<std::int64_t>(params.size()), true);
     if (block == nullptr)
         return Refused("no memory for the parameters");
@@ -172,6 +189,50 @@ StepOutcome RunSync(const SessionStep& step, const std::filesystem::path& script
     const GSErrCode result = handler(static_cast<GSHandle>(block), nullptr, false);
     KillHandle(block);
     return Done(" -> " + std::to_string(result));
+}
+
+// "0:North,2:East" as index and title lines; empty when it can't be read.
+std::string ColumnLines(const std::string& text)
+{
+    std::string lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, end - start);
+        const std::size_t colon = item.find(':');
+        if (colon == std::string::npos || colon + 1 == item.size() || !Int(item.substr(0, colon), 0, INT32_MAX))
+            return {};
+        lines += "\n" + item.substr(0, colon) + "\n" + item.substr(colon + 1);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::optional<int> PolicyOf(const std::string& word)
+{
+    if (word == "skip")
+        return 0;
+    if (word == "replace")
+        return 1;
+    if (word == "number")
+        return 2;
+    return std::nullopt;
+}
+
+StepOutcome RunDocuments(const SessionStep& step, const std::filesystem::path& scriptFolder)
+{
+    const std::string workbook = FromScript(step.args[0], scriptFolder);
+    const std::string folder = FromScript(step.args[1], scriptFolder);
+    if (step.verb == "resync-documents")
+        return CallOwnCommand("resync\n" + workbook + "\n" + folder);
+    return CallOwnCommand("generate\n" + workbook + "\n" + folder + "\n" + After(step, 5) + "\n" +
+                          std::to_string(*PolicyOf(step.args[3])) + "\n" + FromScript(step.args[2], scriptFolder) +
+                          ColumnLines(step.args[4]));
+}
+
+StepOutcome RunSync(const SessionStep& step, const std::filesystem::path& scriptFolder)
+{
+    return CallOwnCommand(FromScript(step.args[0], scriptFolder) + "\n" + step.args[1] + "\n" + After(step, 2));
 }
 
 } // namespace
@@ -216,6 +277,13 @@ std::string CheckInfoStep(const SessionStep& step)
     } else if (v == "sync-project-info") {
         if (step.args.size() < 3 || !Int(step.args[1], INT32_MIN, INT32_MAX))
             return "sync-project-info needs a workbook, a column index and a column title";
+    } else if (v == "generate-documents") {
+        if (step.args.size() < 6 || !PolicyOf(step.args[3]) || ColumnLines(step.args[4]).empty())
+            return "generate-documents needs a workbook, a folder, a template, skip, replace or number, "
+                   "index:title columns and a file-name pattern";
+    } else if (v == "resync-documents") {
+        if (step.args.size() != 2)
+            return "resync-documents needs a workbook and a folder";
     }
     return {};
 }
@@ -291,6 +359,8 @@ StepOutcome RunInfoStep(const SessionStep& step, const std::filesystem::path& sc
             return Refused("the field holds \"" + field->value + "\"");
         return Done(" -> found");
     }
+    if (v == "generate-documents" || v == "resync-documents")
+        return RunDocuments(step, scriptFolder);
     return RunSync(step, scriptFolder);
 }
 

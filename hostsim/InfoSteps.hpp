@@ -14,7 +14,8 @@ extern const char* const kInfoStepsFormat;
 
 // A "sync-project-info" step calls the add-on's own command ('TvNr' version 1)
 // with a parameter block: the workbook path, the column index and the column
-// title, one a line (UTF-8).
+// title, one a line (UTF-8). "generate-documents" and "resync-documents"
+// call it with a block whose first line names the batch.
 inline constexpr std::int32_t kSyncServiceId = FourCharCode("TvNr");
 inline constexpr std::int32_t kSyncServiceVersion = 1;
 

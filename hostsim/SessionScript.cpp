@@ -137,6 +137,8 @@ constexpr Verb kVerbs[] = {
     {"teamwork-user", 2, -1, false},
     {"expect-info", 1, -1, false},
     {"sync-project-info", 3, -1, true},
+    {"generate-documents", 6, -1, true},
+    {"resync-documents", 2, 2, true},
     {"model-load", 1, -1, false},
     {"model-build", 1, 1, false},
     {"model-select", 1, -1, true},

@@ -7,9 +7,14 @@
 
 namespace Platform {
 
-// The attribute bits of `path`; nothing when they can't be read. On POSIX a file
-// is never a cloud placeholder: an existing file gives 0x80 (normal) or 0x10
-// (directory).
+// The attribute bits of `path`; nothing when they can't be read. On POSIX an
+// existing file gives 0x80 (normal) or 0x10 (directory), and bits of its
+// stand-in marker: a file named "<path>:attributes" beside it whose text is
+// the bits to add, in hex ("0x401000" for an online-only cloud placeholder).
 std::optional<std::uint32_t> FileAttributes(const std::filesystem::path& path);
+
+// Writes the stand-in marker of `path` with `bits`; 0 removes it. False when it
+// can't be written.
+bool SetStandInFileAttributes(const std::filesystem::path& path, std::uint32_t bits);
 
 } // namespace Platform

@@ -5,6 +5,7 @@
 #include "brevane/BatchCommands.hpp"
 #include "brevane/BatchReport.hpp"
 #include "brevane/DocumentScan.hpp"
+#include "brevane/FileChecks.hpp"
 #include "brevane/FileNamePattern.hpp"
 #include "brevane/PackageParts.hpp"
 #include "brevane/ProgressRunner.hpp"
@@ -13,6 +14,7 @@
 #include "hostsim/FunctionTable.hpp"
 #include "hostsim/Host.hpp"
 #include "hostsim/ProcessWindow.hpp"
+#include "platform/FileAttributes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -362,6 +364,37 @@ TEST_F(BatchTest, FolderScanSkipsOwnerFilesBackupsAndDeepFolders)
     EXPECT_TRUE(cut);
     EXPECT_EQ(top[0].relativePath, "a.docx");
     EXPECT_EQ(top[1].relativePath, "B.docx");
+}
+
+// A cloud placeholder is online only by any of its three attribute bits;
+// other bits, and taking the marker away, leave it a plain file. The stand-in
+// marker beside a document is not a document of the folder.
+TEST_F(BatchTest, OnlineOnlyFollowsThePlaceholderBits)
+{
+    const fs::path doc = dir / "scan" / "a.docx";
+    fs::create_directories(doc.parent_path());
+    TestSupport::WriteAll(doc, "x");
+    const struct {
+        std::uint32_t bits;
+        bool online;
+    } cases[] = {{0x1000, true}, {0x40000, true}, {0x400000, true}, {0x401020, true},
+                 {0x2, false},   {0x20, false},   {0, false}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Platform::SetStandInFileAttributes(doc, c.bits));
+        EXPECT_EQ(BRV::IsOnlineOnly(doc.string()), c.online) << std::hex << c.bits;
+    }
+    ASSERT_TRUE(Platform::SetStandInFileAttributes(doc, 0x1000));
+    bool cut = false;
+    const auto found = BRV::ScanDocumentFolder((dir / "scan").string(), false, 500, cut);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].relativePath, "a.docx");
+    BRV::Glance unread;
+    const BRV::ResyncMatch match =
+        BRV::ClassifyResyncDocument(unread, BRV::IsOnlineOnly(found[0].path), false, {{"North", "N-1"}}, {});
+    EXPECT_EQ(match.status, BRV::DocumentStatus::OnlineOnly);
+    EXPECT_FALSE(match.tickable);
+    EXPECT_EQ(BRV::DocumentStatusText(match), "online only: download it first");
+    EXPECT_FALSE(BRV::IsOnlineOnly((dir / "scan" / "missing.docx").string()));
 }
 
 // The commands in the stand-in host: the process window, the user's cancel

@@ -200,6 +200,15 @@ expect-info Extras / Empty =
     EXPECT_FALSE(HostSim::SessionScript::Parse("info Extras Storeys", &error));
     EXPECT_FALSE(HostSim::SessionScript::Parse("teamwork mine 3", &error));
     EXPECT_FALSE(HostSim::SessionScript::Parse("sync-project-info book.xlsx first A", &error));
+    EXPECT_TRUE(
+        HostSim::SessionScript::Parse("generate-documents b.xlsx out t.dotx number 0:North,2:East {project}", &error))
+        << error;
+    for (const char* bad : {"generate-documents b.xlsx out t.dotx keep 0:North {project}",
+                            "generate-documents b.xlsx out t.dotx skip North {project}",
+                            "generate-documents b.xlsx out t.dotx skip 0:North, {project}",
+                            "generate-documents b.xlsx out t.dotx skip -1:North {project}",
+                            "generate-documents b.xlsx out t.dotx skip 0:North", "resync-documents b.xlsx"})
+        EXPECT_FALSE(HostSim::SessionScript::Parse(bad, &error)) << bad;
 
     for (const HostSim::SessionStep& step : script->steps) {
         const HostSim::StepOutcome outcome = HostSim::RunInfoStep(step, {});

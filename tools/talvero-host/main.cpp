@@ -31,6 +31,10 @@ Options:
   --out <folder>       where the outputs go (default: talvero-host-out)
   --appdata <folder>   APPDATA for the add-on (default: <out>/AppData)
   --keep-appdata       keep the caller's APPDATA
+  --system-root <folder>
+                       SystemRoot for the add-on, the folder whose System32 holds the
+                       system programs it starts (default: the caller's SystemRoot, else
+                       the build's stand-in system folder)
   --echo-debug         also write the add-on's debug output to stderr
   --help               this text
 
@@ -77,6 +81,7 @@ int main(int argc, char** argv)
 {
     fs::path outDir = "talvero-host-out";
     std::optional<fs::path> appData;
+    std::optional<std::string> systemRoot;
     bool keepAppData = false;
     bool echoDebug = false;
     std::vector<std::string> positional;
@@ -91,6 +96,8 @@ int main(int argc, char** argv)
         }
         if ((arg == "--out" || arg == "--appdata") && i + 1 < argc) {
             (arg == "--out" ? outDir : appData.emplace()) = argv[++i];
+        } else if (arg == "--system-root" && i + 1 < argc) {
+            systemRoot = argv[++i];
         } else if (arg == "--keep-appdata") {
             keepAppData = true;
         } else if (arg == "--echo-debug") {
@@ -130,6 +137,10 @@ int main(int argc, char** argv)
             return Usage("can't make " + folder.string() + ": " + ec.message());
         setenv("APPDATA", folder.c_str(), 1);
     }
+    if (systemRoot)
+        setenv("SystemRoot", fs::absolute(*systemRoot).c_str(), 1);
+    else
+        setenv("SystemRoot", TALVERO_DEFAULT_SYSTEM_ROOT, 0);
     const char* appDataNow = std::getenv("APPDATA");
     const fs::path eventLog = appDataNow == nullptr || *appDataNow == '\0'
                                   ? fs::path()
