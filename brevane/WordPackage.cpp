@@ -10,7 +10,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -20,16 +19,16 @@ namespace BRV {
 
 namespace {
 
+// A static object, not one on the heap: the add-on's memory goes with it when
+// the host unloads the add-on.
 std::mt19937_64& NameGenerator()
 {
-    static std::once_flag once;
-    static std::mt19937_64* generator = nullptr;
-    std::call_once(once, [] {
+    static std::mt19937_64 generator = [] {
         std::random_device device;
         const auto seed = static_cast<std::uint64_t>(device()) ^ static_cast<std::uint64_t>(std::time(nullptr));
-        generator = new std::mt19937_64(seed);
-    });
-    return *generator;
+        return std::mt19937_64(seed);
+    }();
+    return generator;
 }
 
 std::string OpenFailure(const std::string& path, const std::string& detail = {})
