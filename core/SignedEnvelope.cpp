@@ -3,6 +3,8 @@
 #include "core/Base64.hpp"
 #include "core/WholeJson.hpp"
 
+#include <algorithm>
+
 namespace Core {
 
 namespace {
@@ -73,6 +75,19 @@ std::string CheckSignedEnvelope(std::string_view envelope, const EnvelopeWords& 
         return "the signature does not match (key " + shownKeyId + ")";
     }
     return {};
+}
+
+EnvelopeKeyList ParseEnvelopeKeyList(const std::string& text)
+{
+    EnvelopeKeyList keys;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        const std::string entry = text.substr(start, end - start);
+        if (const std::size_t colon = entry.find(':'); colon != std::string::npos)
+            keys.emplace_back(entry.substr(0, colon), entry.substr(colon + 1));
+        start = end + 1;
+    }
+    return keys;
 }
 
 } // namespace Core

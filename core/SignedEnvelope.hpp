@@ -15,6 +15,9 @@ namespace Core {
 // (key id, Base64 text of a 65-byte uncompressed P-256 point) pairs.
 using EnvelopeKeyList = std::vector<std::pair<std::string, std::string>>;
 
+// "id:base64,id:base64" -> the pairs; entries without a ':' are skipped.
+EnvelopeKeyList ParseEnvelopeKeyList(const std::string& text);
+
 // (65 key bytes, payload bytes, DER signature bytes) -> whether the signature holds.
 using EnvelopeSignatureCheck =
     std::function<bool(std::string_view key, std::string_view payload, std::string_view signature)>;

@@ -12,6 +12,11 @@ struct ReleaseSettings {
     std::string downloadServer = "https://download.talvero.example"; // scheme and host, no "/" at the end
 };
 
+// The built-in values. As with the feed (TALVERO_FEED_URL, TALVERO_FEED_KEYS),
+// a test run of the whole add-on puts its own release road in through the
+// environment: TALVERO_RELEASE_SERVER replaces the download server and
+// TALVERO_RELEASE_KEYS the key table ("id:base64" entries separated by ","),
+// each when set and not empty.
 ReleaseSettings DefaultReleaseSettings();
 
 // The settings in force. Set them before any check runs: the worker reads them.
