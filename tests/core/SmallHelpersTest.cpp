@@ -1,4 +1,5 @@
 #include "core/ShellOpen.hpp"
+#include "core/SignedEnvelope.hpp"
 #include "core/TextConvert.hpp"
 #include "core/ToolTable.hpp"
 #include "platform/ShellOpen.hpp"
@@ -59,3 +60,19 @@ TEST(OpenWithShell, GoesToThePlatformShell)
 }
 
 } // namespace
+
+TEST(EnvelopeKeyListText, ReadsIdAndKeyPairsAndSkipsEntriesWithoutColon)
+{
+    using Pairs = Core::EnvelopeKeyList;
+    const struct {
+        const char* text;
+        Pairs keys;
+    } cases[] = {
+        {"", {}},
+        {"t1:AAAA", {{"t1", "AAAA"}}},
+        {"t1:AAAA,t2:BB:CC", {{"t1", "AAAA"}, {"t2", "BB:CC"}}},
+        {"junk,,t3:", {{"t3", ""}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Core::ParseEnvelopeKeyList(c.text), c.keys) << c.text;
+}
