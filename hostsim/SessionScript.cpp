@@ -72,7 +72,8 @@ Numbers are decimal or 0x hexadecimal; codes may be negative.
 
 Answers of the scripted user: "answer alert <button number or text>" for the next alert,
 "answer file <path>" (relative to the script's folder, or to the current one when the file is only there) or "answer file cancel" for the next file dialog. An alert or file dialog
-without an answer takes its last button or cancels, and the run fails.)";
+without an answer takes its last button or cancels, and the run fails. "answer elevation yes|no|never"
+answers every administrator prompt from then on (consents, declines, leaves it open).)";
 
 namespace {
 
@@ -535,6 +536,16 @@ void SessionPlayer::Run(const SessionStep& step)
             host.SetHandback(HandbackMode::Drop);
         else
             host.SetHandback(HandbackMode::Refuse, a.size() > 1 ? *Code(a[1]) : APIERR_REFUSEDCMD);
+        Say(echo);
+    } else if (v == "answer" && a[0] == "elevation") {
+        // The administrator prompt is the platform's (platform/Elevation.hpp):
+        // the answer holds for every prompt from now on.
+        const std::string& value = a[1];
+        if (a.size() != 2 || (value != "yes" && value != "no" && value != "never")) {
+            Fail(step, echo + ": the answer to the administrator prompt is yes, no or never");
+            return;
+        }
+        setenv("TALVERO_ELEVATION", value.c_str(), 1);
         Say(echo);
     } else if (v == "answer") {
         std::string value = step.rest.substr(step.rest.find_first_not_of(" \t", a[0].size()));

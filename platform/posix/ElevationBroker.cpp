@@ -138,7 +138,8 @@ std::unique_ptr<ElevationBroker> ElevationBroker::Start(const std::filesystem::p
     std::error_code ec;
     std::filesystem::remove(socketPath, ec);
     if (state->listener < 0 || ::bind(state->listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::chmod(path.c_str(), 0666) != 0 || ::listen(state->listener, 4) != 0 || ::pipe2(state->stopPipe, O_CLOEXEC) != 0) {
+        ::chmod(path.c_str(), 0666) != 0 || ::listen(state->listener, 4) != 0 ||
+        ::pipe2(state->stopPipe, O_CLOEXEC) != 0) {
         if (error)
             *error = std::string("the broker's socket could not be made: ") + std::strerror(errno);
         if (state->listener >= 0)

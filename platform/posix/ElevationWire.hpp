@@ -26,7 +26,8 @@ using Deadline = std::chrono::steady_clock::time_point;
 inline bool WaitReadable(int fd, Deadline deadline)
 {
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd p{fd, POLLIN, 0};
@@ -81,7 +82,8 @@ inline bool ReadField(int fd, std::string& field, Deadline deadline)
     unsigned char length[4] = {};
     if (!ReadExactly(fd, reinterpret_cast<char*>(length), 4, deadline))
         return false;
-    const std::uint32_t size = length[0] | (length[1] << 8) | (length[2] << 16) | (static_cast<std::uint32_t>(length[3]) << 24);
+    const std::uint32_t size =
+        length[0] | (length[1] << 8) | (length[2] << 16) | (static_cast<std::uint32_t>(length[3]) << 24);
     if (size > kMaxField)
         return false;
     field.assign(size, '\0');

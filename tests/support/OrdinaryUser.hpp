@@ -28,11 +28,11 @@ inline bool RunningAsRoot()
 }
 
 // In a test body or SetUp: skips, saying why, unless the test runs as root.
-#define TALVERO_REQUIRE_ROOT()                                                                                       \
-    do {                                                                                                             \
-        if (!TestSupport::RunningAsRoot())                                                                           \
-            GTEST_SKIP() << "needs root: it drops to an ordinary user itself so that folders really refuse writes, " \
-                            "and plays the administrator who may write them";                                        \
+#define TALVERO_REQUIRE_ROOT()                                                                                         \
+    do {                                                                                                               \
+        if (!TestSupport::RunningAsRoot())                                                                             \
+            GTEST_SKIP() << "needs root: it drops to an ordinary user itself so that folders really refuse writes, "   \
+                            "and plays the administrator who may write them";                                          \
     } while (false)
 
 // Hands `path` (and everything below it) to the ordinary user.

@@ -1,8 +1,8 @@
 // The consent service of this build: the broker runs cmd.exe of its system
 // folder with its own rights (root) for the processes of one ordinary user,
 // and refuses every other peer and program.
-#include "platform/Elevation.hpp"
 #include "platform/ElevationBroker.hpp"
+#include "platform/Elevation.hpp"
 
 #include "tests/support/OrdinaryUser.hpp"
 #include "tests/support/ScratchFolder.hpp"
@@ -47,8 +47,7 @@ TEST(ElevationBroker, RunsTheSystemCmdForItsUserAloneWithItsOwnRights)
     fs::create_directories(locked);
     TestSupport::OpenForReading(locked);
     std::string error;
-    auto broker =
-        Platform::ElevationBroker::Start(root / "broker.sock", TestSupport::kOrdinaryUid, System32(), &error);
+    auto broker = Platform::ElevationBroker::Start(root / "broker.sock", TestSupport::kOrdinaryUid, System32(), &error);
     ASSERT_NE(broker, nullptr) << error;
     TestSupport::ScopedEnv socket("TALVERO_ELEVATION_BROKER", broker->SocketPath().string());
     TestSupport::ScopedEnv answer("TALVERO_ELEVATION", "yes");
