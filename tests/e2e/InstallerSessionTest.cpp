@@ -27,44 +27,6 @@ std::string Quoted(const std::string& text)
     return "'" + text + "'";
 }
 
-std::string BuildPath(int major)
-{
-    return "TALVERO-One-" + kVersion + "-Windows/Archicad " + std::to_string(major) + "/TALVERO-One.apx";
-}
-
-struct ReleaseFiles {
-    std::string zip;
-    std::string manifest;
-};
-
-// The release of this add-on's own version, with builds for Archicad 27, 28
-// and this one.
-ReleaseFiles MakeRelease()
-{
-    const std::string addOn = RoadTest::AddOnBytes(kVersion);
-    TestSupport::TempDir dir;
-    for (int major : {27, 28, 30}) {
-        fs::create_directories((dir.Path() / BuildPath(major)).parent_path());
-        TestSupport::WriteAll(dir.Path() / BuildPath(major), addOn);
-    }
-    TestSupport::RunCommand("bsdtar --format zip -cf '" + dir.File("out.zip") + "' -C '" + dir.Path().string() +
-                            "' 'TALVERO-One-" + kVersion + "-Windows'");
-    ReleaseFiles release;
-    release.zip = TestSupport::ReadAll(dir.Path() / "out.zip");
-    std::string builds;
-    for (int major : {27, 28, 30}) {
-        builds += std::string(builds.empty() ? "" : ", ") + "\"" + std::to_string(major) + "\": {\"path\": \"" +
-                  BuildPath(major) + "\", \"binarySha256\": \"" + RoadTest::Sha256Of(addOn) +
-                  "\", \"binarySize\": " + std::to_string(addOn.size()) + "}";
-    }
-    release.manifest = "{\"schema\": 1, \"latest\": \"" + kVersion +
-                       "\", \"withdrawn\": [], \"sequence\": 9, \"platforms\": {\"Windows\": {\"zip\": \"releases/" +
-                       kVersion + "/TALVERO-One-" + kVersion + "-Windows.zip\", \"size\": " +
-                       std::to_string(release.zip.size()) + ", \"sha256\": \"" + RoadTest::Sha256Of(release.zip) +
-                       "\", \"archicad\": {" + builds + "}}}}";
-    return release;
-}
-
 fs::path MakeArchicad(const fs::path& programFiles, int major)
 {
     const fs::path folder = programFiles / ("Archicad " + std::to_string(major));
@@ -83,17 +45,23 @@ TEST(InstallerSessionTest, HomeInstallsIntoAWritableAndAProtectedArchicadWithThe
     TestSupport::TestCertificates certificates;
     TestSupport::EnvelopeMaker signer;
     ASSERT_TRUE(certificates.Make() && signer.Generate());
-    const ReleaseFiles release = MakeRelease();
+    // The release of this add-on's own version, with builds for Archicad 27
+    // and 28 too.
+    RoadTest::Release release;
+    release.version = kVersion;
+    release.sequence = 9;
+    release.otherMajors = {27, 28};
+    release.Make();
     const std::string zipPath = "/download/one/releases/" + kVersion + "/TALVERO-One-" + kVersion + "-Windows.zip";
-    const std::string envelope = signer.Envelope("r1", "manifest", release.manifest);
-    TestSupport::LoopbackTlsServer server(
-        certificates.Pem("server"), certificates.Key("server"), [&](const std::string& head) {
-            if (head.find("GET /download/one/update.json ") == 0)
-                return TestSupport::TlsReply{RoadTest::Response(envelope)};
-            if (head.find("GET " + zipPath + " ") == 0)
-                return TestSupport::TlsReply{RoadTest::Response(release.zip)};
-            return TestSupport::TlsReply{RoadTest::Response("", 404)};
-        });
+    const std::string envelope = signer.Envelope("r1", "manifest", release.ManifestJson());
+    TestSupport::LoopbackTlsServer server(certificates.Pem("server"), certificates.Key("server"),
+                                          [&](const std::string& head) {
+                                              if (head.find("GET /download/one/update.json ") == 0)
+                                                  return TestSupport::TlsReply{RoadTest::Response(envelope)};
+                                              if (head.find("GET " + zipPath + " ") == 0)
+                                                  return TestSupport::TlsReply{RoadTest::Response(release.zip)};
+                                              return TestSupport::TlsReply{RoadTest::Response("", 404)};
+                                          });
     const auto key = signer.KeyEntry("r1");
 
     TestSupport::ScratchFolder scratch;
@@ -115,49 +83,50 @@ TEST(InstallerSessionTest, HomeInstallsIntoAWritableAndAProtectedArchicadWithThe
                                                          systemRoot + "/System32", &error);
     ASSERT_NE(broker, nullptr) << error;
 
-    TestSupport::WriteAll(
-        scratch / "install.session",
-        "answer elevation yes\n"
-        "start\n"
-        "palette OpenPalette\n"
-        "wait 2500\n"
-        "expect-log Updates: signed manifest (sequence 9): up to date (latest " + kVersion + ")\n"
-        "expect-log Installer: other Archicads without TALVERO One: Archicad 27 at " +
-            (programFiles / "Archicad 27").string() + ", Archicad 28 at " + (programFiles / "Archicad 28").string() +
-            "\n"
-            "expect-item page 12 text Install in Archicad 27 and 28\n"
-            "snapshot install-offered\n"
-            "click page 12\n"
-            "expect-log Palette: Home: Install in Archicad 27 and 28\n"
-            "wait 6000\n"
-            "expect-log Installer: installing " +
-            kVersion + " in Archicad 27 and 28 from " + server.Url(zipPath) +
-            "\n"
-            "expect-log Installer: downloaded TALVERO-One-" +
-            kVersion +
-            "-Windows.zip\n"
-            "expect-log Installer: asks for an administrator for Archicad 28 (\n"
-            "expect-log Installer: as administrator: [28] hash ok\n"
-            "expect-log Installer: as administrator: TALVERO One: done\n"
-            "expect-log Installer: " +
-            kVersion +
-            " in Archicad 27 and 28\n"
-            "expect-log Installer: other Archicads without TALVERO One: none\n"
-            "expect-log , Archicad 27 " +
-            kVersion + ", Archicad 28 " + kVersion +
-            "\n"
-            "snapshot installed\n"
-            "stop\n");
+    TestSupport::WriteAll(scratch / "install.session",
+                          "answer elevation yes\n"
+                          "start\n"
+                          "palette OpenPalette\n"
+                          "wait 2500\n"
+                          "expect-log Updates: signed manifest (sequence 9): up to date (latest " +
+                              kVersion +
+                              ")\n"
+                              "expect-log Installer: other Archicads without TALVERO One: Archicad 27 at " +
+                              (programFiles / "Archicad 27").string() + ", Archicad 28 at " +
+                              (programFiles / "Archicad 28").string() +
+                              "\n"
+                              "expect-item page 12 text Install in Archicad 27 and 28\n"
+                              "snapshot install-offered\n"
+                              "click page 12\n"
+                              "expect-log Palette: Home: Install in Archicad 27 and 28\n"
+                              "wait 6000\n"
+                              "expect-log Installer: installing " +
+                              kVersion + " in Archicad 27 and 28 from " + server.Url(zipPath) +
+                              "\n"
+                              "expect-log Installer: downloaded TALVERO-One-" +
+                              kVersion +
+                              "-Windows.zip\n"
+                              "expect-log Installer: asks for an administrator for Archicad 28 (\n"
+                              "expect-log Installer: as administrator: [28] hash ok\n"
+                              "expect-log Installer: as administrator: TALVERO One: done\n"
+                              "expect-log Installer: " +
+                              kVersion +
+                              " in Archicad 27 and 28\n"
+                              "expect-log Installer: other Archicads without TALVERO One: none\n"
+                              "expect-log , Archicad 27 " +
+                              kVersion + ", Archicad 28 " + kVersion +
+                              "\n"
+                              "snapshot installed\n"
+                              "stop\n");
     const TestSupport::CommandResult run = TestSupport::RunCommand(
         "TALVERO_CA_FILE=" + Quoted((scratch / "ca.pem").string()) + " TALVERO_RELEASE_SERVER=" +
         Quoted(server.Url("")) + " TALVERO_RELEASE_KEYS=" + Quoted(key.first + ":" + key.second) +
         " TALVERO_ELEVATION_BROKER=" + Quoted(broker->SocketPath().string()) +
         " ProgramW6432=" + Quoted(programFiles.string()) + " ProgramFiles=" + Quoted(programFiles.string()) +
-        " SystemRoot=" + Quoted(systemRoot) +
-        " NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 LANGUAGE=en_US setpriv --reuid=" +
+        " SystemRoot=" + Quoted(systemRoot) + " NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 LANGUAGE=en_US setpriv --reuid=" +
         std::to_string(TestSupport::kOrdinaryUid) + " --regid=" + std::to_string(TestSupport::kOrdinaryGid) +
-        " --clear-groups " + Quoted(TALVERO_HOST) + " --out " + Quoted(out.string()) + " " + Quoted(TALVERO_APX) +
-        " " + Quoted((scratch / "install.session").string()) + " 2>&1");
+        " --clear-groups " + Quoted(TALVERO_HOST) + " --out " + Quoted(out.string()) + " " + Quoted(TALVERO_APX) + " " +
+        Quoted((scratch / "install.session").string()) + " 2>&1");
     const std::string events = TestSupport::ReadAll(out / "AppData" / "TALVERO" / "TALVERO One" / "events.log");
     ASSERT_EQ(run.exitCode, 0) << run.output << "\n" << events;
 

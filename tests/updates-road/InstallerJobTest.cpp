@@ -48,17 +48,14 @@ std::string ReleasePath(const std::string& version)
     return "/download/one/releases/" + version + "/" + ZipName(version);
 }
 
-// A release zip with a build for Archicad 27 and 28.
+// A release zip with a build for Archicad 27 and 28 (and this one).
 std::string MakeZip(const std::string& version)
 {
-    TestSupport::TempDir dir;
-    for (int major : {27, 28}) {
-        fs::create_directories((dir.Path() / BuildPath(version, major)).parent_path());
-        TestSupport::WriteAll(dir.Path() / BuildPath(version, major), AddOnBytes(version));
-    }
-    TestSupport::RunCommand("bsdtar --format zip -cf '" + dir.File("out.zip") + "' -C '" + dir.Path().string() +
-                            "' 'TALVERO-One-" + version + "-Windows'");
-    return TestSupport::ReadAll(dir.Path() / "out.zip");
+    Release release;
+    release.version = version;
+    release.otherMajors = {27, 28};
+    release.Make();
+    return release.zip;
 }
 
 // The job's outcome as text, so that it comes back from the ordinary user's
