@@ -278,6 +278,9 @@ std::string CheckArgs(const SessionStep& step)
             return "handback takes deliver, drop or refuse";
         if (a.size() > 1 && (a[0] != "refuse" || !Code(a[1])))
             return "only refuse takes a code";
+    } else if (v == "answer" && a[0] == "elevation") {
+        if (a.size() != 2 || (a[1] != "yes" && a[1] != "no" && a[1] != "never"))
+            return "answer elevation takes yes, no or never";
     } else if (v == "addon") {
         if (!Number(a[0], 0, UINT32_MAX) || !Number(a[1], 0, UINT32_MAX))
             return "addon needs a developer id and a local id";
@@ -540,12 +543,7 @@ void SessionPlayer::Run(const SessionStep& step)
     } else if (v == "answer" && a[0] == "elevation") {
         // The administrator prompt is the platform's (platform/Elevation.hpp):
         // the answer holds for every prompt from now on.
-        const std::string& value = a[1];
-        if (a.size() != 2 || (value != "yes" && value != "no" && value != "never")) {
-            Fail(step, echo + ": the answer to the administrator prompt is yes, no or never");
-            return;
-        }
-        setenv("TALVERO_ELEVATION", value.c_str(), 1);
+        setenv("TALVERO_ELEVATION", a[1].c_str(), 1);
         Say(echo);
     } else if (v == "answer") {
         std::string value = step.rest.substr(step.rest.find_first_not_of(" \t", a[0].size()));
