@@ -13,7 +13,6 @@
 namespace RoadTest {
 namespace {
 
-using ::testing::HasSubstr;
 using Installer::InstallerState;
 using Installer::InstallKind;
 
