@@ -354,6 +354,23 @@ TEST_F(InstallerJobTest, TheProtectedFolderKeepsItsCopyWhenTheStepFails)
     ASSERT_EQ(broker_->Requests().size(), 1u) << "only the consented prompt reached the administrator";
 }
 
+// Go Back to a version whose retired copy is gone: nothing moves in either
+// folder, and each says why.
+TEST_F(InstallerJobTest, GoBackWithoutTheRetiredCopyMovesNothing)
+{
+    TALVERO_REQUIRE_ROOT();
+    for (const fs::path& folder : {writable_, protected_})
+        Put(folder, "TALVERO-One.apx", kNew);
+    InstallJob back = Job(InstallKind::GoBack, kOld);
+    RunAsUser(back, "yes");
+    EXPECT_EQ(back.targets[0].message, "version " + kOld + " is no longer there");
+    EXPECT_EQ(back.targets[1].message, "version " + kOld + " did not come back in Archicad 28") << back.log;
+    EXPECT_THAT(back.log, HasSubstr("Installer: as administrator: [28] nothing to go back to"));
+    ExpectFolder(writable_, kNew, {});
+    ExpectFolder(protected_, kNew, {});
+    EXPECT_FALSE(fs::exists(root_.Path() / "user" / "TALVERO One" / "Updates" / "Archicad 28"));
+}
+
 // The elevated command's log: a link an ordinary user plants where it used to
 // go (the user's own cache) is not written through, and the user can't plant
 // one where it goes now.
