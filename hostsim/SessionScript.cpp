@@ -72,7 +72,8 @@ Numbers are decimal or 0x hexadecimal; codes may be negative.
 
 Answers of the scripted user: "answer alert <button number or text>" for the next alert,
 "answer file <path>" (relative to the script's folder, or to the current one when the file is only there) or "answer file cancel" for the next file dialog. An alert or file dialog
-without an answer takes its last button or cancels, and the run fails.)";
+without an answer takes its last button or cancels, and the run fails. "answer elevation yes|no|never"
+answers every administrator prompt from then on (consents, declines, leaves it open).)";
 
 namespace {
 
@@ -277,6 +278,9 @@ std::string CheckArgs(const SessionStep& step)
             return "handback takes deliver, drop or refuse";
         if (a.size() > 1 && (a[0] != "refuse" || !Code(a[1])))
             return "only refuse takes a code";
+    } else if (v == "answer" && a[0] == "elevation") {
+        if (a.size() != 2 || (a[1] != "yes" && a[1] != "no" && a[1] != "never"))
+            return "answer elevation takes yes, no or never";
     } else if (v == "addon") {
         if (!Number(a[0], 0, UINT32_MAX) || !Number(a[1], 0, UINT32_MAX))
             return "addon needs a developer id and a local id";
@@ -535,6 +539,11 @@ void SessionPlayer::Run(const SessionStep& step)
             host.SetHandback(HandbackMode::Drop);
         else
             host.SetHandback(HandbackMode::Refuse, a.size() > 1 ? *Code(a[1]) : APIERR_REFUSEDCMD);
+        Say(echo);
+    } else if (v == "answer" && a[0] == "elevation") {
+        // The administrator prompt is the platform's (platform/Elevation.hpp):
+        // the answer holds for every prompt from now on.
+        setenv("TALVERO_ELEVATION", a[1].c_str(), 1);
         Say(echo);
     } else if (v == "answer") {
         std::string value = step.rest.substr(step.rest.find_first_not_of(" \t", a[0].size()));

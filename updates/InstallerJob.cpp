@@ -28,17 +28,6 @@ constexpr auto kTarLimit = 300000ms;
 constexpr auto kAdministratorLimit = 300000ms;
 constexpr int kMaxAdministratorLines = 200;
 
-std::function<bool(const fs::path&)>& WritableHook()
-{
-    static std::function<bool(const fs::path&)> hook;
-    return hook;
-}
-
-bool Writable(const fs::path& folder)
-{
-    return WritableHook() ? WritableHook()(folder) : IsFolderWritable(folder);
-}
-
 std::string Sha256Of(const fs::path& path)
 {
     return UpdateCheck::FileSha256Hex(path);
@@ -70,11 +59,6 @@ void WriteResultLine(const InstallJob& job, const InstallTarget& target, const s
 }
 
 } // namespace
-
-void SetFolderWritableForTesting(std::function<bool(const fs::path&)> writable)
-{
-    WritableHook() = std::move(writable);
-}
 
 std::string QuoteArg(const std::string& text)
 {
@@ -226,7 +210,7 @@ void RunInstallJob(InstallJob& job)
         const std::string shortLabel = std::to_string(target.major);
         const fs::path folder(target.addOnsFolder);
         const InstalledCopy copy = InstalledCopyInfo(folder);
-        const bool writable = Writable(folder);
+        const bool writable = IsFolderWritable(folder);
         if (job.kind == InstallKind::GoBack) {
             if (!copy.found || copy.version.empty()) {
                 target.message = "the copy in " + label + " can\u2019t be read";

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,9 +64,5 @@ std::string QuoteArg(const std::string& text);
 // changes, which ordinary users can't write (so nobody can plant a link there
 // for the elevated command to write through).
 std::filesystem::path AdministratorLogPath(const std::string& addOnsFolder);
-
-// Tests: the write test of a folder (empty: the real one), so that folders the
-// user can't write can be played by a test running with every right.
-void SetFolderWritableForTesting(std::function<bool(const std::filesystem::path&)> writable);
 
 } // namespace Updates::Installer

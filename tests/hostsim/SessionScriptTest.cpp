@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"expect-log\n", "expect-log: wrong number of arguments"},
                       BadLine{"addon 1 2 sleeping\n", "addon takes loaded, has-command, other-version or gone"},
                       BadLine{"addon one 2 loaded\n", "addon needs a developer id and a local id"},
-                      BadLine{"registry\n", "registry: wrong number of arguments"}));
+                      BadLine{"registry\n", "registry: wrong number of arguments"},
+                      BadLine{"answer elevation maybe\n", "answer elevation takes yes, no or never"},
+                      BadLine{"answer elevation yes please\n", "answer elevation takes yes, no or never"}));
 
 } // namespace

@@ -65,11 +65,16 @@ struct Release {
     std::vector<std::string> withdrawn;
     std::int64_t sizeDelta = 0; // added to the zip's size in the manifest
     bool wrongZipSha = false;
-    std::string extraEntry; // a further entry's name in the zip (made with python's zipfile)
-    std::string buildSha;   // the build's SHA-256 in the manifest; empty: the add-on's
+    std::string extraEntry;       // a further entry's name in the zip (made with python's zipfile)
+    std::string buildSha;         // the build's SHA-256 in the manifest; empty: the add-on's
+    std::vector<int> otherMajors; // further Archicads the zip and the manifest have the same build for
 
     std::string ZipName() const { return "TALVERO-One-" + version + "-Windows.zip"; }
-    std::string BuildPath() const { return "TALVERO-One-" + version + "-Windows/Archicad 30/TALVERO-One.apx"; }
+    std::string BuildPath() const { return BuildPathFor(30); }
+    std::string BuildPathFor(int major) const
+    {
+        return "TALVERO-One-" + version + "-Windows/Archicad " + std::to_string(major) + "/TALVERO-One.apx";
+    }
 
     void Make()
     {
@@ -79,6 +84,10 @@ struct Release {
         const fs::path build = dir.Path() / BuildPath();
         fs::create_directories(build.parent_path());
         TestSupport::WriteAll(build, addOn);
+        for (int major : otherMajors) {
+            fs::create_directories((dir.Path() / BuildPathFor(major)).parent_path());
+            TestSupport::WriteAll(dir.Path() / BuildPathFor(major), addOn);
+        }
         const fs::path out = dir.Path() / "out.zip";
         if (extraEntry.empty()) {
             TestSupport::RunCommand("bsdtar --format zip -cf '" + out.string() + "' -C '" + dir.Path().string() +
@@ -98,13 +107,18 @@ struct Release {
         for (const std::string& v : withdrawn)
             w += (w.empty() ? "" : ", ") + TestSupport::Quoted(v);
         const std::string zipSha = wrongZipSha ? std::string(64, 'e') : Sha256Of(zip);
+        std::string others;
+        for (int major : otherMajors)
+            others += ", \"" + std::to_string(major) + "\": {\"path\": \"" + BuildPathFor(major) +
+                      "\", \"binarySha256\": \"" + Sha256Of(addOn) +
+                      "\", \"binarySize\": " + std::to_string(addOn.size()) + "}";
         return "{\"schema\": 1, \"latest\": \"" + version + "\", \"withdrawn\": [" + w +
                "], \"sequence\": " + std::to_string(sequence) + ", \"platforms\": {\"Windows\": {\"zip\": \"releases/" +
                version + "/" + ZipName() +
                "\", \"size\": " + std::to_string(static_cast<std::int64_t>(zip.size()) + sizeDelta) +
                ", \"sha256\": \"" + zipSha + "\", \"archicad\": {\"30\": {\"path\": \"" + BuildPath() +
                "\", \"binarySha256\": \"" + (buildSha.empty() ? Sha256Of(addOn) : buildSha) +
-               "\", \"binarySize\": " + std::to_string(addOn.size()) + "}}}}}";
+               "\", \"binarySize\": " + std::to_string(addOn.size()) + "}" + others + "}}}}";
     }
 };
 
