@@ -2,34 +2,19 @@
 
 #include "platform/Environment.hpp"
 #include "platform/Process.hpp"
+#include "platform/posix/RequestRecorder.hpp"
 
 #include <cstdlib>
-#include <fstream>
-#include <mutex>
 #include <thread>
 
 namespace Platform {
 
 namespace {
 
-std::mutex& RequestsMutex()
+Posix::RequestRecorder& Recorder()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::vector<std::string>& Requests()
-{
-    static std::vector<std::string> requests;
-    return requests;
-}
-
-void Record(const std::string& line)
-{
-    std::lock_guard<std::mutex> lock(RequestsMutex());
-    Requests().push_back(line);
-    if (const std::optional<std::string> log = GetEnv("TALVERO_ELEVATION_LOG"); log && !log->empty())
-        std::ofstream(*log, std::ios::app) << line << '\n';
+    static Posix::RequestRecorder recorder("TALVERO_ELEVATION_LOG");
+    return recorder;
 }
 
 } // namespace
@@ -42,7 +27,7 @@ ElevatedRun RunElevated(const std::string& file, const std::string& parameters, 
         if (c == '\\')
             c = '/';
     }
-    Record(program + " " + parameters);
+    Recorder().Record(program + " " + parameters);
     const std::string answer = GetEnv("TALVERO_ELEVATION").value_or("");
     ElevatedRun run;
     if (answer == "never") {
@@ -76,14 +61,12 @@ ElevatedRun RunElevated(const std::string& file, const std::string& parameters, 
 
 std::vector<std::string> ElevationRequests()
 {
-    std::lock_guard<std::mutex> lock(RequestsMutex());
-    return Requests();
+    return Recorder().Requests();
 }
 
 void ClearElevationRequests()
 {
-    std::lock_guard<std::mutex> lock(RequestsMutex());
-    Requests().clear();
+    Recorder().Clear();
 }
 
 } // namespace Platform
