@@ -6,8 +6,8 @@
 // while the former standalone add-on is loaded.
 #include "tests/brevane-page/BrevanePageFixture.hpp"
 
-#include "platform/ShellOpen.hpp"
 #include "home/LegacyPage.hpp"
+#include "platform/ShellOpen.hpp"
 #include "shell/kit/MakerLinks.hpp"
 #include "shell/kit/ModalScope.hpp"
 
@@ -62,9 +62,7 @@ TEST_F(BrevanePageTest, EachStateSaysWhatItIsAndSwitchesTheButtons)
     const std::string missing = (scratch_ / "Gone.xlsx").string();
     const std::string online = (scratch_ / "Cloud.xlsx").string();
     const std::string broken = (scratch_ / "Broken.xlsx").string();
-    const auto linked = [](const std::string& path) {
-        return [path](BrevanePageFixture&) { LinkWorkbook(path); };
-    };
+    const auto linked = [](const std::string& path) { return [path](BrevanePageFixture&) { LinkWorkbook(path); }; };
     const std::vector<StateCase> cases = {
         {"no project",
          [](BrevanePageFixture&) {
@@ -247,8 +245,8 @@ TEST_F(BrevanePageTest, EachStateSaysWhatItIsAndSwitchesTheButtons)
     ASSERT_TRUE(Enabled(page, kSync));
     ToolState().busy = true;
     page.UpdateEnabling();
-    for (std::int16_t item : {kSync, kGenerate, kResync, kShow, kWorkbookPopUp, kColumnPopUp, kTemplatePopUp,
-                              kFolderPopUp, kGuide})
+    for (std::int16_t item :
+         {kSync, kGenerate, kResync, kShow, kWorkbookPopUp, kColumnPopUp, kTemplatePopUp, kFolderPopUp, kGuide})
         EXPECT_FALSE(Enabled(page, item)) << item;
     SetNumber("P-300");
     page.Reload();
@@ -550,8 +548,8 @@ TEST_F(BrevanePageTest, ShowRevealsTheLastRunAndGuideOpensTheGuide)
     const std::filesystem::path report = folder / "report.txt";
     std::ofstream(report) << "report";
     BRVProjectEntry& entry = BRVSettings::Instance().ProjectForUpdate("number:P-100");
-    SetDocumentRun(entry, DocumentRun{true, kNow - 86400 + 3600, folder.string(), true, 3, 4, 0, 1, 0,
-                                      report.string()});
+    SetDocumentRun(entry,
+                   DocumentRun{true, kNow - 86400 + 3600, folder.string(), true, 3, 4, 0, 1, 0, report.string()});
     BRVPage& page = ShowPage();
     const DocumentationCardContent card = page.DocumentationCard();
     EXPECT_EQ(card.line1, std::string("3 updated") + kDot + "4 up to date");
@@ -563,10 +561,9 @@ TEST_F(BrevanePageTest, ShowRevealsTheLastRunAndGuideOpensTheGuide)
     std::filesystem::remove(report);
     DGHost::Click(page, kShow); // the report is gone: its folder
     DGHost::Click(page, kGuide);
-    EXPECT_THAT(Platform::ShellOpenRequests(),
-                ElementsAre("explorer.exe /select,\"" + report.string() + "\"",
-                            "explorer.exe /select,\"" + folder.string() + "\"",
-                            std::string(Shell::kMakerWebsite) + "/courses/brevane/"));
+    EXPECT_THAT(Platform::ShellOpenRequests(), ElementsAre("explorer.exe /select,\"" + report.string() + "\"",
+                                                           "explorer.exe /select,\"" + folder.string() + "\"",
+                                                           std::string(Shell::kMakerWebsite) + "/courses/brevane/"));
 }
 
 TEST_F(BrevanePageTest, TheModulePausesWhileTheStandaloneAddOnIsLoaded)
