@@ -44,9 +44,9 @@ struct Design {
     std::int16_t y;
 };
 constexpr Design kDesign[23] = {
-    {0, 0},     {10, 8},    {10, 40},   {10, 117},  {52, 112},  {52, 131},  {10, 166},  {52, 161},
-    {52, 180},  {10, 212},  {10, 242},  {10, 282},  {10, 319},  {52, 314},  {52, 333},  {10, 368},
-    {52, 363},  {52, 382},  {10, 414},  {142, 414}, {10, 444},  {198, 447}, {246, 8},
+    {0, 0},    {10, 8},   {10, 40},  {10, 117},  {52, 112}, {52, 131},  {10, 166}, {52, 161},
+    {52, 180}, {10, 212}, {10, 242}, {10, 282},  {10, 319}, {52, 314},  {52, 333}, {10, 368},
+    {52, 363}, {52, 382}, {10, 414}, {142, 414}, {10, 444}, {198, 447}, {246, 8},
 };
 
 // Sections: the bar and the first and last item of the body.
@@ -128,10 +128,10 @@ std::string FirstOf(const std::vector<std::string>& list)
 BRVPage::BRVPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
     : Shell::Page(host, tabControl, tabItem, Resources::kBrevanePage), projectBar_(*this, 1), card_(*this, 2),
       workbookIcon_(*this, 3), workbookText_(*this, 4), workbookPopUp_(*this, 5), columnIcon_(*this, 6),
-      columnText_(*this, 7), columnPopUp_(*this, 8), sync_(*this, 9), message_(*this, 10),
-      documentationBar_(*this, 11), templateIcon_(*this, 12), templateText_(*this, 13), templatePopUp_(*this, 14),
-      folderIcon_(*this, 15), folderText_(*this, 16), folderPopUp_(*this, 17), generate_(*this, 18),
-      resync_(*this, 19), result_(*this, 20), show_(*this, 21), guide_(*this, 22)
+      columnText_(*this, 7), columnPopUp_(*this, 8), sync_(*this, 9), message_(*this, 10), documentationBar_(*this, 11),
+      templateIcon_(*this, 12), templateText_(*this, 13), templatePopUp_(*this, 14), folderIcon_(*this, 15),
+      folderText_(*this, 16), folderPopUp_(*this, 17), generate_(*this, 18), resync_(*this, 19), result_(*this, 20),
+      show_(*this, 21), guide_(*this, 22)
 {
     const std::pair<DG::Button*, const char*> buttons[] = {
         {&sync_, "Sync Project Info"},
@@ -157,11 +157,11 @@ BRVPage::BRVPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t
     for (DG::PopUp* popUp : {&workbookPopUp_, &columnPopUp_, &templatePopUp_, &folderPopUp_}) {
         popUp->Attach(*this);
     }
-    DG::Item* all[23] = {nullptr,        &projectBar_,    &card_,          &workbookIcon_, &workbookText_,
-                         &workbookPopUp_, &columnIcon_,    &columnText_,    &columnPopUp_,  &sync_,
-                         &message_,       &documentationBar_, &templateIcon_, &templateText_, &templatePopUp_,
-                         &folderIcon_,    &folderText_,    &folderPopUp_,   &generate_,     &resync_,
-                         &result_,        &show_,          &guide_};
+    DG::Item* all[23] = {
+        nullptr,        &projectBar_,   &card_,          &workbookIcon_, &workbookText_, &workbookPopUp_,
+        &columnIcon_,   &columnText_,   &columnPopUp_,   &sync_,         &message_,      &documentationBar_,
+        &templateIcon_, &templateText_, &templatePopUp_, &folderIcon_,   &folderText_,   &folderPopUp_,
+        &generate_,     &resync_,       &result_,        &show_,         &guide_};
     std::copy(std::begin(all), std::end(all), itemTable_.begin());
     SetAnchor(&projectBar_, 10, 8);
     const BRVSettings& settings = BRVSettings::Instance();
@@ -432,8 +432,7 @@ void BRVPage::PopUpChanged(const DG::PopUpChangeEvent& ev)
         const PopUpEntry entry = EntryAt(workbookEntries_, workbookPopUp_.GetSelectedItem());
         if (entry.kind == EntryKind::Remembered && entry.index > 0 &&
             static_cast<std::size_t>(entry.index) < settings.workbooks.size()) {
-            PushRecent(settings.workbooks, settings.workbooks[static_cast<std::size_t>(entry.index)],
-                       kMaxRecentPaths);
+            PushRecent(settings.workbooks, settings.workbooks[static_cast<std::size_t>(entry.index)], kMaxRecentPaths);
             settings.Save();
             ToolState().manualColumn = -1;
         } else if (entry.kind == EntryKind::Choose) {
@@ -476,8 +475,9 @@ bool BRVPage::ChooseWorkbook()
 {
     BRVSettings& settings = BRVSettings::Instance();
     const std::string first = FirstOf(settings.workbooks);
-    const std::string path = ChoosePath(DG::FileDialog::Type::OpenFile, "Choose the Project Info Workbook",
-                                        first.empty() ? first : ParentFolderOf(first), "Excel Files (*.xlsx)", "*.xlsx");
+    const std::string path =
+        ChoosePath(DG::FileDialog::Type::OpenFile, "Choose the Project Info Workbook",
+                   first.empty() ? first : ParentFolderOf(first), "Excel Files (*.xlsx)", "*.xlsx");
     if (path.empty()) {
         return false;
     }
@@ -491,10 +491,9 @@ bool BRVPage::ChooseTemplates()
 {
     BRVSettings& settings = BRVSettings::Instance();
     const std::string first = FirstOf(settings.templates);
-    const std::string path =
-        ChoosePath(DG::FileDialog::Type::OpenFile, "Choose the Templates (.dotx, .docx)",
-                   first.empty() ? first : ParentFolderOf(first), "Word Templates and Documents (*.dotx, *.docx)",
-                   "*.dotx;*.docx");
+    const std::string path = ChoosePath(DG::FileDialog::Type::OpenFile, "Choose the Templates (.dotx, .docx)",
+                                        first.empty() ? first : ParentFolderOf(first),
+                                        "Word Templates and Documents (*.dotx, *.docx)", "*.dotx;*.docx");
     if (path.empty()) {
         return false;
     }
@@ -815,8 +814,8 @@ void BRVPage::RunBatch(const std::function<BatchSummary()>& batch, bool resynced
         LogBRV("Re-sync done: " + n(summary.made) + " updated, " + n(summary.upToDate) + " up to date, " +
                n(summary.skipped) + " skipped, " + n(summary.failed) + " failed");
     } else {
-        LogBRV("Generate done: " + n(summary.made) + " made, " + n(summary.skipped) + " skipped, " +
-               n(summary.failed) + " failed, " + n(summary.attention) + " to check");
+        LogBRV("Generate done: " + n(summary.made) + " made, " + n(summary.skipped) + " skipped, " + n(summary.failed) +
+               " failed, " + n(summary.attention) + " to check");
     }
     StoreDocumentRun(summary, resynced);
     Refill();

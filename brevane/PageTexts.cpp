@@ -50,7 +50,8 @@ std::string LastPathComponent(const std::string& path)
         return {};
     }
     const std::size_t slash = path.find_last_of("/\\", end);
-    return path.substr(slash == std::string::npos ? 0 : slash + 1, end + 1 - (slash == std::string::npos ? 0 : slash + 1));
+    return path.substr(slash == std::string::npos ? 0 : slash + 1,
+                       end + 1 - (slash == std::string::npos ? 0 : slash + 1));
 }
 
 std::string CountText(std::int32_t n, const std::string& singular, const std::string& plural)
@@ -154,9 +155,7 @@ MessageType MessageLineText(const PageFacts& facts, std::string& text)
     case GlanceStatus::NoPath:
         text = "Choose the workbook. Each project's column is found by its Project Number.";
         return MessageType::Information;
-    case GlanceStatus::Missing:
-        text = file + " isn't where it was. Choose it again above.";
-        return MessageType::Error;
+    case GlanceStatus::Missing: text = file + " isn't where it was. Choose it again above."; return MessageType::Error;
     case GlanceStatus::OnlineOnly:
         text = file + " is online only. Download it, then choose it again above.";
         return MessageType::Warning;
@@ -186,8 +185,8 @@ MessageType MessageLineText(const PageFacts& facts, std::string& text)
         return MessageType::Information;
     }
     if (NotThisProjectsColumn(glance, facts.chosenColumn)) {
-        text = "This project is in the " + ChosenColumnTitle(glance, glance.matches.front()) +
-               " column. Sync asks first.";
+        text =
+            "This project is in the " + ChosenColumnTitle(glance, glance.matches.front()) + " column. Sync asks first.";
         return MessageType::Warning;
     }
     if (!SyncedInThisRun(facts)) {

@@ -2,8 +2,8 @@
 // documents runs, bar summaries) and its painting: the colour sets, the
 // status card's mark and third line, the message box's lines and the section
 // bar's summary.
-#include "brevane/PageDrawing.hpp"
 #include "brevane/PageTexts.hpp"
+#include "brevane/PageDrawing.hpp"
 #include "hostsim/dg/DGHost.hpp"
 #include "tests/shell/DrawRecorder.hpp"
 #include "tests/support/FixedWallClock.hpp"
@@ -169,13 +169,13 @@ TEST_F(PageDrawingTest, TheDarkSetChangesEveryColourButTheCards)
     const BrvColors light = MakeBrvColors(false);
     const BrvColors dark = MakeBrvColors(true);
     EXPECT_EQ(light.cardFill, dark.cardFill);
-    const Shell::Rgba BrvColors::* members[] = {
-        &BrvColors::barFill,       &BrvColors::barHoverFill,      &BrvColors::barText,
-        &BrvColors::barSummaryText, &BrvColors::placeholderFill,  &BrvColors::placeholderBorder,
+    const Shell::Rgba BrvColors::*members[] = {
+        &BrvColors::barFill,          &BrvColors::barHoverFill,    &BrvColors::barText,
+        &BrvColors::barSummaryText,   &BrvColors::placeholderFill, &BrvColors::placeholderBorder,
         &BrvColors::placeholderTitle, &BrvColors::placeholderText, &BrvColors::infoFill,
-        &BrvColors::warningFill,   &BrvColors::errorFill,         &BrvColors::bodyText,
-        &BrvColors::secondaryText, &BrvColors::infoIconColour,    &BrvColors::successColour,
-        &BrvColors::warningColour, &BrvColors::errorColour};
+        &BrvColors::warningFill,      &BrvColors::errorFill,       &BrvColors::bodyText,
+        &BrvColors::secondaryText,    &BrvColors::infoIconColour,  &BrvColors::successColour,
+        &BrvColors::warningColour,    &BrvColors::errorColour};
     for (const auto member : members)
         EXPECT_NE(light.*member, dark.*member);
     EXPECT_EQ(light.warningFill, Shell::Rgba(252, 235, 215));
