@@ -222,10 +222,12 @@ TEST_F(BrevanePageTest, EachStateSaysWhatItIsAndSwitchesTheButtons)
         EXPECT_EQ(card.tone, c.tone);
         std::string text;
         EXPECT_EQ(page.MessageLine(text), c.type);
-        if (!c.message.empty())
+        if (!c.message.empty()) {
             EXPECT_EQ(text, c.message);
-        else
-            EXPECT_THAT(text, Not(IsEmpty())); // the reader's own reason
+        } else { // the reader's own reason
+            EXPECT_EQ(text, page.Glance().message);
+            EXPECT_THAT(text, Not(IsEmpty()));
+        }
         EXPECT_EQ(Enabled(page, kSync), c.sync);
         EXPECT_EQ(Enabled(page, kGenerate), c.documents);
         EXPECT_EQ(Enabled(page, kResync), c.documents);
@@ -488,6 +490,11 @@ TEST_F(BrevanePageTest, ThePageFollowsProjectSwitchesAndReservationsWithoutAClic
     EXPECT_TRUE(ToolState().projectOpen);
     EXPECT_EQ(page.ChosenColumn(), 3);
     EXPECT_EQ(page.StatusCard().line2, "Project No. P-300");
+
+    // Changes received from the Teamwork server are read again.
+    SetName("East Hall");
+    host.SendProjectEvent(APINotify_ReceiveChanges, 0);
+    EXPECT_EQ(page.StatusCard().line1, "East Hall");
 
     // Another team member reserves Project Info, then releases it.
     ReservedByAna();
