@@ -29,6 +29,14 @@ const char* const kInfoStepsFormat =
                               reserved by the users given)
   teamwork-user <id> <name...>
                               a team member's name
+  teamwork-reserve <user id>  another team member reserves "ProjectInfo" (the add-on is told)
+  teamwork-release            "ProjectInfo" is released (the add-on is told)
+  open-project <number>|- <path...>|untitled
+                              the user opens another project: the open one closes, the new
+                              one has a new project's Project Info with that Project Number
+                              (-: none) and no Teamwork; the add-on gets Close, then Open
+  save-project [path...]      the user saves the project, under the path when given (the
+                              add-on gets PreSave, then Save)
   expect-info <group> / <field> = [value...]
                               Project Info holds the field with that value
   sync-project-info <workbook> <column index> <column title...>
@@ -46,9 +54,14 @@ const char* const kInfoStepsFormat =
 
 namespace {
 
-constexpr std::string_view kVerbs[] = {
-    "project-file", "info",          "info-group",  "info-rename",       "info-remove",        "info-flag",
-    "teamwork",     "teamwork-user", "expect-info", "sync-project-info", "generate-documents", "resync-documents"};
+constexpr std::string_view kVerbs[] = {"project-file",       "info",
+                                       "info-group",         "info-rename",
+                                       "info-remove",        "info-flag",
+                                       "teamwork",           "teamwork-user",
+                                       "expect-info",        "sync-project-info",
+                                       "generate-documents", "resync-documents",
+                                       "teamwork-reserve",   "teamwork-release",
+                                       "open-project",       "save-project"};
 
 struct FieldPath {
     std::string group;
@@ -167,6 +180,53 @@ StepOutcome RunTeamwork(const SessionStep& step)
     return Done();
 }
 
+std::string EventResult(const std::optional<GSErrCode>& result)
+{
+    return result ? std::to_string(*result) : std::string("not asked for");
+}
+
+// What another user or the user does that the host tells the add-on about.
+StepOutcome RunProjectEventStep(const SessionStep& step)
+{
+    Host& host = TheHost();
+    ProjectModel& project = host.project;
+    ProjectTeamwork& teamwork = project.teamwork;
+    const std::string& v = step.verb;
+    if (v == "teamwork-reserve" || v == "teamwork-release") {
+        if (!teamwork.shared)
+            return Refused("not a Teamwork project (teamwork free first)");
+        const bool reserve = v == "teamwork-reserve";
+        const auto user = reserve ? static_cast<std::int16_t>(*Int(step.args[0], 1, INT16_MAX)) : std::int16_t{0};
+        if (reserve && user == teamwork.me)
+            return Refused("that is the current user; teamwork mine reserves for them");
+        teamwork.status = reserve ? APILockableStatus_Locked : APILockableStatus_Free;
+        teamwork.holders.clear();
+        if (reserve)
+            teamwork.holders.push_back(user);
+        return Done(" -> " + EventResult(host.notifications.SendReservationChange(ProjectInfoLockableGuid(), user)));
+    }
+    if (v == "open-project") {
+        project.open = false;
+        const std::string closed = EventResult(host.notifications.SendProjectEvent(APINotify_Close, 0));
+        const std::string path = After(step, 1);
+        project.filePath = path == "untitled" ? std::string() : path;
+        project.info = StandardProjectInfo();
+        project.teamwork = ProjectTeamwork{};
+        if (step.args[0] != "-")
+            for (InfoGroup& group : project.info.groups)
+                if (InfoField* field = FieldNamed(group, "Project Number"))
+                    field->value = step.args[0];
+        project.open = true;
+        const std::string opened = EventResult(host.notifications.SendProjectEvent(APINotify_Open, 0));
+        return Done(" -> Close " + closed + ", Open " + opened);
+    }
+    if (!step.rest.empty())
+        project.filePath = step.rest;
+    const std::string preSave = EventResult(host.notifications.SendProjectEvent(APINotify_PreSave, 0));
+    const std::string saved = EventResult(host.notifications.SendProjectEvent(APINotify_Save, 0));
+    return Done(" -> PreSave " + preSave + ", Save " + saved);
+}
+
 std::string FromScript(const std::string& path, const std::filesystem::path& scriptFolder)
 {
     std::filesystem::path full = path;
@@ -248,7 +308,7 @@ bool IsInfoVerb(std::string_view verb)
 std::string CheckInfoStep(const SessionStep& step)
 {
     const std::string& v = step.verb;
-    if (step.args.empty())
+    if (step.args.empty() && v != "save-project" && v != "teamwork-release")
         return v + ": wrong number of arguments";
     const FieldPath path = ParsePath(step.rest);
     if (v == "info" || v == "expect-info") {
@@ -274,6 +334,15 @@ std::string CheckInfoStep(const SessionStep& step)
     } else if (v == "teamwork-user") {
         if (step.args.size() < 2 || !Int(step.args[0], INT16_MIN, INT16_MAX))
             return "teamwork-user needs a user id and a name";
+    } else if (v == "teamwork-reserve") {
+        if (step.args.size() != 1 || !Int(step.args[0], 1, INT16_MAX))
+            return "teamwork-reserve needs the user id of another team member";
+    } else if (v == "teamwork-release") {
+        if (!step.args.empty())
+            return "teamwork-release takes nothing";
+    } else if (v == "open-project") {
+        if (step.args.size() < 2)
+            return "open-project needs a Project Number (or -) and a path (or untitled)";
     } else if (v == "sync-project-info") {
         if (step.args.size() < 3 || !Int(step.args[1], INT32_MIN, INT32_MAX))
             return "sync-project-info needs a workbook, a column index and a column title";
@@ -346,6 +415,8 @@ StepOutcome RunInfoStep(const SessionStep& step, const std::filesystem::path& sc
     }
     if (v == "teamwork")
         return RunTeamwork(step);
+    if (v == "teamwork-reserve" || v == "teamwork-release" || v == "open-project" || v == "save-project")
+        return RunProjectEventStep(step);
     if (v == "teamwork-user") {
         project.teamwork.users[static_cast<std::int16_t>(*Int(step.args[0], INT16_MIN, INT16_MAX))] = After(step, 1);
         return Done();

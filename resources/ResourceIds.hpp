@@ -17,7 +17,7 @@ inline constexpr std::int16_t kPaletteMenuStrings = 32501; // the item under Win
 inline constexpr std::int16_t kModuleId = 32500;
 
 // Dialogs and pages (Dialogs.rtxt, TerranelPage.rtxt, TerranelDialog.rtxt,
-// OvermontPage.rtxt).
+// OvermontPage.rtxt, BrevanePage.rtxt).
 inline constexpr std::int16_t kPaletteDialog = 32200;
 inline constexpr std::int16_t kHomePage = 32210;
 inline constexpr std::int16_t kLegacyPage = 32230; // a tool whose former standalone add-on is active
@@ -26,6 +26,7 @@ inline constexpr std::int16_t kAboutDialog = 32300;
 inline constexpr std::int16_t kKorvanePage = 28200;
 inline constexpr std::int16_t kTerranelPage = 31200;
 inline constexpr std::int16_t kOvermontPage = 30200;
+inline constexpr std::int16_t kBrevanePage = 29200;
 inline constexpr std::int16_t kTerranelDialog = 31300;
 
 // Icons (Icons.rtxt): the rail's, About's logo and each tool's.

@@ -3,6 +3,7 @@
 #include "platform/Environment.hpp"
 #include "platform/Process.hpp"
 #include "platform/posix/ElevationWire.hpp"
+#include "platform/posix/RequestRecorder.hpp"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -10,8 +11,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <mutex>
 #include <thread>
 
 namespace Platform {
@@ -23,25 +22,16 @@ namespace {
 constexpr long kFileNotFound = 2;
 constexpr long kServiceNotActive = 1062;
 
-std::mutex& RequestsMutex()
+Posix::RequestRecorder<ElevationRequest>& Recorder()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::vector<ElevationRequest>& Requests()
-{
-    static std::vector<ElevationRequest> requests;
-    return requests;
+    static Posix::RequestRecorder<ElevationRequest> recorder("TALVERO_ELEVATION_LOG");
+    return recorder;
 }
 
 void Record(const ElevationRequest& request)
 {
-    std::lock_guard<std::mutex> lock(RequestsMutex());
-    Requests().push_back(request);
-    if (const std::optional<std::string> log = GetEnv("TALVERO_ELEVATION_LOG"); log && !log->empty())
-        std::ofstream(*log, std::ios::app)
-            << request.timeout.count() << " ms: " << request.file << " " << request.parameters << '\n';
+    Recorder().Record(request,
+                      std::to_string(request.timeout.count()) + " ms: " + request.file + " " + request.parameters);
 }
 
 // The prompt nobody answers: the limit passes, or at most `patience` of it.
@@ -125,14 +115,12 @@ ElevatedRun RunElevated(const std::string& file, const std::string& parameters, 
 
 std::vector<ElevationRequest> ElevationRequests()
 {
-    std::lock_guard<std::mutex> lock(RequestsMutex());
-    return Requests();
+    return Recorder().Requests();
 }
 
 void ClearElevationRequests()
 {
-    std::lock_guard<std::mutex> lock(RequestsMutex());
-    Requests().clear();
+    Recorder().Clear();
 }
 
 } // namespace Platform

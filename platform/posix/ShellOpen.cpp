@@ -1,44 +1,28 @@
 #include "platform/ShellOpen.hpp"
 
-#include "platform/Environment.hpp"
-#include "platform/Files.hpp"
+#include "platform/posix/RequestRecorder.hpp"
 
 #include <unicode/ustring.h>
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 namespace Platform {
 namespace {
 
-std::mutex& RequestsMutex()
+Posix::RequestRecorder<std::string>& Recorder()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::vector<std::string>& Requests()
-{
-    static std::vector<std::string> requests;
-    return requests;
+    static Posix::RequestRecorder<std::string> recorder("TALVERO_SHELL_LOG");
+    return recorder;
 }
 
 } // namespace
 
 void ShellOpen(std::string_view utf8Target)
 {
-    {
-        std::lock_guard<std::mutex> lock(RequestsMutex());
-        Requests().emplace_back(utf8Target);
-    }
-    if (std::optional<std::string> log = GetEnv("TALVERO_SHELL_LOG"); log && !log->empty()) {
-        std::string line(utf8Target);
-        line += '\n';
-        (void)AppendToFile(std::filesystem::path(*log), line); // the shell's result is ignored
-    }
+    const std::string target(utf8Target);
+    Recorder().Record(target, target);
 }
-
 void ShellOpen(const std::u16string& target)
 {
     // UTF-16 to UTF-8, an unpaired surrogate as U+FFFD.
@@ -53,14 +37,12 @@ void ShellOpen(const std::u16string& target)
 
 std::vector<std::string> ShellOpenRequests()
 {
-    std::lock_guard<std::mutex> lock(RequestsMutex());
-    return Requests();
+    return Recorder().Requests();
 }
 
 void ClearShellOpenRequests()
 {
-    std::lock_guard<std::mutex> lock(RequestsMutex());
-    Requests().clear();
+    Recorder().Clear();
 }
 
 } // namespace Platform

@@ -45,6 +45,9 @@ void StrokeLine(NewDisplay::NativeContext& context, double x0, double y0, double
 
 // The dialog font: small or large, bold or plain.
 TE::Font PageFont(bool bold, bool small);
+// The host dialog font of a size code (0 large, 4 small) and a style code (0
+// plain, 16 bold); a point size above 0 that differs from the font's replaces it.
+TE::Font UiFont(std::int32_t sizeCode, std::int32_t styleCode, double points = 0.0);
 // Line height: 14 for small text, 16 otherwise.
 double LineHeight(bool small);
 // The width of a UTF-8 text in `font`.

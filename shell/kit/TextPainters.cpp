@@ -46,6 +46,14 @@ void DrawResourceIcon(NewDisplay::NativeContext& context, double left, double to
     DG::DrawIcon(context, DG::Icon(ACAPI_GetOwnResModule(), iconId), left, top, right, bottom, false, 256, 1024);
 }
 
+TE::Font UiFont(std::int32_t sizeCode, std::int32_t styleCode, double points)
+{
+    TE::Font font = DG::GetFont(sizeCode, styleCode);
+    if (points > 0.0 && std::fabs(font.GetSize() - points) > 1e-8)
+        font.SetSize(points);
+    return font;
+}
+
 double LineHeight(bool small)
 {
     return small ? 14.0 : 16.0;

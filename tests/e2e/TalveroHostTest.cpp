@@ -95,7 +95,7 @@ TEST_F(TalveroHostTest, TheMainSessionStartsFirstAndStopsLast)
     EXPECT_EQ(log.front(), "--- TALVERO One started");
     EXPECT_EQ(log.back(), "--- TALVERO One stopped (FreeData)");
     EXPECT_THAT(log, ::testing::Contains("Palette: Menu: shown"));
-    EXPECT_THAT(log, ::testing::Contains("Hub: project Quit -> Core"));
+    EXPECT_THAT(log, ::testing::Contains("Hub: project Quit -> BRV, Core"));
     // The Quit was seen, so the updater does not report its absence.
     EXPECT_THAT(log, ::testing::Not(::testing::Contains(::testing::HasSubstr("without a Quit event"))));
 

@@ -227,4 +227,58 @@ expect-info Extras / Empty =
     EXPECT_NE(dump.find(R"({"name": "Storeys", "value": "3 = three"})"), std::string::npos) << dump;
 }
 
+// The user opens another project and saves it; another member reserves and
+// releases Project Info: the add-on's handlers hear of each, in order.
+std::vector<std::string>& Heard()
+{
+    static std::vector<std::string> heard;
+    return heard;
+}
+
+TEST_F(ProjectInfoHostTest, SessionStepsOpenAndSaveProjectsAndReserveProjectInfo)
+{
+    Heard().clear();
+    HostSim::Notifications& notifications = HostSim::TheHost().notifications;
+    notifications.CatchProjectEvent(0xFFFF'FFFF, [](API_NotifyEventID event, std::int32_t) {
+        Heard().push_back("project " + std::to_string(event) + (HostSim::TheHost().project.open ? " open" : " closed"));
+        return NoError;
+    });
+    notifications.CatchLockableReservationChange([](const GS::Guid& object, std::int16_t owner) {
+        Heard().push_back(std::string(object == HostSim::ProjectInfoLockableGuid() ? "ProjectInfo " : "other ") +
+                          std::to_string(owner));
+        return NoError;
+    });
+    std::string error;
+    for (const char* bad : {"open-project P-1", "teamwork-reserve", "teamwork-reserve x", "teamwork-release 3"})
+        EXPECT_FALSE(HostSim::SessionScript::Parse(bad, &error)) << bad;
+    const auto script = HostSim::SessionScript::Parse(R"(open-project P-7 /p/Lodge West.pln
+teamwork free
+teamwork-reserve 4
+teamwork-release
+save-project /p/Lodge East.pln
+open-project - untitled
+)",
+                                                      &error);
+    ASSERT_TRUE(script) << error;
+    const auto& steps = script->steps;
+    Project().teamwork.users[4] = "Ada";
+    ASSERT_TRUE(HostSim::RunInfoStep(steps[0], {}).done);
+    EXPECT_EQ(Project().filePath, "/p/Lodge West.pln");
+    EXPECT_EQ(Project().info.FindField(FieldGuid("Project Details", "Project Number"))->value, "P-7");
+    EXPECT_FALSE(Project().teamwork.shared);
+    EXPECT_FALSE(HostSim::RunInfoStep(steps[2], {}).done); // not a Teamwork project yet
+    for (std::size_t i = 1; i < steps.size(); ++i)
+        ASSERT_TRUE(HostSim::RunInfoStep(steps[i], {}).done) << steps[i].verb;
+    EXPECT_EQ(Project().filePath, "");
+    EXPECT_EQ(Project().info.FindField(FieldGuid("Project Details", "Project Number"))->value, "");
+    EXPECT_THAT(Heard(),
+                ::testing::ElementsAre("project 32 closed", "project 4 open", "ProjectInfo 4", "ProjectInfo 0",
+                                       "project 8 open", "project 16 open", "project 32 closed", "project 4 open"));
+    // The current user is reserved for with teamwork mine, not as another member.
+    Project().teamwork.shared = true;
+    HostSim::SessionStep me = steps[2];
+    me.args = {"1"};
+    EXPECT_FALSE(HostSim::RunInfoStep(me, {}).done);
+}
+
 } // namespace

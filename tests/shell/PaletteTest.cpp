@@ -181,8 +181,8 @@ TEST_F(PaletteTest, PausedToolsShowATriangleAndTheLegacyPageAfterTheModalScopeCl
     DGHost::SendIdle();
     EXPECT_EQ(palette.KindAt(2), Shell::kLegacyKind);
     EXPECT_THAT(Log(), Contains("Palette: Overmont: now shows the still-installed page"));
-    // the tool pages that could not be made are tried again and come back empty
-    EXPECT_THAT(Log(), Contains("Palette: Brevane: now shows its own page"));
+    // a tool page that stays what it was is left in place
+    EXPECT_THAT(Log(), Not(Contains("Palette: Brevane: now shows its own page")));
     ASSERT_NE(palette.PageAt(2), nullptr);
     EXPECT_EQ(palette.TabControl().GetTabPage(3), palette.PageAt(2));
     EXPECT_EQ(palette.TabControl().GetItemCount(), 6);
@@ -194,8 +194,8 @@ TEST_F(PaletteTest, ARefusedTabItemLeavesTheTabEmptyAndIsTriedAgain)
     Shell::OnePalette& palette = Palette();
     Shell::Page* korvane = palette.PageAt(4);
     Updates::SetLegacyToolForTesting(3, {true, false}); // Brevane's standalone add-on
-    // The tool tabs without a page of their own yet (Brevane) are rebuilt by
-    // every re-check: Brevane's new item is refused.
+    // Brevane's tab turns to the Legacy page on the re-check: its new item is
+    // refused.
     DGHost::FailNext("InsertItem", 1);
     palette.AskRecheck();
     DGHost::SendIdle();

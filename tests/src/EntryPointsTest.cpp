@@ -320,10 +320,10 @@ TEST_F(EntryPointsTest, QuitMarksTheWorkerQuittingThroughTheCoreSubscription)
     Host().loop.RunFor(std::chrono::milliseconds(100));
     EXPECT_FALSE(ran);
     const std::vector<std::string> log = Log();
-    EXPECT_NE(std::find(log.begin(), log.end(), "Hub: project Quit -> Core"), log.end());
-    // A project event no tool subscribes to reaches no subscriber.
+    EXPECT_NE(std::find(log.begin(), log.end(), "Hub: project Quit -> BRV, Core"), log.end());
+    // A project event reaches only the subscribers whose mask holds it.
     ASSERT_EQ(Host().notifications.SendProjectEvent(APINotify_ReceiveChanges, 0), NoError);
-    EXPECT_EQ(Log().back(), "Hub: project ReceiveChanges");
+    EXPECT_EQ(Log().back(), "Hub: project ReceiveChanges -> BRV");
 }
 
 } // namespace

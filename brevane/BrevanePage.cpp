@@ -1,0 +1,897 @@
+#include "brevane/BrevanePage.hpp"
+
+#include "brevane/DocumentBatch.hpp"
+#include "brevane/FileChecks.hpp"
+#include "brevane/GenerateDialog.hpp"
+#include "brevane/PageDrawing.hpp"
+#include "brevane/ResyncDialog.hpp"
+#include "brevane/Settings.hpp"
+#include "brevane/SyncCommand.hpp"
+#include "brevane/ToolState.hpp"
+#include "core/ShellOpen.hpp"
+#include "host/api/AddOnApi.hpp"
+#include "host/dg/Alerts.hpp"
+#include "host/dg/Drawing.hpp"
+#include "host/dg/FileDialog.hpp"
+#include "platform/Clock.hpp"
+#include "platform/ShellProgram.hpp"
+#include "resources/ResourceIds.hpp"
+#include "shell/kit/MakerLinks.hpp"
+#include "shell/kit/ModalScope.hpp"
+
+#include <algorithm>
+
+namespace BRV {
+namespace {
+
+constexpr std::int16_t kPageHeight = 486;
+constexpr std::size_t kMaxRecentPaths = 6;
+constexpr std::size_t kMaxTemplates = 20;
+
+enum Item : std::int16_t {
+    kProjectBar = 1,
+    kCard = 2,
+    kSync = 9,
+    kMessage = 10,
+    kDocumentationBar = 11,
+    kResult = 20,
+    kGuide = 22,
+};
+
+// Design positions of items 1 to 22 (resource 29200).
+struct Design {
+    std::int16_t x;
+    std::int16_t y;
+};
+constexpr Design kDesign[23] = {
+    {0, 0},    {10, 8},   {10, 40},  {10, 117},  {52, 112}, {52, 131},  {10, 166}, {52, 161},
+    {52, 180}, {10, 212}, {10, 242}, {10, 282},  {10, 319}, {52, 314},  {52, 333}, {10, 368},
+    {52, 363}, {52, 382}, {10, 414}, {142, 414}, {10, 444}, {198, 447}, {246, 8},
+};
+
+// Sections: the bar and the first and last item of the body.
+struct Section {
+    std::int16_t bar;
+    std::int16_t first;
+    std::int16_t last;
+};
+constexpr Section kSections[2] = {{kProjectBar, 2, 10}, {kDocumentationBar, 12, 21}};
+
+constexpr const char* kEllipsis = "\xE2\x80\xA6";
+
+GS::UniString Uni(const std::string& utf8)
+{
+    return GS::UniString::FromUtf8(utf8);
+}
+
+DG::Icon OwnIcon(std::int16_t id)
+{
+    return DG::Icon(ACAPI_GetOwnResModule(), id);
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+bool Contains(const std::vector<std::int32_t>& list, std::int32_t value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+PopUpEntry EntryAt(const std::vector<PopUpEntry>& entries, std::int16_t line)
+{
+    if (line < 1 || static_cast<std::size_t>(line) > entries.size()) {
+        return {};
+    }
+    return entries[static_cast<std::size_t>(line) - 1];
+}
+
+// Explorer opened with the file or folder selected.
+void RevealInExplorer(const std::string& path)
+{
+    if (!path.empty()) {
+        Platform::ShellOpenProgram(u"explorer.exe", u"/select,\"" + Uni(path).Units() + u"\"");
+    }
+}
+
+// The host's file or folder chooser; the chosen path, or empty when cancelled.
+std::string ChoosePath(DG::FileDialog::Type type, const std::string& title, const std::string& startFolder,
+                       const char* filterText = nullptr, const char* patterns = nullptr)
+{
+    Shell::ModalScope scope;
+    DG::FileDialog dialog(type);
+    dialog.SetTitle(Uni(title));
+    if (filterText != nullptr) {
+        dialog.AddFilter(Uni(filterText), Uni(patterns));
+    }
+    if (!startFolder.empty()) {
+        dialog.SetFolder(IO::Location(Uni(startFolder)));
+    }
+    if (!dialog.Invoke()) {
+        return {};
+    }
+    GS::UniString path;
+    if (dialog.GetSelectedFile().ToPath(&path) != NoError) {
+        return {};
+    }
+    return path.ToUtf8();
+}
+
+std::string FirstOf(const std::vector<std::string>& list)
+{
+    return list.empty() ? std::string() : list.front();
+}
+
+} // namespace
+
+BRVPage::BRVPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
+    : Shell::Page(host, tabControl, tabItem, Resources::kBrevanePage), projectBar_(*this, 1), card_(*this, 2),
+      workbookIcon_(*this, 3), workbookText_(*this, 4), workbookPopUp_(*this, 5), columnIcon_(*this, 6),
+      columnText_(*this, 7), columnPopUp_(*this, 8), sync_(*this, 9), message_(*this, 10), documentationBar_(*this, 11),
+      templateIcon_(*this, 12), templateText_(*this, 13), templatePopUp_(*this, 14), folderIcon_(*this, 15),
+      folderText_(*this, 16), folderPopUp_(*this, 17), generate_(*this, 18), resync_(*this, 19), result_(*this, 20),
+      show_(*this, 21), guide_(*this, 22)
+{
+    const std::pair<DG::Button*, const char*> buttons[] = {
+        {&sync_, "Sync Project Info"},
+        {&generate_, "Generate\xE2\x80\xA6"},
+        {&resync_, "Re-sync\xE2\x80\xA6"},
+        {&show_, "Show"},
+    };
+    std::int16_t icon = 29101;
+    for (const auto& [button, text] : buttons) {
+        button->SetText(Uni(text));
+        button->SetIcon(OwnIcon(icon++));
+        button->SetAlignment(1);
+        button->Attach(*this);
+    }
+    guide_.SetText(GS::UniString());
+    guide_.SetIcon(OwnIcon(29109));
+    guide_.Attach(*this);
+    for (DG::UserItem* item : {&projectBar_, &card_, &message_, &documentationBar_, &result_}) {
+        item->Attach(*this);
+    }
+    projectBar_.EnableMouseMoveEvent();
+    documentationBar_.EnableMouseMoveEvent();
+    for (DG::PopUp* popUp : {&workbookPopUp_, &columnPopUp_, &templatePopUp_, &folderPopUp_}) {
+        popUp->Attach(*this);
+    }
+    DG::Item* all[23] = {
+        nullptr,        &projectBar_,   &card_,          &workbookIcon_, &workbookText_, &workbookPopUp_,
+        &columnIcon_,   &columnText_,   &columnPopUp_,   &sync_,         &message_,      &documentationBar_,
+        &templateIcon_, &templateText_, &templatePopUp_, &folderIcon_,   &folderText_,   &folderPopUp_,
+        &generate_,     &resync_,       &result_,        &show_,         &guide_};
+    std::copy(std::begin(all), std::end(all), itemTable_.begin());
+    SetAnchor(&projectBar_, 10, 8);
+    const BRVSettings& settings = BRVSettings::Instance();
+    sectionOpen_ = {settings.projectInfoOpen, settings.documentationOpen};
+
+    SetCurrentPage(this);
+    LayoutSections(false);
+    FillPagePopUps();
+    UpdateEnabling();
+}
+
+BRVPage::~BRVPage()
+{
+    ClearCurrentPage(this);
+    for (DG::PopUp* popUp : {&folderPopUp_, &templatePopUp_, &columnPopUp_, &workbookPopUp_}) {
+        popUp->Detach(*this);
+    }
+    for (DG::UserItem* item : {&result_, &documentationBar_, &message_, &card_, &projectBar_}) {
+        item->Detach(*this);
+    }
+    for (DG::Button* button : {&guide_, &show_, &resync_, &generate_, &sync_}) {
+        button->Detach(*this);
+    }
+}
+
+// Layout.
+
+void BRVPage::LayoutSections(bool notify)
+{
+    const bool active = IsActive();
+    std::int16_t collapsed = 0;
+    for (int s = 0; s < 2; ++s) {
+        const Section& section = kSections[s];
+        const bool open = sectionOpen_[static_cast<std::size_t>(s)];
+        if (active && s == 1) {
+            Place(*itemTable_[static_cast<std::size_t>(section.bar)], kDesign[section.bar].x,
+                  static_cast<std::int16_t>(kDesign[section.bar].y - collapsed));
+        }
+        for (std::int16_t n = section.first; n <= section.last; ++n) {
+            DG::Item& item = *itemTable_[static_cast<std::size_t>(n)];
+            if (open) {
+                if (active) {
+                    Place(item, kDesign[n].x, static_cast<std::int16_t>(kDesign[n].y - collapsed));
+                }
+                item.Show();
+            } else {
+                item.Hide();
+            }
+        }
+        if (!open) {
+            collapsed = static_cast<std::int16_t>(collapsed + sectionHeight_[static_cast<std::size_t>(s)]);
+        }
+    }
+    if (active) {
+        LogLayoutOffset();
+    }
+    SetHeight(static_cast<std::int16_t>(kPageHeight - collapsed), notify);
+}
+
+void BRVPage::LogLayoutOffset()
+{
+    const DG::Rect r = projectBar_.GetRect();
+    if (r.left == loggedOffsetX_ + 10 && r.top == loggedOffsetY_ + 8) {
+        return;
+    }
+    loggedOffsetX_ = r.left - 10;
+    loggedOffsetY_ = r.top - 8;
+    LogBRV("layout offset " + std::to_string(loggedOffsetX_) + "," + std::to_string(loggedOffsetY_) +
+           " (DG coordinates of the page's items)");
+}
+
+// Reading the project and the workbook.
+
+std::string BRVPage::CurrentWorkbookPath() const
+{
+    return FirstOf(BRVSettings::Instance().workbooks);
+}
+
+void BRVPage::Reload()
+{
+    BRVToolState& state = ToolState();
+    if (state.busy) {
+        return;
+    }
+    if (state.projectOpen) {
+        identity_ = ReadProjectIdentity();
+    }
+    glance_ = GlanceWorkbook(CurrentWorkbookPath(), identity_);
+    chosenColumn_ = -1;
+    if (glance_.status == GlanceStatus::Read) {
+        const bool manualHere = state.manualColumn >= 0 && state.manualColumnKey == identity_.key &&
+                                FindProjectColumn(glance_.columns, ManualColumn(state)).ok;
+        const RecognisedColumn recognised = RecogniseColumn(glance_);
+        if (manualHere) {
+            chosenColumn_ = state.manualColumn;
+        } else if (recognised.lookup.ok) {
+            chosenColumn_ = recognised.column.index;
+        } else if (const BRVProjectEntry* entry = BRVSettings::Instance().FindProject(identity_.key);
+                   entry != nullptr && !identity_.key.empty()) {
+            const ProjectColumnLookup stored = FindColumnByTitle(glance_.columns, entry->column);
+            if (stored.ok) {
+                chosenColumn_ = stored.index;
+            }
+        }
+    }
+    if (chosenColumn_ < 0 || state.manualColumnKey != identity_.key) {
+        state.manualColumn = -1;
+    }
+    Refill();
+}
+
+void BRVPage::Refill()
+{
+    FillPagePopUps();
+    UpdateEnabling();
+    RedrawUserItems();
+}
+
+void BRVPage::ClearProjectOnPage()
+{
+    identity_ = ProjectIdentity{};
+    UpdateEnabling();
+    RedrawUserItems();
+}
+
+void BRVPage::OnReservationChanged()
+{
+    const ProjectIdentity again = ReadProjectIdentity();
+    identity_.reservation = again.reservation;
+    identity_.reservedBy = again.reservedBy;
+    UpdateEnabling();
+    RedrawUserItems();
+}
+
+// The pop-ups.
+
+void BRVPage::FillPathPopUp(DG::PopUp& popUp, std::vector<PopUpEntry>& entries, const std::vector<std::string>& list,
+                            std::int16_t icon, const char* emptyText, const char* chooseText)
+{
+    popUp.DeleteAllItems();
+    entries.clear();
+    if (list.empty()) {
+        popUp.AppendItem(Uni(emptyText));
+        entries.push_back({});
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        popUp.AppendItem(Uni(LastPathComponent(list[i])));
+        popUp.SetItemIcon(popUp.GetItemCount(), OwnIcon(icon));
+        entries.push_back({EntryKind::Remembered, static_cast<std::int32_t>(i)});
+    }
+    popUp.AppendItem(Uni("-"));
+    entries.push_back({});
+    popUp.AppendItem(Uni(std::string(chooseText) + kEllipsis));
+    entries.push_back({EntryKind::Choose, -1});
+    popUp.SelectItem(1);
+    popUp.Redraw();
+}
+
+void BRVPage::FillTemplatePopUp()
+{
+    const BRVSettings& settings = BRVSettings::Instance();
+    std::vector<std::string> ticked;
+    for (const std::string& t : settings.generateTemplates) {
+        if (std::find(settings.templates.begin(), settings.templates.end(), t) != settings.templates.end()) {
+            ticked.push_back(t);
+        }
+    }
+    templatePopUp_.DeleteAllItems();
+    templateEntries_.clear();
+    if (!ticked.empty()) {
+        std::string summary = LastPathComponent(ticked.front());
+        if (ticked.size() >= 2) {
+            summary += " + " + std::to_string(ticked.size() - 1) + " more";
+        }
+        templatePopUp_.AppendItem(Uni(summary));
+        templatePopUp_.SetItemIcon(1, OwnIcon(29121));
+    } else {
+        templatePopUp_.AppendItem(Uni(settings.templates.empty() ? "No template" : "No template ticked"));
+    }
+    templateEntries_.push_back({});
+    if (!settings.templates.empty()) {
+        templatePopUp_.AppendItem(Uni("-"));
+        templateEntries_.push_back({});
+        for (std::size_t i = 0; i < settings.templates.size(); ++i) {
+            const std::string& t = settings.templates[i];
+            const bool isTicked = std::find(ticked.begin(), ticked.end(), t) != ticked.end();
+            templatePopUp_.AppendItem(Uni(LastPathComponent(t)));
+            templatePopUp_.SetItemIcon(templatePopUp_.GetItemCount(), OwnIcon(isTicked ? 29122 : 29121));
+            templateEntries_.push_back({EntryKind::Remembered, static_cast<std::int32_t>(i)});
+        }
+    }
+    templatePopUp_.AppendItem(Uni("-"));
+    templateEntries_.push_back({});
+    templatePopUp_.AppendItem(Uni(std::string("Choose Templates") + kEllipsis));
+    templateEntries_.push_back({EntryKind::Choose, -1});
+    templatePopUp_.SelectItem(1);
+    templatePopUp_.Redraw();
+}
+
+void BRVPage::FillColumnPopUp()
+{
+    columnPopUp_.DeleteAllItems();
+    columnEntries_.clear();
+    if (glance_.status != GlanceStatus::Read) {
+        columnPopUp_.AppendItem(Uni("\xE2\x80\x94"));
+        columnEntries_.push_back({});
+        columnPopUp_.SelectItem(1);
+        columnPopUp_.Redraw();
+        return;
+    }
+    if (chosenColumn_ < 0) {
+        columnPopUp_.AppendItem(Uni(std::string("Choose a column") + kEllipsis));
+        columnEntries_.push_back({});
+        columnPopUp_.AppendItem(Uni("-"));
+        columnEntries_.push_back({});
+    }
+    std::int16_t selected = 1;
+    for (std::size_t i = 0; i < glance_.columns.size(); ++i) {
+        const auto index = static_cast<std::int32_t>(i);
+        columnPopUp_.AppendItem(Uni(glance_.columns[i]));
+        if (Contains(glance_.matches, index)) {
+            columnPopUp_.SetItemIcon(columnPopUp_.GetItemCount(), OwnIcon(29122));
+        }
+        columnEntries_.push_back({EntryKind::Column, index});
+        if (index == chosenColumn_) {
+            selected = columnPopUp_.GetItemCount();
+        }
+    }
+    columnPopUp_.SelectItem(selected);
+    columnPopUp_.Redraw();
+}
+
+void BRVPage::FillPagePopUps()
+{
+    const BRVSettings& settings = BRVSettings::Instance();
+    FillPathPopUp(workbookPopUp_, workbookEntries_, settings.workbooks, 29120, "No workbook", "Choose Workbook");
+    FillPathPopUp(folderPopUp_, folderEntries_, settings.folders, 29123, "No folder", "Choose Folder");
+    FillTemplatePopUp();
+    FillColumnPopUp();
+}
+
+void BRVPage::ChooseColumn(std::int32_t index)
+{
+    BRVToolState& state = ToolState();
+    chosenColumn_ = index;
+    const ProjectColumnRef column{index, ChosenTitle()};
+    // The one column recognised as this project's needs no remembering; with
+    // several candidates, or a column of another project, the choice is kept
+    // for this project until the project changes.
+    if (glance_.matches.size() == 1 && glance_.matches.front() == index) {
+        state.manualColumn = -1;
+    } else if (!glance_.matches.empty() || identity_.key.empty()) {
+        SetManualColumn(state, column, identity_.key);
+    } else {
+        BRVSettings& settings = BRVSettings::Instance();
+        settings.ProjectForUpdate(identity_.key).column = column.title;
+        settings.Save();
+        state.manualColumn = -1;
+    }
+    Refill();
+}
+
+void BRVPage::PopUpChanged(const DG::PopUpChangeEvent& ev)
+{
+    const DG::PopUp* source = ev.GetSource();
+    BRVSettings& settings = BRVSettings::Instance();
+    if (source == &workbookPopUp_) {
+        const PopUpEntry entry = EntryAt(workbookEntries_, workbookPopUp_.GetSelectedItem());
+        if (entry.kind == EntryKind::Remembered && entry.index > 0 &&
+            static_cast<std::size_t>(entry.index) < settings.workbooks.size()) {
+            PushRecent(settings.workbooks, settings.workbooks[static_cast<std::size_t>(entry.index)], kMaxRecentPaths);
+            settings.Save();
+            ToolState().manualColumn = -1;
+        } else if (entry.kind == EntryKind::Choose) {
+            ChooseWorkbook();
+        }
+        Reload();
+    } else if (source == &columnPopUp_) {
+        const PopUpEntry entry = EntryAt(columnEntries_, columnPopUp_.GetSelectedItem());
+        if (entry.kind == EntryKind::Column && entry.index >= 0 &&
+            static_cast<std::size_t>(entry.index) < glance_.columns.size()) {
+            ChooseColumn(entry.index);
+        } else {
+            FillPagePopUps();
+        }
+    } else if (source == &templatePopUp_) {
+        const PopUpEntry entry = EntryAt(templateEntries_, templatePopUp_.GetSelectedItem());
+        if (entry.kind == EntryKind::Remembered && static_cast<std::size_t>(entry.index) < settings.templates.size()) {
+            settings.generateTemplates = {settings.templates[static_cast<std::size_t>(entry.index)]};
+            settings.Save();
+        } else if (entry.kind == EntryKind::Choose) {
+            ChooseTemplates();
+        }
+        FillPagePopUps();
+        UpdateEnabling();
+    } else if (source == &folderPopUp_) {
+        const PopUpEntry entry = EntryAt(folderEntries_, folderPopUp_.GetSelectedItem());
+        if (entry.kind == EntryKind::Remembered && entry.index > 0 &&
+            static_cast<std::size_t>(entry.index) < settings.folders.size()) {
+            PushRecent(settings.folders, settings.folders[static_cast<std::size_t>(entry.index)], kMaxRecentPaths);
+            settings.Save();
+        } else if (entry.kind == EntryKind::Choose) {
+            ChooseOutputFolder();
+        }
+        FillPagePopUps();
+        UpdateEnabling();
+    }
+}
+
+bool BRVPage::ChooseWorkbook()
+{
+    BRVSettings& settings = BRVSettings::Instance();
+    const std::string first = FirstOf(settings.workbooks);
+    const std::string path =
+        ChoosePath(DG::FileDialog::Type::OpenFile, "Choose the Project Info Workbook",
+                   first.empty() ? first : ParentFolderOf(first), "Excel Files (*.xlsx)", "*.xlsx");
+    if (path.empty()) {
+        return false;
+    }
+    PushRecent(settings.workbooks, path, kMaxRecentPaths);
+    settings.Save();
+    ToolState().manualColumn = -1;
+    return true;
+}
+
+bool BRVPage::ChooseTemplates()
+{
+    BRVSettings& settings = BRVSettings::Instance();
+    const std::string first = FirstOf(settings.templates);
+    const std::string path = ChoosePath(DG::FileDialog::Type::OpenFile, "Choose the Templates (.dotx, .docx)",
+                                        first.empty() ? first : ParentFolderOf(first),
+                                        "Word Templates and Documents (*.dotx, *.docx)", "*.dotx;*.docx");
+    if (path.empty()) {
+        return false;
+    }
+    PushRecent(settings.templates, path, kMaxTemplates);
+    settings.generateTemplates = {path};
+    settings.Save();
+    return true;
+}
+
+bool BRVPage::ChooseOutputFolder()
+{
+    BRVSettings& settings = BRVSettings::Instance();
+    const std::string path = ChoosePath(DG::FileDialog::Type::OpenFolder, "Choose the Output Folder for Documents",
+                                        FirstOf(settings.folders));
+    if (path.empty()) {
+        return false;
+    }
+    PushRecent(settings.folders, path, kMaxRecentPaths);
+    settings.Save();
+    return true;
+}
+
+// Enabling and painting.
+
+bool BRVPage::CanSync() const
+{
+    const BRVToolState& state = ToolState();
+    return !state.busy && state.projectOpen && glance_.status == GlanceStatus::Read && chosenColumn_ >= 0 &&
+           (identity_.reservation == ReservationState::NotTeamwork ||
+            identity_.reservation == ReservationState::ReservedByMe);
+}
+
+std::string BRVPage::ShowTarget() const
+{
+    const DocumentRun run = ProjectDocumentRun(Facts());
+    if (!run.present) {
+        return {};
+    }
+    return PathExists(run.report) ? run.report : run.path;
+}
+
+void BRVPage::UpdateEnabling()
+{
+    const BRVToolState& state = ToolState();
+    const bool idle = !state.busy;
+    const bool read = glance_.status == GlanceStatus::Read;
+    sync_.SetStatus(CanSync());
+    generate_.SetStatus(idle && state.projectOpen && read);
+    resync_.SetStatus(idle && state.projectOpen && read);
+    show_.SetStatus(idle && PathExists(ShowTarget()));
+    for (DG::Item* item : {static_cast<DG::Item*>(&workbookPopUp_), static_cast<DG::Item*>(&templatePopUp_),
+                           static_cast<DG::Item*>(&folderPopUp_), static_cast<DG::Item*>(&guide_)}) {
+        item->SetStatus(idle);
+    }
+    columnPopUp_.SetStatus(idle && read);
+}
+
+void BRVPage::RedrawUserItems()
+{
+    for (DG::UserItem* item : {&projectBar_, &card_, &message_, &documentationBar_, &result_}) {
+        item->Redraw();
+    }
+}
+
+PageFacts BRVPage::Facts() const
+{
+    return PageFacts{ToolState(), identity_, glance_, chosenColumn_,
+                     BRVSettings::Instance().FindProject(identity_.key)};
+}
+
+StatusCardContent BRVPage::StatusCard() const
+{
+    return StatusCardTexts(Facts());
+}
+
+MessageType BRVPage::MessageLine(std::string& text) const
+{
+    return MessageLineText(Facts(), text);
+}
+
+DocumentationCardContent BRVPage::DocumentationCard() const
+{
+    return DocumentationCardTexts(Facts());
+}
+
+int BRVPage::SectionOfBar(const DG::Item* item) const
+{
+    if (item == &projectBar_) {
+        return 0;
+    }
+    return item == &documentationBar_ ? 1 : -1;
+}
+
+void BRVPage::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
+{
+    NewDisplay::UserItemUpdateNativeContext context(ev);
+    const DG::UserItem* source = ev.GetSource();
+    const BrvColors colours = CurrentBrvColors();
+    const double w = source->GetWidth();
+    const double h = source->GetHeight();
+    const PageFacts facts = Facts();
+    if (source == &card_) {
+        DrawStatusCard(context, w, h, colours, StatusCardTexts(facts));
+    } else if (source == &message_) {
+        std::string text;
+        const MessageType type = MessageLineText(facts, text);
+        DrawMessageBox(context, w, h, colours, type, text, false);
+    } else if (source == &result_) {
+        DrawDocumentationCard(context, w, h, colours, DocumentationCardTexts(facts));
+    } else if (const int section = SectionOfBar(source); section >= 0) {
+        const bool open = sectionOpen_[static_cast<std::size_t>(section)];
+        DrawSectionBar(context, w, h, colours, section == 0 ? "Project Info" : "Documentation",
+                       SectionSummary(facts, section, open), open, hoveredBar_ == source);
+    }
+}
+
+// The mouse and the buttons.
+
+void BRVPage::UserItemMouseDown(const DG::UserItemMouseDownEvent& ev, bool* processed)
+{
+    const DG::UserItem* source = ev.GetSource();
+    if (source == &card_) {
+        if (!ToolState().busy) {
+            if (glance_.status == GlanceStatus::NoPath) {
+                ChooseWorkbook();
+            }
+            Reload();
+        }
+        if (processed != nullptr) {
+            *processed = true;
+        }
+        return;
+    }
+    const int section = SectionOfBar(source);
+    if (section < 0) {
+        return;
+    }
+    bool& open = sectionOpen_[static_cast<std::size_t>(section)];
+    open = !open;
+    BRVSettings& settings = BRVSettings::Instance();
+    settings.projectInfoOpen = sectionOpen_[0];
+    settings.documentationOpen = sectionOpen_[1];
+    settings.Save();
+    LayoutSections(true);
+    itemTable_[static_cast<std::size_t>(kSections[section].bar)]->Redraw();
+    if (processed != nullptr) {
+        *processed = true;
+    }
+}
+
+void BRVPage::UserItemMouseMoved(const DG::UserItemMouseMoveEvent& ev, bool* /*processed*/)
+{
+    const DG::UserItem* source = ev.GetSource();
+    if (SectionOfBar(source) < 0 || hoveredBar_ == source) {
+        return;
+    }
+    const DG::Item* before = hoveredBar_;
+    hoveredBar_ = source;
+    if (before != nullptr) {
+        itemTable_[static_cast<std::size_t>(before == &projectBar_ ? kProjectBar : kDocumentationBar)]->Redraw();
+    }
+    itemTable_[static_cast<std::size_t>(source == &projectBar_ ? kProjectBar : kDocumentationBar)]->Redraw();
+}
+
+void BRVPage::UserItemMouseExited(const DG::UserItemMouseExitEvent& ev)
+{
+    if (hoveredBar_ == nullptr || ev.GetSource() != hoveredBar_) {
+        return;
+    }
+    hoveredBar_ = nullptr;
+    const int section = SectionOfBar(ev.GetSource());
+    itemTable_[static_cast<std::size_t>(kSections[section].bar)]->Redraw();
+}
+
+void BRVPage::ButtonClicked(const DG::ButtonClickEvent& ev)
+{
+    if (ToolState().busy) {
+        return;
+    }
+    const DG::Item* source = ev.GetSource();
+    if (source == &sync_) {
+        RunCommand([](BRVPage& page) { page.SyncFlow(); });
+    } else if (source == &generate_) {
+        RunCommand([](BRVPage& page) { page.GenerateFlow(); });
+    } else if (source == &resync_) {
+        RunCommand([](BRVPage& page) { page.ResyncFlow(); });
+    } else if (source == &show_) {
+        const std::string target = ShowTarget();
+        const std::vector<std::string>& folders = BRVSettings::Instance().folders;
+        if (PathExists(target)) {
+            RevealInExplorer(target);
+        } else if (!folders.empty()) {
+            RevealInExplorer(folders.front());
+        }
+    } else if (source == &guide_) {
+        Core::OpenWithShell(Uni(std::string(Shell::kMakerWebsite) + "/courses/brevane/"));
+    }
+}
+
+// The palette's notifications.
+
+void BRVPage::OnAppearanceChanged()
+{
+    RedrawUserItems();
+}
+
+void BRVPage::OnShown()
+{
+    LayoutSections(true);
+    Reload();
+}
+
+void BRVPage::OnItemsEnabled()
+{
+    UpdateEnabling();
+}
+
+// The commands.
+
+void BRVPage::SyncFlow()
+{
+    BRVToolState& state = ToolState();
+    if (state.busy) {
+        return;
+    }
+    Shell::ModalScope scope;
+    const std::string title = ChosenTitle();
+    const std::int32_t before = chosenColumn_;
+    const bool hadManual = state.manualColumn >= 0;
+    Reload();
+    if (glance_.status != GlanceStatus::Read || title.empty()) {
+        return;
+    }
+    // The column the user saw chosen, found again: at its place with its
+    // title, else by its title alone when only one column carries it.
+    std::int32_t index = -1;
+    if (const ProjectColumnLookup here = FindProjectColumn(glance_.columns, {before, title}); here.ok) {
+        index = here.index;
+    } else if (const ProjectColumnLookup byTitle = FindColumnByTitle(glance_.columns, title); byTitle.ok) {
+        index = byTitle.index;
+    } else if (std::count(glance_.columns.begin(), glance_.columns.end(), title) == 0) {
+        DG::WarningAlert(Uni("The column isn't in the workbook any more."),
+                         Uni(Quoted(title) + " was not found. Choose the column again, then sync."), Uni("OK"));
+        return;
+    } else {
+        DG::WarningAlert(Uni("Choose the column again, then sync."), Uni(byTitle.message), Uni("OK"));
+        return;
+    }
+    if (index != chosenColumn_) {
+        chosenColumn_ = index;
+        if (hadManual || (!glance_.matches.empty() && !Contains(glance_.matches, index))) {
+            SetManualColumn(state, {index, title}, identity_.key);
+        }
+        Refill();
+    }
+    if (!CanSync()) {
+        return;
+    }
+    std::string note;
+    if (!glance_.warning.empty()) {
+        note = "Project check skipped: " + glance_.warning + ".";
+    }
+    if (NotThisProjectsColumn(glance_, chosenColumn_)) {
+        const std::string matching = ChosenColumnTitle(glance_, glance_.matches.front());
+        const std::int16_t answer = DG::WarningAlert(
+            Uni("Sync another project into this one?"),
+            Uni("The open Archicad project has the " + glance_.matchLabel + " " + Quoted(glance_.matchValue) +
+                " of the Excel column " + Quoted(matching) + ", but you chose " + Quoted(title) + ".\n\n" +
+                "Sync Anyway replaces this project's Project Info with the values of " + Quoted(title) +
+                ". Project Info changes can't be undone."),
+            Uni("Use the Matching Column"), Uni("Cancel"), Uni("Sync Anyway"));
+        if (answer == 1) {
+            state.manualColumn = -1;
+            chosenColumn_ = glance_.matches.front();
+            Refill();
+            LogBRV("Sync: switched to the matching column");
+            return;
+        }
+        if (answer != 3) {
+            ACAPI_WriteReportFormat(false,
+                                    "Project Info sync cancelled: the open project is \"%s\" in the Excel, not "
+                                    "\"%s\". Nothing was changed.",
+                                    matching.c_str(), title.c_str());
+            LogBRV("Sync cancelled at the project check");
+            return;
+        }
+        note = "Project check: the open project is " + Quoted(matching) + " in the Excel; Sync Anyway was chosen for " +
+               Quoted(title) + ".";
+        LogBRV("Sync Anyway into another project's column");
+    }
+    state.busy = true;
+    UpdateEnabling();
+    RunSyncCommand(CurrentWorkbookPath(), {chosenColumn_, title}, note);
+    state.busy = false;
+    Reload();
+}
+
+bool BRVPage::ReadWorkbookProjects(WorkbookProjects& projects) const
+{
+    projects = LoadWorkbookProjects(CurrentWorkbookPath());
+    if (!projects.ok) {
+        DG::WarningAlert(Uni("The workbook can't be read."), Uni(projects.message), Uni("OK"));
+    }
+    return projects.ok;
+}
+
+void BRVPage::RunBatch(const std::function<BatchSummary()>& batch, bool resynced)
+{
+    BRVToolState& state = ToolState();
+    state.busy = true;
+    UpdateEnabling();
+    const BatchSummary summary = batch();
+    state.busy = false;
+    const auto n = [](std::int32_t value) { return std::to_string(value); };
+    if (!summary.ran) {
+        LogBRV(resynced ? "Re-sync: nothing was done" : "Generate: nothing was done");
+    } else if (resynced) {
+        LogBRV("Re-sync done: " + n(summary.made) + " updated, " + n(summary.upToDate) + " up to date, " +
+               n(summary.skipped) + " skipped, " + n(summary.failed) + " failed");
+    } else {
+        LogBRV("Generate done: " + n(summary.made) + " made, " + n(summary.skipped) + " skipped, " + n(summary.failed) +
+               " failed, " + n(summary.attention) + " to check");
+    }
+    StoreDocumentRun(summary, resynced);
+    Refill();
+}
+
+void BRVPage::GenerateFlow()
+{
+    DocumentsFlow(false);
+}
+
+void BRVPage::ResyncFlow()
+{
+    DocumentsFlow(true);
+}
+
+void BRVPage::DocumentsFlow(bool resynced)
+{
+    if (ToolState().busy) {
+        return;
+    }
+    Shell::ModalScope scope;
+    WorkbookProjects projects;
+    if (!ReadWorkbookProjects(projects)) {
+        return;
+    }
+    std::function<BatchSummary()> batch;
+    if (resynced) {
+        ResyncDialogInput input;
+        input.workbookPath = Uni(CurrentWorkbookPath());
+        input.workbookProjects = &projects;
+        input.chosenColumn = chosenColumn_;
+        input.sourceFolder = Uni(FirstOf(BRVSettings::Instance().folders));
+        ResyncDialog dialog(input);
+        if (dialog.Invoke()) {
+            batch = [setup = dialog.result()] { return RunResyncBatch(setup); };
+        }
+    } else {
+        GenerateDialogInput input;
+        input.workbookPath = Uni(CurrentWorkbookPath());
+        input.workbookProjects = &projects;
+        input.openColumns = glance_.matches;
+        input.chosenColumn = chosenColumn_;
+        GenerateDialog dialog(input);
+        if (dialog.Invoke()) {
+            batch = [setup = dialog.result()] { return RunGenerateBatch(setup); };
+        }
+    }
+    FillPagePopUps(); // the dialog may have changed the remembered lists
+    if (batch) {
+        RunBatch(batch, resynced);
+    }
+}
+
+void BRVPage::StoreDocumentRun(const BatchSummary& summary, bool resynced)
+{
+    if (!summary.ran) {
+        return;
+    }
+    DocumentRun run;
+    run.present = true;
+    run.time = static_cast<std::int64_t>(Platform::WallClockNow());
+    run.path = summary.folder.ToUtf8();
+    run.resynced = resynced;
+    run.made = summary.made;
+    run.upToDate = summary.upToDate;
+    run.skipped = summary.skipped;
+    run.failed = summary.failed;
+    run.attention = summary.attention;
+    run.report = summary.report.ToUtf8();
+    if (identity_.key.empty()) {
+        ToolState().lastDocuments = run;
+        return;
+    }
+    BRVSettings& settings = BRVSettings::Instance();
+    SetDocumentRun(settings.ProjectForUpdate(identity_.key), run);
+    settings.Save();
+}
+
+} // namespace BRV

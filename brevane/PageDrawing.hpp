@@ -1,0 +1,64 @@
+#pragma once
+// Brevane's own painting into host user items: the colour set in its light
+// and dark form, the page's section bars, status card, documentation card and
+// message line, and the plain bars and message boxes of the tool's dialogs.
+// Every routine draws into the context of the item being updated, given the
+// item's width and height in points; none keeps or changes any state.
+#include "brevane/PageTexts.hpp"
+#include "host/draw/NativeContext.hpp"
+#include "shell/kit/ThemeColors.hpp"
+
+#include <string>
+
+namespace BRV {
+
+struct BrvColors {
+    bool dark = false;
+    Shell::Rgba barFill;
+    Shell::Rgba barHoverFill;
+    Shell::Rgba barText;
+    Shell::Rgba barSummaryText;
+    Shell::Rgba cardFill;
+    Shell::Rgba placeholderFill;
+    Shell::Rgba placeholderBorder;
+    Shell::Rgba placeholderTitle;
+    Shell::Rgba placeholderText;
+    Shell::Rgba infoFill;
+    Shell::Rgba warningFill;
+    Shell::Rgba errorFill;
+    Shell::Rgba bodyText;
+    Shell::Rgba secondaryText;
+    Shell::Rgba infoIconColour;
+    Shell::Rgba successColour;
+    Shell::Rgba warningColour;
+    Shell::Rgba errorColour;
+};
+
+// The set for the light or the dark appearance.
+BrvColors MakeBrvColors(bool dark);
+// The set for the host's appearance now.
+BrvColors CurrentBrvColors();
+
+// Icons the painting draws from the add-on's resources.
+inline constexpr std::int16_t kDocumentsIcon = 29121;
+inline constexpr std::int16_t kProjectCardIcon = 29150;
+inline constexpr std::int16_t kPlaceholderCardIcon = 29151;
+
+using Context = NewDisplay::NativeContext;
+
+void DrawSectionText(Context& context, double width, double height, const BrvColors& colours, const std::string& title,
+                     const std::string& summary, double left);
+void DrawSectionBar(Context& context, double width, double height, const BrvColors& colours, const std::string& title,
+                    const std::string& summary, bool open, bool hovered);
+void DrawPlainSectionBar(Context& context, double width, double height, const BrvColors& colours,
+                         const std::string& title, const std::string& summary);
+void DrawStatusCard(Context& context, double width, double height, const BrvColors& colours,
+                    const StatusCardContent& content);
+void DrawDocumentationCard(Context& context, double width, double height, const BrvColors& colours,
+                           const DocumentationCardContent& content);
+// The page passes large false, the dialogs true.
+void DrawMessageBox(Context& context, double width, double height, const BrvColors& colours, MessageType type,
+                    const std::string& text, bool large);
+void DrawMessageIcon(Context& context, double cx, double cy, MessageType type, const BrvColors& colours);
+
+} // namespace BRV

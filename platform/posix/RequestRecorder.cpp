@@ -1,0 +1,16 @@
+#include "platform/posix/RequestRecorder.hpp"
+
+#include "platform/Environment.hpp"
+#include "platform/Files.hpp"
+
+#include <filesystem>
+
+namespace Platform::Posix {
+
+void AppendRequestLine(const char* logVariable, const std::string& line)
+{
+    if (const std::optional<std::string> log = GetEnv(logVariable); log && !log->empty())
+        (void)AppendToFile(std::filesystem::path(*log), line + '\n'); // the shell's result is not looked at
+}
+
+} // namespace Platform::Posix
