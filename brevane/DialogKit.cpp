@@ -300,8 +300,7 @@ void Polyline(NewDisplay::NativeContext& context, std::initializer_list<Shell::P
     }
 }
 
-void DrawMessageIcon(NewDisplay::NativeContext& context, double cx, double cy, std::int32_t type,
-                     const DialogColors& c)
+void DrawMessageIcon(NewDisplay::NativeContext& context, double cx, double cy, std::int32_t type, const DialogColors& c)
 {
     switch (type) {
     case kInformation:
@@ -353,14 +352,15 @@ void DrawDialogSectionBar(NewDisplay::NativeContext& context, double width, doub
                  colors.barSummaryText);
         }
     }
-    Text(context, Shell::EllipsizeText(title, titleFont, width - left - 8), titleFont, left, baseline,
-         colors.barText);
+    Text(context, Shell::EllipsizeText(title, titleFont, width - left - 8), titleFont, left, baseline, colors.barText);
 }
 
 void DrawDialogMessageBox(NewDisplay::NativeContext& context, double width, double height, const DialogColors& colors,
                           std::int32_t type, const std::string& text)
 {
-    const Gfx::Color& fill = type == kWarning ? colors.warningFill : type == kError ? colors.errorFill : colors.infoFill;
+    const Gfx::Color& fill = type == kWarning ? colors.warningFill
+                             : type == kError ? colors.errorFill
+                                              : colors.infoFill;
     Shell::FillRoundRect(context, 0, 0, width, height, 6, fill);
     DrawMessageIcon(context, 17, height * 0.5, type, colors);
     const TE::Font font = FontOf(4, 0, 12);

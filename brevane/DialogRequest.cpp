@@ -75,8 +75,9 @@ GSErrCode Resync(const std::vector<std::string>& lines)
     input.workbookPath = GS::UniString::FromUtf8(workbook);
     input.workbookProjects = &projects;
     input.chosenColumn = recognised.lookup.ok ? recognised.column.index : -1;
-    const std::string folder =
-        lines.size() > 2 && !lines[2].empty() ? lines[2] : settings.folders.empty() ? "" : settings.folders.front();
+    const std::string folder = lines.size() > 2 && !lines[2].empty() ? lines[2]
+                               : settings.folders.empty()            ? ""
+                                                                     : settings.folders.front();
     input.sourceFolder = GS::UniString::FromUtf8(folder);
     ResyncSetup setup;
     {

@@ -52,9 +52,8 @@ class DialogsTest : public StandInFolders {
 protected:
     TestSupport::ScratchEventLog log;
     TestSupport::ScopedEnv appData{"APPDATA", (dir.Path() / "AppData").string()};
-    BRV::WorkbookProjects workbook =
-        Workbook({Project("North", "N-1", "Nord AG"), Project("South", "S-2", "Sud GmbH"),
-                  Project("East", "E-3", "Ost KG")});
+    BRV::WorkbookProjects workbook = Workbook(
+        {Project("North", "N-1", "Nord AG"), Project("South", "S-2", "Sud GmbH"), Project("East", "E-3", "Ost KG")});
 
     void SetUp() override
     {
@@ -216,12 +215,13 @@ TEST_F(DialogsTest, GenerateFromEmptyToARunPlansAfterEveryChange)
          "—"},
         {"an unknown field",
          type("{project} {{Budget}}"),
-         {"The workbook has no field \xE2\x80\x9C" "Budget\xE2\x80\x9D.", 3, "Generate 2 Documents", false},
+         {"The workbook has no field \xE2\x80\x9C"
+          "Budget\xE2\x80\x9D.",
+          3, "Generate 2 Documents", false},
          "—"},
         {"an empty pattern",
          type(""),
-         {"Enter a pattern for the file names, for example {project} - {template}.", 3, "Generate 2 Documents",
-          false},
+         {"Enter a pattern for the file names, for example {project} - {template}.", 3, "Generate 2 Documents", false},
          "—"},
         {"a field in the pattern",
          type("{{Client}} - {template}"),
@@ -317,7 +317,8 @@ TEST_F(DialogsTest, ExistingFilesAreCountedUnderEachPolicy)
     } cases[] = {
         {1, {both + " 2 already exist and will be skipped. Nothing to generate.", 2, "Generate 0 Documents", false}},
         {2,
-         {both + " 2 already exist: replaced, the old files kept in \xE2\x80\x9C" "BRV Backups\xE2\x80\x9D. 1 is open in "
+         {both + " 2 already exist: replaced, the old files kept in \xE2\x80\x9C"
+                 "BRV Backups\xE2\x80\x9D. 1 is open in "
                  "Word and will be skipped.",
           2, "Generate 1 Document", true}},
         {3, {both + " 2 already exist: the new ones get a number.", 0, "Generate 2 Documents", true}},
@@ -351,7 +352,8 @@ TEST_F(DialogsTest, MissingTemplatesAndTheOpenProjectsColumns)
                                  // first template would be, but it is missing.
                                  EXPECT_THAT(d.ProjectTicks(), ElementsAre(false, true, false));
                                  EXPECT_EQ(CellIcon(d, BRV::kTemplatesList, 1, 1), BRV::kNoTickIcon);
-                                 EXPECT_EQ(Cell(d, BRV::kTemplatesList, 1, 3), "Not found: remove it, then add it again");
+                                 EXPECT_EQ(Cell(d, BRV::kTemplatesList, 1, 3),
+                                           "Not found: remove it, then add it again");
                                  EXPECT_EQ(Cell(d, BRV::kTemplatesList, 2, 3), (dir / "templates").string());
                                  EXPECT_EQ(Cell(d, BRV::kProjectsList, 3, 4), "Open project");
                                  EXPECT_EQ(CellIcon(d, BRV::kProjectsList, 3, 4), BRV::kOpenProjectIcon);
@@ -469,8 +471,9 @@ protected:
     {
         const std::string letter = Template("Letter.dotx");
         fs::create_directories(dir / "docs" / "sub");
-        MakeDocuments(dir / "docs", letter, {Project("North", "N-1", "Nord AG"), Project("West", "W-9", "West SA"),
-                                             Project("East", "E-3", "Ost KG")});
+        MakeDocuments(
+            dir / "docs", letter,
+            {Project("North", "N-1", "Nord AG"), Project("West", "W-9", "West SA"), Project("East", "E-3", "Ost KG")});
         MakeDocuments(dir / "docs" / "sub", letter, {Project("South", "S-2", "Old name")});
         TestSupport::WriteAll(dir / "docs" / "~$East - Letter.docx", "owner");
         ASSERT_TRUE(WriteZip(dir / "docs" / "Foreign.docx", TemplateEntries({"Hello"}, "Head", "Foot", false)));
@@ -508,51 +511,52 @@ TEST_F(ResyncDialogTest, AFolderTreeIsListedWithStatusesAndTicks)
     const std::string emDash = "\xE2\x80\x94";
     BRV::ResyncSetup setup;
     ASSERT_TRUE(Run<BRV::ResyncDialog>(
-        Input(dir / "docs"),
-        {[&](BRV::ResyncDialog& d) {
-             ExpectRows(d, {{"Cloud.docx", emDash, "Online only", BRV::kNoTickIcon, false},
-                            {"East - Letter.docx", "East", "Open in Word", BRV::kUntickedIcon, false},
-                            {"Foreign.docx", emDash, "Not from BRV", BRV::kNoTickIcon, false},
-                            {"North - Letter.docx", "North", "Will update", BRV::kTickedIcon, true},
-                            {"West - Letter.docx", emDash, "Not in the workbook", BRV::kUntickedIcon, false}});
-             EXPECT_EQ(CellIcon(d, BRV::kDocumentsList, 1, 4), BRV::kOnlineOnlyIcon);
-             EXPECT_EQ(CellIcon(d, BRV::kDocumentsList, 2, 4), BRV::kOpenInWordIcon);
-             EXPECT_EQ(CellIcon(d, BRV::kDocumentsList, 3, 4), BRV::kNotFromBrvIcon);
-             EXPECT_EQ(CellIcon(d, BRV::kDocumentsList, 4, 4), BRV::kWillUpdateIcon);
-             EXPECT_EQ(CellIcon(d, BRV::kDocumentsList, 5, 4), BRV::kAttentionIcon);
-             EXPECT_EQ(HeaderIcon(d, BRV::kDocumentsList), BRV::kSomeTickedIcon);
-             EXPECT_EQ(d.MessageText(), "1 document will be updated in place; each changed one is kept in "
-                                        "\xE2\x80\x9C" "BRV Backups\xE2\x80\x9D first. 2 can't be re-synced.");
-             EXPECT_EQ(Button(d), "Re-sync 1 Document");
-             // A foreign document can't be ticked; West takes the fallback column.
-             EXPECT_EQ(DGHost::ClickRowField(d, BRV::kDocumentsList, 3, 1), "");
-             EXPECT_FALSE(d.Rows()[2].ticked);
-             EXPECT_EQ(DGHost::ClickRowField(d, BRV::kDocumentsList, 5, 1), "");
-             EXPECT_EQ(Cell(d, BRV::kDocumentsList, 5, 3), "South");
-             EXPECT_EQ(d.MessageText(), "2 documents will be updated in place; each changed one is kept in "
-                                        "\xE2\x80\x9C" "BRV Backups\xE2\x80\x9D first. 1 without its own column "
-                                        "uses \xE2\x80\x9CSouth\xE2\x80\x9D. 2 can't be re-synced.");
-             EXPECT_EQ(DGHost::ChooseEntry(d, BRV::kFallbackPopUp, 3), "");
-             EXPECT_EQ(Cell(d, BRV::kDocumentsList, 5, 3), "East");
-             // All tickable rows ticked: the header unticks every row, also
-             // West; a second click ticks the tickable ones only.
-             EXPECT_EQ(DGHost::ClickHeader(d, BRV::kDocumentsList, 1), "");
-             EXPECT_EQ(d.MessageText(), "Tick the documents to re-sync. 2 documents can't be re-synced: see "
-                                        "their status.");
-             EXPECT_EQ(Button(d), "Re-sync Documents");
-             EXPECT_FALSE(At(d, BRV::kResyncButton).enabled);
-             EXPECT_EQ(DGHost::ClickHeader(d, BRV::kDocumentsList, 1), "");
-             EXPECT_FALSE(d.Rows()[4].ticked);
-             // With subfolders South is listed too, ticked.
-             EXPECT_EQ(DGHost::Click(d, BRV::kResyncSubfolders), "");
-             ASSERT_EQ(d.Rows().size(), 6u);
-             EXPECT_EQ(d.Rows()[4].relativeName, "sub/South - Letter.docx");
-             EXPECT_TRUE(d.Rows()[4].ticked);
-             EXPECT_EQ(Button(d), "Re-sync 2 Documents");
-             EXPECT_EQ(DGHost::ClickRowField(d, BRV::kDocumentsList, 2, 1), "");
-             EXPECT_EQ(Button(d), "Re-sync 3 Documents");
-             EXPECT_EQ(DGHost::Click(d, BRV::kResyncButton), "");
-         }},
+        Input(dir / "docs"), {[&](BRV::ResyncDialog& d) {
+            ExpectRows(d, {{"Cloud.docx", emDash, "Online only", BRV::kNoTickIcon, false},
+                           {"East - Letter.docx", "East", "Open in Word", BRV::kUntickedIcon, false},
+                           {"Foreign.docx", emDash, "Not from BRV", BRV::kNoTickIcon, false},
+                           {"North - Letter.docx", "North", "Will update", BRV::kTickedIcon, true},
+                           {"West - Letter.docx", emDash, "Not in the workbook", BRV::kUntickedIcon, false}});
+            EXPECT_EQ(CellIcon(d, BRV::kDocumentsList, 1, 4), BRV::kOnlineOnlyIcon);
+            EXPECT_EQ(CellIcon(d, BRV::kDocumentsList, 2, 4), BRV::kOpenInWordIcon);
+            EXPECT_EQ(CellIcon(d, BRV::kDocumentsList, 3, 4), BRV::kNotFromBrvIcon);
+            EXPECT_EQ(CellIcon(d, BRV::kDocumentsList, 4, 4), BRV::kWillUpdateIcon);
+            EXPECT_EQ(CellIcon(d, BRV::kDocumentsList, 5, 4), BRV::kAttentionIcon);
+            EXPECT_EQ(HeaderIcon(d, BRV::kDocumentsList), BRV::kSomeTickedIcon);
+            EXPECT_EQ(d.MessageText(), "1 document will be updated in place; each changed one is kept in "
+                                       "\xE2\x80\x9C"
+                                       "BRV Backups\xE2\x80\x9D first. 2 can't be re-synced.");
+            EXPECT_EQ(Button(d), "Re-sync 1 Document");
+            // A foreign document can't be ticked; West takes the fallback column.
+            EXPECT_EQ(DGHost::ClickRowField(d, BRV::kDocumentsList, 3, 1), "");
+            EXPECT_FALSE(d.Rows()[2].ticked);
+            EXPECT_EQ(DGHost::ClickRowField(d, BRV::kDocumentsList, 5, 1), "");
+            EXPECT_EQ(Cell(d, BRV::kDocumentsList, 5, 3), "South");
+            EXPECT_EQ(d.MessageText(), "2 documents will be updated in place; each changed one is kept in "
+                                       "\xE2\x80\x9C"
+                                       "BRV Backups\xE2\x80\x9D first. 1 without its own column "
+                                       "uses \xE2\x80\x9CSouth\xE2\x80\x9D. 2 can't be re-synced.");
+            EXPECT_EQ(DGHost::ChooseEntry(d, BRV::kFallbackPopUp, 3), "");
+            EXPECT_EQ(Cell(d, BRV::kDocumentsList, 5, 3), "East");
+            // All tickable rows ticked: the header unticks every row, also
+            // West; a second click ticks the tickable ones only.
+            EXPECT_EQ(DGHost::ClickHeader(d, BRV::kDocumentsList, 1), "");
+            EXPECT_EQ(d.MessageText(), "Tick the documents to re-sync. 2 documents can't be re-synced: see "
+                                       "their status.");
+            EXPECT_EQ(Button(d), "Re-sync Documents");
+            EXPECT_FALSE(At(d, BRV::kResyncButton).enabled);
+            EXPECT_EQ(DGHost::ClickHeader(d, BRV::kDocumentsList, 1), "");
+            EXPECT_FALSE(d.Rows()[4].ticked);
+            // With subfolders South is listed too, ticked.
+            EXPECT_EQ(DGHost::Click(d, BRV::kResyncSubfolders), "");
+            ASSERT_EQ(d.Rows().size(), 6u);
+            EXPECT_EQ(d.Rows()[4].relativeName, "sub/South - Letter.docx");
+            EXPECT_TRUE(d.Rows()[4].ticked);
+            EXPECT_EQ(Button(d), "Re-sync 2 Documents");
+            EXPECT_EQ(DGHost::ClickRowField(d, BRV::kDocumentsList, 2, 1), "");
+            EXPECT_EQ(Button(d), "Re-sync 3 Documents");
+            EXPECT_EQ(DGHost::Click(d, BRV::kResyncButton), "");
+        }},
         &setup));
     ASSERT_EQ(setup.documents.size(), 6u);
     EXPECT_EQ(setup.folder, (dir / "docs").string());
@@ -592,51 +596,52 @@ TEST_F(ResyncDialogTest, CopiesFoldersAndChosenDocuments)
     const std::string docs = (dir / "docs").string();
     BRV::ResyncSetup setup;
     ASSERT_TRUE(Run<BRV::ResyncDialog>(
-        Input(dir / "docs"),
-        {[&](BRV::ResyncDialog& d) {
-             // The only remembered folder is the source: no copies folder yet.
-             EXPECT_EQ(d.CopiesFolder(), GS::UniString());
-             EXPECT_EQ(d.MessageText(), "Choose the folder for the copies.");
-             EXPECT_TRUE(At(d, BRV::kCopiesPopUp).enabled);
-             HostSim::TheHost().QueueAnswer("folder", docs + "/");
-             EXPECT_EQ(DGHost::ChooseEntry(d, BRV::kCopiesPopUp, 3), "");
-             EXPECT_EQ(d.MessageText(), "Choose another folder for the copies, or update in place.");
-             EXPECT_EQ(d.MessageType(), 3);
-             HostSim::TheHost().QueueAnswer("folder", docs + "/Out");
-             EXPECT_EQ(DGHost::ChooseEntry(d, BRV::kCopiesPopUp, 4), "");
-             EXPECT_EQ(d.MessageText(), "The copies folder is inside \xE2\x80\x9C" "docs\xE2\x80\x9D, so the copies "
-                                        "would be listed next time. Choose a folder outside it.");
-             EXPECT_EQ(DGHost::Click(d, BRV::kResyncSubfolders), "");
-             EXPECT_TRUE(d.CanResync());
-             EXPECT_EQ(DGHost::Click(d, BRV::kInPlace), "");
-             EXPECT_FALSE(At(d, BRV::kCopiesPopUp).enabled);
-             EXPECT_EQ(DGHost::Click(d, BRV::kCopies), "");
-             HostSim::TheHost().QueueAnswer("folder", (dir / "copies").string());
-             EXPECT_EQ(DGHost::ChooseEntry(d, BRV::kCopiesPopUp, 5), "");
-             EXPECT_EQ(d.MessageText(), "1 document will be saved as copies in \xE2\x80\x9C" "copies\xE2\x80\x9D. "
-                                        "2 can't be re-synced.");
-             // Two chosen documents named alike: each shows its folder.
-             HostSim::TheHost().QueueAnswer("file", docs + "/North - Letter.docx | " + docs +
-                                                        "/sub/South - Letter.docx | " + (dir / "copies").string() +
-                                                        "/North - Letter.docx");
-             fs::copy_file(dir / "docs" / "North - Letter.docx", dir / "copies" / "North - Letter.docx");
-             const auto entries = At(d, BRV::kSourcePopUp).entries.size();
-             EXPECT_EQ(DGHost::ChooseEntry(d, BRV::kSourcePopUp, static_cast<std::int16_t>(entries)), "");
-             EXPECT_THAT(Entries(d, BRV::kSourcePopUp).front(), "3 chosen documents");
-             EXPECT_FALSE(At(d, BRV::kResyncSubfolders).enabled);
-             ASSERT_EQ(d.Rows().size(), 3u);
-             EXPECT_EQ(d.Rows()[0].relativeName, "docs/North - Letter.docx");
-             EXPECT_EQ(d.Rows()[1].relativeName, "South - Letter.docx");
-             EXPECT_EQ(d.Rows()[2].relativeName, "copies/North - Letter.docx");
-             // The copies folder holds one of the chosen documents.
-             EXPECT_EQ(d.MessageText(), "Choose another folder for the copies, or update in place.");
-             HostSim::TheHost().QueueAnswer("folder", (dir / "out").string());
-             EXPECT_EQ(DGHost::ChooseEntry(d, BRV::kCopiesPopUp,
-                                           static_cast<std::int16_t>(At(d, BRV::kCopiesPopUp).entries.size())),
-                       "");
-             EXPECT_EQ(Button(d), "Re-sync 3 Documents");
-             EXPECT_EQ(DGHost::Click(d, BRV::kResyncButton), "");
-         }},
+        Input(dir / "docs"), {[&](BRV::ResyncDialog& d) {
+            // The only remembered folder is the source: no copies folder yet.
+            EXPECT_EQ(d.CopiesFolder(), GS::UniString());
+            EXPECT_EQ(d.MessageText(), "Choose the folder for the copies.");
+            EXPECT_TRUE(At(d, BRV::kCopiesPopUp).enabled);
+            HostSim::TheHost().QueueAnswer("folder", docs + "/");
+            EXPECT_EQ(DGHost::ChooseEntry(d, BRV::kCopiesPopUp, 3), "");
+            EXPECT_EQ(d.MessageText(), "Choose another folder for the copies, or update in place.");
+            EXPECT_EQ(d.MessageType(), 3);
+            HostSim::TheHost().QueueAnswer("folder", docs + "/Out");
+            EXPECT_EQ(DGHost::ChooseEntry(d, BRV::kCopiesPopUp, 4), "");
+            EXPECT_EQ(d.MessageText(), "The copies folder is inside \xE2\x80\x9C"
+                                       "docs\xE2\x80\x9D, so the copies "
+                                       "would be listed next time. Choose a folder outside it.");
+            EXPECT_EQ(DGHost::Click(d, BRV::kResyncSubfolders), "");
+            EXPECT_TRUE(d.CanResync());
+            EXPECT_EQ(DGHost::Click(d, BRV::kInPlace), "");
+            EXPECT_FALSE(At(d, BRV::kCopiesPopUp).enabled);
+            EXPECT_EQ(DGHost::Click(d, BRV::kCopies), "");
+            HostSim::TheHost().QueueAnswer("folder", (dir / "copies").string());
+            EXPECT_EQ(DGHost::ChooseEntry(d, BRV::kCopiesPopUp, 5), "");
+            EXPECT_EQ(d.MessageText(), "1 document will be saved as copies in \xE2\x80\x9C"
+                                       "copies\xE2\x80\x9D. "
+                                       "2 can't be re-synced.");
+            // Two chosen documents named alike: each shows its folder.
+            HostSim::TheHost().QueueAnswer("file", docs + "/North - Letter.docx | " + docs +
+                                                       "/sub/South - Letter.docx | " + (dir / "copies").string() +
+                                                       "/North - Letter.docx");
+            fs::copy_file(dir / "docs" / "North - Letter.docx", dir / "copies" / "North - Letter.docx");
+            const auto entries = At(d, BRV::kSourcePopUp).entries.size();
+            EXPECT_EQ(DGHost::ChooseEntry(d, BRV::kSourcePopUp, static_cast<std::int16_t>(entries)), "");
+            EXPECT_THAT(Entries(d, BRV::kSourcePopUp).front(), "3 chosen documents");
+            EXPECT_FALSE(At(d, BRV::kResyncSubfolders).enabled);
+            ASSERT_EQ(d.Rows().size(), 3u);
+            EXPECT_EQ(d.Rows()[0].relativeName, "docs/North - Letter.docx");
+            EXPECT_EQ(d.Rows()[1].relativeName, "South - Letter.docx");
+            EXPECT_EQ(d.Rows()[2].relativeName, "copies/North - Letter.docx");
+            // The copies folder holds one of the chosen documents.
+            EXPECT_EQ(d.MessageText(), "Choose another folder for the copies, or update in place.");
+            HostSim::TheHost().QueueAnswer("folder", (dir / "out").string());
+            EXPECT_EQ(DGHost::ChooseEntry(d, BRV::kCopiesPopUp,
+                                          static_cast<std::int16_t>(At(d, BRV::kCopiesPopUp).entries.size())),
+                      "");
+            EXPECT_EQ(Button(d), "Re-sync 3 Documents");
+            EXPECT_EQ(DGHost::Click(d, BRV::kResyncButton), "");
+        }},
         &setup));
     EXPECT_EQ(setup.folder, "");
     EXPECT_FALSE(setup.subfolders);
