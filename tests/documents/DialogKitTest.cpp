@@ -60,15 +60,7 @@ TEST_F(DialogKitTest, FolderPopUpsListFoldersByLastNameThenTheirCommands)
          {0, 1, -1, -100},
          2,
          {BRV::kFolderIcon, BRV::kFolderIcon, 0, 0}},
-        {"no folder",
-         {},
-         "",
-         {"Choose"},
-         "",
-         {"No folder", "", "Choose"},
-         {-1, -1, -100},
-         1,
-         {0, 0, 0}},
+        {"no folder", {}, "", {"Choose"}, "", {"No folder", "", "Choose"}, {-1, -1, -100}, 1, {0, 0, 0}},
         {"a lead entry: the current folder is not looked for",
          {"/p/A", "/q/A"},
          "/q/A",
@@ -91,8 +83,9 @@ TEST_F(DialogKitTest, FolderPopUpsListFoldersByLastNameThenTheirCommands)
     for (const auto& c : cases) {
         KitPanel panel;
         DG::PopUp popUp(panel, 13);
-        const std::vector<std::int32_t> map = BRV::FillFolderPopUp(
-            popUp, Uni(c.folders), GS::UniString::FromUtf8(c.current), Uni(c.commands), GS::UniString::FromUtf8(c.lead));
+        const std::vector<std::int32_t> map =
+            BRV::FillFolderPopUp(popUp, Uni(c.folders), GS::UniString::FromUtf8(c.current), Uni(c.commands),
+                                 GS::UniString::FromUtf8(c.lead));
         const DGHost::ItemState& item = *DGHost::FindItem(panel, 13);
         std::vector<std::string> entries;
         std::vector<std::int16_t> icons;
@@ -128,8 +121,8 @@ TEST_F(DialogKitTest, TickIconsOfRowsAndHeaders)
         std::size_t ticked;
         std::size_t total;
         std::int16_t icon;
-    } cases[] = {{0, 0, BRV::kUntickedIcon}, {0, 5, BRV::kUntickedIcon}, {5, 5, BRV::kTickedIcon},
-                 {2, 5, BRV::kSomeTickedIcon}};
+    } cases[] = {
+        {0, 0, BRV::kUntickedIcon}, {0, 5, BRV::kUntickedIcon}, {5, 5, BRV::kTickedIcon}, {2, 5, BRV::kSomeTickedIcon}};
     KitPanel panel;
     DG::ListBox list(panel, 4);
     BRV::SetListHeader(list, {{28, ""}, {0, "Name"}});
@@ -186,7 +179,8 @@ TEST(DialogKitPaths, NamesParentsAndKeys)
     }
     // Only ASCII letters are lower-cased for the key.
     EXPECT_EQ(BRV::NormalizedPathKey(GS::UniString::FromUtf8("/Ärger/X")), "/Ärger/x");
-    EXPECT_EQ(BRV::QuoteUniString(GS::UniString::FromUtf8("Docs")).ToUtf8(), "\xE2\x80\x9C" "Docs\xE2\x80\x9D");
+    EXPECT_EQ(BRV::QuoteUniString(GS::UniString::FromUtf8("Docs")).ToUtf8(), "\xE2\x80\x9C"
+                                                                             "Docs\xE2\x80\x9D");
 }
 
 } // namespace

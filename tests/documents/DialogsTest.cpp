@@ -302,6 +302,47 @@ TEST_F(DialogsTest, GenerateFromEmptyToARunPlansAfterEveryChange)
     EXPECT_TRUE(saved.generateSubfolders);
 }
 
+// Every fault of a pattern is the plan's text, as an error: Generate is off,
+// the example is a dash, the button keeps the text of the last good plan.
+TEST_F(DialogsTest, EachPatternFaultIsShownAsTheError)
+{
+    BRV::BRVSettings& s = BRV::BRVSettings::Instance();
+    s.templates = {Template("Letter.dotx"), Template("Offer.dotx")};
+    s.generateTemplates = s.templates;
+    s.folders = {Out()};
+    const std::string q = "\xE2\x80\x9C";
+    const std::string p = "\xE2\x80\x9D";
+    const struct {
+        const char* pattern;
+        std::string message;
+    } cases[] = {
+        {"{{Client", "Close the {{Field Name}} token with }}."},
+        {"{{ }} {project}", "Write the Field Name between {{ and }}."},
+        {"{project", "Close the token with }."},
+        {"{project}: {template}", "File names can't contain / \\ : * ? \" < > |"},
+        {"{project}",
+         "Add {template} to the file names: " + q + "North.docx" + p + " would be the name for several templates."},
+        {"{template}",
+         "Add {project} to the file names: " + q + "Letter.docx" + p + " would be the name for several projects."},
+    };
+    BRV::GenerateDialogInput input{GS::UniString::FromUtf8("Projects.xlsx"), &workbook, {}, 0};
+    Run<BRV::GenerateDialog>(input, {[&](BRV::GenerateDialog& d) {
+                                 EXPECT_EQ(DGHost::ClickRowField(d, BRV::kProjectsList, 2, 1), "");
+                                 ExpectShows(d,
+                                             {std::string("2 templates ") + kTimes + " 2 projects = 4 documents.", 0,
+                                              "Generate 4 Documents", true},
+                                             "before");
+                                 for (const auto& c : cases) {
+                                     EXPECT_EQ(DGHost::TypeText(d, BRV::kPattern, c.pattern), "");
+                                     EXPECT_EQ(d.MessageText(), c.message) << c.pattern;
+                                     EXPECT_EQ(d.MessageType(), 3) << c.pattern;
+                                     EXPECT_EQ(Text(d, BRV::kExample), "Example: \xE2\x80\x94") << c.pattern;
+                                     EXPECT_EQ(Text(d, BRV::kGenerateButton), "Generate 4 Documents") << c.pattern;
+                                     EXPECT_FALSE(At(d, BRV::kGenerateButton).enabled) << c.pattern;
+                                 }
+                             }});
+}
+
 // What exists under each policy: skipped, replaced (those open in Word kept),
 // numbered; a template among the targets is just another existing file.
 TEST_F(DialogsTest, ExistingFilesAreCountedUnderEachPolicy)
@@ -663,6 +704,38 @@ TEST_F(ResyncDialogTest, CopiesFoldersAndChosenDocuments)
     EXPECT_EQ(TestSupport::ReadAll(dir / "docs" / "sub" / "South - Letter.docx"), south);
     EXPECT_THAT(HostSim::TheHost().ReportText(), HasSubstr("docs/North - Letter.docx"));
     EXPECT_THAT(HostSim::TheHost().ReportText(), HasSubstr("copies/North - Letter.docx"));
+}
+
+// A folder lists its first 500 documents and says so; empty folders say
+// where to look; a folder that went away is an error.
+TEST_F(ResyncDialogTest, LongEmptyAndVanishedFolders)
+{
+    fs::create_directories(dir / "many");
+    for (int i = 0; i < 501; ++i)
+        TestSupport::WriteAll(dir / "many" / ("d" + std::to_string(1000 + i) + ".docx"), "not a package");
+    fs::create_directories(dir / "empty");
+    const struct {
+        fs::path folder;
+        bool subfolders;
+        std::string message;
+        std::int32_t type;
+    } cases[] = {
+        {dir / "many", false,
+         "Tick the documents to re-sync. 500 documents can't be re-synced: see their status. Only the first 500 "
+         "documents are listed.",
+         2},
+        {dir / "empty", false, "No Word documents (.docx) in this folder. Include subfolders looks further down.", 0},
+        {dir / "empty", true, "No Word documents (.docx) here.", 0},
+        {dir / "gone", true, "\xE2\x80\x9Cgone\xE2\x80\x9D isn't there any more. Choose the folder again.", 3},
+    };
+    for (const auto& c : cases) {
+        BRV::BRVSettings::Instance().resyncSubfolders = c.subfolders;
+        Run<BRV::ResyncDialog>(Input(c.folder), {[&](BRV::ResyncDialog& d) {
+                                   EXPECT_EQ(d.MessageText(), c.message) << c.folder;
+                                   EXPECT_EQ(d.MessageType(), c.type) << c.folder;
+                                   EXPECT_FALSE(At(d, BRV::kResyncButton).enabled) << c.folder;
+                               }});
+    }
 }
 
 TEST(ChosenDocumentNames, RepeatedNamesTakeTheFoldersThatTellThemApart)
