@@ -693,6 +693,18 @@ TEST_F(ResyncDialogTest, CopiesFoldersAndChosenDocuments)
     const BRV::BRVSettings saved = Saved();
     EXPECT_TRUE(saved.resyncCopies);
     EXPECT_EQ(saved.copiesFolder, Out());
+    EXPECT_FALSE(saved.resyncSubfolders);
+    // Chosen documents leave the remembered folders as they were.
+    EXPECT_EQ(saved.folders.front(), docs);
+    // Opened again from settings.json: copies into the same folder, without
+    // subfolders.
+    BRV::BRVSettings::Instance() = saved;
+    Run<BRV::ResyncDialog>(Input(dir / "docs"), {[&](BRV::ResyncDialog& d) {
+                               EXPECT_TRUE(At(d, BRV::kCopies).selected);
+                               EXPECT_FALSE(At(d, BRV::kResyncSubfolders).checked);
+                               EXPECT_EQ(BRV::Utf8FromUniString(d.CopiesFolder()), Out());
+                               EXPECT_EQ(d.Rows().size(), 5u);
+                           }});
 
     // As copies: the changed one under its listed name, the original
     // untouched; the two Norths are reported apart.
