@@ -15,6 +15,7 @@
 #include "host/api/AddOnApi.hpp"
 #include "hostsim/FunctionTable.hpp"
 #include "hostsim/Host.hpp"
+#include "hostsim/ProcessWindow.hpp"
 #include "hostsim/dg/DGHost.hpp"
 #include "platform/FileAttributes.hpp"
 #include "tests/support/EventLogLines.hpp"
@@ -740,6 +741,7 @@ TEST_F(ResyncDialogTest, LongEmptyAndVanishedFolders)
         {dir / "empty", true, "No Word documents (.docx) here.", 0},
         {dir / "gone", true, "\xE2\x80\x9Cgone\xE2\x80\x9D isn't there any more. Choose the folder again.", 3},
     };
+    HostSim::TheProcessWindow() = HostSim::ProcessWindowState();
     for (const auto& c : cases) {
         BRV::BRVSettings::Instance().resyncSubfolders = c.subfolders;
         Run<BRV::ResyncDialog>(Input(c.folder), {[&](BRV::ResyncDialog& d) {
@@ -748,6 +750,10 @@ TEST_F(ResyncDialogTest, LongEmptyAndVanishedFolders)
                                    EXPECT_FALSE(At(d, BRV::kResyncButton).enabled) << c.folder;
                                }});
     }
+    // The 500 documents were read in one run behind the process window.
+    EXPECT_EQ(HostSim::TheProcessWindow().opened, 1);
+    EXPECT_EQ(HostSim::TheProcessWindow().title, "Reading Documents");
+    EXPECT_EQ(HostSim::TheProcessWindow().phases, 500);
 }
 
 TEST(ChosenDocumentNames, RepeatedNamesTakeTheFoldersThatTellThemApart)
