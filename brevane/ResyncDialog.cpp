@@ -434,8 +434,9 @@ void ResyncDialog::Validate()
                         "BRV Backups\xE2\x80\x9D first.";
         if (f > 0) {
             const std::int16_t s = fallback_.GetSelectedItem();
-            const std::string title =
-                s >= 1 && static_cast<std::size_t>(s) <= projectTitles_.size() ? projectTitles_[s - 1].title : "";
+            const std::string title = s >= 1 && static_cast<std::size_t>(s) <= projectTitles_.size()
+                                          ? projectTitles_[static_cast<std::size_t>(s) - 1].title
+                                          : std::string();
             message_ += " " + std::to_string(f) +
                         (f == 1 ? " without its own column uses " : " without their own column use ") +
                         Quoted(Uni(title)) + ".";

@@ -42,10 +42,8 @@ bool FileDialog::Invoke()
     record.folder = type_ == Type::OpenFolder;
     for (const Filter& filter : filters_)
         record.filters.push_back(filter.description.ToUtf8() + " (" + filter.patterns.ToUtf8() + ")");
-    record.startFolder = [&] {
-        GS::UniString path;
-        return folder_.ToPath(&path) == 0 ? path.ToUtf8() : std::string();
-    }();
+    if (GS::UniString start; !folder_.IsEmpty() && folder_.ToPath(&start) == 0)
+        record.startFolder = start.ToUtf8();
     const std::string what = (record.folder ? "folder dialog \"" : "file dialog \"") + record.title + "\"";
     const auto& take = DGHost::Reg().services.takeAnswer;
     const std::optional<std::string> answer = take ? take(record.folder ? "folder" : "file") : std::nullopt;
