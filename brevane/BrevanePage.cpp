@@ -1,5 +1,6 @@
 #include "brevane/BrevanePage.hpp"
 
+#include "brevane/DialogKit.hpp"
 #include "brevane/DocumentBatch.hpp"
 #include "brevane/FileChecks.hpp"
 #include "brevane/GenerateDialog.hpp"
@@ -58,11 +59,6 @@ struct Section {
 constexpr Section kSections[2] = {{kProjectBar, 2, 10}, {kDocumentationBar, 12, 21}};
 
 constexpr const char* kEllipsis = "\xE2\x80\xA6";
-
-GS::UniString Uni(const std::string& utf8)
-{
-    return GS::UniString::FromUtf8(utf8);
-}
 
 DG::Icon OwnIcon(std::int16_t id)
 {

@@ -1,6 +1,7 @@
 #include "brevane/SyncCommand.hpp"
 
 #include "brevane/BatchRequest.hpp"
+#include "brevane/DialogRequest.hpp"
 #include "brevane/ProjectIdentity.hpp"
 #include "brevane/Settings.hpp"
 #include "brevane/ToolState.hpp"
@@ -31,6 +32,9 @@ GSErrCode OnSyncRequest(GSHandle params)
     const std::string text(*block, static_cast<std::size_t>(size));
     if (IsBatchRequest(text)) {
         return RunBatchRequest(text);
+    }
+    if (IsDialogRequest(text)) {
+        return RunDialogRequest(text);
     }
     const std::size_t first = text.find('\n');
     const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);

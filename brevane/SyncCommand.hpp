@@ -5,7 +5,8 @@
 // button runs it; until the page exists, the host reaches it through the
 // add-on's own command with a parameter block that holds the workbook path,
 // the column index and the column title, one a line (UTF-8); a block that
-// names a document batch goes to it (see BatchRequest.hpp). Main thread only.
+// names a document batch goes to it (see BatchRequest.hpp), one that names a
+// document dialog to the dialog (see DialogRequest.hpp). Main thread only.
 #include "brevane/ProjectColumn.hpp"
 #include "brevane/ProjectInfoSync.hpp"
 #include "host/api/ApiTypes.hpp"

@@ -123,6 +123,11 @@ bool ReadFlag(const std::string& flag, DGHost::ItemResource& item)
         if (!number)
             return false;
         (name == "group" ? item.group : item.iconId) = *number;
+    } else if (name == "maxlength") {
+        const auto length = ReadNumber<std::int32_t>(value);
+        if (!length || *length < 0)
+            return false;
+        item.maxLength = *length;
     } else if (name == "min" || name == "max" || name == "value") {
         const auto number = ReadNumber<double>(value);
         if (!number)

@@ -50,6 +50,12 @@ const char* const kInfoStepsFormat =
   resync-documents <workbook> <folder>
                               the add-on's Re-sync Documents of the folder's documents that
                               match a workbook column, refreshed in place
+  generate-dialog [workbook]  opens the add-on's Generate Documents dialog on the first
+                              remembered workbook (a workbook given is remembered first); the
+                              next lines act on the dialog, and Generate runs the batch
+  resync-dialog [workbook [folder]]
+                              opens the add-on's Re-sync Documents dialog, listing the folder
+                              given or the last output folder; Re-sync runs the batch
                               (relative paths are taken from the script's folder))";
 
 namespace {
@@ -61,7 +67,8 @@ constexpr std::string_view kVerbs[] = {"project-file",       "info",
                                        "expect-info",        "sync-project-info",
                                        "generate-documents", "resync-documents",
                                        "teamwork-reserve",   "teamwork-release",
-                                       "open-project",       "save-project"};
+                                       "open-project",       "save-project",
+                                       "generate-dialog",    "resync-dialog"};
 
 struct FieldPath {
     std::string group;
@@ -290,6 +297,14 @@ StepOutcome RunDocuments(const SessionStep& step, const std::filesystem::path& s
                           ColumnLines(step.args[4]));
 }
 
+StepOutcome RunDialog(const SessionStep& step, const std::filesystem::path& scriptFolder)
+{
+    std::string params = step.verb;
+    for (const std::string& arg : step.args)
+        params += "\n" + FromScript(arg, scriptFolder);
+    return CallOwnCommand(params);
+}
+
 StepOutcome RunSync(const SessionStep& step, const std::filesystem::path& scriptFolder)
 {
     return CallOwnCommand(FromScript(step.args[0], scriptFolder) + "\n" + step.args[1] + "\n" + After(step, 2));
@@ -308,6 +323,12 @@ bool IsInfoVerb(std::string_view verb)
 std::string CheckInfoStep(const SessionStep& step)
 {
     const std::string& v = step.verb;
+    if (v == "generate-dialog" || v == "resync-dialog") {
+        if (step.args.size() > (v == "generate-dialog" ? 1u : 2u))
+            return v == "generate-dialog" ? "generate-dialog takes at most a workbook"
+                                          : "resync-dialog takes at most a workbook and a folder";
+        return {};
+    }
     if (step.args.empty() && v != "save-project" && v != "teamwork-release")
         return v + ": wrong number of arguments";
     const FieldPath path = ParsePath(step.rest);
@@ -432,6 +453,8 @@ StepOutcome RunInfoStep(const SessionStep& step, const std::filesystem::path& sc
     }
     if (v == "generate-documents" || v == "resync-documents")
         return RunDocuments(step, scriptFolder);
+    if (v == "generate-dialog" || v == "resync-dialog")
+        return RunDialog(step, scriptFolder);
     return RunSync(step, scriptFolder);
 }
 

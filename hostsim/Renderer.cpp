@@ -286,7 +286,14 @@ void DrawPopUp(cairo_t* cr, const ItemDraw& d)
         item.selectedEntry >= 1 && static_cast<std::size_t>(item.selectedEntry) <= item.entries.size()
             ? item.entries[static_cast<std::size_t>(item.selectedEntry) - 1]
             : GS::UniString();
-    CentredLine(cr, shown, d.font, 6.0, w - 24.0, h, DG::Justification::Left, d.text);
+    const std::size_t at = static_cast<std::size_t>(std::max<std::int16_t>(item.selectedEntry, 1)) - 1;
+    double left = 6.0;
+    if (item.selectedEntry >= 1 && at < item.entryIcons.size() && !item.entryIcons[at].IsEmpty()) {
+        const double side = std::min(16.0, h - 4.0);
+        DrawIconIn(cr, item.entryIcons[at], 5.0, std::floor((h - side) / 2.0), side, side, !item.enabled);
+        left = 5.0 + side + 5.0;
+    }
+    CentredLine(cr, shown, d.font, left, w - 18.0 - left, h, DG::Justification::Left, d.text);
     cairo_new_path(cr);
     cairo_move_to(cr, w - 14.0, h / 2.0 - 2.0);
     cairo_line_to(cr, w - 10.0, h / 2.0 + 2.0);

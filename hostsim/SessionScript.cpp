@@ -71,7 +71,7 @@ const char* const kSessionScriptFormat =
 Numbers are decimal or 0x hexadecimal; codes may be negative.
 
 Answers of the scripted user: "answer alert <button number or text>" for the next alert,
-"answer file <path>" (relative to the script's folder, or to the current one when the file is only there) or "answer file cancel" for the next file dialog. An alert or file dialog
+"answer file <path>" (relative to the script's folder, or to the current one when the file is only there; "answer file <path> | <path>" for a dialog that takes several files), "answer folder <path>" for the next folder browser, or "answer file cancel" and "answer folder cancel". An alert or file dialog
 without an answer takes its last button or cancels, and the run fails. "answer elevation yes|no|never"
 answers every administrator prompt from then on (consents, declines, leaves it open).)";
 
@@ -144,6 +144,8 @@ constexpr Verb kVerbs[] = {
     {"sync-project-info", 3, -1, true},
     {"generate-documents", 6, -1, true},
     {"resync-documents", 2, 2, true},
+    {"generate-dialog", 0, 1, true},
+    {"resync-dialog", 0, 2, true},
     {"model-load", 1, -1, false},
     {"model-build", 1, 1, false},
     {"model-select", 1, -1, true},
@@ -368,6 +370,27 @@ SessionPlayer::SessionPlayer(const AddOnExportTable& entries, std::filesystem::p
     : session_(entries), eventLog_(std::move(eventLog))
 {}
 
+std::string SessionPlayer::AnswerPaths(const std::string& value) const
+{
+    std::string out;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const std::size_t bar = std::min(value.find('|', start), value.size());
+        std::string part = value.substr(start, bar - start);
+        const std::size_t first = part.find_first_not_of(' ');
+        part = first == std::string::npos ? std::string() : part.substr(first, part.find_last_not_of(' ') - first + 1);
+        if (!scriptFolder_.empty() && !part.empty() && std::filesystem::path(part).is_relative()) {
+            const std::filesystem::path beside = (scriptFolder_ / part).lexically_normal();
+            std::error_code ec;
+            if (std::filesystem::exists(beside, ec) || !std::filesystem::exists(part, ec))
+                part = beside.string();
+        }
+        out += (out.empty() && start == 0 ? "" : " | ") + part;
+        start = bar + 1;
+    }
+    return out;
+}
+
 void SessionPlayer::Say(const std::string& text)
 {
     transcript_.push_back(text);
@@ -551,13 +574,8 @@ void SessionPlayer::Run(const SessionStep& step)
         Say(echo);
     } else if (v == "answer") {
         std::string value = step.rest.substr(step.rest.find_first_not_of(" \t", a[0].size()));
-        if (a[0] == "file" && value != "cancel" && !scriptFolder_.empty() &&
-            std::filesystem::path(value).is_relative()) {
-            const std::filesystem::path beside = (scriptFolder_ / value).lexically_normal();
-            std::error_code ec;
-            if (std::filesystem::exists(beside, ec) || !std::filesystem::exists(value, ec))
-                value = beside.string();
-        }
+        if ((a[0] == "file" || a[0] == "folder") && value != "cancel")
+            value = AnswerPaths(value);
         host.QueueAnswer(a[0], value);
         Say(echo);
     } else if (v == "host-folder" || v == "registry") {

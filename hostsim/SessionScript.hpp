@@ -60,6 +60,10 @@ private:
     bool StepInsideModal();
     // Each new failure of the scripted user fails `step` (or the run, when null).
     void TakeUserFailures(const SessionStep* step);
+    // A file or folder answer ("a | b" for several files) with each relative
+    // path taken from the script's folder, or from the current one when the
+    // path is only there.
+    std::string AnswerPaths(const std::string& value) const;
 
     AddOnSession session_;
     std::filesystem::path eventLog_;

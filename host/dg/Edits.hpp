@@ -31,13 +31,18 @@ public:
 };
 
 // The text is the item's text (Item::SetText, GetText); setting it from the
-// code tells no observer.
+// code tells no observer. With a length limit (the resource's or one set by
+// the code) the user can't type more characters (UTF-16 units) than that, and
+// a longer text set from the code is cut to it.
 class TextEdit : public Item {
 public:
     TextEdit(Panel& panel, std::int16_t index) : Item(panel, index, ItemKind::TextEdit) {}
     ~TextEdit() override;
     void Attach(TextEditObserver& observer) { observers_.Attach(observer); }
     void Detach(TextEditObserver& observer) { observers_.Detach(observer); }
+    // 0: no limit.
+    void SetMaxLength(std::int32_t length);
+    std::int32_t GetMaxLength() const;
 
 private:
     friend struct DGHost::Dispatcher;

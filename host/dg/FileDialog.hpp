@@ -26,9 +26,16 @@ public:
     void SetFolder(const IO::Location& folder) { folder_ = folder; }
     void SetFileName(const GS::UniString& name) { fileName_ = name; }
 
+    // An open-file dialog in which the user may choose several files.
+    void EnableMultiSelection() { multiple_ = true; }
+    bool IsMultiSelection() const { return multiple_; }
+
     // Runs the dialog; false when the user cancelled.
     bool Invoke();
+    // The first chosen file (or the folder).
     const IO::Location& GetSelectedFile() const { return selected_; }
+    // Every chosen file, in the order chosen.
+    const std::vector<IO::Location>& GetSelectedFiles() const { return selectedAll_; }
 
     struct Filter {
         GS::UniString description;
@@ -46,6 +53,8 @@ private:
     IO::Location folder_;
     GS::UniString fileName_;
     IO::Location selected_;
+    std::vector<IO::Location> selectedAll_;
+    bool multiple_ = false;
 };
 
 } // namespace DG

@@ -24,6 +24,10 @@ public:
 
     std::int16_t GetItemCount() const;
     void AppendItem(const GS::UniString& text);
+    // A separator line between entries; it takes an entry number but can't be
+    // chosen.
+    void AppendSeparator();
+    bool IsSeparator(std::int16_t position) const;
     // Inserts before entry `position` (1 to count + 1).
     bool InsertItem(std::int16_t position, const GS::UniString& text);
     bool DeleteItem(std::int16_t position);
@@ -36,6 +40,9 @@ public:
     // Selecting from the code tells no observer.
     void SelectItem(std::int16_t position);
     std::int16_t GetSelectedItem() const;
+    // Between DisableDraw and EnableDraw the pop-up is not drawn; the calls nest.
+    void DisableDraw();
+    void EnableDraw();
 
 private:
     friend struct DGHost::Dispatcher;

@@ -23,7 +23,7 @@ struct Services {
     // Runs the host's nested loop for a running modal dialog until its close
     // request; must end.
     std::function<void(DG::ModalDialog& dialog)> runModal;
-    // The scripted user's next answer of `kind` ("alert", "file").
+    // The scripted user's next answer of `kind` ("alert", "file", "folder").
     std::function<std::optional<std::string>(const std::string& kind)> takeAnswer;
     // A line the host writes about what it did on its own.
     std::function<void(const std::string& text)> note;
@@ -101,6 +101,9 @@ struct FileDialogRecord {
     std::string title;
     std::vector<std::string> filters; // "description (patterns)"
     std::string answer;               // the chosen path, empty when cancelled
+    bool multiple = false;            // several files may be chosen
+    bool folder = false;              // a folder browser
+    std::string startFolder;          // where it opened; empty: the host's choice
 };
 const std::vector<FileDialogRecord>& FileDialogs();
 

@@ -23,10 +23,11 @@ struct ItemResource {
     DG::Justification justification = DG::Justification::Left;
     bool enabled = true;
     bool visible = true;
-    bool header = false;     // list boxes
-    std::int16_t group = 0;  // radio items
-    std::int16_t iconId = 0; // icons, icon buttons, push-checks
-    double min = 0.0;        // number edits and sliders
+    bool header = false;        // list boxes
+    std::int16_t group = 0;     // radio items
+    std::int16_t iconId = 0;    // icons, icon buttons, push-checks
+    std::int32_t maxLength = 0; // text edits: the length limit ("maxlength=255")
+    double min = 0.0;           // number edits and sliders
     double max = 100.0;
     double value = 0.0;
 };

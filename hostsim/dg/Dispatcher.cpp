@@ -501,6 +501,9 @@ std::string ChooseEntry(DG::Panel& panel, std::int16_t index, std::int16_t entry
     if (item->kind == DG::ItemKind::PopUp) {
         if (entry < 1 || static_cast<std::size_t>(entry) > item->entries.size())
             return name + " has no entry " + std::to_string(entry);
+        if (static_cast<std::size_t>(entry) <= item->entrySeparators.size() &&
+            item->entrySeparators[static_cast<std::size_t>(entry) - 1])
+            return name + " entry " + std::to_string(entry) + " is a separator";
         if (item->selectedEntry != entry) {
             item->selectedEntry = entry;
             Dispatcher::PopUpChanged(*item);
@@ -592,7 +595,7 @@ std::string TypeText(DG::Panel& panel, std::int16_t index, const std::string& te
     if (!why.empty())
         return why;
     switch (item->kind) {
-    case DG::ItemKind::TextEdit: item->text = GS::UniString::FromUtf8(text); break;
+    case DG::ItemKind::TextEdit: item->text = CutToLength(GS::UniString::FromUtf8(text), item->maxLength); break;
     case DG::ItemKind::IntEdit:
     case DG::ItemKind::RealEdit: {
         double value = 0.0;

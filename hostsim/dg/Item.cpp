@@ -94,7 +94,7 @@ bool Item::IsEnabled() const
 void Item::SetText(const GS::UniString& text)
 {
     if (state_ != nullptr)
-        state_->text = text;
+        state_->text = state_->kind == ItemKind::TextEdit ? DGHost::CutToLength(text, state_->maxLength) : text;
 }
 
 GS::UniString Item::GetText() const

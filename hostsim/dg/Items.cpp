@@ -191,6 +191,8 @@ bool PopUp::InsertItem(std::int16_t position, const GS::UniString& text)
     s->entryIcons.resize(s->entries.size());
     s->entries.insert(s->entries.begin() + static_cast<std::ptrdiff_t>(At(position)), text);
     s->entryIcons.insert(s->entryIcons.begin() + static_cast<std::ptrdiff_t>(At(position)), Icon());
+    s->entrySeparators.resize(s->entries.size() - 1);
+    s->entrySeparators.insert(s->entrySeparators.begin() + static_cast<std::ptrdiff_t>(At(position)), false);
     if (s->selectedEntry >= position)
         ++s->selectedEntry;
     if (s->selectedEntry == 0)
@@ -206,6 +208,8 @@ bool PopUp::DeleteItem(std::int16_t position)
     s->entryIcons.resize(s->entries.size());
     s->entries.erase(s->entries.begin() + static_cast<std::ptrdiff_t>(At(position)));
     s->entryIcons.erase(s->entryIcons.begin() + static_cast<std::ptrdiff_t>(At(position)));
+    s->entrySeparators.resize(s->entries.size() + 1);
+    s->entrySeparators.erase(s->entrySeparators.begin() + static_cast<std::ptrdiff_t>(At(position)));
     if (s->selectedEntry > position || s->selectedEntry > static_cast<std::int16_t>(s->entries.size()))
         --s->selectedEntry;
     return true;
@@ -216,8 +220,57 @@ void PopUp::DeleteAllItems()
     if (State() != nullptr) {
         State()->entries.clear();
         State()->entryIcons.clear();
+        State()->entrySeparators.clear();
         State()->selectedEntry = 0;
     }
+}
+
+void PopUp::AppendSeparator()
+{
+    DGHost::ItemState* s = State();
+    if (s == nullptr)
+        return;
+    const bool wasEmpty = s->entries.empty();
+    AppendItem(GS::UniString());
+    s->entrySeparators.back() = true;
+    // A separator is never the shown entry.
+    if (wasEmpty)
+        s->selectedEntry = 0;
+}
+
+bool PopUp::IsSeparator(std::int16_t position) const
+{
+    const DGHost::ItemState* s = State();
+    return s != nullptr && InRange(position, s->entrySeparators.size()) && s->entrySeparators[At(position)];
+}
+
+void PopUp::DisableDraw()
+{
+    if (State() != nullptr)
+        ++State()->drawLocks;
+}
+
+void PopUp::EnableDraw()
+{
+    if (State() != nullptr && State()->drawLocks > 0) {
+        --State()->drawLocks;
+        if (State()->drawLocks == 0)
+            Redraw();
+    }
+}
+
+void TextEdit::SetMaxLength(std::int32_t length)
+{
+    DGHost::ItemState* s = State();
+    if (s == nullptr)
+        return;
+    s->maxLength = std::max(length, 0);
+    s->text = DGHost::CutToLength(s->text, s->maxLength);
+}
+
+std::int32_t TextEdit::GetMaxLength() const
+{
+    return State() == nullptr ? 0 : State()->maxLength;
 }
 
 void PopUp::SetItemText(std::int16_t position, const GS::UniString& text)
@@ -251,7 +304,8 @@ Icon PopUp::GetItemIcon(std::int16_t position) const
 void PopUp::SelectItem(std::int16_t position)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(position, s->entries.size()))
+    if (s != nullptr && InRange(position, s->entries.size()) &&
+        !(position <= static_cast<std::int16_t>(s->entrySeparators.size()) && s->entrySeparators[At(position)]))
         s->selectedEntry = position;
 }
 

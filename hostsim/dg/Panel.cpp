@@ -35,6 +35,7 @@ std::unique_ptr<DGHost::ItemState> ItemFromResource(DGHost::PanelState& panel, c
     item->group = res.group;
     item->min = res.min;
     item->max = res.max;
+    item->maxLength = res.maxLength;
     item->value = std::clamp(res.value, res.min, std::max(res.min, res.max));
     item->header = res.header;
     if (res.iconId != 0)

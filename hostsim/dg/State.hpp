@@ -66,8 +66,10 @@ struct ItemState {
     std::int16_t alignment = 0;         // buttons and push-checks: how icon and text sit
     std::vector<GS::UniString> entries; // pop-ups
     std::vector<DG::Icon> entryIcons;   // pop-ups: by entry, as long as entries
+    std::vector<bool> entrySeparators;  // pop-ups: by entry, as long as entries
     std::int16_t selectedEntry = 0;
-    double value = 0.0; // number edits, sliders
+    std::int32_t maxLength = 0; // text edits: at most this many UTF-16 units, 0 no limit
+    double value = 0.0;         // number edits, sliders
     double min = 0.0;
     double max = 100.0;
 
@@ -95,6 +97,17 @@ inline std::vector<ListField>& HeaderItems(ItemState& item)
 inline const std::vector<ListField>& HeaderItems(const ItemState& item)
 {
     return item.headerSynchron ? item.fields : item.headerItems;
+}
+
+// `text` cut to a text edit's length limit, never inside a surrogate pair.
+inline GS::UniString CutToLength(const GS::UniString& text, std::int32_t maxLength)
+{
+    if (maxLength <= 0 || text.GetLength() <= static_cast<std::size_t>(maxLength))
+        return text;
+    std::size_t keep = static_cast<std::size_t>(maxLength);
+    if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF)
+        --keep;
+    return GS::UniString(text.Units().substr(0, keep));
 }
 
 struct HotKey {

@@ -42,6 +42,11 @@ DIALOG 102
     1 button 150 90 80 24 "OK"
     2 text 10 10 200 20 "Question" bold
 end
+DIALOG 103
+    modal 240 120 "Limits"
+    1 edit 10 10 200 22 maxlength=4
+    2 popup 10 40 120 22
+end
 ICON 7
     fill #FF0000 #00FF00  0 0  32 0  32 32
 end
@@ -303,6 +308,90 @@ TEST_F(DialogTest, AlertsAndFileDialogsTakeTheScriptedAnswers)
     EXPECT_FALSE(open.Invoke());
     EXPECT_TRUE(open.GetSelectedFile().IsEmpty());
     EXPECT_EQ(DGHost::FileDialogs()[0].filters[0], "DXF files (*.dxf)");
+}
+
+// Several files in one answer, a folder browser's own answers, and what the
+// dialog records of each.
+TEST_F(DialogTest, FileDialogsForSeveralFilesAndFolders)
+{
+    DG::FileDialog several(DG::FileDialog::Type::OpenFile);
+    several.EnableMultiSelection();
+    several.SetTitle(u"Add");
+    TheHost().QueueAnswer("folder", "/tmp/out");
+    TheHost().QueueAnswer("file", "/tmp/a.docx |  /tmp/b c.docx ");
+    ASSERT_TRUE(several.Invoke());
+    std::vector<std::string> chosen;
+    for (const IO::Location& l : several.GetSelectedFiles()) {
+        GS::UniString path;
+        ASSERT_EQ(l.ToPath(&path), NoError);
+        chosen.push_back(path.ToUtf8());
+    }
+    EXPECT_EQ(chosen, (std::vector<std::string>{"/tmp/a.docx", "/tmp/b c.docx"}));
+    // A dialog for one file takes the answer whole.
+    DG::FileDialog one(DG::FileDialog::Type::OpenFile);
+    TheHost().QueueAnswer("file", "/tmp/a|b.docx");
+    ASSERT_TRUE(one.Invoke());
+    EXPECT_EQ(one.GetSelectedFiles().size(), 1u);
+
+    DG::FileDialog folder(DG::FileDialog::Type::OpenFolder);
+    folder.SetFolder(IO::Location(u"/tmp"));
+    ASSERT_TRUE(folder.Invoke());
+    GS::UniString path;
+    ASSERT_EQ(folder.GetSelectedFile().ToPath(&path), NoError);
+    EXPECT_EQ(path.ToUtf8(), "/tmp/out");
+    TheHost().QueueAnswer("folder", "cancel");
+    EXPECT_FALSE(folder.Invoke());
+    EXPECT_TRUE(folder.GetSelectedFiles().empty());
+    ASSERT_EQ(DGHost::FileDialogs().size(), 4u);
+    EXPECT_TRUE(DGHost::FileDialogs()[0].multiple);
+    EXPECT_TRUE(DGHost::FileDialogs()[2].folder);
+    EXPECT_EQ(DGHost::FileDialogs()[2].startFolder, "/tmp");
+    EXPECT_EQ(DGHost::FileDialogs()[3].answer, "");
+}
+
+// A text edit keeps to its length limit, typed or set, and never cuts a
+// character in two; a pop-up's separator is neither chosen nor selected.
+TEST_F(DialogTest, EditLimitsAndPopUpSeparators)
+{
+    DG::ModalDialog dialog(kAddOnResModule, 103, kAddOnResModule);
+    DG::TextEdit edit(dialog, 1);
+    DG::PopUp popUp(dialog, 2);
+    EXPECT_EQ(edit.GetMaxLength(), 4);
+    const struct {
+        const char* typed;
+        const char* kept;
+    } cases[] = {{"abc", "abc"},
+                 {"abcdef", "abcd"},
+                 {"abc\xF0\x9F\x93\x84", "abc"},
+                 {"ab\xF0\x9F\x93\x84x", "ab\xF0\x9F\x93\x84"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(DGHost::TypeText(dialog, 1, c.typed), "");
+        EXPECT_EQ(edit.GetText().ToUtf8(), c.kept) << c.typed;
+    }
+    edit.SetText(GS::UniString::FromUtf8("123456"));
+    EXPECT_EQ(edit.GetText().ToUtf8(), "1234");
+    edit.SetMaxLength(2);
+    EXPECT_EQ(edit.GetText().ToUtf8(), "12");
+    edit.SetMaxLength(0);
+    edit.SetText(GS::UniString::FromUtf8("123456"));
+    EXPECT_EQ(edit.GetText().ToUtf8(), "123456");
+
+    popUp.AppendSeparator();
+    EXPECT_EQ(popUp.GetSelectedItem(), 0);
+    popUp.AppendItem(u"A");
+    popUp.AppendSeparator();
+    popUp.AppendItem(u"B");
+    EXPECT_EQ(popUp.GetItemCount(), 4);
+    EXPECT_TRUE(popUp.IsSeparator(1));
+    EXPECT_FALSE(popUp.IsSeparator(2));
+    popUp.SelectItem(4);
+    popUp.SelectItem(3);
+    EXPECT_EQ(popUp.GetSelectedItem(), 4);
+    EXPECT_EQ(DGHost::ChooseEntry(dialog, 2, 3), "dialog 103 item 2 entry 3 is a separator");
+    EXPECT_EQ(DGHost::ChooseEntry(dialog, 2, 2), "");
+    popUp.DeleteItem(1);
+    EXPECT_TRUE(popUp.IsSeparator(2));
+    EXPECT_EQ(popUp.GetSelectedItem(), 1);
 }
 
 TEST_F(DialogTest, AppearanceChangesAreToldOnceAndIconsFollowThem)
