@@ -71,7 +71,7 @@ const char* const kSessionScriptFormat =
 Numbers are decimal or 0x hexadecimal; codes may be negative.
 
 Answers of the scripted user: "answer alert <button number or text>" for the next alert,
-"answer file <path>" (relative to the script's folder, or to the current one when the file is only there; "answer file <path> | <path>" for a dialog that takes several files), "answer folder <path>" for the next folder browser, or "answer file cancel" and "answer folder cancel". An alert or file dialog
+"answer file <path>" (relative to the script's folder, or to the current one when the file is only there; "answer file <path> | <path>" for a dialog that takes several files), "answer folder <path>" for the next folder browser ("{out}" at the start of a path stands for the session's output folder), or "answer file cancel" and "answer folder cancel". An alert or file dialog
 without an answer takes its last button or cancels, and the run fails. "answer elevation yes|no|never"
 answers every administrator prompt from then on (consents, declines, leaves it open).)";
 
@@ -379,7 +379,9 @@ std::string SessionPlayer::AnswerPaths(const std::string& value) const
         std::string part = value.substr(start, bar - start);
         const std::size_t first = part.find_first_not_of(' ');
         part = first == std::string::npos ? std::string() : part.substr(first, part.find_last_not_of(' ') - first + 1);
-        if (!scriptFolder_.empty() && !part.empty() && std::filesystem::path(part).is_relative()) {
+        if (part.rfind("{out}", 0) == 0 && !outputFolder_.empty()) {
+            part = (outputFolder_.string() + part.substr(5));
+        } else if (!scriptFolder_.empty() && !part.empty() && std::filesystem::path(part).is_relative()) {
             const std::filesystem::path beside = (scriptFolder_ / part).lexically_normal();
             std::error_code ec;
             if (std::filesystem::exists(beside, ec) || !std::filesystem::exists(part, ec))
