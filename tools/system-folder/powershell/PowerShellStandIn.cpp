@@ -1,5 +1,6 @@
 // powershell.exe of the stand-in system folder. It does what the system's does
-// for the exact command lines the add-on sends, over libzip, and refuses every
+// for the exact command lines the add-on sends, over zlib (ZipArchive.hpp:
+// linked statically, it starts as fast as a program can), and refuses every
 // other command line with exit code 1:
 //
 //   -NoProfile -NonInteractive -Command "Add-Type -Assembly System.IO.Compression.FileSystem;
@@ -21,9 +22,8 @@
 // (never end), "disk-full" (the archive is cut short and the run fails), each
 // optionally followed by ":" and the one call it applies to
 // (ExtractToDirectory, CreateFromDirectory, Scan).
+#include "ZipArchive.hpp"
 #include "core/Base64.hpp"
-
-#include <zip.h>
 
 #include <sys/stat.h>
 
@@ -96,18 +96,6 @@ std::string FaultFor(const std::string& call)
     return mode;
 }
 
-bool IsLinkEntry(zip_t* archive, zip_uint64_t index)
-{
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
-        return false;
-    if (system != ZIP_OPSYS_UNIX)
-        return false;
-    const mode_t mode = static_cast<mode_t>(attributes >> 16);
-    return S_ISLNK(mode);
-}
-
 // The entry's place under `root`, or false when it would land outside it.
 bool EntryTarget(const fs::path& root, std::string name, fs::path& out)
 {
@@ -127,29 +115,6 @@ bool EntryTarget(const fs::path& root, std::string name, fs::path& out)
     return true;
 }
 
-bool ReadEntry(zip_t* archive, zip_uint64_t index, std::uint64_t size, std::string& data)
-{
-    zip_file_t* file = zip_fopen_index(archive, index, 0);
-    if (file == nullptr)
-        return false;
-    data.assign(static_cast<std::size_t>(size), '\0');
-    std::uint64_t got = 0;
-    bool ok = true;
-    while (got < size) {
-        const zip_int64_t n = zip_fread(file, data.data() + got, size - got);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        got += static_cast<std::uint64_t>(n);
-    }
-    char probe = 0;
-    if (ok)
-        ok = zip_fread(file, &probe, 1) == 0; // past the end: the CRC is checked
-    zip_fclose(file);
-    return ok;
-}
-
 bool WriteFile(const fs::path& path, const std::string& data)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -158,17 +123,26 @@ bool WriteFile(const fs::path& path, const std::string& data)
     return static_cast<bool>(out);
 }
 
-zip_t* OpenArchive(const std::string& path, std::string& error)
+bool ReadFile(const fs::path& path, std::string& data)
 {
-    int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (archive == nullptr) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, code);
-        error = std::string("Exception calling \"OpenRead\": ") + zip_error_strerror(&e);
-        zip_error_fini(&e);
-    }
-    return archive;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec)
+        return false;
+    data.resize(static_cast<std::size_t>(size));
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    return in.gcount() == static_cast<std::streamsize>(data.size());
+}
+
+bool OpenArchive(ZipArchive::Reader& archive, const std::string& path, std::string& error)
+{
+    if (archive.Open(path, error))
+        return true;
+    error = "Exception calling \"OpenRead\": " + error;
+    return false;
 }
 
 int ExtractToDirectory(const std::string& from, const std::string& to)
@@ -176,48 +150,39 @@ int ExtractToDirectory(const std::string& from, const std::string& to)
     if (from.empty() || to.empty())
         return Fail("Exception calling \"ExtractToDirectory\": the path is empty.");
     std::string error;
-    zip_t* archive = OpenArchive(from, error);
-    if (archive == nullptr)
+    ZipArchive::Reader archive;
+    if (!OpenArchive(archive, from, error))
         return Fail(error);
     std::error_code ec;
     const fs::path root = fs::absolute(fs::path(to), ec).lexically_normal();
     fs::create_directories(root, ec);
     if (ec || !fs::is_directory(root))
-        return zip_discard(archive), Fail("Could not create the folder " + to);
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive, index, 0, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0)
-            return zip_discard(archive), Fail("A zip entry can't be read.");
-        const std::string name = st.name;
+        return Fail("Could not create the folder " + to);
+    for (const ZipArchive::Entry& entry : archive.Entries()) {
+        const std::string& name = entry.name;
         fs::path target;
         if (!EntryTarget(root, name, target))
-            return zip_discard(archive),
-                   Fail("Extracting Zip entry would have resulted in a file outside the specified destination "
+            return Fail("Extracting Zip entry would have resulted in a file outside the specified destination "
                         "directory: " +
                         name);
-        if (IsLinkEntry(archive, index))
-            return zip_discard(archive), Fail("The entry is a link: " + name);
-        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE)
-            return zip_discard(archive), Fail("The entry is encrypted: " + name);
+        if (entry.IsLink())
+            return Fail("The entry is a link: " + name);
+        if (entry.Encrypted())
+            return Fail("The entry is encrypted: " + name);
         if (!name.empty() && (name.back() == '/' || name.back() == '\\')) {
             fs::create_directories(target, ec);
             continue;
         }
         if (fs::exists(fs::symlink_status(target, ec)))
-            return zip_discard(archive), Fail("The file '" + target.string() + "' already exists.");
+            return Fail("The file '" + target.string() + "' already exists.");
         fs::create_directories(target.parent_path(), ec);
         std::string data;
-        if ((st.valid & ZIP_STAT_SIZE) == 0 || !ReadEntry(archive, index, st.size, data))
-            return zip_discard(archive), Fail("The archive entry was compressed using an unsupported compression "
-                                              "method or is damaged: " +
-                                              name);
+        if (!archive.Read(entry, data))
+            return Fail("The archive entry was compressed using an unsupported compression method or is damaged: " +
+                        name);
         if (!WriteFile(target, data))
-            return zip_discard(archive), Fail("Could not write " + target.string());
+            return Fail("Could not write " + target.string());
     }
-    zip_discard(archive);
     return 0;
 }
 
@@ -236,9 +201,8 @@ int CreateFromDirectory(const std::string& from, const std::string& to)
         WriteFile(to, std::string("PK\x03\x04", 4) + std::string(100, '\0'));
         return Fail("There is not enough space on the disk.");
     }
-    int code = 0;
-    zip_t* archive = zip_open(to.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
-    if (archive == nullptr)
+    ZipArchive::Writer archive;
+    if (!archive.Create(to))
         return Fail("Could not create " + to);
     const fs::path root = fs::path(from);
     std::vector<fs::path> entries;
@@ -246,27 +210,24 @@ int CreateFromDirectory(const std::string& from, const std::string& to)
          it.increment(ec))
         entries.push_back(it->path());
     if (ec)
-        return zip_discard(archive), Fail("Could not read the folder " + from);
+        return archive.Discard(), Fail("Could not read the folder " + from);
     for (const fs::path& path : entries) {
         const std::string name = path.lexically_relative(root).generic_string();
-        if (fs::is_directory(fs::symlink_status(path, ec))) {
-            if (fs::is_empty(path, ec) && zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8) < 0)
-                return zip_discard(archive), Fail("Could not add " + name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            return archive.Discard(), Fail("Could not add " + name);
+        if (S_ISDIR(st.st_mode)) {
+            if (fs::is_empty(path, ec) && !archive.AddFolder(name, st.st_mtime))
+                return archive.Discard(), Fail("Could not add " + name);
             continue;
         }
-        zip_source_t* source = zip_source_file(archive, path.c_str(), 0, -1);
-        if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            if (source != nullptr)
-                zip_source_free(source);
-            return zip_discard(archive), Fail("Could not add " + name);
-        }
+        std::string data;
+        if (!ReadFile(path, data) || !archive.AddFile(name, data, st.st_mtime))
+            return archive.Discard(), Fail("Could not add " + name);
     }
-    if (zip_close(archive) != 0) {
-        const std::string why = zip_strerror(archive);
-        zip_discard(archive);
-        fs::remove(to, ec);
+    std::string why;
+    if (!archive.Finish(why))
         return Fail("Could not write " + to + ": " + why);
-    }
     return 0;
 }
 
@@ -302,27 +263,23 @@ std::vector<std::string> ReadAllLines(const std::string& path, bool& ok)
 void ScanOne(const std::string& package, const fs::path& folder)
 {
     std::string error;
-    zip_t* archive = OpenArchive(package, error);
-    if (archive == nullptr)
+    ZipArchive::Reader archive;
+    if (!OpenArchive(archive, package, error))
         return;
     for (const char* part : {"docProps/custom.xml", "word/document.xml"}) {
-        const zip_int64_t found = zip_name_locate(archive, part, ZIP_FL_ENC_RAW);
-        if (found < 0)
+        const ZipArchive::Entry* found = archive.Find(part);
+        if (found == nullptr)
             continue;
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(found), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0 ||
-            st.size > kScanPartLimit)
+        if (found->size > kScanPartLimit)
             break;
         std::string data;
-        if (!ReadEntry(archive, static_cast<zip_uint64_t>(found), st.size, data))
+        if (!archive.Read(*found, data))
             break; // the script's catch: the rest of this package is passed over
         const fs::path target = folder / fs::path(part);
         std::error_code ec;
         fs::create_directories(target.parent_path(), ec);
         WriteFile(target, data);
     }
-    zip_discard(archive);
 }
 
 int RunScanScript(const std::string& encoded)
