@@ -25,16 +25,17 @@
 #include "ZipArchive.hpp"
 #include "core/Base64.hpp"
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,7 +70,7 @@ constexpr std::uint64_t kScanPartLimit = 256ull * 1024 * 1024;
 
 int Fail(const std::string& message)
 {
-    std::cerr << message << "\n";
+    std::fprintf(stderr, "%s\n", message.c_str());
     return 1;
 }
 
@@ -115,26 +116,52 @@ bool EntryTarget(const fs::path& root, std::string name, fs::path& out)
     return true;
 }
 
+// Files through the system calls alone: the program stays free of the C++
+// streams and the locale set-up they bring.
 bool WriteFile(const fs::path& path, const std::string& data)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    return static_cast<bool>(out);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && done == data.size();
 }
 
 bool ReadFile(const fs::path& path, std::string& data)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec)
-        return false;
-    data.resize(static_cast<std::size_t>(size));
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    return in.gcount() == static_cast<std::streamsize>(data.size());
+    }
+    data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    bool ok = true;
+    for (;;) {
+        if (done == data.size())
+            data.resize(done + 4096); // a file that grew since
+        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    data.resize(done);
+    ::close(fd);
+    return ok;
 }
 
 bool OpenArchive(ZipArchive::Reader& archive, const std::string& path, std::string& error)
@@ -235,11 +262,8 @@ int CreateFromDirectory(const std::string& from, const std::string& to)
 // dropped, lines ending at CR LF, CR or LF.
 std::vector<std::string> ReadAllLines(const std::string& path, bool& ok)
 {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
+    std::string text;
+    ok = ReadFile(path, text);
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)
         text.erase(0, 3);
     std::vector<std::string> lines;
@@ -323,6 +347,12 @@ int RunScanScript(const std::string& encoded)
 
 int main(int argc, char** argv)
 {
+    // A short run: the heap grows in large steps, holds the large blocks too
+    // and is never handed back (each change of the mapping costs as much here
+    // as packing a part).
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() != 4 || args[0] != "-NoProfile" || args[1] != "-NonInteractive")
         return Fail("The command line is not one this program runs.");

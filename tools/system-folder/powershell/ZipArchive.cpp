@@ -151,7 +151,8 @@ bool Reader::Open(const std::string& path, std::string& error)
         return false;
     }
     unsigned char locator[20];
-    if (endOffset >= 20 && ReadAt(endOffset - 20, locator, sizeof locator) && Get32(locator) == kEnd64LocatorSignature) {
+    if (endOffset >= 20 && ReadAt(endOffset - 20, locator, sizeof locator) &&
+        Get32(locator) == kEnd64LocatorSignature) {
         unsigned char end64[56];
         if (!ReadAt(Get64(locator + 8), end64, sizeof end64) || Get32(end64) != kEnd64Signature) {
             error = "Zip archive inconsistent";
