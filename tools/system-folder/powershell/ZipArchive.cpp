@@ -243,6 +243,9 @@ bool Reader::Read(const Entry& entry, std::string& data) const
             return false;
         data = std::move(stored);
     } else if (entry.method == kDeflated) {
+        // Deflate packs at most 1032 to 1: a larger declared size is damage, not worth the memory.
+        if (entry.size > entry.compressedSize * 1032 + 1024)
+            return false;
         data.assign(static_cast<std::size_t>(entry.size), '\0');
         if (inflater_ == nullptr) {
             inflater_ = new z_stream{};
