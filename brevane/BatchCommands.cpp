@@ -6,6 +6,7 @@
 #include "host/api/AddOnApi.hpp"
 
 #include <map>
+#include <utility>
 
 namespace BRV {
 
@@ -172,7 +173,7 @@ BatchSummary RunResyncBatch(const ResyncSetup& setup)
 {
     const std::string workbook = setup.workbook.ToUtf8();
     ReportOnly("Re-sync Documents: reading " + workbook);
-    const WorkbookProjects projects = LoadWorkbookProjects(workbook);
+    WorkbookProjects projects = LoadWorkbookProjects(workbook);
     if (!projects.ok) {
         Alert(projects.message);
         return {};
@@ -191,8 +192,8 @@ BatchSummary RunResyncBatch(const ResyncSetup& setup)
                 return {};
             }
             auto [it, added] = taken.emplace(entry.column.index, static_cast<std::int32_t>(input.projects.size()));
-            if (added)
-                input.projects.push_back(projects.projects[static_cast<std::size_t>(entry.column.index)]);
+            if (added) // each column once: its project moves to the job rather than being copied
+                input.projects.push_back(std::move(projects.projects[static_cast<std::size_t>(entry.column.index)]));
             document.column = it->second;
         }
         input.documents.push_back(std::move(document));

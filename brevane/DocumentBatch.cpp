@@ -80,18 +80,17 @@ GeneratePlan PlanGenerate(const GeneratePlanInput& input, const std::vector<std:
     }
     const std::string dateText = input.date.empty() ? TodayDateText() : input.date;
     std::map<std::string, std::size_t> claimed;
-    std::vector<std::vector<FieldValue>> values;
-    for (const WorkbookProject& project : input.projects)
-        values.push_back(FieldValuesOf(project));
     for (std::size_t i = 0; i < input.projects.size(); ++i) {
         const WorkbookProject& project = input.projects[i];
+        // One project's values at a time: the plan's memory stays that of its items.
+        const std::vector<FieldValue> values = FieldValuesOf(project);
         const std::string sub = input.subfolders ? SanitizeFileName(project.title, "Project") : std::string();
         for (std::size_t j = 0; j < input.templates.size(); ++j) {
             PatternValues pv;
             pv.project = project.title;
             pv.templateName = input.templates[j].stem;
             pv.date = dateText;
-            pv.fields = &values[i];
+            pv.fields = &values;
             const std::string name = ExpandFileNamePattern(input.pattern, pv);
             const std::string relativeName = sub.empty() ? name : sub + "/" + name;
             const std::string target = JoinNormalPath(input.folder, relativeName);
@@ -222,9 +221,6 @@ void GeneratePlannedDocuments(const GeneratePlanInput& input, const GeneratePlan
     std::uint64_t done = 0;
     std::map<std::uint64_t, std::unique_ptr<DocxPackage>> opened;
     std::map<std::uint64_t, std::string> failed;
-    std::vector<std::vector<FieldValue>> values;
-    for (const WorkbookProject& project : input.projects)
-        values.push_back(FieldValuesOf(project));
     for (const PlanItem& item : plan.items) {
         DocumentResult result;
         result.name = item.relativeName;
@@ -263,7 +259,7 @@ void GeneratePlannedDocuments(const GeneratePlanInput& input, const GeneratePlan
         } else if (!copy.OpenCopyOf(*opened.at(item.templateIndex))) {
             error = copy.error;
         } else if (EnsureParentFolder(item.target, error)) {
-            const SaveResult save = SaveForProject(copy, project, values[item.projectIndex], FileNameOf(templ.path),
+            const SaveResult save = SaveForProject(copy, project, FieldValuesOf(project), FileNameOf(templ.path),
                                                    version, item.target, result, error);
             if (save.ok)
                 result.outcome = result.backupPath.empty() ? DocumentOutcome::Created : DocumentOutcome::Replaced;

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -181,8 +183,16 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string
 
 struct ChildProcess::State {
     pid_t pid = -1;
+    // Readable once the child has ended, so a wait wakes at its end rather
+    // than at the next poll; -1 where the system has none.
+    int pidfd = -1;
     bool ended = false;
     int exitCode = 0;
+    ~State()
+    {
+        if (pidfd >= 0)
+            ::close(pidfd);
+    }
 };
 
 ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -274,6 +284,7 @@ std::optional<ChildProcess> ChildProcess::Start(const ProcessStart& start, std::
     }
     auto state = std::make_unique<State>();
     state->pid = pid;
+    state->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     return ChildProcess(std::move(state));
 }
 
@@ -301,6 +312,15 @@ std::optional<int> ChildProcess::Wait(std::chrono::milliseconds limit)
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
             return std::nullopt;
+        if (state_->pidfd >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+            const timespec timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+            pollfd fd{state_->pidfd, POLLIN, 0};
+            if (::ppoll(&fd, 1, &timeout, nullptr) >= 0 || errno == EINTR)
+                continue;
+            ::close(state_->pidfd); // no waiting on it: the polls below
+            state_->pidfd = -1;
+        }
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, std::chrono::microseconds(20000));
     }

@@ -60,6 +60,72 @@ TEST_F(PackageTest, ZipPathsWithBlanksAndAccentsTravelInTheChildsEnvironment)
     EXPECT_EQ(std::getenv("BRV_ZIP_FROM"), nullptr);
 }
 
+TEST_F(PackageTest, TheStandInsArchivesReadBackWholeAndDamagedOnesAreRefused)
+{
+    // What it packs, an outside reader gets back: every file, empty folders,
+    // names beyond ASCII, parts that deflate and parts that don't.
+    const fs::path tree = dir / "tree";
+    fs::create_directories(tree / "word" / "media");
+    fs::create_directories(tree / "empty");
+    std::string noise;
+    for (unsigned x = 1; noise.size() < 70000; x = x * 1103515245u + 12345u)
+        noise += static_cast<char>(x >> 24);
+    const std::map<std::string, std::string> files = {
+        {"[Content_Types].xml", "<Types/>"},
+        {"word/document.xml", std::string(5000, 'a') + "<w:t>Grüße</w:t>"},
+        {"word/media/bild ä.png", noise},
+        {"word/leer.xml", ""},
+    };
+    for (const auto& [name, data] : files)
+        TestSupport::WriteAll(tree / fs::path(name), data);
+    const fs::path packed = dir / "packed.docx";
+    ASSERT_TRUE(BRV::ZipWithPowerShell("CreateFromDirectory", tree.string(), packed.string(), {}).ok());
+    std::map<std::string, std::string> expected = files;
+    expected["empty/"] = "";
+    EXPECT_EQ(ReadZip(packed), expected);
+    EXPECT_FALSE(BRV::ZipWithPowerShell("CreateFromDirectory", tree.string(), packed.string(), {}).ok())
+        << "an archive that exists is not replaced";
+
+    // What it unpacks: archives of other writers, and damage anywhere refused.
+    const std::vector<Entry> entries = {{"[Content_Types].xml", "<Types/>"},
+                                        {"word/document.xml", std::string(3000, 'w') + "<w:t>x</w:t>"}};
+    ASSERT_TRUE(WriteZip(dir / "good.docx", entries));
+    const std::string good = TestSupport::ReadAll(dir / "good.docx");
+    // One byte in the middle of the document's deflated data changed.
+    const auto field = [&good](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(good[at]) |
+                                        (static_cast<unsigned char>(good[at + 1]) << 8));
+    };
+    const std::size_t local = good.find("word/document.xml") - 30;
+    ASSERT_EQ(good.compare(local, 4, "PK\x03\x04"), 0);
+    std::string flipped = good;
+    flipped[local + 30 + field(local + 26) + field(local + 28) + field(local + 18) / 2] ^= 0x55;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"as written", good, true},
+        {"with an archive comment", good.substr(0, good.size() - 2) + std::string("\x05\0hello", 7), true},
+        {"a changed byte of data", flipped, false},
+        {"cut short", good.substr(0, good.size() - 30), false},
+        {"its directory's offset wrong", good.substr(0, good.size() - 6) + std::string("\x01\0\0\0\0\0", 6), false},
+        {"no zip at all", std::string(400, 'x'), false},
+        {"empty", std::string(), false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path file = dir / "case.zip";
+        TestSupport::WriteAll(file, c.bytes);
+        const fs::path out = dir / ("out" + std::to_string(++n));
+        EXPECT_EQ(BRV::ZipWithPowerShell("ExtractToDirectory", file.string(), out.string(), {}).ok(), c.ok) << c.what;
+        if (c.ok) {
+            EXPECT_EQ(TestSupport::ReadAll(out / "word" / "document.xml"), entries[1].data) << c.what;
+        }
+    }
+}
+
 TEST_F(PackageTest, AHungPowerShellIsEndedAtTheTimeLimitOrOnCancel)
 {
     ScopedEnv hang("TALVERO_POWERSHELL_FAULT", "hang");

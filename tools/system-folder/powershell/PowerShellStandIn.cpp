@@ -1,5 +1,6 @@
 // powershell.exe of the stand-in system folder. It does what the system's does
-// for the exact command lines the add-on sends, over libzip, and refuses every
+// for the exact command lines the add-on sends, over zlib (ZipArchive.hpp:
+// linked statically, it starts as fast as a program can), and refuses every
 // other command line with exit code 1:
 //
 //   -NoProfile -NonInteractive -Command "Add-Type -Assembly System.IO.Compression.FileSystem;
@@ -21,20 +22,20 @@
 // (never end), "disk-full" (the archive is cut short and the run fails), each
 // optionally followed by ":" and the one call it applies to
 // (ExtractToDirectory, CreateFromDirectory, Scan).
+#include "ZipArchive.hpp"
 #include "core/Base64.hpp"
 
-#include <zip.h>
-
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,7 +70,7 @@ constexpr std::uint64_t kScanPartLimit = 256ull * 1024 * 1024;
 
 int Fail(const std::string& message)
 {
-    std::cerr << message << "\n";
+    std::fprintf(stderr, "%s\n", message.c_str());
     return 1;
 }
 
@@ -96,18 +97,6 @@ std::string FaultFor(const std::string& call)
     return mode;
 }
 
-bool IsLinkEntry(zip_t* archive, zip_uint64_t index)
-{
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
-        return false;
-    if (system != ZIP_OPSYS_UNIX)
-        return false;
-    const mode_t mode = static_cast<mode_t>(attributes >> 16);
-    return S_ISLNK(mode);
-}
-
 // The entry's place under `root`, or false when it would land outside it.
 bool EntryTarget(const fs::path& root, std::string name, fs::path& out)
 {
@@ -127,48 +116,60 @@ bool EntryTarget(const fs::path& root, std::string name, fs::path& out)
     return true;
 }
 
-bool ReadEntry(zip_t* archive, zip_uint64_t index, std::uint64_t size, std::string& data)
+// Files through the system calls alone: the program stays free of the C++
+// streams and the locale set-up they bring.
+bool WriteFile(const fs::path& path, const std::string& data)
 {
-    zip_file_t* file = zip_fopen_index(archive, index, 0);
-    if (file == nullptr)
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
         return false;
-    data.assign(static_cast<std::size_t>(size), '\0');
-    std::uint64_t got = 0;
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && done == data.size();
+}
+
+bool ReadFile(const fs::path& path, std::string& data)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
     bool ok = true;
-    while (got < size) {
-        const zip_int64_t n = zip_fread(file, data.data() + got, size - got);
+    for (;;) {
+        if (done == data.size())
+            data.resize(done + 4096); // a file that grew since
+        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
-            ok = false;
+            ok = n == 0;
             break;
         }
-        got += static_cast<std::uint64_t>(n);
+        done += static_cast<std::size_t>(n);
     }
-    char probe = 0;
-    if (ok)
-        ok = zip_fread(file, &probe, 1) == 0; // past the end: the CRC is checked
-    zip_fclose(file);
+    data.resize(done);
+    ::close(fd);
     return ok;
 }
 
-bool WriteFile(const fs::path& path, const std::string& data)
+bool OpenArchive(ZipArchive::Reader& archive, const std::string& path, std::string& error)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    return static_cast<bool>(out);
-}
-
-zip_t* OpenArchive(const std::string& path, std::string& error)
-{
-    int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (archive == nullptr) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, code);
-        error = std::string("Exception calling \"OpenRead\": ") + zip_error_strerror(&e);
-        zip_error_fini(&e);
-    }
-    return archive;
+    if (archive.Open(path, error))
+        return true;
+    error = "Exception calling \"OpenRead\": " + error;
+    return false;
 }
 
 int ExtractToDirectory(const std::string& from, const std::string& to)
@@ -176,48 +177,39 @@ int ExtractToDirectory(const std::string& from, const std::string& to)
     if (from.empty() || to.empty())
         return Fail("Exception calling \"ExtractToDirectory\": the path is empty.");
     std::string error;
-    zip_t* archive = OpenArchive(from, error);
-    if (archive == nullptr)
+    ZipArchive::Reader archive;
+    if (!OpenArchive(archive, from, error))
         return Fail(error);
     std::error_code ec;
     const fs::path root = fs::absolute(fs::path(to), ec).lexically_normal();
     fs::create_directories(root, ec);
     if (ec || !fs::is_directory(root))
-        return zip_discard(archive), Fail("Could not create the folder " + to);
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive, index, 0, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0)
-            return zip_discard(archive), Fail("A zip entry can't be read.");
-        const std::string name = st.name;
+        return Fail("Could not create the folder " + to);
+    for (const ZipArchive::Entry& entry : archive.Entries()) {
+        const std::string& name = entry.name;
         fs::path target;
         if (!EntryTarget(root, name, target))
-            return zip_discard(archive),
-                   Fail("Extracting Zip entry would have resulted in a file outside the specified destination "
+            return Fail("Extracting Zip entry would have resulted in a file outside the specified destination "
                         "directory: " +
                         name);
-        if (IsLinkEntry(archive, index))
-            return zip_discard(archive), Fail("The entry is a link: " + name);
-        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE)
-            return zip_discard(archive), Fail("The entry is encrypted: " + name);
+        if (entry.IsLink())
+            return Fail("The entry is a link: " + name);
+        if (entry.Encrypted())
+            return Fail("The entry is encrypted: " + name);
         if (!name.empty() && (name.back() == '/' || name.back() == '\\')) {
             fs::create_directories(target, ec);
             continue;
         }
         if (fs::exists(fs::symlink_status(target, ec)))
-            return zip_discard(archive), Fail("The file '" + target.string() + "' already exists.");
+            return Fail("The file '" + target.string() + "' already exists.");
         fs::create_directories(target.parent_path(), ec);
         std::string data;
-        if ((st.valid & ZIP_STAT_SIZE) == 0 || !ReadEntry(archive, index, st.size, data))
-            return zip_discard(archive), Fail("The archive entry was compressed using an unsupported compression "
-                                              "method or is damaged: " +
-                                              name);
+        if (!archive.Read(entry, data))
+            return Fail("The archive entry was compressed using an unsupported compression method or is damaged: " +
+                        name);
         if (!WriteFile(target, data))
-            return zip_discard(archive), Fail("Could not write " + target.string());
+            return Fail("Could not write " + target.string());
     }
-    zip_discard(archive);
     return 0;
 }
 
@@ -236,9 +228,8 @@ int CreateFromDirectory(const std::string& from, const std::string& to)
         WriteFile(to, std::string("PK\x03\x04", 4) + std::string(100, '\0'));
         return Fail("There is not enough space on the disk.");
     }
-    int code = 0;
-    zip_t* archive = zip_open(to.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
-    if (archive == nullptr)
+    ZipArchive::Writer archive;
+    if (!archive.Create(to))
         return Fail("Could not create " + to);
     const fs::path root = fs::path(from);
     std::vector<fs::path> entries;
@@ -246,27 +237,24 @@ int CreateFromDirectory(const std::string& from, const std::string& to)
          it.increment(ec))
         entries.push_back(it->path());
     if (ec)
-        return zip_discard(archive), Fail("Could not read the folder " + from);
+        return archive.Discard(), Fail("Could not read the folder " + from);
     for (const fs::path& path : entries) {
         const std::string name = path.lexically_relative(root).generic_string();
-        if (fs::is_directory(fs::symlink_status(path, ec))) {
-            if (fs::is_empty(path, ec) && zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8) < 0)
-                return zip_discard(archive), Fail("Could not add " + name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            return archive.Discard(), Fail("Could not add " + name);
+        if (S_ISDIR(st.st_mode)) {
+            if (fs::is_empty(path, ec) && !archive.AddFolder(name, st.st_mtime))
+                return archive.Discard(), Fail("Could not add " + name);
             continue;
         }
-        zip_source_t* source = zip_source_file(archive, path.c_str(), 0, -1);
-        if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            if (source != nullptr)
-                zip_source_free(source);
-            return zip_discard(archive), Fail("Could not add " + name);
-        }
+        std::string data;
+        if (!ReadFile(path, data) || !archive.AddFile(name, data, st.st_mtime))
+            return archive.Discard(), Fail("Could not add " + name);
     }
-    if (zip_close(archive) != 0) {
-        const std::string why = zip_strerror(archive);
-        zip_discard(archive);
-        fs::remove(to, ec);
+    std::string why;
+    if (!archive.Finish(why))
         return Fail("Could not write " + to + ": " + why);
-    }
     return 0;
 }
 
@@ -274,11 +262,8 @@ int CreateFromDirectory(const std::string& from, const std::string& to)
 // dropped, lines ending at CR LF, CR or LF.
 std::vector<std::string> ReadAllLines(const std::string& path, bool& ok)
 {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
+    std::string text;
+    ok = ReadFile(path, text);
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)
         text.erase(0, 3);
     std::vector<std::string> lines;
@@ -302,27 +287,23 @@ std::vector<std::string> ReadAllLines(const std::string& path, bool& ok)
 void ScanOne(const std::string& package, const fs::path& folder)
 {
     std::string error;
-    zip_t* archive = OpenArchive(package, error);
-    if (archive == nullptr)
+    ZipArchive::Reader archive;
+    if (!OpenArchive(archive, package, error))
         return;
     for (const char* part : {"docProps/custom.xml", "word/document.xml"}) {
-        const zip_int64_t found = zip_name_locate(archive, part, ZIP_FL_ENC_RAW);
-        if (found < 0)
+        const ZipArchive::Entry* found = archive.Find(part);
+        if (found == nullptr)
             continue;
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(found), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0 ||
-            st.size > kScanPartLimit)
+        if (found->size > kScanPartLimit)
             break;
         std::string data;
-        if (!ReadEntry(archive, static_cast<zip_uint64_t>(found), st.size, data))
+        if (!archive.Read(*found, data))
             break; // the script's catch: the rest of this package is passed over
         const fs::path target = folder / fs::path(part);
         std::error_code ec;
         fs::create_directories(target.parent_path(), ec);
         WriteFile(target, data);
     }
-    zip_discard(archive);
 }
 
 int RunScanScript(const std::string& encoded)
@@ -366,6 +347,12 @@ int RunScanScript(const std::string& encoded)
 
 int main(int argc, char** argv)
 {
+    // A short run: the heap grows in large steps, holds the large blocks too
+    // and is never handed back (each change of the mapping costs as much here
+    // as packing a part).
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() != 4 || args[0] != "-NoProfile" || args[1] != "-NonInteractive")
         return Fail("The command line is not one this program runs.");
