@@ -25,7 +25,8 @@
 // pages, the first-touch page faults per point of each run, the sweep's
 // in-circle tests, flips, hull-hash probes and hull steps per point, and, where
 // the machine offers them, hardware counts per point (cycles, instructions,
-// last-level cache misses, data TLB misses).
+// last-level cache misses, data TLB misses), and what a fresh page costs to
+// touch first here, page by page and committed in one call.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnull-dereference"
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
@@ -63,6 +64,7 @@
 #include <vector>
 
 #include "bench/SurveyKinds.hpp"
+#include "platform/Memory.hpp"
 #include "terranel/DxfData.hpp"
 #include "terranel/PreparedSurvey.hpp"
 #include "terranel/SurveyPreparation.hpp"
@@ -492,8 +494,10 @@ public:
 
 // What first touching fresh memory costs on this machine: every run of a
 // second or so at 1e6 points writes some 100 MB of it, ours and CGAL's alike,
-// so the figure says how much of the times above is the machine's.
-double MicrosecondsPerFreshPage()
+// so the figure says how much of the times above is the machine's. `commit`
+// has the system back the block in one call first, as the triangulation's
+// large lists do (Platform::CommitPages); the time is that of both steps.
+double MicrosecondsPerFreshPage(bool commit)
 {
     constexpr std::size_t kBytes = std::size_t{64} << 20;
     constexpr std::size_t kPage = 4096;
@@ -501,6 +505,9 @@ double MicrosecondsPerFreshPage()
     auto* block = static_cast<volatile char*>(std::malloc(kBytes));
     if (block == nullptr) {
         return 0.0;
+    }
+    if (commit) {
+        Platform::CommitPages(const_cast<char*>(block), kBytes);
     }
     for (std::size_t i = 0; i < kBytes; i += kPage) {
         block[i] = 1;
@@ -581,7 +588,9 @@ void PrintTable(const char* pages)
     if (!Counters().Any()) {
         std::printf("\nhardware counts: not offered here (%s)\n", Counters().WhyNot().c_str());
     }
-    std::printf("\nfresh memory here: %.2f us to first touch each 4 KiB page\n", MicrosecondsPerFreshPage());
+    std::printf(
+        "\nfresh memory here: %.2f us to first touch each 4 KiB page, %.2f us when committed in one call first\n",
+        MicrosecondsPerFreshPage(false), MicrosecondsPerFreshPage(true));
 }
 
 // The first line of /proc/cpuinfo's "model name", or "unknown".

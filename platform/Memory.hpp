@@ -12,14 +12,22 @@ namespace Platform {
 // shorter than a large page are left as they are.
 void AdviseLargePages(const void* data, std::size_t bytes);
 
-// Makes room for `count` elements in a list and gives a newly taken block the
-// hint above, before the list is filled.
+// Has the system back the whole pages inside the block with memory at once,
+// for a block that is about to be filled: one call in place of a fault at the
+// first write to every page, which costs a trip into the system each (dear on
+// a virtual machine). Only a hint as well: the block keeps its contents, and
+// nothing changes where the system does not offer it.
+void CommitPages(const void* data, std::size_t bytes);
+
+// Makes room for `count` elements in a list and gives a newly taken block both
+// hints above, before the list is filled.
 template <class T>
 void ReserveLarge(std::vector<T>& list, std::size_t count)
 {
     if (count > list.capacity()) {
         list.reserve(count);
         AdviseLargePages(list.data(), list.capacity() * sizeof(T));
+        CommitPages(list.data(), list.capacity() * sizeof(T));
     }
 }
 

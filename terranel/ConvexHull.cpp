@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <numeric>
 
 namespace TRN {
 
@@ -21,14 +20,26 @@ std::vector<int> ConvexHull(const std::vector<MeshPoint>& points)
     if (n < 3) {
         return {};
     }
+    // The points sorted by x, then y, as records that carry their index, so
+    // the sort reads no point through an index. std::sort makes the same
+    // comparisons and moves whatever it moves, so points at one position keep
+    // the order an index sort would give them.
+    struct Entry {
+        double x;
+        double y;
+        int index;
+    };
+    std::vector<Entry> entries(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        entries[i] = {points[i].x, points[i].y, static_cast<int>(i)};
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& p, const Entry& q) { return p.x < q.x || (p.x == q.x && p.y < q.y); });
     std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        order[i] = entries[i].index;
+    }
     const auto at = [&points](int i) -> const MeshPoint& { return points[static_cast<std::size_t>(i)]; };
-    std::sort(order.begin(), order.end(), [&at](int a, int b) {
-        const MeshPoint& p = at(a);
-        const MeshPoint& q = at(b);
-        return p.x < q.x || (p.x == q.x && p.y < q.y);
-    });
 
     std::vector<int> chain;
     chain.reserve(2 * n);

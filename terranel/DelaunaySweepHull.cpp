@@ -123,6 +123,7 @@ private:
     }
 
     std::int32_t Legalize(std::int32_t a);
+    [[gnu::noinline]] void RelinkHull(std::int32_t bl, std::int32_t a);
 
     const std::vector<GridPoint>& pts_; // in insertion order
     std::vector<std::int32_t> tri_;
@@ -137,7 +138,11 @@ private:
     double cx_ = 0.0;
     double cy_ = 0.0;
     std::int32_t used_ = 0;
-    std::vector<std::int32_t> stack_;
+    struct Pending {
+        std::int32_t edge;
+        std::int32_t corner; // edge mod 3
+    };
+    std::vector<Pending> stack_;
     SweepCounts counts_;
 };
 
@@ -156,53 +161,124 @@ inline std::int32_t Prev(std::int32_t e, std::int32_t corner)
     return corner == 0 ? e + 2 : e - 1;
 }
 
-std::int32_t Sweep::Legalize(std::int32_t a)
+// The in-circle test of Legalize, taken about the new point c (which every
+// triangle Legalize looks at shares) rather than about d: the lifted
+// determinant does not change when the points move together, so its sign is
+// the same exactly. With u = a - c, v = b - c and w = d - c, d lies inside the
+// circle through the counter-clockwise a, b, c when
+// |u|^2 (v x w) - |v|^2 (u x w) + |w|^2 (u x v) < 0. Every square and cross
+// product fits in 64 bits (differences within +-2^29); the three products and
+// their sum are exact in 128 bits.
+struct Spoke {
+    std::int64_t x;
+    std::int64_t y;
+    std::int64_t l; // x^2 + y^2
+};
+
+inline Spoke SpokeOf(const GridPoint& p, const GridPoint& c)
 {
-    stack_.clear();
-    std::int32_t ar = 0;
-    for (;;) {
-        const std::int32_t b = he_[Ix(a)];
-        const std::int32_t ca = Corner(a);
-        ar = Prev(a, ca);
-        if (b != -1) {
-            const std::int32_t cb = Corner(b);
-            const std::int32_t al = Next(a, ca);
-            const std::int32_t bl = Prev(b, cb);
-            const std::int32_t p0 = tri_[Ix(ar)];
-            const std::int32_t pr = tri_[Ix(a)];
-            const std::int32_t pl = tri_[Ix(al)];
-            const std::int32_t p1 = tri_[Ix(bl)];
-            ++counts_.inCircleTests;
-            if (InCircleOf(pr, pl, p0, p1) > 0) {
-                ++counts_.flips;
-                tri_[Ix(a)] = p1;
-                tri_[Ix(b)] = p0;
-                const std::int32_t hbl = he_[Ix(bl)];
-                if (hbl == -1) {
-                    // bl was a hull edge: the hull's link to it moves to a.
-                    std::int32_t e = hullStart_;
-                    do {
-                        ++counts_.hullWalkSteps;
-                        if (hullTri_[Ix(e)] == bl) {
-                            hullTri_[Ix(e)] = a;
-                            break;
-                        }
-                        e = hullPrev_[Ix(e)];
-                    } while (e != hullStart_);
-                }
-                Link(a, hbl);
-                Link(b, he_[Ix(ar)]);
-                Link(ar, bl);
-                stack_.push_back(Next(b, cb));
-                continue;
-            }
-        }
-        if (stack_.empty()) {
+    const std::int64_t x = std::int64_t{p.x} - c.x;
+    const std::int64_t y = std::int64_t{p.y} - c.y;
+    return {x, y, x * x + y * y};
+}
+
+inline std::int64_t Cross(const Spoke& p, const Spoke& q)
+{
+    return p.x * q.y - p.y * q.x;
+}
+
+// True when d (the end of w) lies strictly inside the circle through a, b, c.
+inline bool InsideCircle(const Spoke& u, const Spoke& v, const Spoke& w, std::int64_t uv)
+{
+    __extension__ typedef __int128 Wide;
+    const Wide det = Wide{u.l} * Cross(v, w) - Wide{v.l} * Cross(u, w) + Wide{w.l} * uv;
+    return det < 0;
+}
+
+// bl was a hull edge and a takes its place: the hull's link to it moves to a.
+void Sweep::RelinkHull(std::int32_t bl, std::int32_t a)
+{
+    std::int32_t e = hullStart_;
+    do {
+        ++counts_.hullWalkSteps;
+        if (hullTri_[Ix(e)] == bl) {
+            hullTri_[Ix(e)] = a;
             break;
         }
-        a = stack_.back();
-        stack_.pop_back();
+        e = hullPrev_[Ix(e)];
+    } while (e != hullStart_);
+}
+
+std::int32_t Sweep::Legalize(std::int32_t a)
+{
+    std::int32_t* const tri = tri_.data();
+    std::int32_t* const he = he_.data();
+    const GridPoint* const pts = pts_.data();
+    Pending* stack = stack_.data();
+    std::size_t depth = 0;
+    std::int64_t flips = 0; // every flip leaves one edge on the stack
+    std::int64_t kept = 0;  // tests that found the edge legal
+    std::int32_t ca = Corner(a);
+    std::int32_t ar = Prev(a, ca);
+    // Every triangle looked at here has the new point p0 at the corner before
+    // the edge being tested: the flips all turn about it.
+    const std::int32_t p0 = tri[Ix(ar)];
+    const GridPoint c = pts[Ix(p0)];
+    for (;;) {
+        // The edge a, from pr to pl, in the triangle (pr, pl, p0).
+        const std::int32_t al = Next(a, ca);
+        Spoke u = SpokeOf(pts[Ix(tri[Ix(a)])], c);
+        const Spoke v = SpokeOf(pts[Ix(tri[Ix(al)])], c);
+        std::int64_t uv = Cross(u, v);
+        std::int32_t b = he[Ix(a)];
+        // The twin of ar, which each flip makes the last bl.
+        std::int32_t har = he[Ix(ar)];
+        while (b != -1) {
+            const std::int32_t cb = Corner(b);
+            const std::int32_t bl = Prev(b, cb);
+            const std::int32_t p1 = tri[Ix(bl)];
+            const std::int32_t hbl = he[Ix(bl)];
+            const Spoke w = SpokeOf(pts[Ix(p1)], c);
+            if (!InsideCircle(u, v, w, uv)) {
+                ++kept;
+                break;
+            }
+            tri[Ix(a)] = p1;
+            tri[Ix(b)] = p0;
+            if (hbl == -1) {
+                RelinkHull(bl, a);
+            } else {
+                he[Ix(hbl)] = a;
+            }
+            he[Ix(a)] = hbl;
+            he[Ix(b)] = har;
+            if (har != -1) {
+                he[Ix(har)] = b;
+            }
+            he[Ix(ar)] = bl;
+            he[Ix(bl)] = ar;
+            if (depth == stack_.size()) {
+                stack_.resize(2 * depth + 64);
+                stack = stack_.data();
+            }
+            stack[depth++] = {Next(b, cb), cb == 2 ? 0 : cb + 1};
+            // a now runs from p1 to pl: u becomes w.
+            uv = Cross(w, v);
+            u = w;
+            har = bl;
+            b = hbl;
+        }
+        if (depth == 0) {
+            break;
+        }
+        ++flips;
+        --depth;
+        a = stack[depth].edge;
+        ca = stack[depth].corner;
+        ar = Prev(a, ca);
     }
+    counts_.inCircleTests += flips + kept;
+    counts_.flips += flips;
     return ar;
 }
 
@@ -218,6 +294,7 @@ void Sweep::Run(SweepHull& out)
     hullTri_.reset(new std::int32_t[n]);
     for (const std::int32_t* list : {hullPrev_.get(), hullNext_.get(), hullTri_.get()}) {
         Platform::AdviseLargePages(list, n * sizeof(std::int32_t));
+        Platform::CommitPages(list, n * sizeof(std::int32_t));
     }
     hashSize_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(n)))));
     hullHash_.assign(static_cast<std::size_t>(hashSize_), -1);

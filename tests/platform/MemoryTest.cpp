@@ -1,4 +1,4 @@
-// The large-page hint is only a hint: whatever block it is given (none, short,
+// The memory hints are only hints: whatever block they are given (none, short,
 // unaligned, reaching the end of the address space), the block keeps its
 // contents and stays usable.
 #include <gtest/gtest.h>
@@ -6,34 +6,41 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "platform/Memory.hpp"
 
 namespace {
 
-TEST(Memory, LargePageHintKeepsEveryBlockAsItWas)
+TEST(Memory, HintsKeepEveryBlockAsItWas)
 {
-    Platform::AdviseLargePages(nullptr, 0);
-    Platform::AdviseLargePages(nullptr, std::size_t{64} << 20);
-    const std::size_t sizes[] = {1, 4096, (std::size_t{2} << 20) - 1, std::size_t{2} << 20, std::size_t{9} << 20};
-    for (const std::size_t size : sizes) {
-        SCOPED_TRACE(size);
-        std::vector<std::uint32_t> block(size / sizeof(std::uint32_t) + 3);
-        std::iota(block.begin(), block.end(), 7u);
-        // Unaligned on purpose, and the hint given before and after the block is written.
-        Platform::AdviseLargePages(reinterpret_cast<const char*>(block.data()) + 1, size);
-        for (std::size_t i = 0; i < block.size(); i += 997) {
-            ASSERT_EQ(block[i], 7u + static_cast<std::uint32_t>(i));
+    using Hint = void (*)(const void*, std::size_t);
+    const std::pair<const char*, Hint> hints[] = {{"large pages", Platform::AdviseLargePages},
+                                                  {"commit", Platform::CommitPages}};
+    for (const auto& [name, hint] : hints) {
+        SCOPED_TRACE(name);
+        hint(nullptr, 0);
+        hint(nullptr, std::size_t{64} << 20);
+        const std::size_t sizes[] = {1, 4096, (std::size_t{2} << 20) - 1, std::size_t{2} << 20, std::size_t{9} << 20};
+        for (const std::size_t size : sizes) {
+            SCOPED_TRACE(size);
+            std::vector<std::uint32_t> block(size / sizeof(std::uint32_t) + 3);
+            std::iota(block.begin(), block.end(), 7u);
+            // Unaligned on purpose, and the hint given before and after the block is written.
+            hint(reinterpret_cast<const char*>(block.data()) + 1, size);
+            for (std::size_t i = 0; i < block.size(); i += 997) {
+                ASSERT_EQ(block[i], 7u + static_cast<std::uint32_t>(i));
+            }
+            std::fill(block.begin(), block.end(), 5u);
+            hint(block.data(), block.size() * sizeof(std::uint32_t));
+            EXPECT_EQ(std::count(block.begin(), block.end(), 5u), static_cast<std::ptrdiff_t>(block.size()));
         }
-        std::fill(block.begin(), block.end(), 5u);
-        Platform::AdviseLargePages(block.data(), block.size() * sizeof(std::uint32_t));
-        EXPECT_EQ(std::count(block.begin(), block.end(), 5u), static_cast<std::ptrdiff_t>(block.size()));
+        // A length that would run past the end of the address space is ignored.
+        const std::uint32_t one = 1;
+        hint(&one, SIZE_MAX);
+        EXPECT_EQ(one, 1u);
     }
-    // A length that would run past the end of the address space is ignored.
-    const std::uint32_t one = 1;
-    Platform::AdviseLargePages(&one, SIZE_MAX);
-    EXPECT_EQ(one, 1u);
 }
 
 TEST(Memory, ReservingLargeKeepsTheListAndMovesItOnlyToGrow)

@@ -136,6 +136,33 @@ TEST(Triangulation, RefusesWhatCannotBeTriangulated)
     }
 }
 
+// Positions up to the grid's limits on either side of the first point: the
+// sweep's own in-circle test stays exact there, so every edge passes the
+// general test, on a grid whose cells are all co-circular and on a random
+// cloud alike.
+TEST(Triangulation, SurveysAsWideAsTheGridStayDelaunay)
+{
+    std::vector<MeshPoint> grid = {At(0, 0)};
+    for (int j = -8; j <= 8; ++j) {
+        for (int i = -8; i <= 8; ++i) {
+            if (i != 0 || j != 0) {
+                grid.push_back(At(i * 33554.0, j * 33554.0));
+            }
+        }
+    }
+    std::vector<MeshPoint> cloud = {At(0, 0)};
+    for (const MeshPoint& p : RandomPoints(5, 3000, 536870.0)) {
+        cloud.push_back(At(p.x - 268435.0, p.y - 268435.0));
+    }
+    for (const auto& [name, points] : {std::pair{"grid", grid}, std::pair{"cloud", cloud}}) {
+        SCOPED_TRACE(name);
+        const TRN::Triangulation t = MeshTriangulation(SurveyOf(points));
+        ASSERT_TRUE(t.ok);
+        EXPECT_TRUE(WellFormed(t));
+        EXPECT_TRUE(LocallyDelaunay(t));
+    }
+}
+
 TEST(Triangulation, SweepOnItsOwn)
 {
     TRN::SweepHull out;
