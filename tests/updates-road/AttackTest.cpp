@@ -33,6 +33,11 @@ protected:
     {
         PublishStalledRelease();
         UpdateDownload::ReconsiderDownload();
+        // curl is started off the main thread; a step takes it over.
+        for (int i = 0; i < 500 && UpdateDownload::DownloadChildIdForTesting() == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            UpdateDownload::StepDownloadJob();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return UpdateDownload::DownloadChildIdForTesting();
     }
