@@ -79,6 +79,8 @@ TEST(UpdateSessionTest, TheDailyCheckDownloadsStagesAndInstallsTheNewVersionAtQu
         Quoted(TALVERO_APX) + " " + Quoted(TALVERO_SOURCE_DIR + "/sessions/update-demo.session") + " 2>&1");
     ASSERT_EQ(run.exitCode, 0) << run.output << TestSupport::ReadAll(out / "transcript.txt");
 
+    EXPECT_TRUE(fs::exists(out / "update-staged-palette.png")) << "Home, with the release staged";
+
     // The signed manifest was enough (no notice fetched), and the zip came once.
     std::vector<std::string> paths;
     for (const std::string& request : server.Requests())
