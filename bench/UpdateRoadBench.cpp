@@ -1,8 +1,9 @@
 // The update road's main-thread work: every step of the download job (each
-// only polls curl.exe or tar.exe and looks at the files) from its start to the
-// staged file, with a release zip fetched by curl from a local file URL, and
-// the swap at quit; the longest single step is the figure that counts. Then
-// the SHA-256 of a staged-size file, streamed as the build check reads it.
+// only polls curl.exe or tar.exe, or the hash running beside it, and looks at
+// the files) from its start to the staged file, with a release zip of 64 MiB
+// fetched by curl from a local file URL; the longest single step is the figure
+// that counts. Then the SHA-256 of a staged-size file, streamed as the build
+// check reads it.
 #include "updates/InstalledCopies.hpp"
 #include "updates/ReleaseSettings.hpp"
 #include "updates/UpdateCheck.hpp"
@@ -17,8 +18,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -60,6 +63,15 @@ struct Road {
         const std::string version = "1.3.0.12";
         const std::string build = "TALVERO-One-" + version + "-Windows/Archicad 30/TALVERO-One.apx";
         WriteAll(root / "zip" / build, ReadAll(TALVERO_ADDON_SAMPLE));
+        // A release zip of a realistic size: 64 MiB that don't compress
+        // beside the add-on file, so the zip's hash and unpacking weigh.
+        std::string filler(std::size_t{64} << 20, '\0');
+        std::mt19937_64 random(7);
+        for (std::size_t i = 0; i + 8 <= filler.size(); i += 8) {
+            const std::uint64_t word = random();
+            std::memcpy(filler.data() + i, &word, 8);
+        }
+        WriteAll(root / "zip" / ("TALVERO-One-" + version + "-Windows") / "Archicad 30" / "Resources.bin", filler);
         const fs::path server = root / "server" / "download" / "one" / "releases" / version;
         fs::create_directories(server);
         const fs::path zip = server / ("TALVERO-One-" + version + "-Windows.zip");
@@ -88,40 +100,47 @@ struct Road {
 
 void BM_DownloadJobLongestStep(benchmark::State& state)
 {
+    using UpdateDownload::DownloadStep;
     Road road;
-    double longest = 0;
-    double longestStart = 0;
+    // The longest step by what the job was doing when it began: the start,
+    // then the steps of Waiting, Curl and Tar (whatever each ended in).
+    const char* const kinds[] = {"start", "waiting", "curl", "tar"};
+    double longest[4] = {};
     double total = 0;
     std::int64_t steps = 0;
     for (auto _ : state) {
         std::error_code ec;
         fs::remove_all(UpdateDownload::UpdatesFolder(), ec);
-        const auto timed = [&](auto&& step) {
+        const auto timed = [&](int kind, auto&& step) {
             const auto start = std::chrono::steady_clock::now();
             step();
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            longest = std::max(longest, ms);
+            longest[kind] = std::max(longest[kind], ms);
             total += ms;
             ++steps;
         };
-        timed([&] { UpdateDownload::StartDownloadJob(UpdateDownload::BuildDownloadJob(road.manifest)); });
-        longestStart = std::max(longestStart, longest);
+        timed(0, [&] { UpdateDownload::StartDownloadJob(UpdateDownload::BuildDownloadJob(road.manifest)); });
         for (int i = 0; i < 10000; ++i) {
-            UpdateDownload::DownloadStep step{};
-            timed([&] { step = UpdateDownload::StepDownloadJob().step; });
-            if (step != UpdateDownload::DownloadStep::Curl && step != UpdateDownload::DownloadStep::Tar &&
-                step != UpdateDownload::DownloadStep::Waiting)
+            const DownloadStep before = UpdateDownload::GetDownloadJobState().step;
+            if (before != DownloadStep::Curl && before != DownloadStep::Tar && before != DownloadStep::Waiting)
                 break;
+            timed(before == DownloadStep::Waiting ? 1
+                  : before == DownloadStep::Curl  ? 2
+                                                  : 3,
+                  [] { UpdateDownload::StepDownloadJob(); });
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (UpdateDownload::GetDownloadJobState().step != UpdateDownload::DownloadStep::Staged)
+        if (UpdateDownload::GetDownloadJobState().step != DownloadStep::Staged)
             state.SkipWithError(UpdateDownload::GetDownloadJobState().reason.c_str());
     }
-    state.counters["longest_step_ms"] = longest;
-    state.counters["start_ms"] = longestStart;
+    const double all = *std::max_element(std::begin(longest), std::end(longest));
+    state.counters["longest_step_ms"] = all;
+    for (int k = 0; k < 4; ++k)
+        state.counters[std::string(kinds[k]) + "_ms"] = longest[k];
     state.counters["mean_step_ms"] = steps > 0 ? total / static_cast<double>(steps) : 0;
-    std::printf("longest main-thread step of the download job: %.3f ms\n", longest);
+    std::printf("longest main-thread step of the download job: %.3f ms (start %.3f, curl %.3f, tar %.3f)\n", all,
+                longest[0], longest[2], longest[3]);
 }
 BENCHMARK(BM_DownloadJobLongestStep)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

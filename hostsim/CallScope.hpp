@@ -15,7 +15,7 @@ class CallScope {
 public:
     CallScope(const char* name, std::vector<std::string> args)
         : start_(std::chrono::steady_clock::now()), injected_(TheHost().record.InjectedFailure(name, args)),
-          index_(TheHost().record.Begin(name, std::move(args), PhaseName(TheHost().phase)))
+          index_(TheHost().record.Begin(name, std::move(args), CallPhaseName()))
     {
         ++Depth();
     }

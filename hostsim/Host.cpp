@@ -11,6 +11,12 @@ namespace {
 std::unique_ptr<Host> gHost;
 }
 
+const char* CallPhaseName()
+{
+    Host& host = TheHost();
+    return std::this_thread::get_id() == host.mainThread ? PhaseName(host.phase) : "another thread";
+}
+
 const char* PhaseName(AddOnPhase phase)
 {
     switch (phase) {

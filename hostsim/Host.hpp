@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace HostSim {
@@ -28,6 +29,10 @@ namespace HostSim {
 // session (None) the host accepts them at any time, for tests of single parts.
 enum class AddOnPhase { None, CheckEnvironment, RegisterInterface, Initialize, Running, FreeData, Unloaded };
 const char* PhaseName(AddOnPhase phase);
+// The phase a call of this thread belongs to: the entry point for the host's
+// main thread; "another thread" for a call of another (the add-on's worker
+// handing back), which belongs to no entry point whatever the main thread runs.
+const char* CallPhaseName();
 
 // What the host does with CallFromEventLoop.
 enum class HandbackMode {
@@ -68,6 +73,9 @@ public:
     bool echoDebug = false;                           // also write the debug output to stderr
     std::string applicationLanguage = "INT";          // the language code 'APPL' answers
     std::vector<LoadedAddOn> loadedAddOns;            // set by the session, main thread
+
+    // The thread that made the host: its main thread.
+    const std::thread::id mainThread = std::this_thread::get_id();
 
     // The add-on's module id (resource MDID 32500), read when it is loaded.
     std::optional<API_ModulID> AddOnModuleId() const;

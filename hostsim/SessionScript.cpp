@@ -35,6 +35,8 @@ const char* const kSessionScriptFormat =
   view-opened <guid>          a view is opened
   reservation <guid> <owner>  the reservation of an object changes
   wait <ms>                   run the event loop for that long (posted calls, timers, idle ticks)
+  wait-log <ms> <text...>     run the event loop until the add-on's event log has a line
+                              containing the text; the run fails when none comes within <ms>
   fail <host call> <code> [first argument]
                               that host call answers the code (0 makes it work again); with a
                               first argument only the calls whose first argument reads so:
@@ -95,6 +97,7 @@ constexpr Verb kVerbs[] = {
     {"view-opened", 1, 1, true},
     {"reservation", 2, 2, true},
     {"wait", 1, 1, true},
+    {"wait-log", 2, -1, true},
     {"fail", 2, 3, false},
     {"handback", 1, 2, false},
     {"answer", 2, -1, false},
@@ -273,9 +276,9 @@ std::string CheckArgs(const SessionStep& step)
         for (std::size_t i = 1; i < a.size(); ++i)
             if (!Number(a[i], v == "reservation" ? INT16_MIN : INT32_MIN, v == "reservation" ? INT16_MAX : INT32_MAX))
                 return v + ": " + a[i] + " is not a number in range";
-    } else if (v == "wait") {
+    } else if (v == "wait" || v == "wait-log") {
         if (!Number(a[0], 0, 3'600'000))
-            return "wait needs milliseconds (0 to 3600000)";
+            return v + " needs milliseconds (0 to 3600000)";
     } else if (v == "fail") {
         if (!Code(a[1]))
             return "fail needs a host call and a code";
@@ -396,6 +399,15 @@ std::string SessionPlayer::AnswerPaths(const std::string& value) const
 void SessionPlayer::Say(const std::string& text)
 {
     transcript_.push_back(text);
+}
+
+bool SessionPlayer::EventLogHas(const std::string& text) const
+{
+    std::ifstream in(eventLog_, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
 }
 
 void SessionPlayer::Fail(const SessionStep& step, const std::string& why)
@@ -555,6 +567,19 @@ void SessionPlayer::Run(const SessionStep& step)
         const std::uint64_t ticksBefore = host.loop.IdleTicks();
         host.loop.RunFor(std::chrono::milliseconds(*Number(a[0], 0, 3'600'000)));
         Say(echo + " -> " + std::to_string(host.loop.IdleTicks() - ticksBefore) + " idle ticks");
+    } else if (v == "wait-log") {
+        const std::string text = step.rest.substr(step.rest.find_first_not_of(" \t", step.rest.find_first_of(" \t")));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(*Number(a[0], 0, 3'600'000));
+        bool found = EventLogHas(text);
+        while (!found && std::chrono::steady_clock::now() < end) {
+            host.loop.RunFor(std::chrono::milliseconds(50));
+            found = EventLogHas(text);
+        }
+        if (found)
+            Say(echo + " -> found");
+        else
+            Fail(step, "the event log " + eventLog_.string() + " has no line containing \"" + text + "\" after " +
+                           a[0] + " ms");
     } else if (v == "fail") {
         std::optional<std::string> firstArg;
         if (a.size() > 2)
@@ -614,14 +639,7 @@ void SessionPlayer::Run(const SessionStep& step)
         host.project.name = step.rest;
         Say(echo);
     } else if (v == "expect-log") {
-        std::ifstream in(eventLog_, std::ios::binary);
-        bool found = false;
-        for (std::string line; std::getline(in, line);)
-            if (line.find(step.rest) != std::string::npos) {
-                found = true;
-                break;
-            }
-        if (found)
+        if (EventLogHas(step.rest))
             Say(echo + " -> found");
         else
             Fail(step, "the event log " + eventLog_.string() + " has no line containing \"" + step.rest + "\"");

@@ -54,6 +54,8 @@ private:
     void Stop();
     void Say(const std::string& text);
     void Fail(const SessionStep& step, const std::string& why);
+    // Whether a line of the add-on's event log contains `text`.
+    bool EventLogHas(const std::string& text) const;
     void TakeHostNotes();
     void RunStep(const SessionStep& step);
     // The scripted user's next step while a modal dialog runs; false at the end.

@@ -6,10 +6,11 @@ else is a 404. It listens on a free port, writes that port to PORT_FILE and
 serves until it is stopped.
 
 Usage: feed-server.py CERT_PEM KEY_PEM PORT_FILE FEED_FILE..."""
-import http.server
 import pathlib
-import ssl
 import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from loopback_tls import QuietHandler, serve_https  # noqa: E402
 
 FEED_PATH = "/download/one/messages.json"
 
@@ -22,28 +23,16 @@ def main():
     feeds = [pathlib.Path(name).read_bytes() for name in sys.argv[4:]]
     served = [0]
 
-    class Handler(http.server.BaseHTTPRequestHandler):
+    class Handler(QuietHandler):
         def do_GET(self):
             if self.path != FEED_PATH:
                 self.send_error(404)
                 return
             body = feeds[min(served[0], len(feeds) - 1)]
             served[0] += 1
-            self.send_response(200)
-            self.send_header("Content-Type", "application/json")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
+            self.send_body(body, "application/json")
 
-        def log_message(self, *args):
-            pass
-
-    server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    pathlib.Path(port_file).write_text(str(server.server_address[1]))
-    server.serve_forever()
+    serve_https(Handler, cert, key, port_file)
     return 0
 
 

@@ -7,18 +7,15 @@ feed-1.json (no message), feed-2.json (three) and feed-3.json (seven), whose
 messages are shown from two days before today to twenty days after it.
 
 Usage: make-snapshot-feeds.py OUT_DIR"""
-import base64
 import datetime
 import json
 import pathlib
-import subprocess
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from loopback_tls import SigningKey, make_certificates  # noqa: E402
+
 KEY_ID = "s1"
-
-
-def openssl(*args, stdin=None):
-    return subprocess.run(["openssl", *args], input=stdin, check=True, capture_output=True).stdout
 
 
 def message(mid, kind, english, romanian, link=None, important=False):
@@ -84,31 +81,14 @@ def main():
     out = pathlib.Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
 
-    def path(name):
-        return str(out / name)
-
-    curve = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
-    openssl("req", "-x509", *curve, "-keyout", path("ca.key"), "-out", path("ca.pem"), "-days", "2", "-subj",
-            "/CN=feed snapshots CA", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-            "keyUsage=critical,keyCertSign,cRLSign")
-    openssl("req", "-new", *curve, "-keyout", path("server.key"), "-out", path("server.csr"), "-subj", "/CN=127.0.0.1")
-    (out / "server.ext").write_text("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
-                                    "extendedKeyUsage=serverAuth\n")
-    openssl("x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"),
-            "-CAcreateserial", "-days", "2", "-extfile", path("server.ext"), "-out", path("server.pem"))
-
-    openssl("ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", path("sign.pem"))
-    point = openssl("ec", "-in", path("sign.pem"), "-pubout", "-outform", "DER")[-65:]
-    (out / "feed-keys.txt").write_text(KEY_ID + ":" + base64.b64encode(point).decode())
+    make_certificates(out, "feed snapshots")
+    key = SigningKey(out, KEY_ID)
+    (out / "feed-keys.txt").write_text(key.entry)
 
     for number, messages in ((1, []), (2, THREE), (3, MORE)):
         payload = json.dumps({"schema": 1, "kind": "talvero-one-messages", "sequence": number,
                               "messages": messages}, ensure_ascii=False).encode()
-        (out / "payload").write_bytes(payload)
-        signature = openssl("dgst", "-sha256", "-sign", path("sign.pem"), path("payload"))
-        envelope = {"keyId": KEY_ID, "feed": base64.b64encode(payload).decode(),
-                    "signature": base64.b64encode(signature).decode()}
-        (out / f"feed-{number}.json").write_text(json.dumps(envelope))
+        (out / f"feed-{number}.json").write_text(key.envelope("feed", payload))
     return 0
 
 

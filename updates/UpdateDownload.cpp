@@ -17,9 +17,12 @@
 #include "updates/Updater.hpp"
 #include "updates/VersionBlock.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -33,6 +36,19 @@ using UpdateCheck::Manifest;
 constexpr std::int64_t kMinuteNs = 60'000'000'000;
 constexpr std::int64_t kSecondNs = 1'000'000'000;
 
+// What a step hands to a thread of its own because it would hold the main
+// thread too long (hashing a large zip, reading the unpacked add-on file,
+// starting a process): the steps after it only look whether it has ended, as
+// they look at a child process. Its result is a completion for the main
+// thread, run with true when the job goes on, or with false when the job was
+// reset meanwhile (it then only lets go of what the work made).
+using Completion = std::function<void(bool live)>;
+
+struct Background {
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::future<Completion> result;
+};
+
 struct RunningJob {
     bool active = false;
     DownloadJob job;
@@ -42,6 +58,7 @@ struct RunningJob {
     std::optional<Platform::ChildProcess> child;
     fs::path partPath;
     fs::path unzipPath;
+    std::optional<Background> background;
 };
 
 struct DecisionState {
@@ -120,6 +137,39 @@ bool IsActiveStep(DownloadStep step)
     return step == DownloadStep::Waiting || step == DownloadStep::Curl || step == DownloadStep::Tar;
 }
 
+void RunInBackground(std::function<Completion(const std::atomic<bool>& cancel)> work)
+{
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    J().background.emplace(
+        Background{cancel, std::async(std::launch::async, [cancel, work = std::move(work)] { return work(*cancel); })});
+}
+
+// One look at the background work: once it has ended, its completion runs.
+void PollBackground()
+{
+    RunningJob& j = J();
+    if (j.background->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    const Completion done = j.background->result.get();
+    j.background.reset();
+    if (done)
+        done(true);
+}
+
+// Ends the background work (a hash stops at its next block) and lets go of
+// what it made.
+void CancelBackground()
+{
+    RunningJob& j = J();
+    if (!j.background)
+        return;
+    j.background->cancel->store(true);
+    const Completion done = j.background->result.get();
+    j.background.reset();
+    if (done)
+        done(false);
+}
+
 void SetStep(DownloadStep step)
 {
     J().state.step = step;
@@ -141,6 +191,7 @@ void ReleaseLockAndUnzip()
 void FailDownloadJob(const std::string& reason)
 {
     RunningJob& j = J();
+    CancelBackground();
     if (j.child) {
         j.child->Terminate(1);
         j.child.reset();
@@ -166,10 +217,17 @@ bool MoveReplace(const fs::path& from, const fs::path& to)
     return RenameReplacing(from, to, error);
 }
 
-bool StartHiddenProcess(const fs::path& program, const std::vector<std::string>& arguments)
+// Starts the program on a thread of its own (a process start can take longer
+// than a step may); `started` runs on the main thread once it is known whether
+// the child is held. Without a system folder it runs at once with false. A
+// job reset meanwhile lets the child go, or ends it when `endOnReset`.
+void StartHiddenProcess(const fs::path& program, const std::vector<std::string>& arguments, bool endOnReset,
+                        std::function<void(bool started)> started)
 {
-    if (program.empty())
-        return false;
+    if (program.empty()) {
+        started(false);
+        return;
+    }
     std::string commandLine = QuoteArgument(program.string());
     for (const std::string& a : arguments)
         commandLine += " " + QuoteArgument(a);
@@ -177,14 +235,18 @@ bool StartHiddenProcess(const fs::path& program, const std::vector<std::string>&
     start.program = program.string();
     start.commandLine = commandLine;
     start.workingFolder = program.parent_path().string();
-    J().child = Platform::ChildProcess::Start(start);
-    return J().child.has_value();
-}
-
-bool ZipInCache()
-{
-    const fs::path zip = ZipPath();
-    return FileSize(zip) == J().job.size && UpdateCheck::FileSha256Hex(zip) == J().job.sha256;
+    RunInBackground([start, endOnReset, started = std::move(started)](const std::atomic<bool>&) -> Completion {
+        auto child = std::make_shared<std::optional<Platform::ChildProcess>>(Platform::ChildProcess::Start(start));
+        return [child, endOnReset, started](bool live) {
+            if (!live) {
+                if (*child && endOnReset)
+                    (*child)->Terminate(1);
+                return;
+            }
+            J().child = std::move(*child);
+            started(J().child.has_value());
+        };
+    });
 }
 
 bool IsPartOfZip(const std::string& name, const std::string& zipName)
@@ -195,19 +257,78 @@ bool IsPartOfZip(const std::string& name, const std::string& zipName)
     return !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool AdoptFinishedPart()
+// The partial files of the job's zip (of any process) that have its size.
+std::vector<fs::path> PartsOfTheSize(const DownloadJob& job)
 {
+    std::vector<fs::path> parts;
     std::error_code ec;
-    for (fs::directory_iterator it(J().job.cacheFolder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!IsPartOfZip(name, J().job.zipName))
-            continue;
-        if (FileSize(it->path()) != J().job.size || UpdateCheck::FileSha256Hex(it->path()) != J().job.sha256)
-            continue;
-        if (MoveReplace(it->path(), ZipPath()))
-            return true;
+    for (fs::directory_iterator it(job.cacheFolder, ec), end; !ec && it != end; it.increment(ec))
+        if (IsPartOfZip(it->path().filename().string(), job.zipName) && FileSize(it->path()) == job.size)
+            parts.push_back(it->path());
+    return parts;
+}
+
+// What of the release is on disk already: the staged add-on file, the zip in
+// the cache, or finished partial files that only need moving into place.
+struct ReadyFiles {
+    bool staged = false;
+    bool zip = false;
+    std::vector<fs::path> parts;
+};
+
+bool StagedFileThere(const DownloadJob& job)
+{
+    return !job.stagedPath.empty() && Platform::GetFileStatus(job.stagedPath).IsRegular();
+}
+
+// Whether anything could be ready, by the sizes alone: only then is it worth
+// hashing (off the main thread).
+bool MayBeReady(const DownloadJob& job, bool staged)
+{
+    return (staged && StagedFileThere(job)) || FileSize(job.cacheFolder / job.zipName) == job.size ||
+           !PartsOfTheSize(job).empty();
+}
+
+// The hashes that decide it; any thread.
+ReadyFiles FindReadyFiles(const DownloadJob& job, bool staged, const std::atomic<bool>& cancel)
+{
+    ReadyFiles ready;
+    if (staged && StagedFileThere(job) &&
+        UpdateCheck::CheckStagedBuild(job.stagedPath, job.version, job.binarySha256, job.archicadMajor, &cancel)
+            .empty()) {
+        ready.staged = true;
+        return ready;
     }
+    const fs::path zip = job.cacheFolder / job.zipName;
+    if (FileSize(zip) == job.size && UpdateCheck::FileSha256Hex(zip, &cancel) == job.sha256) {
+        ready.zip = true;
+        return ready;
+    }
+    for (const fs::path& part : PartsOfTheSize(job))
+        if (UpdateCheck::FileSha256Hex(part, &cancel) == job.sha256)
+            ready.parts.push_back(part);
+    return ready;
+}
+
+// Moves the first finished partial file that can be moved to the zip path.
+bool AdoptFinishedPart(const std::vector<fs::path>& parts)
+{
+    for (const fs::path& part : parts)
+        if (MoveReplace(part, ZipPath()))
+            return true;
     return false;
+}
+
+// Looks for the ready files off the main thread; `then` gets what was found.
+void LookForReadyFiles(bool staged, std::function<void(const ReadyFiles&)> then)
+{
+    RunInBackground([job = J().job, staged, then = std::move(then)](const std::atomic<bool>& cancel) -> Completion {
+        ReadyFiles ready = FindReadyFiles(job, staged, cancel);
+        return [ready = std::move(ready), then](bool live) {
+            if (live)
+                then(ready);
+        };
+    });
 }
 
 bool OlderThan(const fs::path& path, std::chrono::hours limit)
@@ -246,11 +367,13 @@ void StartTar()
     fs::remove_all(j.unzipPath, ec);
     fs::create_directories(j.unzipPath, ec);
     const std::vector<std::string> args{"-x", "-f", ZipPath().string(), "-C", j.unzipPath.string()};
-    if (!StartHiddenProcess(SystemProgram("tar.exe"), args)) {
-        FailDownloadJob("tar could not start");
-        return;
-    }
-    SetStep(DownloadStep::Tar);
+    StartHiddenProcess(SystemProgram("tar.exe"), args, true, [](bool started) {
+        if (!started) {
+            FailDownloadJob("tar could not start");
+            return;
+        }
+        SetStep(DownloadStep::Tar);
+    });
 }
 
 void StartCurl()
@@ -287,13 +410,16 @@ void StartCurl()
                                         j.partPath.string(),
                                         j.job.zipUrl};
     args.insert(args.end(), rest.begin(), rest.end());
-    if (!StartHiddenProcess(SystemProgram("curl.exe"), args)) {
-        j.partPath.clear();
-        FailDownloadJob("curl could not start");
-        return;
-    }
-    Log(j.job.version + " from " + j.job.zipUrl);
-    SetStep(DownloadStep::Curl);
+    StartHiddenProcess(SystemProgram("curl.exe"), args, false, [](bool started) {
+        RunningJob& job = J();
+        if (!started) {
+            job.partPath.clear();
+            FailDownloadJob("curl could not start");
+            return;
+        }
+        Log(job.job.version + " from " + job.job.zipUrl);
+        SetStep(DownloadStep::Curl);
+    });
 }
 
 std::string ReadCurlErrorLine()
@@ -307,6 +433,9 @@ std::string ReadCurlErrorLine()
     return text;
 }
 
+std::string StageFiles(const DownloadJob& job, const fs::path& unpacked);
+void FailAfterRemovingUnzip(const std::string& reason);
+
 void StageBuild()
 {
     RunningJob& j = J();
@@ -315,31 +444,52 @@ void StageBuild()
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(unpacked, ec);
     if (ec || !fs::is_regular_file(status)) {
-        FailDownloadJob("the zip has no build for Archicad " + std::to_string(j.job.archicadMajor));
+        FailAfterRemovingUnzip("the zip has no build for Archicad " + std::to_string(j.job.archicadMajor));
         return;
     }
-    const std::string verdict =
-        UpdateCheck::CheckStagedBuild(unpacked, j.job.version, j.job.binarySha256, j.job.archicadMajor);
-    if (!verdict.empty()) {
-        FailDownloadJob(verdict);
-        return;
-    }
-    fs::path transient = j.job.stagedPath;
+    // The check, the moves into place and the removal of the unpack folder
+    // (a large release's files take a while to delete) run off the main
+    // thread; the job's state changes when they are done.
+    RunInBackground([job = j.job, unpacked, unzip = j.unzipPath](const std::atomic<bool>& cancel) -> Completion {
+        std::string reason =
+            UpdateCheck::CheckStagedBuild(unpacked, job.version, job.binarySha256, job.archicadMajor, &cancel);
+        if (reason.empty() && !cancel.load())
+            reason = StageFiles(job, unpacked);
+        std::error_code ignored;
+        fs::remove_all(unzip, ignored);
+        return [reason](bool live) {
+            if (!live)
+                return;
+            RunningJob& running = J();
+            running.unzipPath.clear();
+            if (!reason.empty()) {
+                FailDownloadJob(reason);
+                return;
+            }
+            Log(running.job.version + " staged and checked");
+            ReleaseLockAndUnzip();
+            running.state.step = DownloadStep::Staged;
+            running.state.reason.clear();
+            running.active = false;
+        };
+    });
+}
+
+// Moves the checked add-on file into the staging place and removes the zips of
+// other releases from the cache; a reason when the move fails. Any thread.
+std::string StageFiles(const DownloadJob& job, const fs::path& unpacked)
+{
+    fs::path transient = job.stagedPath;
     transient += ".new";
-    if (!MoveReplace(unpacked, transient) || !MoveReplace(transient, j.job.stagedPath)) {
-        FailDownloadJob("could not stage it");
-        return;
-    }
-    for (fs::directory_iterator it(j.job.cacheFolder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!MoveReplace(unpacked, transient) || !MoveReplace(transient, job.stagedPath))
+        return "could not stage it";
+    std::error_code ec;
+    for (fs::directory_iterator it(job.cacheFolder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.starts_with("TALVERO-One-") && name.ends_with(".zip") && name != j.job.zipName)
+        if (name.starts_with("TALVERO-One-") && name.ends_with(".zip") && name != job.zipName)
             Platform::RemoveFile(it->path());
     }
-    Log(j.job.version + " staged and checked");
-    ReleaseLockAndUnzip();
-    j.state.step = DownloadStep::Staged;
-    j.state.reason.clear();
-    j.active = false;
+    return {};
 }
 
 // The exit code of a child that has ended, or nullopt while it runs; -1 without one.
@@ -355,18 +505,32 @@ std::optional<int> PollChild()
     return *code;
 }
 
-void StepWaiting()
+// Tries the lock again; fails once 15 minutes have passed without it.
+void WaitForTheLock()
 {
     RunningJob& j = J();
-    if (ZipInCache() || AdoptFinishedPart()) {
-        Log(j.job.version + ": the other download is there");
-        StartTar();
-        return;
-    }
     StartCurl();
-    if (j.active && j.state.step == DownloadStep::Waiting && WholeMinutesInStep() >= 15)
+    if (j.active && j.state.step == DownloadStep::Waiting && !j.background && WholeMinutesInStep() >= 15)
         FailDownloadJob("another download did not finish");
 }
+
+void StepWaiting()
+{
+    if (!MayBeReady(J().job, false)) {
+        WaitForTheLock();
+        return;
+    }
+    LookForReadyFiles(false, [](const ReadyFiles& ready) {
+        if (ready.zip || AdoptFinishedPart(ready.parts)) {
+            Log(J().job.version + ": the other download is there");
+            StartTar();
+            return;
+        }
+        WaitForTheLock();
+    });
+}
+
+void KeepTheZip(const std::string& sha);
 
 void StepCurl()
 {
@@ -388,17 +552,43 @@ void StepCurl()
         return;
     }
     const std::int64_t size = FileSize(j.partPath);
-    if (size < 0 && ZipInCache()) {
-        j.partPath.clear();
-        Log(j.job.version + ": another Archicad took the finished download into the cache");
-        StartTar();
+    if (size < 0 && FileSize(ZipPath()) == j.job.size) {
+        // Another process may have taken the finished file into the cache.
+        RunInBackground([zip = ZipPath(), sha = j.job.sha256](const std::atomic<bool>& cancel) -> Completion {
+            const bool same = UpdateCheck::FileSha256Hex(zip, &cancel) == sha;
+            return [same](bool live) {
+                if (!live)
+                    return;
+                if (!same) {
+                    FailDownloadJob("the zip has the wrong size");
+                    return;
+                }
+                J().partPath.clear();
+                Log(J().job.version + ": another Archicad took the finished download into the cache");
+                StartTar();
+            };
+        });
         return;
     }
     if (size != j.job.size) {
         FailDownloadJob("the zip has the wrong size");
         return;
     }
-    if (UpdateCheck::FileSha256Hex(j.partPath) != j.job.sha256) {
+    RunInBackground([part = j.partPath](const std::atomic<bool>& cancel) -> Completion {
+        const std::string sha = UpdateCheck::FileSha256Hex(part, &cancel);
+        return [sha](bool live) {
+            if (live)
+                KeepTheZip(sha);
+        };
+    });
+}
+
+// The downloaded zip, hashed: kept in the cache and unpacked when it is the
+// signed release's.
+void KeepTheZip(const std::string& sha)
+{
+    RunningJob& j = J();
+    if (sha != j.job.sha256) {
         FailDownloadJob("the zip does not match the signed manifest");
         return;
     }
@@ -413,18 +603,36 @@ void StepCurl()
     StartTar();
 }
 
+// A failure after tar began: what it unpacked is removed off the main thread first.
+void FailAfterRemovingUnzip(const std::string& reason)
+{
+    RunInBackground([unzip = J().unzipPath, reason](const std::atomic<bool>&) -> Completion {
+        std::error_code ignored;
+        fs::remove_all(unzip, ignored);
+        return [reason](bool live) {
+            if (!live)
+                return;
+            J().unzipPath.clear();
+            FailDownloadJob(reason);
+        };
+    });
+}
+
 void StepTar()
 {
     const std::optional<int> code = PollChild();
     if (!code) {
-        if (WholeMinutesInStep() >= 5)
-            FailDownloadJob("unpacking the zip took too long");
+        if (WholeMinutesInStep() >= 5) {
+            J().child->Terminate(1);
+            J().child.reset();
+            FailAfterRemovingUnzip("unpacking the zip took too long");
+        }
         return;
     }
     if (*code == 0)
         StageBuild();
     else
-        FailDownloadJob("could not unpack the zip (tar " + std::to_string(*code) + ")");
+        FailAfterRemovingUnzip("could not unpack the zip (tar " + std::to_string(*code) + ")");
 }
 
 void KillDownloadTimer()
@@ -556,6 +764,7 @@ void ResetDownloadJob()
     RunningJob& j = J();
     if (!j.active)
         return;
+    CancelBackground();
     if (j.child && j.state.step == DownloadStep::Tar)
         j.child->Terminate(1);
     j.child.reset(); // a running curl goes on and finishes its partial file
@@ -587,28 +796,35 @@ void StartDownloadJob(const DownloadJob& job)
         return;
     }
     CleanUpdateCache();
-    if (CheckStagedCopy(job).empty()) {
-        Log(job.version + " is staged already");
-        ReleaseLockAndUnzip();
-        j.state.step = DownloadStep::Staged;
-        j.state.reason.clear();
-        j.active = false;
+    if (!MayBeReady(job, true)) {
+        StartCurl();
         return;
     }
-    if (ZipInCache()) {
-        Log(job.version + ": the zip is in the cache already");
-        StartTar();
-    } else if (AdoptFinishedPart()) {
-        Log(job.version + ": took a finished download from the cache");
-        StartTar();
-    } else {
-        StartCurl();
-    }
+    LookForReadyFiles(true, [](const ReadyFiles& ready) {
+        RunningJob& running = J();
+        if (ready.staged) {
+            Log(running.job.version + " is staged already");
+            ReleaseLockAndUnzip();
+            running.state.step = DownloadStep::Staged;
+            running.state.reason.clear();
+            running.active = false;
+        } else if (ready.zip) {
+            Log(running.job.version + ": the zip is in the cache already");
+            StartTar();
+        } else if (AdoptFinishedPart(ready.parts)) {
+            Log(running.job.version + ": took a finished download from the cache");
+            StartTar();
+        } else {
+            StartCurl();
+        }
+    });
 }
 
 const DownloadJobState& StepDownloadJob()
 {
-    if (J().active) {
+    if (J().active && J().background) {
+        PollBackground();
+    } else if (J().active) {
         switch (J().state.step) {
         case DownloadStep::Waiting: StepWaiting(); break;
         case DownloadStep::Curl: StepCurl(); break;

@@ -235,7 +235,7 @@ bool ReadFileVersion(const std::filesystem::path& path, FileVersionInfo& info)
     return ReadVersionBlock(bytes, info);
 }
 
-std::string FileSha256Hex(const std::filesystem::path& path)
+std::string FileSha256Hex(const std::filesystem::path& path, const std::atomic<bool>* cancel)
 {
     struct FileClose {
         void operator()(std::FILE* file) const { std::fclose(file); }
@@ -245,7 +245,9 @@ std::string FileSha256Hex(const std::filesystem::path& path)
         return {};
     Platform::Sha256Digest digest{};
     const bool hashed = Platform::Sha256Stream(
-        [&file](char* buffer, std::size_t capacity) -> long long {
+        [&file, cancel](char* buffer, std::size_t capacity) -> long long {
+            if (cancel != nullptr && cancel->load())
+                return -1;
             const std::size_t n = std::fread(buffer, 1, capacity, file.get());
             if (n == 0 && std::ferror(file.get()))
                 return -1;
@@ -264,9 +266,10 @@ std::string FileSha256Hex(const std::filesystem::path& path)
 }
 
 std::string CheckStagedBuild(const std::filesystem::path& path, std::string_view releaseVersion,
-                             std::string_view expectedSha256, std::int32_t archicadMajor)
+                             std::string_view expectedSha256, std::int32_t archicadMajor,
+                             const std::atomic<bool>* cancel)
 {
-    if (FileSha256Hex(path) != expectedSha256)
+    if (FileSha256Hex(path, cancel) != expectedSha256)
         return "the build does not match the signed manifest";
     FileVersionInfo info;
     if (!ReadFileVersion(path, info))

@@ -72,12 +72,40 @@ long Milliseconds(std::uint32_t ms)
     return static_cast<long>(ms);
 }
 
+// The host computer here has no network: only servers on this computer (the
+// loopback address) can answer. The host of `url`, in lower case, when it is
+// another one; empty when the request may go out (or the URL is left for the
+// transfer itself to refuse).
+std::string UnreachableHost(const std::string& url)
+{
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr)
+        return {};
+    std::string host;
+    char* part = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK && part != nullptr)
+        host = Core::AsciiLower(part);
+    curl_free(part);
+    curl_url_cleanup(parsed);
+    const bool loopback = host == "localhost" || host == "[::1]" ||
+                          (host.rfind("127.", 0) == 0 && host.find_first_not_of("0123456789.") == std::string::npos);
+    return host.empty() || loopback ? std::string() : host;
+}
+
 } // namespace
 
 Result Get(const GS::UniString& url, const Options& options)
 {
     GlobalInitOnce();
     Result result;
+    const std::string urlText = url.ToUtf8();
+    // At once, without a name lookup: a request that can't be answered must
+    // not hold the add-on's one worker until its time-out.
+    if (const std::string host = UnreachableHost(urlText); !host.empty()) {
+        result.error = "no network: " + host + " can't be reached from this computer";
+        return result;
+    }
     const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) {
         result.error = "the HTTP client could not start";
@@ -99,7 +127,6 @@ Result Get(const GS::UniString& url, const Options& options)
     Receiver receiver;
     receiver.cap = options.bodyCap;
     receiver.cut = options.cutAtCap;
-    const std::string urlText = url.ToUtf8();
     char errorText[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(h, CURLOPT_URL, urlText.c_str());

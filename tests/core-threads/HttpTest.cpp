@@ -1,6 +1,7 @@
 #include "core/Http.hpp"
 
 #include "core/Worker.hpp"
+#include "host/http/HttpClient.hpp"
 #include "tests/core-threads/LoopbackTlsServer.hpp"
 #include "tests/support/EventLogLines.hpp"
 #include "tests/support/ExternalTools.hpp"
@@ -261,6 +262,41 @@ TEST_F(HttpGetTest, ConnectionFailuresAndUnusableUrlsGiveStatusZero)
         const Core::HttpResult result = Get(url, 2000);
         EXPECT_EQ(result.status, 0) << url;
         EXPECT_EQ(result.body, "") << url;
+    }
+}
+
+// The stand-in host has no network: a host other than this computer's own is
+// refused before any name lookup or connection, so no request waits on one.
+TEST_F(HttpGetTest, OnlyThisComputersOwnServersCanBeReached)
+{
+    struct Row {
+        std::string url;
+        std::string error; // empty: the request goes out
+    };
+    int closedPort = 0;
+    {
+        const auto server = Serve({WithLength("200 OK", "")});
+        closedPort = server->Port();
+    }
+    const std::string port = std::to_string(closedPort);
+    const Row rows[] = {
+        {"https://download.talvero.example/download/one/update.json",
+         "no network: download.talvero.example can't be reached from this computer"},
+        {"https://10.1.2.3/", "no network: 10.1.2.3 can't be reached from this computer"},
+        {"https://127.0.0.1.example/", "no network: 127.0.0.1.example can't be reached from this computer"},
+        {"https://LocalHost:" + port + "/", ""},
+        {"https://127.0.0.1:" + port + "/", ""},
+        {"https://[::1]:" + port + "/", ""},
+    };
+    for (const Row& row : rows) {
+        HostHttp::Options options;
+        options.timeoutMs = 60000;
+        const HostHttp::Result result = HostHttp::Get(GS::UniString::FromUtf8(row.url), options);
+        EXPECT_FALSE(result.answered) << row.url;
+        if (row.error.empty())
+            EXPECT_EQ(result.error.rfind("no network", 0), std::string::npos) << row.url << ": " << result.error;
+        else
+            EXPECT_EQ(result.error, row.error) << row.url;
     }
 }
 

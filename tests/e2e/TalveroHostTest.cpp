@@ -201,6 +201,13 @@ TEST_F(TalveroHostTest, FailedExpectationsAndBadScriptsSetTheExitStatus)
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_THAT(run.output, HasSubstr("FAILED line 1: the event log"));
 
+    // A line that comes is waited for; one that never does fails after the wait.
+    run = Play("wait-log 5000 --- TALVERO One started\nwait-log 300 no such line\n");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_THAT(run.output, ::testing::Not(HasSubstr("FAILED line 1")));
+    EXPECT_THAT(run.output, HasSubstr("FAILED line 2: the event log"));
+    EXPECT_THAT(run.output, HasSubstr("has no line containing \"no such line\" after 300 ms"));
+
     run = Play("menu 32500\n");
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_THAT(run.output, HasSubstr("line 1: menu: wrong number of arguments"));

@@ -111,6 +111,17 @@ TEST_F(HostCallsTest, RegistrationCallsOnlyInTheirEntryPoint)
                             "InstallMenuHandler(300, handler)", "InstallMenuHandler(301, handler)"));
 }
 
+// A call from another thread (the worker handing back) belongs to no entry
+// point, whatever the main thread is running at that moment.
+TEST_F(HostCallsTest, CallsOfAnotherThreadAreNotPartOfTheEntryPoint)
+{
+    Host().phase = HostSim::AddOnPhase::Initialize;
+    (void)Table().GetOwnResModule();
+    std::thread([] { (void)Table().GetOwnResModule(); }).join();
+    EXPECT_THAT(Host().record.SignaturesIn("Initialize"), ElementsAre("GetOwnResModule()"));
+    EXPECT_THAT(Host().record.SignaturesIn("another thread"), ElementsAre("GetOwnResModule()"));
+}
+
 struct HandbackCase {
     const char* name;
     HostSim::HandbackMode mode;

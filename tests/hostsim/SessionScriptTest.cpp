@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"reservation 0AEB8D1C-7E91-4295-8797-A2761ECACDBB 70000\n", "not a number in range"},
                       BadLine{"wait -5\n", "wait needs milliseconds"},
                       BadLine{"wait 5000000\n", "wait needs milliseconds"},
+                      BadLine{"wait-log 100\n", "wait-log: wrong number of arguments"},
+                      BadLine{"wait-log soon Download: staged\n", "wait-log needs milliseconds"},
                       BadLine{"fail RegisterMenu x\n", "fail needs a host call and a code"},
                       BadLine{"fail RegisterMenu 0x1FFFFFFFF\n", "fail needs a host call and a code"},
                       BadLine{"handback sometimes\n", "handback takes deliver, drop or refuse"},

@@ -18,16 +18,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-// The calls of Initialize in their order, without the hand-backs of worker
-// requests: the daily checks started at start-up may hand back before
-// Initialize ends, at a moment of the worker's choosing.
-std::vector<std::string> StartUpCalls(const HostSim::CallRecord& record)
-{
-    std::vector<std::string> calls = record.SignaturesIn("Initialize");
-    std::erase_if(calls, [](const std::string& c) { return c.rfind("CallFromEventLoop(", 0) == 0; });
-    return calls;
-}
-
 const std::string kPaletteGuid = "0AEB8D1C-7E91-4295-8797-A2761ECACDBB";
 
 // Initialize's first calls: the legacy scan (the add-on's own module id, its
@@ -86,7 +76,7 @@ TEST_F(EntryPointsTest, StartAndStopMakeTheHostCallsOfEachStepInOrder)
                 ElementsAre("RegisterMenu(32500, 0, 0, 0)", "RegisterMenu(32501, 0, 12, 0)",
                             "RegisterSupportedService('TvNr', 1)"));
     EXPECT_THAT(
-        StartUpCalls(record),
+        record.SignaturesIn("Initialize"),
         ElementsAreArray(Join(kHubInstall, {"GetOwnLocation()", "InstallModulCommandHandler('TvNr', 1, handler)",
                                             "GetOwnResModule()", "GetModuleId(32500, 1)", "GetEnvironment('APPL')",
                                             "InstallMenuHandler(32500, handler)", "InstallMenuHandler(32501, handler)",
@@ -236,7 +226,7 @@ TEST_P(StartFailureTest, GoesOnOrStopsAsEachStepSays)
 
     const HostSim::CallRecord& record = Host().record;
     EXPECT_THAT(record.SignaturesIn("RegisterInterface"), ElementsAreArray(c.registerCalls));
-    EXPECT_THAT(StartUpCalls(record),
+    EXPECT_THAT(record.SignaturesIn("Initialize"),
                 ElementsAreArray(initialized ? Join(kHubInstall, c.initializeCalls) : std::vector<std::string>{}));
     EXPECT_EQ(Host().DebugText(), c.debugText);
 
@@ -295,9 +285,7 @@ TEST_F(EntryPointsTest, WorkDoneBeforeQuitComesBackThroughTheHostsEventLoop)
     bool done = false;
     Core::PostWork(
         "probe", [&] { ran = true; }, [&] { done = true; });
-    // The probe waits behind the daily checks that start-up posted to the one
-    // worker; each ends within its own time limit.
-    for (int i = 0; i < 1500 && !done; ++i)
+    for (int i = 0; i < 100 && !done; ++i)
         Host().loop.RunFor(std::chrono::milliseconds(20));
     EXPECT_TRUE(ran);
     EXPECT_TRUE(done);

@@ -33,6 +33,11 @@ protected:
     {
         PublishStalledRelease();
         UpdateDownload::ReconsiderDownload();
+        // curl is started off the main thread; a step takes it over.
+        for (int i = 0; i < 500 && UpdateDownload::DownloadChildIdForTesting() == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            UpdateDownload::StepDownloadJob();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return UpdateDownload::DownloadChildIdForTesting();
     }
@@ -180,6 +185,56 @@ TEST_F(UpdateAttacks, CurlKilledMidDownload)
     EXPECT_EQ(UpdateDownload::GetDownloadStatus().type, DownloadStatusType::DownloadFailed);
     EXPECT_EQ(UpdateDownload::GetDownloadStatus().message, "the download failed (curl 137)");
     ExpectNothingLeft();
+}
+
+// tar ended from outside before it said it was done: nothing is staged on
+// what it left, the unpack folder goes, the zip stays in the cache; the next
+// job unpacks that zip again, and the swap at quit installs exactly the new add-on.
+TEST_F(UpdateAttacks, TarKilledMidUnpack)
+{
+    Release release;
+    Publish(release);
+    InitUpdater();
+    Check();
+    std::int64_t tar = 0;
+    {
+        TestSupport::ScopedEnv hang("TALVERO_TAR_FAULT", "hang");
+        UpdateDownload::ReconsiderDownload();
+        for (int i = 0; i < 3000 && tar == 0; ++i) {
+            UpdateDownload::StepDownloadJob();
+            if (UpdateDownload::GetDownloadJobState().step == DownloadStep::Tar)
+                tar = UpdateDownload::DownloadChildIdForTesting();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ASSERT_GT(tar, 0) << LogText();
+    // The add-on file is unpacked (tar then hangs): end it there.
+    const auto unpacked = [&] {
+        std::error_code ec;
+        for (fs::directory_iterator it(UpdateDownload::StagingFolder(), ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().rfind("unzip-", 0) == 0 && fs::exists(it->path() / release.BuildPath()))
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 3000 && !unpacked(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(unpacked());
+    ::kill(static_cast<pid_t>(tar), SIGKILL);
+    RunJob();
+    EXPECT_EQ(UpdateDownload::GetDownloadStatus().type, DownloadStatusType::DownloadFailed);
+    EXPECT_EQ(UpdateDownload::GetDownloadStatus().message, "could not unpack the zip (tar 137)");
+    ExpectNothingLeft();
+    EXPECT_TRUE(fs::exists(Cache() / release.ZipName()));
+
+    UpdateDownload::ReconsiderDownload();
+    RunJob();
+    ASSERT_EQ(UpdateDownload::GetDownloadStatus().type, DownloadStatusType::Staged) << LogText();
+    EXPECT_TRUE(LogHas("Download: 1.3.0.12: the zip is in the cache already"));
+    NoteQuitEvent();
+    SwapAtQuitAll();
+    EXPECT_EQ(FileVersion(addOns_ / "TALVERO-One.apx"), "1.3.0.12");
+    EXPECT_EQ(FileVersion(addOns_ / "TALVERO-One 1.2.0.0.retired"), "1.2.0.0");
+    EXPECT_FALSE(fs::exists(addOns_ / "TALVERO-One.new"));
 }
 
 // Another host holds the download lock: this one waits, then takes the zip

@@ -226,3 +226,41 @@ TEST_F(UpdateRoad, TheDownloadStatusCallsItsListenerOnChangesOnly)
 
 } // namespace
 } // namespace RoadTest
+
+namespace RoadTest {
+namespace {
+
+// Reset while the finished download is hashed beside the main thread: the
+// hash is dropped, nothing is kept or staged on its word, and the whole part
+// file stays for the next job, which takes it without downloading again.
+TEST_F(UpdateRoad, AResetWhileTheZipIsHashedKeepsThePartForTheNextJob)
+{
+    Release release;
+    Publish(release);
+    Check();
+    UpdateDownload::ReconsiderDownload();
+    bool curlSeen = false;
+    for (int i = 0; i < 3000; ++i) {
+        UpdateDownload::StepDownloadJob();
+        const bool curlRuns = UpdateDownload::DownloadChildIdForTesting() != 0;
+        if (curlSeen && !curlRuns)
+            break; // curl has ended; its zip is being hashed
+        curlSeen = curlSeen || curlRuns;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(UpdateDownload::GetDownloadJobState().step, DownloadStep::Curl) << LogText();
+    UpdateDownload::ResetDownloadJob();
+    EXPECT_EQ(UpdateDownload::GetDownloadJobState().step, DownloadStep::Idle);
+    EXPECT_FALSE(fs::exists(Cache() / release.ZipName()));
+    EXPECT_FALSE(fs::exists(Staged()));
+
+    UpdateDownload::ResetDownloadForTesting();
+    UpdateDownload::ReconsiderDownload();
+    RunJob();
+    EXPECT_EQ(UpdateDownload::GetDownloadStatus().type, DownloadStatusType::Staged) << LogText();
+    EXPECT_TRUE(LogHas("Download: 1.3.0.12: took a finished download from the cache")) << LogText();
+    EXPECT_FALSE(LogHas("Download: downloaded "));
+}
+
+} // namespace
+} // namespace RoadTest

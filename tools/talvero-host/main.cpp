@@ -35,6 +35,12 @@ Options:
                        SystemRoot for the add-on, the folder whose System32 holds the
                        system programs it starts (default: the caller's SystemRoot, else
                        the build's stand-in system folder)
+  --own-location <file>
+                       what GetOwnLocation answers: the file the add-on was installed as,
+                       in its Add-Ons folder (default: the add-on file loaded). The library
+                       built here carries no Windows version resource; a session of the
+                       self-update road loads it and has the host name a PE copy with the
+                       version block of the running version as the installed file
   --echo-debug         also write the add-on's debug output to stderr
   --help               this text
 
@@ -82,6 +88,7 @@ int main(int argc, char** argv)
     fs::path outDir = "talvero-host-out";
     std::optional<fs::path> appData;
     std::optional<std::string> systemRoot;
+    std::optional<fs::path> ownLocation;
     bool keepAppData = false;
     bool echoDebug = false;
     std::vector<std::string> positional;
@@ -96,6 +103,8 @@ int main(int argc, char** argv)
         }
         if ((arg == "--out" || arg == "--appdata") && i + 1 < argc) {
             (arg == "--out" ? outDir : appData.emplace()) = argv[++i];
+        } else if (arg == "--own-location" && i + 1 < argc) {
+            ownLocation = fs::absolute(argv[++i]);
         } else if (arg == "--system-root" && i + 1 < argc) {
             systemRoot = argv[++i];
         } else if (arg == "--keep-appdata") {
@@ -153,6 +162,8 @@ int main(int argc, char** argv)
         std::cerr << "talvero-host: " << error << "\n";
         return 1;
     }
+    if (ownLocation)
+        host.addOnFile = *ownLocation;
 
     HostSim::SessionPlayer player(library->Entries(), eventLog);
     player.SetOutputFolder(outDir);
