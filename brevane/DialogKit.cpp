@@ -228,165 +228,19 @@ GS::UniString ChooseFolder(const GS::UniString& title, const GS::UniString& star
     return path;
 }
 
-DialogColors DialogColorsFor(bool dark)
-{
-    const auto rgb = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return Gfx::Color(r, g, b, 255); };
-    DialogColors c;
-    c.dark = dark;
-    if (dark) {
-        c.barFill = rgb(58, 58, 58);
-        c.barText = rgb(237, 237, 237);
-        c.barSummaryText = rgb(160, 160, 160);
-        c.infoFill = rgb(56, 56, 56);
-        c.warningFill = rgb(74, 52, 32);
-        c.errorFill = rgb(77, 37, 35);
-        c.bodyText = rgb(230, 230, 230);
-        c.secondaryText = rgb(160, 160, 160);
-        c.infoIconColour = rgb(160, 160, 160);
-        c.successColour = rgb(76, 195, 138);
-        c.warningColour = rgb(240, 144, 79);
-        c.errorColour = rgb(255, 107, 87);
-    } else {
-        c.barFill = rgb(222, 222, 222);
-        c.barText = rgb(38, 38, 38);
-        c.barSummaryText = rgb(110, 110, 110);
-        c.infoFill = rgb(226, 226, 226);
-        c.warningFill = rgb(252, 235, 215);
-        c.errorFill = rgb(251, 225, 222);
-        c.bodyText = rgb(38, 38, 38);
-        c.secondaryText = rgb(110, 110, 110);
-        c.infoIconColour = rgb(110, 110, 110);
-        c.successColour = rgb(46, 139, 79);
-        c.warningColour = rgb(210, 105, 30);
-        c.errorColour = rgb(214, 58, 39);
-    }
-    return c;
-}
-
-DialogColors CurrentDialogColors()
-{
-    return DialogColorsFor(Shell::ThemePalette().isDark);
-}
-
-namespace {
-
-TE::Font FontOf(std::int32_t size, std::int32_t style, double points = 0.0)
-{
-    TE::Font font = DG::GetFont(size, style);
-    if (points > 0.0)
-        font.SetSize(points);
-    return font;
-}
-
-void Text(NewDisplay::NativeContext& context, const std::string& text, const TE::Font& font, double x, double baseline,
-          const Gfx::Color& color)
-{
-    context.SetForeColor(color);
-    context.DrawPlainText(GS::UniString::FromUtf8(text), font, x, baseline);
-}
-
-void Polyline(NewDisplay::NativeContext& context, std::initializer_list<Shell::Point> points, const Gfx::Color& color,
-              double lineWidth)
-{
-    context.SetForeColor(color);
-    context.SetLineWidth(lineWidth);
-    const Shell::Point* previous = nullptr;
-    for (const Shell::Point& p : points) {
-        if (previous == nullptr)
-            context.MoveTo(p.first, p.second);
-        else
-            context.LineTo(p.first, p.second);
-        previous = &p;
-    }
-}
-
-void DrawMessageIcon(NewDisplay::NativeContext& context, double cx, double cy, std::int32_t type, const DialogColors& c)
-{
-    switch (type) {
-    case kInformation:
-        context.SetForeColor(c.infoIconColour);
-        context.SetLineWidth(1.4);
-        Shell::DrawCirclePolygon(context, cx, cy, 6.5, 24);
-        Polyline(context, {{cx, cy - 0.5}, {cx, cy + 3.5}}, c.infoIconColour, 1.4);
-        Shell::FillCircle(context, cx, cy - 3.2, 0.9, c.infoIconColour);
-        break;
-    case kSuccess:
-        context.SetForeColor(c.successColour);
-        context.SetLineWidth(1.4);
-        Shell::DrawCirclePolygon(context, cx, cy, 6.5, 24);
-        Polyline(context, {{cx - 3, cy + 0.25}, {cx - 0.9, cy + 2.3}, {cx + 3, cy - 2}}, c.successColour, 1.6);
-        break;
-    case kWarning:
-        Polyline(context, {{cx, cy - 6}, {cx + 6.5, cy + 5.5}, {cx - 6.5, cy + 5.5}, {cx, cy - 6}}, c.warningColour,
-                 1.4);
-        Polyline(context, {{cx, cy - 1.75}, {cx, cy + 1.75}}, c.warningColour, 1.6);
-        Shell::FillCircle(context, cx, cy + 3.6, 0.9, c.warningColour);
-        break;
-    case kError: {
-        Shell::FillCircle(context, cx, cy, 6.5, c.errorColour);
-        const Gfx::Color white(255, 255, 255, 255);
-        Polyline(context, {{cx - 2.25, cy - 2.25}, {cx + 2.25, cy + 2.25}}, white, 1.6);
-        Polyline(context, {{cx + 2.25, cy - 2.25}, {cx - 2.25, cy + 2.25}}, white, 1.6);
-        break;
-    }
-    default: break;
-    }
-}
-
-} // namespace
-
-void DrawDialogSectionBar(NewDisplay::NativeContext& context, double width, double height, const DialogColors& colors,
-                          const std::string& title, const std::string& summary)
-{
-    constexpr double left = 10.0;
-    Shell::FillRoundRect(context, 0, 0, width, height, 6, colors.barFill);
-    const TE::Font titleFont = FontOf(0, 16);
-    const TE::Font summaryFont = FontOf(0, 0);
-    const double baseline = (titleFont.GetFontFamily().GetCapISize(titleFont.GetSize()) + height) * 0.5;
-    if (!summary.empty()) {
-        const double right = width - 8;
-        const double room = right - (Shell::TextWidth(title, titleFont) + left + 12);
-        if (room > 24) {
-            const std::string shown = Shell::EllipsizeText(summary, summaryFont, room);
-            Text(context, shown, summaryFont, right - Shell::TextWidth(shown, summaryFont), baseline,
-                 colors.barSummaryText);
-        }
-    }
-    Text(context, Shell::EllipsizeText(title, titleFont, width - left - 8), titleFont, left, baseline, colors.barText);
-}
-
-void DrawDialogMessageBox(NewDisplay::NativeContext& context, double width, double height, const DialogColors& colors,
-                          std::int32_t type, const std::string& text)
-{
-    const Gfx::Color& fill = type == kWarning ? colors.warningFill
-                             : type == kError ? colors.errorFill
-                                              : colors.infoFill;
-    Shell::FillRoundRect(context, 0, 0, width, height, 6, fill);
-    DrawMessageIcon(context, 17, height * 0.5, type, colors);
-    const TE::Font font = FontOf(4, 0, 12);
-    const std::vector<std::string> lines = Shell::WrapText(text, font, width - 32 - 8, 2);
-    if (lines.size() == 1) {
-        Text(context, lines[0], font, 32, (font.GetFontFamily().GetCapISize(font.GetSize()) + height) * 0.5,
-             colors.bodyText);
-    } else if (lines.size() >= 2) {
-        Text(context, lines[0], font, 32, height * 0.5 - 2, colors.bodyText);
-        Text(context, lines[1], font, 32, height * 0.5 - 2 + 13, colors.bodyText);
-    }
-}
-
 DialogPainter::DialogPainter(const DG::UserItemUpdateEvent& ev)
     : context_(ev), item_(ev.GetSource()), width_(item_->GetClientWidth()), height_(item_->GetClientHeight()),
-      colors_(CurrentDialogColors())
+      colors_(CurrentBrvColors())
 {}
 
 void DialogPainter::SectionBar(const std::string& title, const std::string& summary)
 {
-    DrawDialogSectionBar(context_, width_, height_, colors_, title, summary);
+    DrawPlainSectionBar(context_, width_, height_, colors_, title, summary);
 }
 
 void DialogPainter::MessageBox(std::int32_t type, const std::string& text)
 {
-    DrawDialogMessageBox(context_, width_, height_, colors_, type, text);
+    DrawMessageBox(context_, width_, height_, colors_, static_cast<MessageType>(type), text, true);
 }
 
 std::string CountOf(std::size_t n, const char* one, const char* many)

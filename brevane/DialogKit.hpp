@@ -5,6 +5,7 @@
 // choosers, path texts, the conversions between the host's Unicode strings
 // and UTF-8, and the painting of the dialogs' section bars and message boxes.
 // Main thread only; nothing here keeps state.
+#include "brevane/PageDrawing.hpp"
 #include "host/dg/DG.hpp"
 #include "host/draw/NativeContext.hpp"
 #include "host/gs/UniString.hpp"
@@ -91,38 +92,11 @@ std::vector<GS::UniString> ChooseWordFiles(bool allowTemplates, const GS::UniStr
 // The folder browser; empty when cancelled.
 GS::UniString ChooseFolder(const GS::UniString& title, const GS::UniString& startFolder);
 
-// The colours the dialogs paint with, by the host's appearance.
-struct DialogColors {
-    bool dark = false;
-    Gfx::Color barFill;
-    Gfx::Color barText;
-    Gfx::Color barSummaryText;
-    Gfx::Color infoFill;
-    Gfx::Color warningFill;
-    Gfx::Color errorFill;
-    Gfx::Color bodyText;
-    Gfx::Color secondaryText;
-    Gfx::Color infoIconColour;
-    Gfx::Color successColour;
-    Gfx::Color warningColour;
-    Gfx::Color errorColour;
-};
-DialogColors DialogColorsFor(bool dark);
-// The colours of the appearance in force now.
-DialogColors CurrentDialogColors();
-
 // Message types of the message box.
 inline constexpr std::int32_t kInformation = 0;
 inline constexpr std::int32_t kSuccess = 1;
 inline constexpr std::int32_t kWarning = 2;
 inline constexpr std::int32_t kError = 3;
-
-// A section bar: its title on the left, the summary ending at the right.
-void DrawDialogSectionBar(NewDisplay::NativeContext& context, double width, double height, const DialogColors& colors,
-                          const std::string& title, const std::string& summary);
-// A message box: the type's icon and the text in up to two lines.
-void DrawDialogMessageBox(NewDisplay::NativeContext& context, double width, double height, const DialogColors& colors,
-                          std::int32_t type, const std::string& text);
 
 // Paints one user item of a dialog on its update event, in the colours of
 // the appearance in force.
@@ -138,7 +112,7 @@ private:
     const DG::UserItem* item_;
     double width_;
     double height_;
-    DialogColors colors_;
+    BrvColors colors_;
 };
 
 // "%u " and the noun, its plural when n is not 1.

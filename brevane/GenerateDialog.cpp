@@ -145,7 +145,7 @@ void GenerateDialog::LoadTemplateRows()
 
 void GenerateDialog::DrawTemplateList()
 {
-    const DialogColors colors = CurrentDialogColors();
+    const BrvColors colors = CurrentBrvColors();
     templates_.DisableDraw();
     templates_.DeleteAllItems();
     for (const TemplateRow& row : templateRows_) {

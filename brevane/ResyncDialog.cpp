@@ -273,7 +273,7 @@ ProjectColumnRef ResyncDialog::ResyncColumn(const ResyncRow& row) const
 
 void ResyncDialog::DrawDocumentList()
 {
-    const DialogColors colors = CurrentDialogColors();
+    const BrvColors colors = CurrentBrvColors();
     documents_.DisableDraw();
     documents_.DeleteAllItems();
     for (const ResyncRow& row : rows_) {
