@@ -487,14 +487,18 @@ bool BRVPage::ChooseTemplates()
 {
     BRVSettings& settings = BRVSettings::Instance();
     const std::string first = FirstOf(settings.templates);
-    const std::string path = ChoosePath(DG::FileDialog::Type::OpenFile, "Choose the Templates (.dotx, .docx)",
-                                        first.empty() ? first : ParentFolderOf(first),
-                                        "Word Templates and Documents (*.dotx, *.docx)", "*.dotx;*.docx");
-    if (path.empty()) {
+    const std::vector<GS::UniString> chosen = ChooseWordFiles(true, Uni("Choose the Templates (.dotx, .docx)"),
+                                                              Uni(first.empty() ? first : ParentFolderOf(first)));
+    if (chosen.empty()) {
         return false;
     }
-    PushRecent(settings.templates, path, kMaxTemplates);
-    settings.generateTemplates = {path};
+    // The first chosen ends up first in the remembered list.
+    std::vector<std::string> paths;
+    for (const GS::UniString& path : chosen)
+        paths.push_back(Utf8FromUniString(path));
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+        PushRecent(settings.templates, *it, kMaxTemplates);
+    settings.generateTemplates = paths;
     settings.Save();
     return true;
 }

@@ -598,5 +598,34 @@ TEST_F(BrevanePageTest, TheModulePausesWhileTheStandaloneAddOnIsLoaded)
     BrevaneModuleInstance().Stop(); // unsubscribes nothing
 }
 
+TEST_F(BrevanePageTest, TheTemplateChooserTakesSeveralFilesAndTicksThemInTheOrderChosen)
+{
+    BRVPage& page = ShowPage();
+    std::vector<std::string> paths;
+    for (const char* name : {"Offer.dotx", "Letter.dotx", "Memo.docx"}) {
+        paths.push_back((scratch_.Path() / name).string());
+        TestSupport::WriteAll(paths.back(), "template");
+    }
+    Answer("file", paths[0] + " | " + paths[1]);
+    DGHost::ChooseEntry(page, kTemplatePopUp, 3); // Choose Templates…
+    EXPECT_EQ(DGHost::FileDialogs().back().title, "Choose the Templates (.dotx, .docx)");
+    EXPECT_EQ(BRVSettings::Instance().templates, (std::vector<std::string>{paths[0], paths[1]}));
+    EXPECT_EQ(BRVSettings::Instance().generateTemplates, (std::vector<std::string>{paths[0], paths[1]}));
+    EXPECT_THAT(Entries(page, kTemplatePopUp), ElementsAre("Offer.dotx + 1 more", "-", "Offer.dotx", "Letter.dotx", "-",
+                                                           "Choose Templates\xE2\x80\xA6"));
+
+    // A later choice goes in front of the remembered ones and alone is ticked.
+    Answer("file", paths[2]);
+    DGHost::ChooseEntry(page, kTemplatePopUp, 6);
+    EXPECT_EQ(BRVSettings::Instance().templates, (std::vector<std::string>{paths[2], paths[0], paths[1]}));
+    EXPECT_EQ(BRVSettings::Instance().generateTemplates, std::vector<std::string>{paths[2]});
+    EXPECT_EQ(Entries(page, kTemplatePopUp).front(), "Memo.docx");
+
+    // Cancelling the chooser changes nothing.
+    Answer("file", "cancel");
+    DGHost::ChooseEntry(page, kTemplatePopUp, 7);
+    EXPECT_EQ(BRVSettings::Instance().generateTemplates, std::vector<std::string>{paths[2]});
+}
+
 } // namespace
 } // namespace BRV
