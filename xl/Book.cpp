@@ -227,10 +227,15 @@ double Sheet::ReadNum(std::int32_t row, std::int32_t col) const
 const char* Sheet::ReadStr(std::int32_t row, std::int32_t col) const
 {
     const Cell* cell = Find(row, col);
-    if (cell == nullptr || cell->type != CellType::String || book_ == nullptr) {
+    return cell == nullptr ? nullptr : StringOf(*cell);
+}
+
+const char* Sheet::StringOf(const Cell& cell) const
+{
+    if (cell.type != CellType::String || book_ == nullptr) {
         return nullptr;
     }
-    return book_->strings_.At(cell->text);
+    return book_->strings_.At(cell.text);
 }
 
 bool Sheet::ReadBool(std::int32_t row, std::int32_t col) const
@@ -242,10 +247,15 @@ bool Sheet::ReadBool(std::int32_t row, std::int32_t col) const
 bool Sheet::CellNumFormatId(std::int32_t row, std::int32_t col, std::int32_t& id) const
 {
     const Cell* cell = Find(row, col);
-    if (cell == nullptr || book_ == nullptr || book_->xfNumFmt_.empty()) {
+    return cell != nullptr && NumFormatIdOf(*cell, id);
+}
+
+bool Sheet::NumFormatIdOf(const Cell& cell, std::int32_t& id) const
+{
+    if (book_ == nullptr || book_->xfNumFmt_.empty()) {
         return false;
     }
-    const auto style = static_cast<std::size_t>(cell->style < 0 ? 0 : cell->style);
+    const auto style = static_cast<std::size_t>(cell.style < 0 ? 0 : cell.style);
     if (style >= book_->xfNumFmt_.size()) {
         return false;
     }

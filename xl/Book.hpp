@@ -67,6 +67,12 @@ public:
     // format (no cell, or no cell formats in the book).
     bool CellNumFormatId(std::int32_t row, std::int32_t col, std::int32_t& id) const;
 
+    // The same for a cell found once: the cell at a place (null when there is
+    // none), and its text and number-format id as the calls above give them.
+    const Cell* CellAt(std::int32_t row, std::int32_t col) const { return Find(row, col); }
+    const char* StringOf(const Cell& cell) const;
+    bool NumFormatIdOf(const Cell& cell, std::int32_t& id) const;
+
     bool IsChartSheet() const { return chart_; }
 
 private:

@@ -327,12 +327,14 @@ public:
         } else if (local == "c") {
             inCell_ = true;
             value_.clear();
-            inlineText_ = RichTextCollector{};
+            inlineText_.phonetic = 0;
+            inlineText_.inT = false;
+            inlineText_.text.clear();
             inValue_ = inInline_ = false;
-            type_ = "n";
+            type_ = ValueType::Number;
             style_ = -1;
             if (const auto* t = FindAttribute(a, "t")) {
-                type_ = std::string(*t);
+                type_ = TypeOf(*t);
             }
             if (const auto* s = FindAttribute(a, "s")) {
                 std::int64_t v = 0;
@@ -392,6 +394,28 @@ public:
     }
 
 private:
+    // A cell's t attribute; any other text reads as a number, as "n" does.
+    enum class ValueType : std::uint8_t { Number, Shared, Inline, Formula, Boolean, Error, Date };
+    static ValueType TypeOf(std::string_view t)
+    {
+        if (t == "s") {
+            return ValueType::Shared;
+        }
+        if (t == "inlineStr") {
+            return ValueType::Inline;
+        }
+        if (t == "str") {
+            return ValueType::Formula;
+        }
+        if (t == "b") {
+            return ValueType::Boolean;
+        }
+        if (t == "e") {
+            return ValueType::Error;
+        }
+        return t == "d" ? ValueType::Date : ValueType::Number;
+    }
+
     std::uint32_t Pool(const std::string& text)
     {
         std::uint32_t index = 0;
@@ -410,7 +434,7 @@ private:
         Cell cell;
         cell.style = style_;
         const bool hasValue = !value_.empty();
-        if (type_ == "s") {
+        if (type_ == ValueType::Shared) {
             std::int64_t index = 0;
             if (hasValue && ParseInt(value_, index) && index >= 0 &&
                 static_cast<std::uint64_t>(index) < book_.sharedCount_) {
@@ -419,13 +443,13 @@ private:
             } else {
                 cell.type = hasValue ? CellType::Error : CellType::Blank;
             }
-        } else if (type_ == "inlineStr") {
+        } else if (type_ == ValueType::Inline) {
             cell.type = CellType::String;
             cell.text = Pool(DecodeEscapes(inlineText_.text));
-        } else if (type_ == "str") {
+        } else if (type_ == ValueType::Formula) {
             cell.type = CellType::String;
             cell.text = Pool(DecodeEscapes(value_));
-        } else if (type_ == "b") {
+        } else if (type_ == ValueType::Boolean) {
             const auto v = Core::TrimSpaceView(value_);
             if (v == "1" || v == "true") {
                 cell.type = CellType::Boolean;
@@ -435,9 +459,9 @@ private:
             } else {
                 cell.type = hasValue ? CellType::Error : CellType::Blank;
             }
-        } else if (type_ == "e") {
+        } else if (type_ == ValueType::Error) {
             cell.type = CellType::Error;
-        } else if (type_ == "d") {
+        } else if (type_ == ValueType::Date) {
             if (!hasValue) {
                 cell.type = CellType::Blank;
             } else if (IsoDateToSerial(Core::TrimSpaceView(value_), book_.date1904_, cell.number)) {
@@ -471,7 +495,7 @@ private:
     std::int32_t row_ = -1;
     std::int32_t col_ = -1;
     std::int32_t style_ = -1;
-    std::string type_;
+    ValueType type_ = ValueType::Number;
     std::string value_;
     RichTextCollector inlineText_;
 };
@@ -636,8 +660,9 @@ bool BookLoader::ParsePart(const std::string& name, XmlHandler& handler)
     // held at a time.
     XmlParser parser(handler);
     std::string error;
-    const bool read = package_.ReadPieces(
-        name, [&parser](std::string_view piece) { return parser.Feed(piece, piece.empty()); }, error);
+    const bool read = package_.ReadInto(
+        name, [&parser](std::size_t want) { return parser.Space(want); },
+        [&parser](std::size_t count) { return parser.Parse(count, count == 0); }, error);
     if (!parser.Error().empty()) {
         book_.error_ = name + ": " + parser.Error();
         return false;

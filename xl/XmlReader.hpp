@@ -40,6 +40,11 @@ public:
     // The next piece; `last` with the final one (which may be empty). False once
     // the document failed, with the reason in Error().
     bool Feed(std::string_view piece, bool last);
+    // The same without a copy: the piece is written into the parser's own
+    // buffer, at most `want` bytes at Space(want) (null once the document
+    // failed), then parsed with Parse(count, last).
+    char* Space(std::size_t want);
+    bool Parse(std::size_t count, bool last);
     const std::string& Error() const { return error_; }
 
 private:
