@@ -105,6 +105,14 @@ void StringPool::Reserve(std::uint64_t partBytes, std::uint64_t maxBytes)
     start_.reserve(static_cast<std::size_t>(partBytes / 16));
 }
 
+void StringPool::Truncate(std::size_t count)
+{
+    if (count < start_.size()) {
+        text_.resize(start_[count]);
+        start_.resize(count);
+    }
+}
+
 void StringPool::Clear()
 {
     std::string().swap(text_);
@@ -172,6 +180,15 @@ void Sheet::PlaceCell(std::int32_t row, const Cell& cell)
         }
     }
     cells_.push_back(cell);
+}
+
+void Sheet::ClearCells()
+{
+    lastRow_ = lastCol_ = 0;
+    cells_.clear();
+    rowStart_.clear();
+    unordered_ = false;
+    rowOfCell_.clear();
 }
 
 void Sheet::IndexCells()

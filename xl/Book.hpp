@@ -45,6 +45,8 @@ public:
     // than the part, each takes some 16 bytes of markup at least).
     void Reserve(std::uint64_t partBytes, std::uint64_t maxBytes);
     const char* At(std::uint32_t index) const { return index < start_.size() ? text_.data() + start_[index] : nullptr; }
+    // Keeps the first `count` strings only.
+    void Truncate(std::size_t count);
     void Clear();
 
 private:
@@ -87,6 +89,8 @@ private:
     // Orders the cells read by row and column (the later of two with one place
     // wins) when they came out of order, and completes the row index.
     void IndexCells();
+    // Forgets the cells read so far.
+    void ClearCells();
 
     const Book* book_ = nullptr;
     bool chart_ = false;

@@ -1,6 +1,7 @@
 #include "xl/BookLoader.hpp"
 
 #include "core/Text.hpp"
+#include "xl/PlainXmlScanner.hpp"
 #include "xl/XmlReader.hpp"
 
 #include <algorithm>
@@ -285,6 +286,13 @@ public:
         }
     }
 
+    void Rewind()
+    {
+        abort.clear();
+        inItem_ = false;
+        item_ = RichTextCollector{};
+    }
+
 private:
     StringPool& pool_;
     const Limits& limits_;
@@ -391,6 +399,17 @@ public:
         } else if (inInline_) {
             inlineText_.Text(text);
         }
+    }
+
+    // Back to the state before the sheet's first element.
+    void Rewind()
+    {
+        abort.clear();
+        inData_ = inCell_ = inValue_ = inInline_ = false;
+        row_ = col_ = style_ = -1;
+        type_ = ValueType::Number;
+        value_.clear();
+        inlineText_ = RichTextCollector{};
     }
 
 private:
@@ -654,12 +673,30 @@ bool IsoDateToSerial(std::string_view text, bool date1904, double& serial)
     return true;
 }
 
-bool BookLoader::ParsePart(const std::string& name, XmlHandler& handler)
+bool BookLoader::ParsePart(const std::string& name, XmlHandler& handler, const std::function<void()>& rewind)
 {
     // The part is parsed as it is decompressed: no more than a piece of it is
     // held at a time.
-    XmlParser parser(handler);
     std::string error;
+    if (rewind) {
+        PlainXmlScanner plain(handler);
+        const bool read = package_.ReadInto(
+            name, [&plain](std::size_t want) { return plain.Space(want); },
+            [&plain](std::size_t count) { return plain.Parse(count, count == 0); }, error);
+        switch (plain.GetState()) {
+        case PlainXmlScanner::State::Done: return true;
+        case PlainXmlScanner::State::HandlerStop: book_.error_ = name + ": " + handler.abort; return false;
+        case PlainXmlScanner::State::NotPlain: rewind(); break;
+        case PlainXmlScanner::State::Going:
+            if (!read) {
+                book_.error_ = error; // the zip's fault
+                return false;
+            }
+            rewind();
+            break;
+        }
+    }
+    XmlParser parser(handler);
     const bool read = package_.ReadInto(
         name, [&parser](std::size_t want) { return parser.Space(want); },
         [&parser](std::size_t count) { return parser.Parse(count, count == 0); }, error);
@@ -683,7 +720,15 @@ bool BookLoader::LoadSheet(Sheet& sheet, const std::string& part)
     const std::uint64_t room = std::min<std::uint64_t>(
         package_.SizeOf(part) / 16, book_.limits_.maxCells - std::min(cells_, book_.limits_.maxCells));
     sheet.cells_.reserve(static_cast<std::size_t>(room));
-    if (!ParsePart(part, loader)) {
+    const std::uint64_t cellsBefore = cells_;
+    const std::size_t stringsBefore = book_.strings_.Count();
+    const auto rewind = [&] {
+        cells_ = cellsBefore;
+        book_.strings_.Truncate(stringsBefore);
+        sheet.ClearCells();
+        loader.Rewind();
+    };
+    if (!ParsePart(part, loader, rewind)) {
         return false;
     }
     sheet.IndexCells();
@@ -731,7 +776,12 @@ bool BookLoader::Run()
         } else if (EndsWith(rel.type, "/sharedStrings") && package_.Has(part)) {
             book_.strings_.Reserve(package_.SizeOf(part), book_.limits_.maxStringBytes);
             SharedStringsHandler strings(book_.strings_, book_.limits_);
-            if (!ParsePart(part, strings)) {
+            const std::size_t before = book_.strings_.Count();
+            const auto rewind = [&] {
+                book_.strings_.Truncate(before);
+                strings.Rewind();
+            };
+            if (!ParsePart(part, strings, rewind)) {
                 return false;
             }
         }

@@ -19,18 +19,7 @@ namespace {
 // more than the reading it serves.
 std::string_view LocalName(const char* name, std::string_view* ns)
 {
-    std::string_view full(name);
-    const auto cut = full.find(':');
-    if (cut == std::string_view::npos) {
-        if (ns != nullptr) {
-            *ns = {};
-        }
-        return full;
-    }
-    if (ns != nullptr) {
-        *ns = full.substr(0, cut) == "xmlns" ? std::string_view() : full.substr(0, cut);
-    }
-    return full.substr(cut + 1);
+    return SplitName(name, ns);
 }
 
 struct ParseState {
@@ -221,6 +210,21 @@ bool ParseXml(std::string_view document, XmlHandler& handler, std::string& error
         return false;
     }
     return true;
+}
+
+std::string_view SplitName(std::string_view full, std::string_view* ns)
+{
+    const auto cut = full.find(':');
+    if (cut == std::string_view::npos) {
+        if (ns != nullptr) {
+            *ns = {};
+        }
+        return full;
+    }
+    if (ns != nullptr) {
+        *ns = full.substr(0, cut) == "xmlns" ? std::string_view() : full.substr(0, cut);
+    }
+    return full.substr(cut + 1);
 }
 
 const std::string_view* FindAttribute(const std::vector<XmlAttribute>& attributes, std::string_view local,

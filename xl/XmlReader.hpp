@@ -54,6 +54,11 @@ private:
     std::string error_;
 };
 
+// A name as written split at its first ":": the local name after it, and the
+// prefix before it into `ns` (left empty for "xmlns" and for a name without
+// one).
+std::string_view SplitName(std::string_view name, std::string_view* ns);
+
 // The value of the attribute `local` (with or without a prefix, or only with
 // one when `namespaced`); null when missing.
 const std::string_view* FindAttribute(const std::vector<XmlAttribute>& attributes, std::string_view local,

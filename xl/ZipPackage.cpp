@@ -168,8 +168,11 @@ bool ZipPackage::ReadInto(const std::string& name, const std::function<char*(std
         error = "damaged part " + name;
         return false;
     }
+    if (!filled(0)) {
+        return false;
+    }
     totalRead_ += st.size;
-    return filled(0);
+    return true;
 }
 
 bool ZipPackage::CheckEntries(std::string& error, bool& link) const
