@@ -1,5 +1,6 @@
 #include "xl/PlainXmlScanner.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -277,7 +278,8 @@ const char* PlainXmlScanner::Declaration(const char* p, const char* end, bool la
     }
     constexpr std::string_view kOpen = "<?xml";
     const std::string_view head(q, static_cast<std::size_t>(end - q));
-    const bool opens = head.size() > kOpen.size() && head.substr(0, kOpen.size()) == kOpen && IsSpace(head[kOpen.size()]);
+    const bool opens =
+        head.size() > kOpen.size() && head.substr(0, kOpen.size()) == kOpen && IsSpace(head[kOpen.size()]);
     const std::size_t closeAt = opens ? head.find("?>") : std::string_view::npos;
     if (!last && (head.size() <= kOpen.size() || (opens && closeAt == std::string_view::npos))) {
         if (head.size() > 256) {
@@ -517,6 +519,24 @@ const char* PlainXmlScanner::Reference(const char* p, const char* end)
     }
     handler_.Text(std::string_view(out, n));
     return Checked() ? semicolon + 1 : nullptr;
+}
+
+PlainXmlScanner::State ScanInPieces(std::string_view document, std::size_t piece, XmlHandler& handler)
+{
+    PlainXmlScanner scanner(handler);
+    piece = std::max<std::size_t>(piece, 1);
+    for (std::size_t at = 0;; at += piece) {
+        const std::size_t n = at < document.size() ? std::min(piece, document.size() - at) : 0;
+        char* room = scanner.Space(piece);
+        if (room == nullptr) {
+            break;
+        }
+        std::memcpy(room, document.data() + std::min(at, document.size()), n);
+        if (!scanner.Parse(n, n == 0) || n == 0) {
+            break;
+        }
+    }
+    return scanner.GetState();
 }
 
 } // namespace XL

@@ -63,4 +63,8 @@ private:
     std::vector<std::string_view> attributeNames_; // as written, prefix and all
 };
 
+// Scans a document held whole, handed over in pieces of `piece` bytes (at
+// least 1); the state it ended in.
+PlainXmlScanner::State ScanInPieces(std::string_view document, std::size_t piece, XmlHandler& handler);
+
 } // namespace XL

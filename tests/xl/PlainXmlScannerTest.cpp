@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,22 +49,8 @@ Outcome Plain(const std::string& document, std::size_t piece, const std::string&
 {
     Recorder recorder;
     recorder.stopAt = stopAt;
-    XL::PlainXmlScanner scanner(recorder);
-    for (std::size_t at = 0;; at += piece) {
-        const std::size_t n = at < document.size() ? std::min(piece, document.size() - at) : 0;
-        char* room = scanner.Space(piece);
-        if (room == nullptr) {
-            break;
-        }
-        std::copy_n(document.data() + std::min(at, document.size()), n, room);
-        if (!scanner.Parse(n, n == 0)) {
-            break;
-        }
-        if (n == 0) {
-            break;
-        }
-    }
-    return {scanner.GetState(), recorder.calls};
+    const State state = XL::ScanInPieces(document, piece, recorder);
+    return {state, recorder.calls};
 }
 
 bool Expat(const std::string& document, std::vector<std::string>& calls, const std::string& stopAt = {})
@@ -132,18 +117,12 @@ TEST(PlainXmlScanner, PlainDocumentsGiveExpatsCallsInAnyPieces)
 TEST(PlainXmlScanner, WellFormedButNotPlainIsLeftToExpat)
 {
     const std::vector<std::string> documents = {
-        "<a><!-- note --></a>",
-        "<a><![CDATA[x]]></a>",
-        "<a><?pi x?></a>",
-        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>",
-        "<?xml version='2.0'?><a/>",
-        "<?xml-stylesheet href='x'?><a/>",
-        "<a/><!-- after -->",
-        "<a>line\r\nbreak</a>",
-        "<a b='tab\there'/>",
-        "<a b='line\nbreak'/>",
-        "<a b='x&amp;y'/>",
-        "<caf\xC3\xA9/>",
+        "<a><!-- note --></a>",      "<a><![CDATA[x]]></a>",
+        "<a><?pi x?></a>",           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>",
+        "<?xml version='2.0'?><a/>", "<?xml-stylesheet href='x'?><a/>",
+        "<a/><!-- after -->",        "<a>line\r\nbreak</a>",
+        "<a b='tab\there'/>",        "<a b='line\nbreak'/>",
+        "<a b='x&amp;y'/>",          "<caf\xC3\xA9/>",
         "<a>\xEF\xBF\xBD</a>", // U+FFFD, allowed, but beside the two that are not
     };
     ExpectLeftToExpat(documents, true);
