@@ -11,7 +11,7 @@ namespace {
 constexpr std::size_t kLongestToken = 1u << 20;
 
 // Byte classes of text: plain bytes are copied as they are.
-enum : std::uint8_t { kPlain = 0, kMarkup = 1, kGreater = 2, kMultibyte = 3, kRefused = 4 };
+enum : std::uint8_t { kPlain = 0, kMarkup = 1, kGreater = 2, kMultibyte = 3, kReturn = 4, kRefused = 5 };
 
 constexpr std::array<std::uint8_t, 256> MakeTextClasses()
 {
@@ -24,8 +24,10 @@ constexpr std::array<std::uint8_t, 256> MakeTextClasses()
             c = kGreater;
         } else if (b >= 0x80) {
             c = kMultibyte;
+        } else if (b == '\r') {
+            c = kReturn;
         } else if (b < 0x20 && b != '\t' && b != '\n') {
-            c = kRefused; // control characters, and the carriage return a parser turns into a line feed
+            c = kRefused; // control characters
         }
         classes[static_cast<std::size_t>(b)] = c;
     }
@@ -454,6 +456,17 @@ const char* PlainXmlScanner::Text(const char* p, const char* end)
                 return NotPlain(); // "]]>" is not allowed in text
             }
             ++at;
+        } else if (c == kReturn) {
+            // A line break of a carriage return, with or without a line feed
+            // after it, reads as one line feed.
+            if (at + 1 == end) {
+                break;
+            }
+            if (at > p) {
+                handler_.Text(std::string_view(p, static_cast<std::size_t>(at - p)));
+            }
+            handler_.Text("\n");
+            return Checked() ? at + (at[1] == '\n' ? 2 : 1) : nullptr;
         } else {
             const int length = c == kMultibyte ? SequenceLength(at, end) : 0;
             if (length <= 0) {
@@ -462,8 +475,8 @@ const char* PlainXmlScanner::Text(const char* p, const char* end)
             at += length;
         }
     }
-    if (at == end) {
-        return p; // the text may go on in the next piece
+    if (at == end || at == p) {
+        return p; // the text, or the line break at its end, may go on in the next piece
     }
     handler_.Text(std::string_view(p, static_cast<std::size_t>(at - p)));
     return Checked() ? at : nullptr;

@@ -5,8 +5,8 @@
 // in UTF-8, the five predefined entities and character references. It makes
 // the same handler calls expat makes for such a document. At the first thing
 // outside that plain form (a comment, a CDATA section, a processing
-// instruction, a document type, another encoding, a carriage return, a tab or
-// line break or reference in an attribute value, a name beyond ASCII) and at
+// instruction, a document type, another encoding, a tab, line break or
+// reference in an attribute value, a name beyond ASCII) and at
 // every fault it stops and says so; the caller then rewinds what the handler
 // built and has expat parse the whole document, which decides.
 #include "xl/XmlReader.hpp"

@@ -102,6 +102,7 @@ TEST(PlainXmlScanner, PlainDocumentsGiveExpatsCallsInAnyPieces)
         "<a>\n  <b>text\twith tab</b>\n  <b/>\n</a>",
         "<si><r><t xml:space=\"preserve\"> lead</t></r><rPh><t>x</t></rPh></si>",
         "<a.b-c_d:e f.g-h_i='1'/>",
+        "<a>\r\n  <b>one\r\ntwo\rthree\r</b>\r\n\r\r\n</a>\r\n",
     };
     for (const std::string& document : documents) {
         std::vector<std::string> expected;
@@ -117,12 +118,17 @@ TEST(PlainXmlScanner, PlainDocumentsGiveExpatsCallsInAnyPieces)
 TEST(PlainXmlScanner, WellFormedButNotPlainIsLeftToExpat)
 {
     const std::vector<std::string> documents = {
-        "<a><!-- note --></a>",      "<a><![CDATA[x]]></a>",
-        "<a><?pi x?></a>",           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>",
-        "<?xml version='2.0'?><a/>", "<?xml-stylesheet href='x'?><a/>",
-        "<a/><!-- after -->",        "<a>line\r\nbreak</a>",
-        "<a b='tab\there'/>",        "<a b='line\nbreak'/>",
-        "<a b='x&amp;y'/>",          "<caf\xC3\xA9/>",
+        "<a><!-- note --></a>",
+        "<a><![CDATA[x]]></a>",
+        "<a><?pi x?></a>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>",
+        "<?xml version='2.0'?><a/>",
+        "<?xml-stylesheet href='x'?><a/>",
+        "<a/><!-- after -->",
+        "<a b='tab\there'/>",
+        "<a b='line\nbreak'/>",
+        "<a b='x&amp;y'/>",
+        "<caf\xC3\xA9/>",
         "<a>\xEF\xBF\xBD</a>", // U+FFFD, allowed, but beside the two that are not
     };
     ExpectLeftToExpat(documents, true);
