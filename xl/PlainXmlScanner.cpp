@@ -9,6 +9,8 @@ namespace {
 
 // A token that long is left to expat rather than carried from piece to piece.
 constexpr std::size_t kLongestToken = 1u << 20;
+// Repeated attributes are looked for pair by pair: a tag with more is left to expat.
+constexpr std::size_t kMostAttributes = 64;
 
 // Byte classes of text: plain bytes are copied as they are.
 enum : std::uint8_t { kPlain = 0, kMarkup = 1, kGreater = 2, kMultibyte = 3, kReturn = 4, kRefused = 5 };
@@ -381,6 +383,9 @@ const char* PlainXmlScanner::StartTag(const char* p, const char* end)
         }
         const std::string_view value(valueStart, static_cast<std::size_t>(at - valueStart));
         ++at;
+        if (attributeNames_.size() >= kMostAttributes) {
+            return NotPlain(); // expat finds repeats among many faster
+        }
         for (const std::string_view seen : attributeNames_) {
             if (seen == attribute) {
                 return NotPlain(); // a repeated attribute

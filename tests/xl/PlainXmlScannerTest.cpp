@@ -193,11 +193,19 @@ TEST(PlainXmlScanner, AHandlerStopsItWhereExpatWouldStop)
     }
 }
 
-TEST(PlainXmlScanner, ATokenTooLongToCarryIsLeftToExpat)
+TEST(PlainXmlScanner, TokensTooLongOrTooManyAttributesAreLeftToExpat)
 {
     const std::string document = "<a>" + std::string(3u << 20, 'x') + "</a>";
     EXPECT_EQ(Plain(document, 256 * 1024).state, State::NotPlain);
     EXPECT_EQ(Plain(document, 8u << 20).state, State::Done);
+    std::string many = "<a";
+    for (int k = 0; k < 1000; ++k) {
+        many += " b" + std::to_string(k) + "='1'";
+    }
+    many += "/>";
+    std::vector<std::string> ignored;
+    EXPECT_TRUE(Expat(many, ignored));
+    EXPECT_EQ(Plain(many, 1u << 20).state, State::NotPlain);
 }
 
 } // namespace
