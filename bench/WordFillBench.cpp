@@ -7,7 +7,7 @@
 //
 // Goals: the time per document grows with its size (500 pages within 12
 // times 50 pages), and 500 pages fill or refresh in under 0.3 s. The table at
-// the end gives the fastest of ten runs of each.
+// the end gives the fastest and the median of ten runs of each.
 //
 // Before each run the benchmark writes over a buffer larger than the
 // processor's caches, untimed: a batch fills each document once, from memory,
@@ -135,10 +135,13 @@ void BM_Resync(benchmark::State& state)
 BENCHMARK(BM_Generate)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Repetitions(10);
 BENCHMARK(BM_Resync)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Repetitions(10);
 
-// The fastest run of each benchmark, by name.
-class FastestReporter : public benchmark::ConsoleReporter {
+// The runs of each benchmark, by name: the table gives the fastest and the
+// median of each, since one size may run in two modes (the allocator handing
+// out memory it kept, or fresh pages from the system) and the fastest alone
+// then compares one mode with the other.
+class RunsReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> seconds;
+    std::map<std::string, std::vector<double>> seconds;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -146,28 +149,41 @@ public:
             if (run.run_type != Run::RT_Iteration) {
                 continue;
             }
-            const double now = run.GetAdjustedRealTime() / 1000.0;
             const std::string name = run.benchmark_name();
-            const auto [it, added] = seconds.emplace(name.substr(0, name.find("/repeats:")), now);
-            it->second = added ? now : std::min(it->second, now);
+            seconds[name.substr(0, name.find("/repeats:"))].push_back(run.GetAdjustedRealTime() / 1000.0);
         }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
-void PrintTable(const std::map<std::string, double>& seconds)
+double Fastest(std::vector<double> runs)
 {
-    std::printf("\n%-10s %12s %12s %10s   goals: ratio <= 12, 500 pages < 300 ms\n", "what", "50 pages ms",
-                "500 pages ms", "ratio");
+    return *std::min_element(runs.begin(), runs.end());
+}
+
+double Median(std::vector<double> runs)
+{
+    std::sort(runs.begin(), runs.end());
+    const std::size_t n = runs.size();
+    return n % 2 == 1 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2.0;
+}
+
+void PrintTable(const std::map<std::string, std::vector<double>>& seconds)
+{
+    std::printf("\n%-10s %-8s %12s %12s %10s   goals: ratio <= 12, 500 pages < 300 ms\n", "what", "of ten",
+                "50 pages ms", "500 pages ms", "ratio");
     for (const char* what : {"Generate", "Resync"}) {
         const std::string name = std::string("BM_") + what;
         const auto small = seconds.find(name + "/50");
         const auto large = seconds.find(name + "/500");
-        if (small == seconds.end() || large == seconds.end()) {
+        if (small == seconds.end() || large == seconds.end() || small->second.empty() || large->second.empty()) {
             continue;
         }
-        std::printf("%-10s %12.2f %12.2f %10.2f\n", what, small->second * 1000.0, large->second * 1000.0,
-                    large->second / small->second);
+        for (const auto& [label, pick] : {std::pair{"fastest", &Fastest}, std::pair{"median", &Median}}) {
+            const double a = pick(small->second);
+            const double b = pick(large->second);
+            std::printf("%-10s %-8s %12.2f %12.2f %10.2f\n", what, label, a * 1000.0, b * 1000.0, b / a);
+        }
     }
 }
 
@@ -179,7 +195,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    FastestReporter reporter;
+    RunsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     PrintTable(reporter.seconds);

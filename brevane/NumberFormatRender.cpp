@@ -102,6 +102,20 @@ bool IsGeneralWord(const std::string& code)
     return true;
 }
 
+// Adds one to the number the first `count` decimal digits make; true when the
+// carry runs out of the first digit (they were all nines and are now zeros).
+bool CarryOne(char* digits, std::size_t count)
+{
+    for (std::size_t i = count; i > 0; --i) {
+        if (digits[i - 1] != '9') {
+            ++digits[i - 1];
+            return false;
+        }
+        digits[i - 1] = '0';
+    }
+    return true;
+}
+
 } // namespace
 
 double DateSerialLimit(bool date1904)
@@ -132,22 +146,9 @@ std::pair<std::string, std::string> DecimalDigits(double x, std::int32_t decimal
     } else if (digits.size() > keep) {
         const bool roundUp = digits[keep] >= '5';
         digits.resize(keep);
-        if (roundUp) {
-            std::size_t i = keep;
-            bool carry = true;
-            while (carry && i > 0) {
-                --i;
-                if (digits[i] == '9') {
-                    digits[i] = '0';
-                } else {
-                    ++digits[i];
-                    carry = false;
-                }
-            }
-            if (carry) {
-                digits.insert(0, 1, '1');
-                ++c;
-            }
+        if (roundUp && CarryOne(digits.data(), keep)) {
+            digits.insert(0, 1, '1');
+            ++c;
         }
     }
     std::string integer = digits.substr(0, static_cast<std::size_t>(c));
@@ -168,6 +169,78 @@ std::string GroupDigits(const std::string& digits, const std::string& separator)
     return out;
 }
 
+namespace {
+
+// General's fixed-point text of a in [1e-9, 1e11), with the digits DecimalDigits
+// gives for ten significant places, worked out in place (a workbook read
+// formats every number cell this way): the integer digits, "0" when there
+// are none, then the separator and the fraction without trailing zeros.
+std::string GeneralFixed(double a, bool minus, const std::string& separator)
+{
+    const int length = a >= 1 ? static_cast<int>(std::floor(std::log10(a))) + 1 : 1;
+    const std::size_t n = length < 10 ? static_cast<std::size_t>(10 - length) : 0;
+    char printed[64];
+    const auto result = std::to_chars(printed, printed + sizeof printed, a, std::chars_format::scientific, 14);
+    const char* ePos = std::find(printed, result.ptr, 'e'); // d.dddddddddddddde±XX
+    std::int64_t exponent = 0;
+    std::from_chars(ePos + (ePos[1] == '+' ? 2 : 1), result.ptr, exponent);
+    // The digits with room before them for the zeros of a small number and a
+    // carry, and after them for padding.
+    char buffer[96];
+    char* digits = buffer + 32;
+    std::size_t count = 0;
+    digits[count++] = printed[0];
+    for (const char* p = printed + 2; p < ePos; ++p) {
+        digits[count++] = *p;
+    }
+    std::int64_t c = exponent + 1;
+    if (c < 0) {
+        digits -= -c;
+        std::fill(digits, digits - c, '0');
+        count += static_cast<std::size_t>(-c);
+        c = 0;
+    }
+    const std::size_t keep = static_cast<std::size_t>(c) + n;
+    if (count < keep) {
+        std::fill(digits + count, digits + keep, '0');
+        count = keep;
+    } else if (count > keep) {
+        const bool roundUp = digits[keep] >= '5';
+        count = keep;
+        if (roundUp && CarryOne(digits, keep)) {
+            *--digits = '1';
+            ++count;
+            ++c;
+        }
+    }
+    std::size_t first = 0;
+    const auto integerEnd = static_cast<std::size_t>(c);
+    while (first < integerEnd && digits[first] == '0') {
+        ++first;
+    }
+    std::size_t fractionEnd = std::min(count, integerEnd + n);
+    while (fractionEnd > integerEnd && digits[fractionEnd - 1] == '0') {
+        --fractionEnd;
+    }
+    std::string text;
+    text.reserve(count + separator.size() + 2);
+    if (minus) {
+        text.push_back('-');
+    }
+    if (first == integerEnd) {
+        text.push_back('0');
+    } else {
+        text.append(digits + first, integerEnd - first);
+    }
+    if (fractionEnd > integerEnd) {
+        text += separator;
+        text.append(digits + integerEnd, fractionEnd - integerEnd);
+    }
+    return text;
+}
+
+} // namespace
+
 std::string FormatGeneralNumber(double x, const NumberFormatContext& context)
 {
     const double a = std::fabs(x);
@@ -176,16 +249,7 @@ std::string FormatGeneralNumber(double x, const NumberFormatContext& context)
     }
     std::string text;
     if (a >= 1e-9 && a < 1e11) {
-        const int length = a >= 1 ? static_cast<int>(std::floor(std::log10(a))) + 1 : 1;
-        const int decimals = length < 10 ? 10 - length : 0;
-        auto [integer, fraction] = DecimalDigits(a, decimals);
-        while (!fraction.empty() && fraction.back() == '0') {
-            fraction.pop_back();
-        }
-        text = integer.empty() ? "0" : integer;
-        if (!fraction.empty()) {
-            text += "." + fraction;
-        }
+        return GeneralFixed(a, x < 0, context.decimalSeparator);
     } else {
         const std::string printed = Scientific(a, 5);
         const auto ePos = printed.find('e');

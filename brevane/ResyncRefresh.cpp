@@ -56,14 +56,19 @@ std::string ApplyReplacements(const std::string& part, const Replacements& plan)
     return out;
 }
 
-// Every w:bookmarkEnd with the hash of its w:id, sorted by hash and token:
-// the ends of one id lie together in text order.
+// Every w:bookmarkEnd of a part with its w:id, in text order, and the same
+// sorted by the id's hash (then by token) once a lookup needs it: the ends
+// of one id lie together there in text order.
 struct BookmarkEnd {
     std::uint64_t hash = 0;
     std::uint64_t token = 0;
     std::string id;
 };
-using BookmarkEnds = std::vector<BookmarkEnd>;
+struct BookmarkEnds {
+    std::vector<BookmarkEnd> inText;
+    std::vector<std::uint32_t> byHash; // indexes into inText
+    std::size_t cursor = 0;            // the first end after the last start asked for
+};
 
 std::uint64_t IdHash(std::string_view id)
 {
@@ -78,28 +83,54 @@ BookmarkEnds FileEnds(const XmlTagScanner& scan, const WordNames& names, std::ve
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         if (IsTagNamed(scan, i, names.bookmarkEnd)) {
             std::string id = scan.TagAttribute(i, names.id);
-            ends.push_back({IdHash(id), i, std::move(id)});
+            ends.inText.push_back({IdHash(id), i, std::move(id)});
         } else if (starts != nullptr && IsTagNamed(scan, i, names.bookmarkStart)) {
             starts->push_back(i);
         }
     }
-    std::sort(ends.begin(), ends.end(), [](const BookmarkEnd& x, const BookmarkEnd& y) {
-        return x.hash != y.hash ? x.hash < y.hash : x.token < y.token;
-    });
     return ends;
 }
 
-// The first w:bookmarkEnd after `start` with the same w:id.
-std::uint64_t FirstEndAfter(const BookmarkEnds& ends, const std::string& id, std::uint64_t start)
+// The first w:bookmarkEnd after `start` with the same w:id. A bookmark's end
+// mostly follows its start after a few others: the ends right after the start
+// are looked at first, the ends by hash only when none of them has the id.
+std::uint64_t FirstEndAfter(BookmarkEnds& ends, const std::string& id, std::uint64_t start)
 {
+    constexpr std::size_t kNearby = 8;
+    const std::vector<BookmarkEnd>& inText = ends.inText;
+    std::size_t& at = ends.cursor;
+    if (at > 0 && inText[at - 1].token > start) {
+        at = 0; // starts asked for out of text order
+    }
+    while (at < inText.size() && inText[at].token <= start) {
+        ++at;
+    }
+    for (std::size_t k = at; k < inText.size() && k < at + kNearby; ++k) {
+        if (inText[k].id == id) {
+            return inText[k].token;
+        }
+    }
+    if (inText.size() <= at + kNearby) {
+        return NoToken;
+    }
+    if (ends.byHash.empty()) {
+        ends.byHash.resize(inText.size());
+        for (std::size_t k = 0; k < inText.size(); ++k) {
+            ends.byHash[k] = static_cast<std::uint32_t>(k);
+        }
+        std::sort(ends.byHash.begin(), ends.byHash.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return inText[x].hash != inText[y].hash ? inText[x].hash < inText[y].hash : x < y;
+        });
+    }
     const std::uint64_t hash = IdHash(id);
-    auto it = std::lower_bound(ends.begin(), ends.end(), std::make_pair(hash, start + 1),
-                               [](const BookmarkEnd& e, const std::pair<std::uint64_t, std::uint64_t>& key) {
-                                   return e.hash != key.first ? e.hash < key.first : e.token < key.second;
+    auto it = std::lower_bound(ends.byHash.begin(), ends.byHash.end(), std::make_pair(hash, start + 1),
+                               [&](std::uint32_t k, const std::pair<std::uint64_t, std::uint64_t>& key) {
+                                   return inText[k].hash != key.first ? inText[k].hash < key.first
+                                                                      : inText[k].token < key.second;
                                });
-    for (; it != ends.end() && it->hash == hash; ++it) {
-        if (it->id == id) {
-            return it->token;
+    for (; it != ends.byHash.end() && inText[*it].hash == hash; ++it) {
+        if (inText[*it].id == id) {
+            return inText[*it].token;
         }
     }
     return NoToken;
@@ -242,7 +273,7 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
         return part;
     }
     std::vector<std::uint64_t> starts;
-    const auto ends = FileEnds(scan, names, &starts);
+    auto ends = FileEnds(scan, names, &starts);
     std::vector<FieldBookmark> bookmarks;
     std::vector<std::pair<std::uint64_t, std::size_t>> owner; // start or end token, bookmark
     for (const std::uint64_t i : starts) {
@@ -302,7 +333,8 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
                 }
                 continue;
             }
-            if (const std::size_t o = ownerOf(i); o < bookmarks.size() && o != b) {
+            const bool bookmarkTag = IsTagNamed(scan, i, names.bookmarkStart) || IsTagNamed(scan, i, names.bookmarkEnd);
+            if (const std::size_t o = bookmarkTag ? ownerOf(i) : bookmarks.size(); o < bookmarks.size() && o != b) {
                 FieldBookmark& other = bookmarks[o];
                 if (!bm.reported) {
                     bm.reported = true;
@@ -433,7 +465,7 @@ std::string BookmarkTextForField(const std::string& part, const std::string& fie
     }
     const std::vector<FieldValue> single{{fieldName, {}}};
     const FieldIndex index = BuildFieldIndex(single);
-    const auto ends = FileEnds(scan, names);
+    auto ends = FileEnds(scan, names);
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         if (IsTagNamed(scan, i, names.bookmarkStart) && FieldOfBookmark(index, scan.TagAttribute(i, names.name)) == 0) {
             const std::uint64_t end = FirstEndAfter(ends, scan.TagAttribute(i, names.id), i);

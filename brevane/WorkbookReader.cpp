@@ -7,7 +7,8 @@
 #include "platform/Locale.hpp"
 #include "xl/Book.hpp"
 
-#include <set>
+#include <algorithm>
+#include <unordered_set>
 
 namespace BRV {
 namespace {
@@ -131,14 +132,14 @@ bool WorkbookReader::OpenWorkbook(const std::string& path)
 
 std::string WorkbookReader::CellText(const XL::Sheet* of, std::int32_t row, std::int32_t col) const
 {
-    if (of == nullptr) {
+    const XL::Cell* cell = of == nullptr ? nullptr : of->CellAt(row, col);
+    if (cell == nullptr) {
         return {};
     }
-    switch (of->GetCellType(row, col)) {
+    switch (cell->type) {
     case XL::CellType::Number: {
-        const double x = of->ReadNum(row, col);
         std::int32_t id = 0;
-        if (!of->CellNumFormatId(row, col, id)) {
+        if (!of->NumFormatIdOf(*cell, id)) {
             id = 0;
         }
         std::string code;
@@ -148,13 +149,13 @@ std::string WorkbookReader::CellText(const XL::Sheet* of, std::int32_t row, std:
         } else {
             code = BuiltinNumberFormat(id, formatContext);
         }
-        return FormatCellNumber(x, code, formatContext, book != nullptr && book->IsDate1904());
+        return FormatCellNumber(cell->number, code, formatContext, book != nullptr && book->IsDate1904());
     }
     case XL::CellType::String: {
-        const char* text = of->ReadStr(row, col);
+        const char* text = of->StringOf(*cell);
         return text != nullptr ? text : "";
     }
-    case XL::CellType::Boolean: return of->ReadBool(row, col) ? "true" : "false";
+    case XL::CellType::Boolean: return cell->number != 0.0 ? "true" : "false";
     default: return {};
     }
 }
@@ -201,7 +202,8 @@ const WorkbookReader::SharedRows& WorkbookReader::Rows()
         return rows_;
     }
     rows_ = SharedRows{sheet, headerRow, fieldNameColumn, customColumn, categoryColumn, {}, {}, {}};
-    std::set<std::string> seen;
+    std::unordered_set<std::string> seen;
+    seen.reserve(static_cast<std::size_t>(std::max(sheet->LastRow() - headerRow, 0)));
     for (std::int32_t r = headerRow + 1; r < sheet->LastRow(); ++r) {
         SharedRow row;
         row.row = r;

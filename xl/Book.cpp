@@ -105,6 +105,14 @@ void StringPool::Reserve(std::uint64_t partBytes, std::uint64_t maxBytes)
     start_.reserve(static_cast<std::size_t>(partBytes / 16));
 }
 
+void StringPool::Truncate(std::size_t count)
+{
+    if (count < start_.size()) {
+        text_.resize(start_[count]);
+        start_.resize(count);
+    }
+}
+
 void StringPool::Clear()
 {
     std::string().swap(text_);
@@ -174,6 +182,15 @@ void Sheet::PlaceCell(std::int32_t row, const Cell& cell)
     cells_.push_back(cell);
 }
 
+void Sheet::ClearCells()
+{
+    lastRow_ = lastCol_ = 0;
+    cells_.clear();
+    rowStart_.clear();
+    unordered_ = false;
+    rowOfCell_.clear();
+}
+
 void Sheet::IndexCells()
 {
     if (unordered_) {
@@ -227,10 +244,15 @@ double Sheet::ReadNum(std::int32_t row, std::int32_t col) const
 const char* Sheet::ReadStr(std::int32_t row, std::int32_t col) const
 {
     const Cell* cell = Find(row, col);
-    if (cell == nullptr || cell->type != CellType::String || book_ == nullptr) {
+    return cell == nullptr ? nullptr : StringOf(*cell);
+}
+
+const char* Sheet::StringOf(const Cell& cell) const
+{
+    if (cell.type != CellType::String || book_ == nullptr) {
         return nullptr;
     }
-    return book_->strings_.At(cell->text);
+    return book_->strings_.At(cell.text);
 }
 
 bool Sheet::ReadBool(std::int32_t row, std::int32_t col) const
@@ -242,10 +264,15 @@ bool Sheet::ReadBool(std::int32_t row, std::int32_t col) const
 bool Sheet::CellNumFormatId(std::int32_t row, std::int32_t col, std::int32_t& id) const
 {
     const Cell* cell = Find(row, col);
-    if (cell == nullptr || book_ == nullptr || book_->xfNumFmt_.empty()) {
+    return cell != nullptr && NumFormatIdOf(*cell, id);
+}
+
+bool Sheet::NumFormatIdOf(const Cell& cell, std::int32_t& id) const
+{
+    if (book_ == nullptr || book_->xfNumFmt_.empty()) {
         return false;
     }
-    const auto style = static_cast<std::size_t>(cell->style < 0 ? 0 : cell->style);
+    const auto style = static_cast<std::size_t>(cell.style < 0 ? 0 : cell.style);
     if (style >= book_->xfNumFmt_.size()) {
         return false;
     }

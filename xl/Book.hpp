@@ -45,6 +45,8 @@ public:
     // than the part, each takes some 16 bytes of markup at least).
     void Reserve(std::uint64_t partBytes, std::uint64_t maxBytes);
     const char* At(std::uint32_t index) const { return index < start_.size() ? text_.data() + start_[index] : nullptr; }
+    // Keeps the first `count` strings only.
+    void Truncate(std::size_t count);
     void Clear();
 
 private:
@@ -67,6 +69,12 @@ public:
     // format (no cell, or no cell formats in the book).
     bool CellNumFormatId(std::int32_t row, std::int32_t col, std::int32_t& id) const;
 
+    // The same for a cell found once: the cell at a place (null when there is
+    // none), and its text and number-format id as the calls above give them.
+    const Cell* CellAt(std::int32_t row, std::int32_t col) const { return Find(row, col); }
+    const char* StringOf(const Cell& cell) const;
+    bool NumFormatIdOf(const Cell& cell, std::int32_t& id) const;
+
     bool IsChartSheet() const { return chart_; }
 
 private:
@@ -81,6 +89,8 @@ private:
     // Orders the cells read by row and column (the later of two with one place
     // wins) when they came out of order, and completes the row index.
     void IndexCells();
+    // Forgets the cells read so far.
+    void ClearCells();
 
     const Book* book_ = nullptr;
     bool chart_ = false;

@@ -1,6 +1,7 @@
 #include "xl/BookLoader.hpp"
 
 #include "core/Text.hpp"
+#include "xl/PlainXmlScanner.hpp"
 #include "xl/XmlReader.hpp"
 
 #include <algorithm>
@@ -285,6 +286,13 @@ public:
         }
     }
 
+    void Rewind()
+    {
+        abort.clear();
+        inItem_ = false;
+        item_ = RichTextCollector{};
+    }
+
 private:
     StringPool& pool_;
     const Limits& limits_;
@@ -327,12 +335,14 @@ public:
         } else if (local == "c") {
             inCell_ = true;
             value_.clear();
-            inlineText_ = RichTextCollector{};
+            inlineText_.phonetic = 0;
+            inlineText_.inT = false;
+            inlineText_.text.clear();
             inValue_ = inInline_ = false;
-            type_ = "n";
+            type_ = ValueType::Number;
             style_ = -1;
             if (const auto* t = FindAttribute(a, "t")) {
-                type_ = std::string(*t);
+                type_ = TypeOf(*t);
             }
             if (const auto* s = FindAttribute(a, "s")) {
                 std::int64_t v = 0;
@@ -391,7 +401,40 @@ public:
         }
     }
 
+    // Back to the state before the sheet's first element.
+    void Rewind()
+    {
+        abort.clear();
+        inData_ = inCell_ = inValue_ = inInline_ = false;
+        row_ = col_ = style_ = -1;
+        type_ = ValueType::Number;
+        value_.clear();
+        inlineText_ = RichTextCollector{};
+    }
+
 private:
+    // A cell's t attribute; any other text reads as a number, as "n" does.
+    enum class ValueType : std::uint8_t { Number, Shared, Inline, Formula, Boolean, Error, Date };
+    static ValueType TypeOf(std::string_view t)
+    {
+        if (t == "s") {
+            return ValueType::Shared;
+        }
+        if (t == "inlineStr") {
+            return ValueType::Inline;
+        }
+        if (t == "str") {
+            return ValueType::Formula;
+        }
+        if (t == "b") {
+            return ValueType::Boolean;
+        }
+        if (t == "e") {
+            return ValueType::Error;
+        }
+        return t == "d" ? ValueType::Date : ValueType::Number;
+    }
+
     std::uint32_t Pool(const std::string& text)
     {
         std::uint32_t index = 0;
@@ -410,7 +453,7 @@ private:
         Cell cell;
         cell.style = style_;
         const bool hasValue = !value_.empty();
-        if (type_ == "s") {
+        if (type_ == ValueType::Shared) {
             std::int64_t index = 0;
             if (hasValue && ParseInt(value_, index) && index >= 0 &&
                 static_cast<std::uint64_t>(index) < book_.sharedCount_) {
@@ -419,13 +462,13 @@ private:
             } else {
                 cell.type = hasValue ? CellType::Error : CellType::Blank;
             }
-        } else if (type_ == "inlineStr") {
+        } else if (type_ == ValueType::Inline) {
             cell.type = CellType::String;
             cell.text = Pool(DecodeEscapes(inlineText_.text));
-        } else if (type_ == "str") {
+        } else if (type_ == ValueType::Formula) {
             cell.type = CellType::String;
             cell.text = Pool(DecodeEscapes(value_));
-        } else if (type_ == "b") {
+        } else if (type_ == ValueType::Boolean) {
             const auto v = Core::TrimSpaceView(value_);
             if (v == "1" || v == "true") {
                 cell.type = CellType::Boolean;
@@ -435,9 +478,9 @@ private:
             } else {
                 cell.type = hasValue ? CellType::Error : CellType::Blank;
             }
-        } else if (type_ == "e") {
+        } else if (type_ == ValueType::Error) {
             cell.type = CellType::Error;
-        } else if (type_ == "d") {
+        } else if (type_ == ValueType::Date) {
             if (!hasValue) {
                 cell.type = CellType::Blank;
             } else if (IsoDateToSerial(Core::TrimSpaceView(value_), book_.date1904_, cell.number)) {
@@ -471,7 +514,7 @@ private:
     std::int32_t row_ = -1;
     std::int32_t col_ = -1;
     std::int32_t style_ = -1;
-    std::string type_;
+    ValueType type_ = ValueType::Number;
     std::string value_;
     RichTextCollector inlineText_;
 };
@@ -630,14 +673,33 @@ bool IsoDateToSerial(std::string_view text, bool date1904, double& serial)
     return true;
 }
 
-bool BookLoader::ParsePart(const std::string& name, XmlHandler& handler)
+bool BookLoader::ParsePart(const std::string& name, XmlHandler& handler, const std::function<void()>& rewind)
 {
     // The part is parsed as it is decompressed: no more than a piece of it is
     // held at a time.
-    XmlParser parser(handler);
     std::string error;
-    const bool read = package_.ReadPieces(
-        name, [&parser](std::string_view piece) { return parser.Feed(piece, piece.empty()); }, error);
+    if (rewind) {
+        PlainXmlScanner plain(handler);
+        const bool read = package_.ReadInto(
+            name, [&plain](std::size_t want) { return plain.Space(want); },
+            [&plain](std::size_t count) { return plain.Parse(count, count == 0); }, error);
+        switch (plain.GetState()) {
+        case PlainXmlScanner::State::Done: return true;
+        case PlainXmlScanner::State::HandlerStop: book_.error_ = name + ": " + handler.abort; return false;
+        case PlainXmlScanner::State::NotPlain: rewind(); break;
+        case PlainXmlScanner::State::Going:
+            if (!read) {
+                book_.error_ = error; // the zip's fault
+                return false;
+            }
+            rewind();
+            break;
+        }
+    }
+    XmlParser parser(handler);
+    const bool read = package_.ReadInto(
+        name, [&parser](std::size_t want) { return parser.Space(want); },
+        [&parser](std::size_t count) { return parser.Parse(count, count == 0); }, error);
     if (!parser.Error().empty()) {
         book_.error_ = name + ": " + parser.Error();
         return false;
@@ -658,7 +720,15 @@ bool BookLoader::LoadSheet(Sheet& sheet, const std::string& part)
     const std::uint64_t room = std::min<std::uint64_t>(
         package_.SizeOf(part) / 16, book_.limits_.maxCells - std::min(cells_, book_.limits_.maxCells));
     sheet.cells_.reserve(static_cast<std::size_t>(room));
-    if (!ParsePart(part, loader)) {
+    const std::uint64_t cellsBefore = cells_;
+    const std::size_t stringsBefore = book_.strings_.Count();
+    const auto rewind = [&] {
+        cells_ = cellsBefore;
+        book_.strings_.Truncate(stringsBefore);
+        sheet.ClearCells();
+        loader.Rewind();
+    };
+    if (!ParsePart(part, loader, rewind)) {
         return false;
     }
     sheet.IndexCells();
@@ -706,7 +776,12 @@ bool BookLoader::Run()
         } else if (EndsWith(rel.type, "/sharedStrings") && package_.Has(part)) {
             book_.strings_.Reserve(package_.SizeOf(part), book_.limits_.maxStringBytes);
             SharedStringsHandler strings(book_.strings_, book_.limits_);
-            if (!ParsePart(part, strings)) {
+            const std::size_t before = book_.strings_.Count();
+            const auto rewind = [&] {
+                book_.strings_.Truncate(before);
+                strings.Rewind();
+            };
+            if (!ParsePart(part, strings, rewind)) {
                 return false;
             }
         }

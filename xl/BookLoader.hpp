@@ -4,6 +4,7 @@
 #include "xl/Book.hpp"
 #include "xl/ZipPackage.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,10 @@ public:
     bool Run();
 
 private:
-    bool ParsePart(const std::string& name, class XmlHandler& handler);
+    // Parses a part into `handler`. With `rewind`, the plain-XML scanner reads
+    // it first; when the part is not plain, `rewind` undoes what the handler
+    // built and expat reads the part again.
+    bool ParsePart(const std::string& name, class XmlHandler& handler, const std::function<void()>& rewind = {});
     bool LoadSheet(Sheet& sheet, const std::string& part);
 
     Book& book_;

@@ -19,18 +19,7 @@ namespace {
 // more than the reading it serves.
 std::string_view LocalName(const char* name, std::string_view* ns)
 {
-    std::string_view full(name);
-    const auto cut = full.find(':');
-    if (cut == std::string_view::npos) {
-        if (ns != nullptr) {
-            *ns = {};
-        }
-        return full;
-    }
-    if (ns != nullptr) {
-        *ns = full.substr(0, cut) == "xmlns" ? std::string_view() : full.substr(0, cut);
-    }
-    return full.substr(cut + 1);
+    return SplitName(name, ns);
 }
 
 struct ParseState {
@@ -148,6 +137,25 @@ XmlParser::~XmlParser()
     }
 }
 
+namespace {
+
+// The parse's outcome: false with the reason when expat or the handler stopped it.
+bool Settle(ParseState& state, XML_Status status, std::string& error)
+{
+    if (status == XML_STATUS_OK && state.refusal.empty()) {
+        return true;
+    }
+    if (!state.refusal.empty()) {
+        error = state.refusal;
+    } else {
+        error = std::string("XML error: ") + XML_ErrorString(XML_GetErrorCode(state.parser)) + " at line " +
+                std::to_string(XML_GetCurrentLineNumber(state.parser));
+    }
+    return false;
+}
+
+} // namespace
+
 bool XmlParser::Feed(std::string_view piece, bool last)
 {
     if (failed_) {
@@ -159,18 +167,38 @@ bool XmlParser::Feed(std::string_view piece, bool last)
         const std::size_t n = std::min(piece.size(), kSlice);
         const bool final = last && n == piece.size();
         const auto status = XML_Parse(state_->parser, piece.data(), static_cast<int>(n), final ? XML_TRUE : XML_FALSE);
-        if (status != XML_STATUS_OK || !state_->refusal.empty()) {
+        if (!Settle(*state_, status, error_)) {
             failed_ = true;
-            if (!state_->refusal.empty()) {
-                error_ = state_->refusal;
-            } else {
-                error_ = std::string("XML error: ") + XML_ErrorString(XML_GetErrorCode(state_->parser)) + " at line " +
-                         std::to_string(XML_GetCurrentLineNumber(state_->parser));
-            }
             return false;
         }
         piece.remove_prefix(n);
     } while (!piece.empty());
+    return true;
+}
+
+char* XmlParser::Space(std::size_t want)
+{
+    if (failed_ || want > (1u << 30)) {
+        return nullptr;
+    }
+    void* room = XML_GetBuffer(state_->parser, static_cast<int>(want));
+    if (room == nullptr) {
+        failed_ = true;
+        error_ = "out of memory";
+    }
+    return static_cast<char*>(room);
+}
+
+bool XmlParser::Parse(std::size_t count, bool last)
+{
+    if (failed_) {
+        return false;
+    }
+    const auto status = XML_ParseBuffer(state_->parser, static_cast<int>(count), last ? XML_TRUE : XML_FALSE);
+    if (!Settle(*state_, status, error_)) {
+        failed_ = true;
+        return false;
+    }
     return true;
 }
 
@@ -182,6 +210,21 @@ bool ParseXml(std::string_view document, XmlHandler& handler, std::string& error
         return false;
     }
     return true;
+}
+
+std::string_view SplitName(std::string_view full, std::string_view* ns)
+{
+    const auto cut = full.find(':');
+    if (cut == std::string_view::npos) {
+        if (ns != nullptr) {
+            *ns = {};
+        }
+        return full;
+    }
+    if (ns != nullptr) {
+        *ns = full.substr(0, cut) == "xmlns" ? std::string_view() : full.substr(0, cut);
+    }
+    return full.substr(cut + 1);
 }
 
 const std::string_view* FindAttribute(const std::vector<XmlAttribute>& attributes, std::string_view local,

@@ -40,6 +40,11 @@ public:
     // The next piece; `last` with the final one (which may be empty). False once
     // the document failed, with the reason in Error().
     bool Feed(std::string_view piece, bool last);
+    // The same without a copy: the piece is written into the parser's own
+    // buffer, at most `want` bytes at Space(want) (null once the document
+    // failed), then parsed with Parse(count, last).
+    char* Space(std::size_t want);
+    bool Parse(std::size_t count, bool last);
     const std::string& Error() const { return error_; }
 
 private:
@@ -48,6 +53,11 @@ private:
     bool failed_ = false;
     std::string error_;
 };
+
+// A name as written split at its first ":": the local name after it, and the
+// prefix before it into `ns` (left empty for "xmlns" and for a name without
+// one).
+std::string_view SplitName(std::string_view name, std::string_view* ns);
 
 // The value of the attribute `local` (with or without a prefix, or only with
 // one when `namespaced`); null when missing.

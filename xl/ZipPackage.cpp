@@ -94,6 +94,19 @@ std::uint64_t ZipPackage::SizeOf(const std::string& name) const
 bool ZipPackage::ReadPieces(const std::string& name, const std::function<bool(std::string_view)>& take,
                             std::string& error)
 {
+    std::string buffer;
+    return ReadInto(
+        name,
+        [&buffer](std::size_t want) {
+            buffer.resize(want);
+            return buffer.data();
+        },
+        [&buffer, &take](std::size_t count) { return take(std::string_view(buffer.data(), count)); }, error);
+}
+
+bool ZipPackage::ReadInto(const std::string& name, const std::function<char*(std::size_t)>& space,
+                          const std::function<bool(std::size_t)>& filled, std::string& error)
+{
     zip_uint64_t index = 0;
     if (archive_ == nullptr || !Locate(archive_, name, index)) {
         error = "missing part " + name;
@@ -120,14 +133,19 @@ bool ZipPackage::ReadPieces(const std::string& name, const std::function<bool(st
         return false;
     }
     constexpr std::size_t kPiece = 256 * 1024;
-    std::string buffer(std::min<std::uint64_t>(kPiece, st.size + 1), '\0');
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, st.size + 1));
     std::uint64_t got = 0;
     bool ok = true;
     bool stopped = false;
     for (;;) {
+        char* room = space(want);
+        if (room == nullptr) {
+            stopped = true;
+            break;
+        }
         // Reading up to the end makes the library check the CRC; a part longer
         // than its recorded size is damaged.
-        const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+        const zip_int64_t n = zip_fread(file, room, want);
         if (n < 0 || (n > 0 && static_cast<std::uint64_t>(n) > st.size - got)) {
             ok = false;
             break;
@@ -137,7 +155,7 @@ bool ZipPackage::ReadPieces(const std::string& name, const std::function<bool(st
             break;
         }
         got += static_cast<std::uint64_t>(n);
-        if (!take(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+        if (!filled(static_cast<std::size_t>(n))) {
             stopped = true;
             break;
         }
@@ -150,8 +168,11 @@ bool ZipPackage::ReadPieces(const std::string& name, const std::function<bool(st
         error = "damaged part " + name;
         return false;
     }
+    if (!filled(0)) {
+        return false;
+    }
     totalRead_ += st.size;
-    return take(std::string_view());
+    return true;
 }
 
 bool ZipPackage::CheckEntries(std::string& error, bool& link) const

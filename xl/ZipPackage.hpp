@@ -32,6 +32,11 @@ public:
     // with `error` when it is missing, damaged or beyond the limits, or when
     // `take` returned false to stop.
     bool ReadPieces(const std::string& name, const std::function<bool(std::string_view)>& take, std::string& error);
+    // The same, decompressed straight into the reader's own memory: `space`
+    // gives room for at most `want` bytes, `filled` takes the count written
+    // there (0 for the end, after the CRC was checked).
+    bool ReadInto(const std::string& name, const std::function<char*(std::size_t want)>& space,
+                  const std::function<bool(std::size_t count)>& filled, std::string& error);
     // Checks every entry before the archive is unpacked elsewhere: a name that
     // stays inside the folder it unpacks to (relative, no "..", no "\\", no
     // drive), no link, no encryption, and the declared sizes within the

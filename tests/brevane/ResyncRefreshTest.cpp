@@ -120,6 +120,43 @@ TEST(ResyncRefresh, OverlapEmptyAndMarkers)
     EXPECT_TRUE(ignored.bookmarkedFields.empty());
 }
 
+// A bookmark's end is the first later end with its id, however many other
+// bookmarks lie between: other bookmarks' ends, and ends of its own id
+// before its start, do not count.
+TEST(ResyncRefresh, EndsFarFromTheirStart)
+{
+    const std::vector<FieldValue> fields = {{"A", "new"}};
+    std::string others;
+    std::string starts;
+    std::string ends;
+    for (int k = 0; k < 12; ++k) {
+        const std::string id = std::to_string(100 + k);
+        others += Bm(id, "_Ref" + std::to_string(k), "");
+        starts += "<w:bookmarkStart w:id=\"" + id + "\" w:name=\"_Ref" + std::to_string(k) + "\"/>";
+        ends += "<w:bookmarkEnd w:id=\"" + id + "\"/>";
+    }
+    const std::string run = "<w:r><w:t xml:space=\"preserve\">new</w:t></w:r>";
+    const struct {
+        std::string before;   // what stands before the start
+        std::string inside;   // other bookmarks inside, before the old value
+        std::string refilled; // the bookmark's content after the refresh
+    } cases[] = {
+        {"", "", run},
+        {"", others, starts + run + ends},
+        {"<w:bookmarkEnd w:id=\"1\"/>" + others, others, starts + run + ends},
+        {others, others + others, starts + starts + run + ends + ends},
+    };
+    for (const auto& c : cases) {
+        const std::string part = "<w:p>" + c.before + Bm("1", "A__1", c.inside + TextRun("old")) + "</w:p>";
+        FillStats stats;
+        const FieldIndex index = BuildFieldIndex(fields);
+        const std::string out = RefreshBookmarks(part, fields, index, stats);
+        EXPECT_EQ(out, "<w:p>" + c.before + Bm("1", "A__1", c.refilled) + "</w:p>") << c.inside;
+        EXPECT_EQ(stats.updatedFields, std::set<std::string>{"A"});
+        EXPECT_EQ(BookmarkTextForField(part, "A"), "old");
+    }
+}
+
 TEST(ResyncRefresh, Readers)
 {
     const std::string part =
