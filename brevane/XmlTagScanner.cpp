@@ -32,10 +32,20 @@ int DigitValue(char c, std::uint32_t base)
     return v;
 }
 
+// Every offset fits: the constructor refuses longer texts.
+std::uint32_t Offset(std::size_t at)
+{
+    return static_cast<std::uint32_t>(at);
+}
+
 } // namespace
 
 XmlTagScanner::XmlTagScanner(const std::string& scanned, bool linkTags) : text(scanned)
 {
+    if (text.size() > MaxScannedBytes) {
+        ok = false;
+        return;
+    }
     // Each "<" begins one token; text tokens between markup are fewer in
     // Word's parts, where tags mostly follow each other directly.
     const auto markup = static_cast<std::size_t>(std::count(text.begin(), text.end(), '<'));
@@ -59,7 +69,7 @@ void XmlTagScanner::Tokenize()
             ok = false;
             return false;
         }
-        tokens.push_back({XmlTokenKind::Other, p, at + closer.size(), 0, 0});
+        tokens.push_back({XmlTokenKind::Other, Offset(p), Offset(at + closer.size()), 0, 0});
         p = at + closer.size();
         return true;
     };
@@ -69,7 +79,7 @@ void XmlTagScanner::Tokenize()
             if (next == std::string_view::npos) {
                 next = n;
             }
-            tokens.push_back({XmlTokenKind::Text, p, next, 0, 0});
+            tokens.push_back({XmlTokenKind::Text, Offset(p), Offset(next), 0, 0});
             p = next;
             continue;
         }
@@ -120,7 +130,7 @@ void XmlTagScanner::Tokenize()
             } else if (t[close - 1] == '/') {
                 kind = XmlTokenKind::EmptyTag;
             }
-            tokens.push_back({kind, p, close + 1, nameStart, nameEnd});
+            tokens.push_back({kind, Offset(p), Offset(close + 1), Offset(nameStart), Offset(nameEnd)});
             p = close + 1;
         }
         if (!closed) {
@@ -131,8 +141,9 @@ void XmlTagScanner::Tokenize()
 
 void XmlTagScanner::Link()
 {
-    std::vector<std::uint64_t> stack;
-    for (std::uint64_t i = 0; i < tokens.size(); ++i) {
+    std::vector<std::uint32_t> stack;
+    const auto count = static_cast<std::uint32_t>(tokens.size());
+    for (std::uint32_t i = 0; i < count; ++i) {
         parent[i] = stack.empty() ? NoToken : stack.back();
         const XmlTokenKind kind = tokens[i].kind;
         if (kind == XmlTokenKind::StartTag) {
@@ -142,7 +153,7 @@ void XmlTagScanner::Link()
                 ok = false;
                 return;
             }
-            const std::uint64_t s = stack.back();
+            const std::uint32_t s = stack.back();
             match[s] = i;
             match[i] = s;
             parent[i] = parent[s];

@@ -3,6 +3,7 @@
 // start and end tags, one attribute reader and the escapes used around values
 // (the check every changed part passes before saving is XmlPartCheck.hpp's).
 // All offsets are byte offsets into the UTF-8 text; nothing is decoded or copied.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,15 +19,20 @@ enum class XmlTokenKind : std::uint8_t {
     Other = 4,    // comment, CDATA, processing instruction, declaration
 };
 
+// Offsets and token indexes are 32-bit: a part's tokens stay half the size
+// and twice as many fit in the cache. Parts are far smaller (a package entry
+// is limited to 256 MiB when it is opened); a longer text is not scanned.
 struct XmlToken {
     XmlTokenKind kind = XmlTokenKind::Text;
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-    std::uint64_t nameStart = 0; // 0 for Text and Other
-    std::uint64_t nameEnd = 0;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::uint32_t nameStart = 0; // 0 for Text and Other
+    std::uint32_t nameEnd = 0;
 };
 
-inline constexpr std::uint64_t NoToken = ~std::uint64_t{0};
+inline constexpr std::uint32_t NoToken = ~std::uint32_t{0};
+// The longest text the scanner reads; a longer one leaves `ok` false.
+inline constexpr std::size_t MaxScannedBytes = NoToken - 1;
 
 class XmlTagScanner {
 public:
@@ -36,8 +42,8 @@ public:
 
     const std::string& text;
     std::vector<XmlToken> tokens;
-    std::vector<std::uint64_t> match;  // start tag <-> end tag, else NoToken
-    std::vector<std::uint64_t> parent; // innermost open start tag, else NoToken
+    std::vector<std::uint32_t> match;  // start tag <-> end tag, else NoToken
+    std::vector<std::uint32_t> parent; // innermost open start tag, else NoToken
     bool ok = true;
 
     // The unescaped value of attribute `name` inside token `index`; empty when absent.
