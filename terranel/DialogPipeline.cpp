@@ -50,21 +50,41 @@ std::string Plural(std::int64_t n, const char* one, const char* many)
 
 } // namespace
 
-std::vector<DxfEntity> CollectSelectedEntities(const DialogParts& p)
+// The entities of the file that the layer table and the Show toggles select,
+// in file order, where they lie in the file.
+std::vector<const DxfEntity*> SelectedEntities(const DialogParts& p)
 {
-    std::vector<DxfEntity> chosen;
+    std::vector<const DxfEntity*> chosen;
     chosen.reserve(p.dxf.entities.size());
+    // Entities of one layer mostly come one after another: the row is looked
+    // up again only when the layer changes.
+    const std::string* rowOf = nullptr;
+    const LayerRow* row = nullptr;
     for (const DxfEntity& entity : p.dxf.entities) {
-        const auto found = p.layerNameIndex.find(entity.layer);
-        if (found == p.layerNameIndex.end() || found->second < 0 ||
-            static_cast<std::size_t>(found->second) >= p.table.rows.size())
-            continue;
-        if (entity.kind < 0 || entity.kind >= kLayerKinds)
+        if (rowOf == nullptr || entity.layer != *rowOf) {
+            rowOf = &entity.layer;
+            const auto found = p.layerNameIndex.find(entity.layer);
+            row = found == p.layerNameIndex.end() || found->second < 0 ||
+                          static_cast<std::size_t>(found->second) >= p.table.rows.size()
+                      ? nullptr
+                      : &p.table.rows[static_cast<std::size_t>(found->second)];
+        }
+        if (row == nullptr || entity.kind < 0 || entity.kind >= kLayerKinds)
             continue;
         const auto kind = static_cast<std::size_t>(entity.kind);
-        if (p.table.show[kind] && p.table.rows[static_cast<std::size_t>(found->second)].use[kind])
-            chosen.push_back(entity);
+        if (p.table.show[kind] && row->use[kind])
+            chosen.push_back(&entity);
     }
+    return chosen;
+}
+
+std::vector<DxfEntity> CollectSelectedEntities(const DialogParts& p)
+{
+    const std::vector<const DxfEntity*> selected = SelectedEntities(p);
+    std::vector<DxfEntity> chosen;
+    chosen.reserve(selected.size());
+    for (const DxfEntity* entity : selected)
+        chosen.push_back(*entity);
     return chosen;
 }
 
@@ -146,7 +166,7 @@ void TerranelDialog::Recompute()
     p.selectedLayerCount = 0;
     p.distinctPointCount = 0;
     if (p.fileState == FileState::Loaded) {
-        const std::vector<DxfEntity> entities = CollectSelectedEntities(p);
+        const std::vector<const DxfEntity*> entities = SelectedEntities(p);
         p.selectedEntityCount = static_cast<std::int32_t>(entities.size());
         const MeshOptions options = MakeMeshOptions(p, offsets[0], offsets[1], offsets[2]);
         p.selectedLayerCount = static_cast<std::int32_t>(options.selectedLayers.size());
@@ -169,7 +189,18 @@ void TerranelDialog::Recompute()
 void TerranelDialog::BuildPreviewModel()
 {
     DialogParts& p = *p_;
+    // A fresh model that keeps the large lists' memory: a click on a big survey
+    // fills them again with about as many points.
+    PreviewModel before = std::move(p.preview);
     p.preview = PreviewModel();
+    const auto reuse = [](auto& list, auto& from) {
+        list = std::move(from);
+        list.clear();
+    };
+    reuse(p.preview.points, before.points);
+    reuse(p.preview.levelLines, before.levelLines);
+    reuse(p.preview.meshVertices, before.meshVertices);
+    reuse(p.preview.triangles, before.triangles);
     p.triangulation = Triangulation();
     p.trimResult = TrimResult();
     p.view.pickHover = -1;
@@ -183,10 +214,9 @@ void TerranelDialog::BuildPreviewModel()
         m.layerNames.push_back(name);
     }
     m.points.reserve(static_cast<std::size_t>(std::max(p.survey.pointCount, 0)));
-    for (const auto& line : p.survey.levelLines) {
-        m.levelLines.push_back(line);
+    m.levelLines = p.survey.levelLines;
+    for (const auto& line : p.survey.levelLines)
         m.points.insert(m.points.end(), line.begin(), line.end());
-    }
     m.points.insert(m.points.end(), p.survey.singlePoints.begin(), p.survey.singlePoints.end());
     // The same points as the survey's, in the same order.
     m.pointCount = p.distinctPointCount;

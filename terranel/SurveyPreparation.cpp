@@ -101,7 +101,14 @@ public:
 
     void Add(const DxfEntity& e)
     {
-        const bool ridge = ridgeLayers_.count(e.layer) != 0;
+        // Entities of one layer mostly come one after another: the set is asked
+        // again only when the layer changes.
+        if (!ridgeKnown_ || e.layer != ridgeOf_) {
+            ridgeOf_ = e.layer;
+            ridgeKnown_ = true;
+            ridgeLayer_ = ridgeLayers_.count(e.layer) != 0;
+        }
+        const bool ridge = ridgeLayer_;
         const bool line = e.kind == kDxfLine || e.kind == kDxfPolyline;
         for (const DxfVertex& v : e.vertices) {
             const double sx = options_.swapXY ? v.y : v.x;
@@ -207,6 +214,9 @@ private:
     const MeshOptions& options_;
     const Vec3 origin_;
     const std::set<std::string> ridgeLayers_;
+    std::string ridgeOf_; // the layer ridgeLayer_ was looked up for
+    bool ridgeKnown_ = false;
+    bool ridgeLayer_ = false;
     std::vector<MeshPoint> level_;
     std::vector<MeshPoint> run_;
     std::vector<MeshPoint> pending_;
@@ -220,6 +230,15 @@ private:
 } // namespace
 
 PreparedSurvey PreparePoints(const std::vector<DxfEntity>& entities, const MeshOptions& options)
+{
+    std::vector<const DxfEntity*> chosen;
+    chosen.reserve(entities.size());
+    for (const DxfEntity& e : entities)
+        chosen.push_back(&e);
+    return PreparePoints(chosen, options);
+}
+
+PreparedSurvey PreparePoints(const std::vector<const DxfEntity*>& entities, const MeshOptions& options)
 {
     PreparedSurvey s;
     SurveyPointInfo info;
@@ -275,12 +294,12 @@ PreparedSurvey PreparePoints(const std::vector<DxfEntity>& entities, const MeshO
     s.turnedOrigin = {to.x, to.y, to.z};
 
     std::size_t vertices = 0;
-    for (const DxfEntity& e : entities)
-        vertices += e.vertices.size();
+    for (const DxfEntity* e : entities)
+        vertices += e->vertices.size();
     s.singlePoints.reserve(vertices);
     Placement placement(s, options, to);
-    for (const DxfEntity& e : entities)
-        placement.Add(e);
+    for (const DxfEntity* e : entities)
+        placement.Add(*e);
     placement.Finish();
 
     std::size_t count = s.singlePoints.size();

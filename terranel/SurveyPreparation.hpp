@@ -15,6 +15,8 @@ namespace TRN {
 // host; on failure the survey is placed without a turn. A refused survey has an
 // error code and message, and keeps the lists filled so far.
 PreparedSurvey PreparePoints(const std::vector<DxfEntity>& entities, const MeshOptions& options);
+// The same for entities that stay where they are (the file's own, say).
+PreparedSurvey PreparePoints(const std::vector<const DxfEntity*>& entities, const MeshOptions& options);
 
 // How many vertices were left out as too far to be represented, and where the
 // first lies in the file: "2 points lie too far from the origin to be used and
