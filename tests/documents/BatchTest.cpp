@@ -424,6 +424,9 @@ protected:
 TEST_F(BatchCommandTest, GenerateStopsBetweenDocumentsWhenTheUserCancels)
 {
     HostSim::TheProcessWindow().cancelAtPhase = 1;
+    // Each document takes longer than the progress window's poll, so the
+    // cancel is seen while documents are left.
+    ScopedEnv slow("TALVERO_POWERSHELL_FAULT", "slow:CreateFromDirectory");
     const std::string before = HostSim::TheHost().ReportText();
     const BRV::BatchSummary summary = BRV::RunGenerateBatch(GenerateSetup());
     EXPECT_TRUE(summary.ran);

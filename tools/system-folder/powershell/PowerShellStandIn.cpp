@@ -19,7 +19,8 @@
 //
 // Errors go to standard error and the exit code is 1. For tests, the variable
 // TALVERO_POWERSHELL_FAULT makes it misbehave: "fail" (exit 1 at once), "hang"
-// (never end), "disk-full" (the archive is cut short and the run fails), each
+// (never end), "slow" (wait a fifth of a second, then work as usual),
+// "disk-full" (the archive is cut short and the run fails), each
 // optionally followed by ":" and the one call it applies to
 // (ExtractToDirectory, CreateFromDirectory, Scan).
 #include "ZipArchive.hpp"
@@ -93,6 +94,10 @@ std::string FaultFor(const std::string& call)
     if (mode == "hang") {
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(60));
+    }
+    if (mode == "slow") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return {};
     }
     return mode;
 }
