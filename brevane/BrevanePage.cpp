@@ -487,8 +487,12 @@ bool BRVPage::ChooseTemplates()
 {
     BRVSettings& settings = BRVSettings::Instance();
     const std::string first = FirstOf(settings.templates);
-    const std::vector<GS::UniString> chosen = ChooseWordFiles(true, Uni("Choose the Templates (.dotx, .docx)"),
-                                                              Uni(first.empty() ? first : ParentFolderOf(first)));
+    std::vector<GS::UniString> chosen;
+    {
+        Shell::ModalScope scope; // the palette keeps this page while the chooser is open
+        chosen = ChooseWordFiles(true, Uni("Choose the Templates (.dotx, .docx)"),
+                                 Uni(first.empty() ? first : ParentFolderOf(first)));
+    }
     if (chosen.empty()) {
         return false;
     }

@@ -92,11 +92,11 @@ std::vector<GS::UniString> ChooseWordFiles(bool allowTemplates, const GS::UniStr
 // The folder browser; empty when cancelled.
 GS::UniString ChooseFolder(const GS::UniString& title, const GS::UniString& startFolder);
 
-// Message types of the message box.
-inline constexpr std::int32_t kInformation = 0;
-inline constexpr std::int32_t kSuccess = 1;
-inline constexpr std::int32_t kWarning = 2;
-inline constexpr std::int32_t kError = 3;
+// Message types of the message box, as the dialogs keep them.
+inline constexpr std::int32_t kInformation = static_cast<std::int32_t>(MessageType::Information);
+inline constexpr std::int32_t kSuccess = static_cast<std::int32_t>(MessageType::Success);
+inline constexpr std::int32_t kWarning = static_cast<std::int32_t>(MessageType::Warning);
+inline constexpr std::int32_t kError = static_cast<std::int32_t>(MessageType::Error);
 
 // Paints one user item of a dialog on its update event, in the colours of
 // the appearance in force.

@@ -19,6 +19,7 @@
 #include "hostsim/dg/DGHost.hpp"
 #include "platform/FileAttributes.hpp"
 #include "tests/support/EventLogLines.hpp"
+#include "tests/support/ModalSteps.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -101,16 +102,7 @@ protected:
     static bool Run(const Input& input, std::vector<Step<Dialog>> steps, Result* setup = nullptr)
     {
         Dialog dialog(input);
-        std::size_t next = 0;
-        HostSim::TheHost().modalUser = [&] {
-            if (next >= steps.size())
-                return false;
-            steps[next++](dialog);
-            return true;
-        };
-        const bool accepted = dialog.Invoke();
-        HostSim::TheHost().modalUser = {};
-        EXPECT_EQ(next, steps.size()) << "the dialog closed before its last step";
+        const bool accepted = TestSupport::PlayModalSteps(dialog, steps);
         if (setup != nullptr)
             *setup = dialog.result();
         return accepted;

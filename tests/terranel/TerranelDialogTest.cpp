@@ -16,6 +16,7 @@
 #include "tests/shell/DrawRecorder.hpp"
 #include "tests/support/EventLogLines.hpp"
 #include "tests/support/FixedWallClock.hpp"
+#include "tests/support/ModalSteps.hpp"
 #include "tests/support/ScratchFolder.hpp"
 
 #include <gmock/gmock.h>
@@ -175,16 +176,7 @@ protected:
     static bool Run(const std::string& path, std::vector<Step> steps, std::string* resultText = nullptr)
     {
         TerranelDialog dialog(Settings(), path);
-        std::size_t next = 0;
-        HostSim::TheHost().modalUser = [&] {
-            if (next >= steps.size())
-                return false;
-            steps[next++](dialog);
-            return true;
-        };
-        const bool accepted = dialog.Invoke();
-        HostSim::TheHost().modalUser = {};
-        EXPECT_EQ(next, steps.size()) << "the dialog closed before its last step";
+        const bool accepted = TestSupport::PlayModalSteps(dialog, steps);
         if (resultText != nullptr)
             *resultText = dialog.ResultText();
         return accepted;
