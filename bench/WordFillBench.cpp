@@ -13,7 +13,18 @@
 // processor's caches, untimed: a batch fills each document once, from memory,
 // and a run must not find the previous run's part and scan in the cache (a
 // 50-page part and its tokens would, a 500-page one would not).
+//
+// The allocator keeps what a run frees for the next one, as a batch's process
+// does once its heap has grown to a document's size: left to its own
+// thresholds, it hands one size memory it kept and the other fresh pages from
+// the system, and then which size pays for fresh pages (over 10 µs each on
+// some virtual machines) decides the ratio more than the fill does. Each
+// run's page faults are counted ("faults" per run). Run it with
+// --benchmark_enable_random_interleaving=true on a shared machine, so that a
+// slow spell falls on both sizes alike.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -96,10 +107,18 @@ void EvictCaches()
     benchmark::ClobberMemory();
 }
 
-void SetCounters(benchmark::State& state, const std::string& part, const BRV::FillStats& stats)
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+void SetCounters(benchmark::State& state, const std::string& part, const BRV::FillStats& stats, long faults)
 {
     state.counters["MB"] = static_cast<double>(part.size()) / 1e6;
     state.counters["fields"] = static_cast<double>(stats.updatedFields.size());
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
 using PartFill = std::string (*)(const std::string&, const std::vector<FieldValue>&, std::int32_t&, BRV::FillStats&);
@@ -109,15 +128,20 @@ using PartFill = std::string (*)(const std::string&, const std::vector<FieldValu
 void Measure(benchmark::State& state, const std::string& part, const std::vector<FieldValue>& values, PartFill fill)
 {
     BRV::FillStats stats;
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         EvictCaches();
         std::int32_t counter = 1;
         stats = BRV::FillStats{};
+        const long before = MinorFaults();
         state.ResumeTiming();
         benchmark::DoNotOptimize(fill(part, values, counter, stats));
+        state.PauseTiming();
+        faults += MinorFaults() - before;
+        state.ResumeTiming();
     }
-    SetCounters(state, part, stats);
+    SetCounters(state, part, stats, faults);
 }
 
 void BM_Generate(benchmark::State& state)
@@ -191,6 +215,10 @@ void PrintTable(const std::map<std::string, std::vector<double>>& seconds)
 
 int main(int argc, char** argv)
 {
+    // Freed memory stays with the process: no block is mapped on its own
+    // (the largest here are a few MB) and the heap is never trimmed.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

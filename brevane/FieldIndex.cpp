@@ -4,6 +4,7 @@
 #include "core/Text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -183,6 +184,83 @@ bool Decide(const std::vector<std::int32_t>& fits, std::int32_t& result, std::ve
     return false;
 }
 
+// Sorts `order` (indexes of `fields`) by name in byte order, as
+// std::string compares: a most-significant-byte radix sort, so names that
+// share long beginnings cost a pass per shared byte rather than a full
+// comparison each time two of them meet. Short runs are finished by
+// insertion sort; the work list replaces recursion.
+void SortByName(std::vector<std::int32_t>& order, const std::vector<FieldValue>& fields)
+{
+    constexpr std::size_t kSmall = 24;
+    const auto nameOf = [&](std::int32_t f) -> std::string_view { return fields[static_cast<std::size_t>(f)].name; };
+    struct Run {
+        std::size_t from;
+        std::size_t to;
+        std::size_t depth; // every name of the run has the same first `depth` bytes
+    };
+    std::vector<Run> work{{0, order.size(), 0}};
+    std::vector<std::int32_t> moved(order.size());
+    while (!work.empty()) {
+        const Run run = work.back();
+        work.pop_back();
+        if (run.to - run.from <= kSmall) {
+            const auto less = [&](std::int32_t a, std::int32_t b) {
+                return nameOf(a).substr(run.depth) < nameOf(b).substr(run.depth);
+            };
+            std::sort(order.begin() + static_cast<std::ptrdiff_t>(run.from),
+                      order.begin() + static_cast<std::ptrdiff_t>(run.to), less);
+            continue;
+        }
+        // Bucket 0 holds the names that end at `depth`, bucket b + 1 those
+        // whose byte there is b.
+        std::array<std::size_t, 258> starts{};
+        const auto bucketOf = [&](std::int32_t f) {
+            const std::string_view name = nameOf(f);
+            return run.depth < name.size() ? std::size_t{static_cast<unsigned char>(name[run.depth])} + 1 : 0;
+        };
+        for (std::size_t k = run.from; k < run.to; ++k) {
+            ++starts[bucketOf(order[k]) + 1];
+        }
+        for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
+            starts[b + 1] += starts[b];
+        }
+        std::array<std::size_t, 258> next = starts;
+        for (std::size_t k = run.from; k < run.to; ++k) {
+            moved[run.from + next[bucketOf(order[k])]++] = order[k];
+        }
+        std::copy(moved.begin() + static_cast<std::ptrdiff_t>(run.from),
+                  moved.begin() + static_cast<std::ptrdiff_t>(run.to),
+                  order.begin() + static_cast<std::ptrdiff_t>(run.from));
+        for (std::size_t b = 1; b + 1 < starts.size(); ++b) {
+            if (starts[b + 1] - starts[b] > 1) {
+                work.push_back({run.from + starts[b], run.from + starts[b + 1], run.depth + 1});
+            }
+        }
+    }
+}
+
+// Each name's place among the distinct names, and a field of each place.
+void RankNames(FieldIndex& index)
+{
+    const std::vector<FieldValue>& fields = index.fields;
+    std::vector<std::int32_t> order(fields.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = static_cast<std::int32_t>(i);
+    }
+    SortByName(order, fields);
+    index.rank.assign(fields.size(), 0);
+    index.byRank.clear();
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const auto f = static_cast<std::size_t>(order[k]);
+        if (k == 0 || fields[f].name != fields[static_cast<std::size_t>(order[k - 1])].name) {
+            index.byRank.push_back(order[k]);
+        } else {
+            index.byRank.back() = std::min(index.byRank.back(), order[k]);
+        }
+        index.rank[f] = static_cast<std::int32_t>(index.byRank.size() - 1);
+    }
+}
+
 } // namespace
 
 void FieldsByHash::Seal()
@@ -213,22 +291,33 @@ void FieldsByHash::Seal()
 
 std::int32_t FieldIndex::Find(const std::string& name) const
 {
-    if (const auto it = exactNames.find(name); it != exactNames.end()) {
-        return it->second;
+    const auto first = [](const FieldsByHash& table, std::string_view key, const auto& textOf) {
+        std::int32_t best = -1;
+        table.ForEach(TextHash(key), [&](std::int32_t field) {
+            if ((best < 0 || field < best) && textOf(field) == key) {
+                best = field;
+            }
+        });
+        return best;
+    };
+    const std::int32_t exact = first(
+        byName, name, [&](std::int32_t f) -> const std::string& { return fields[static_cast<std::size_t>(f)].name; });
+    if (exact >= 0) {
+        return exact;
     }
-    if (const auto it = foldedNames.find(FoldDiacritics(name)); it != foldedNames.end()) {
-        return it->second;
-    }
-    return -1;
+    return first(byFoldedName, FoldDiacritics(name),
+                 [&](std::int32_t f) -> const std::string& { return folded[static_cast<std::size_t>(f)]; });
 }
 
 FieldIndex BuildFieldIndex(const std::vector<FieldValue>& fields)
 {
-    FieldIndex index{fields, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    FieldIndex index{fields, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     const std::size_t n = fields.size();
-    for (auto* list : {&index.safeNames, &index.foldedSafeNames}) {
+    for (auto* list : {&index.safeNames, &index.foldedSafeNames, &index.folded}) {
         list->reserve(n);
     }
+    index.byName.Reserve(n);
+    index.byFoldedName.Reserve(n);
     index.exactCandidates.reserve(n);
     index.foldedCandidates.reserve(n);
     index.byExactCandidate.Reserve(3 * n);
@@ -236,10 +325,11 @@ FieldIndex BuildFieldIndex(const std::vector<FieldValue>& fields)
     for (std::size_t i = 0; i < n; ++i) {
         const auto field = static_cast<std::int32_t>(i);
         const std::string& name = fields[i].name;
-        const std::string folded = FoldDiacritics(name);
+        index.folded.push_back(FoldDiacritics(name));
+        const std::string& folded = index.folded.back();
         const bool plain = folded == name; // no letter folded: the folded texts are the exact ones
-        index.exactNames.emplace(name, field);
-        index.foldedNames.emplace(folded, field);
+        index.byName.Add(TextHash(name), field);
+        index.byFoldedName.Add(TextHash(folded), field);
         index.safeNames.push_back(BookmarkNameForField(name));
         index.foldedSafeNames.push_back(plain ? index.safeNames.back() : BookmarkNameForField(folded));
         index.exactCandidates.push_back(CandidatesOf(name, index.safeNames.back()));
@@ -260,8 +350,8 @@ FieldIndex BuildFieldIndex(const std::vector<FieldValue>& fields)
             index.byFoldedHash.Add(SpreadHash(NameHash(folded)), field);
         }
     }
-    for (auto* table : {&index.byExactCandidate, &index.byFoldedCandidate, &index.byCutName, &index.byNameHash,
-                        &index.byFoldedHash}) {
+    for (auto* table : {&index.byName, &index.byFoldedName, &index.byExactCandidate, &index.byFoldedCandidate,
+                        &index.byCutName, &index.byNameHash, &index.byFoldedHash}) {
         table->Seal();
     }
     // A field is shared when another one has its safe name.
@@ -280,6 +370,7 @@ FieldIndex BuildFieldIndex(const std::vector<FieldValue>& fields)
             }
         });
     }
+    RankNames(index);
     return index;
 }
 
@@ -461,7 +552,7 @@ std::int64_t MaxBookmarkSuffix(const std::string& part)
     std::int64_t best = -1;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         const XmlTokenKind kind = scan.tokens[i].kind;
-        if ((kind != XmlTokenKind::StartTag && kind != XmlTokenKind::EmptyTag) || scan.NameOf(i) != "w:bookmarkStart") {
+        if ((kind != XmlTokenKind::StartTag && kind != XmlTokenKind::EmptyTag) || !scan.NameIs(i, "w:bookmarkStart")) {
             continue;
         }
         const std::string name = scan.TagAttribute(i, "w:name");

@@ -3,7 +3,6 @@
 // bookmark names back to them, the bookmark names made for a field, and the
 // scans for the numbers already used by bookmarks and w:id attributes.
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,8 +47,11 @@ private:
 
 struct FieldIndex {
     const std::vector<FieldValue>& fields;
-    std::map<std::string, std::int32_t> exactNames;
-    std::map<std::string, std::int32_t> foldedNames;
+    FieldsByHash byName;              // by the hash of each name
+    FieldsByHash byFoldedName;        // and of each folded name
+    std::vector<std::string> folded;  // FoldDiacritics of each name
+    std::vector<std::int32_t> rank;   // each name's place among the distinct names in byte order
+    std::vector<std::int32_t> byRank; // a field of each place, the first with that name
     std::vector<bool> shared;
     std::vector<std::vector<std::string>> exactCandidates;
     std::vector<std::vector<std::string>> foldedCandidates;
@@ -70,7 +72,7 @@ struct FieldIndex {
     std::vector<std::string> safeNames;       // BookmarkNameForField of each name
     std::vector<std::string> foldedSafeNames; // of each folded name
 
-    // The index of the field with this name (exact, then folded), or -1.
+    // The index of the first field with this name (exact, then folded), or -1.
     std::int32_t Find(const std::string& name) const;
 };
 

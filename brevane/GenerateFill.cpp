@@ -1,6 +1,7 @@
 #include "brevane/GenerateFill.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace BRV {
@@ -458,19 +459,19 @@ std::string_view ElementContent(const XmlTagScanner& scan, std::uint64_t i)
 bool IsTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name)
 {
     const XmlTokenKind k = scan.tokens[i].kind;
-    return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) && scan.NameOf(i) == name;
+    return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) && scan.NameIs(i, name);
 }
 
 bool IsAnyTagNamed(const XmlTagScanner& scan, std::uint64_t i, std::string_view name)
 {
     const XmlTokenKind k = scan.tokens[i].kind;
     return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag || k == XmlTokenKind::EndTag) &&
-           scan.NameOf(i) == name;
+           scan.NameIs(i, name);
 }
 
 bool IsStartTag(const XmlTagScanner& scan, std::uint64_t i, std::string_view name)
 {
-    return scan.tokens[i].kind == XmlTokenKind::StartTag && scan.NameOf(i) == name;
+    return scan.tokens[i].kind == XmlTokenKind::StartTag && scan.NameIs(i, name);
 }
 
 std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i)
@@ -481,17 +482,35 @@ std::uint64_t AfterElement(const XmlTagScanner& scan, std::uint64_t i)
     return i + 1;
 }
 
-void InsertFieldNames(std::set<std::string>& names, const std::vector<FieldValue>& fields,
-                      std::vector<std::int32_t> indexes)
+void InsertFieldNames(std::set<std::string>& names, const FieldIndex& index, const std::vector<std::int32_t>& indexes)
 {
-    const auto nameOf = [&](std::int32_t i) -> const std::string& { return fields[static_cast<std::size_t>(i)].name; };
-    std::sort(indexes.begin(), indexes.end(), [&](std::int32_t a, std::int32_t b) { return nameOf(a) < nameOf(b); });
-    auto hint = names.begin();
-    for (std::size_t k = 0; k < indexes.size(); ++k) {
-        if (k > 0 && nameOf(indexes[k]) == nameOf(indexes[k - 1])) {
-            continue;
+    // The fields' places in name order, each once: ticked off in a bitmap
+    // when they are many, sorted as numbers when they are few.
+    const std::size_t places = index.byRank.size();
+    std::vector<std::int32_t> ranks;
+    if (indexes.size() * 16 < places) {
+        ranks.reserve(indexes.size());
+        for (const std::int32_t f : indexes) {
+            ranks.push_back(index.rank[static_cast<std::size_t>(f)]);
         }
-        hint = std::next(names.insert(hint, nameOf(indexes[k])));
+        std::sort(ranks.begin(), ranks.end());
+        ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+    } else {
+        std::vector<std::uint64_t> seen((places + 63) / 64, 0);
+        for (const std::int32_t f : indexes) {
+            const auto r = static_cast<std::size_t>(index.rank[static_cast<std::size_t>(f)]);
+            seen[r / 64] |= std::uint64_t{1} << (r % 64);
+        }
+        for (std::size_t w = 0; w < seen.size(); ++w) {
+            for (std::uint64_t bits = seen[w]; bits != 0; bits &= bits - 1) {
+                ranks.push_back(static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+            }
+        }
+    }
+    auto hint = names.begin();
+    for (const std::int32_t r : ranks) {
+        const FieldValue& field = index.fields[static_cast<std::size_t>(index.byRank[static_cast<std::size_t>(r)])];
+        hint = std::next(names.insert(hint, field.name));
     }
 }
 
@@ -738,7 +757,7 @@ std::string PlaceholderText(const std::string& inner, const WordNames& names)
     bool inText = false;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         if (scan.tokens[i].kind != XmlTokenKind::Text) {
-            inText = scan.tokens[i].kind == XmlTokenKind::EndTag && scan.NameOf(i) == names.t;
+            inText = scan.tokens[i].kind == XmlTokenKind::EndTag && scan.NameIs(i, names.t);
             break;
         }
     }
@@ -749,7 +768,7 @@ std::string PlaceholderText(const std::string& inner, const WordNames& names)
             if (inText) {
                 text += TokenText(scan, i);
             }
-        } else if ((kind == XmlTokenKind::StartTag || kind == XmlTokenKind::EndTag) && scan.NameOf(i) == names.t) {
+        } else if ((kind == XmlTokenKind::StartTag || kind == XmlTokenKind::EndTag) && scan.NameIs(i, names.t)) {
             inText = kind == XmlTokenKind::StartTag;
         }
     }
@@ -831,8 +850,8 @@ std::string ReplacePlaceholders(const std::string& part, const std::vector<Field
     std::string out;
     out.reserve(part.size() + 1024);
     rewriter.Rewrite(0, scan.tokens.size() - 1, out);
-    InsertFieldNames(stats.updatedFields, fields, rewriter.filled);
-    InsertFieldNames(stats.bookmarkedFields, fields, std::move(rewriter.filled));
+    InsertFieldNames(stats.updatedFields, index, rewriter.filled);
+    InsertFieldNames(stats.bookmarkedFields, index, rewriter.filled);
     return out;
 }
 

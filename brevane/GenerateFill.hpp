@@ -100,8 +100,7 @@ std::int32_t UnchangedCount(const FillStats& stats);
 
 // Adds the names of the fields at `indexes` (repeats allowed) to `names`,
 // in one sorted sweep rather than a search of the set for each.
-void InsertFieldNames(std::set<std::string>& names, const std::vector<FieldValue>& fields,
-                      std::vector<std::int32_t> indexes);
+void InsertFieldNames(std::set<std::string>& names, const FieldIndex& index, const std::vector<std::int32_t>& indexes);
 
 // The whole pipeline for one part of a new document. A part whose markup is
 // unreadable is returned as it is and counted in `unreadableParts`.

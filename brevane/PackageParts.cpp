@@ -41,7 +41,7 @@ bool SameRelationshipType(std::string_view a, std::string_view b)
 std::uint64_t LastEndTag(const XmlTagScanner& scan, std::string_view name)
 {
     for (std::uint64_t i = scan.tokens.size(); i-- > 0;) {
-        if (scan.tokens[i].kind == XmlTokenKind::EndTag && scan.NameOf(i) == name) {
+        if (scan.tokens[i].kind == XmlTokenKind::EndTag && scan.NameIs(i, name)) {
             return i;
         }
     }

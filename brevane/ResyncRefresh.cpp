@@ -18,6 +18,11 @@ bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> name
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+bool NameIsOneOf(const XmlTagScanner& scan, std::uint64_t i, std::initializer_list<std::string_view> names)
+{
+    return std::any_of(names.begin(), names.end(), [&](std::string_view name) { return scan.NameIs(i, name); });
+}
+
 // The planned rewrites of one part: the stretches from, to of the part are
 // replaced by the texts kept one after the other in `texts`.
 struct Replacements {
@@ -142,8 +147,9 @@ bool IsRangeMarker(const XmlTagScanner& scan, std::uint64_t i, const WordNames& 
 {
     const XmlTokenKind k = scan.tokens[i].kind;
     return (k == XmlTokenKind::StartTag || k == XmlTokenKind::EmptyTag) &&
-           IsOneOf(scan.NameOf(i), {names.bookmarkStart, names.bookmarkEnd, names.commentRangeStart,
-                                    names.commentRangeEnd, names.permStart, names.permEnd});
+           NameIsOneOf(scan, i,
+                       {names.bookmarkStart, names.bookmarkEnd, names.commentRangeStart, names.commentRangeEnd,
+                        names.permStart, names.permEnd});
 }
 
 bool IsPlainTextRun(const XmlTagScanner& scan, std::uint64_t run, const WordNames& names)
@@ -160,11 +166,12 @@ bool IsPlainTextRun(const XmlTagScanner& scan, std::uint64_t run, const WordName
         if (k == XmlTokenKind::Other) {
             return false;
         }
-        if (isFirst && scan.NameOf(i) == names.rPr) {
+        if (isFirst && scan.NameIs(i, names.rPr)) {
             continue;
         }
-        if (!IsOneOf(scan.NameOf(i), {names.t, names.tab, names.br, names.cr, names.noBreakHyphen, names.softHyphen,
-                                      names.lastRenderedPageBreak})) {
+        if (!NameIsOneOf(scan, i,
+                         {names.t, names.tab, names.br, names.cr, names.noBreakHyphen, names.softHyphen,
+                          names.lastRenderedPageBreak})) {
             return false;
         }
     }
@@ -404,8 +411,8 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
                  static_cast<std::size_t>(scan.tokens[bm.end].start));
         updated.push_back(bm.field);
     }
-    InsertFieldNames(stats.bookmarkedFields, fields, std::move(examined));
-    InsertFieldNames(stats.updatedFields, fields, std::move(updated));
+    InsertFieldNames(stats.bookmarkedFields, index, examined);
+    InsertFieldNames(stats.updatedFields, index, updated);
     return ApplyReplacements(part, plan);
 }
 
@@ -430,7 +437,11 @@ std::string FillDocumentPart(const std::string& part, const std::vector<FieldVal
         merged = MergeSplitPlaceholders(part, index, stats, names);
     }
     std::string result = RefreshBookmarks(placeholders ? merged : part, fields, index, stats, names);
-    if (result.find("{{") != std::string::npos) {
+    // Without placeholders in the part, only a value written into a bookmark
+    // can have brought one in.
+    const bool valueHolds = std::any_of(fields.begin(), fields.end(),
+                                        [](const FieldValue& f) { return f.value.find("{{") != std::string::npos; });
+    if ((placeholders || valueHolds) && result.find("{{") != std::string::npos) {
         result = ReplacePlaceholders(result, fields, index, counter, stats, names);
         CollectLeftoverPlaceholders(result, index, stats, names);
     }

@@ -3,6 +3,7 @@
 #include "core/Text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 namespace BRV {
@@ -32,6 +33,33 @@ int DigitValue(char c, std::uint32_t base)
     return v;
 }
 
+// How often `c` occurs in `text`: counted in byte-wide lanes, each emptied
+// before it can overflow, which compilers turn into vector code.
+std::size_t CountOf(std::string_view text, char c)
+{
+    constexpr std::size_t kLanes = 32;
+    constexpr std::size_t kBlock = 255 * kLanes;
+    std::size_t total = 0;
+    for (std::size_t from = 0; from < text.size(); from += kBlock) {
+        const std::size_t size = std::min(kBlock, text.size() - from);
+        const char* block = text.data() + from;
+        std::array<unsigned char, kLanes> lanes{};
+        std::size_t k = 0;
+        for (; k + kLanes <= size; k += kLanes) {
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                lanes[l] = static_cast<unsigned char>(lanes[l] + (block[k + l] == c ? 1 : 0));
+            }
+        }
+        for (const unsigned char lane : lanes) {
+            total += lane;
+        }
+        for (; k < size; ++k) {
+            total += block[k] == c ? 1 : 0;
+        }
+    }
+    return total;
+}
+
 // Every offset fits: the constructor refuses longer texts.
 std::uint32_t Offset(std::size_t at)
 {
@@ -48,18 +76,54 @@ XmlTagScanner::XmlTagScanner(const std::string& scanned, bool linkTags) : text(s
     }
     // Each "<" begins one token; text tokens between markup are fewer in
     // Word's parts, where tags mostly follow each other directly.
-    const auto markup = static_cast<std::size_t>(std::count(text.begin(), text.end(), '<'));
-    tokens.reserve(markup + markup / 4 + 16);
-    Tokenize();
-    match.assign(tokens.size(), NoToken);
-    parent.assign(tokens.size(), NoToken);
-    if (linkTags && ok) {
-        Link();
+    const std::size_t markup = CountOf(text, '<');
+    const std::size_t expected = markup + markup / 4 + 16;
+    tokens.reserve(expected);
+    if (linkTags) {
+        match.reserve(expected);
+        parent.reserve(expected);
+    }
+    Tokenize(linkTags);
+    // Tokens after a mismatched end tag, and every token when not linked or
+    // when the text could not be tokenized, have neither match nor parent.
+    if (!ok && linking_) { // the tokenizer stopped
+        match.clear();
+        parent.clear();
+    }
+    match.resize(tokens.size(), NoToken);
+    parent.resize(tokens.size(), NoToken);
+}
+
+void XmlTagScanner::Push(const XmlToken& token, bool link, std::vector<std::uint32_t>& open)
+{
+    const auto i = static_cast<std::uint32_t>(tokens.size());
+    tokens.push_back(token);
+    if (!link || !linking_) {
+        return;
+    }
+    match.push_back(NoToken);
+    parent.push_back(open.empty() ? NoToken : open.back());
+    if (token.kind == XmlTokenKind::StartTag) {
+        open.push_back(i);
+    } else if (token.kind == XmlTokenKind::EndTag) {
+        const XmlToken* start = open.empty() ? nullptr : &tokens[open.back()];
+        if (start == nullptr || start->nameSize != token.nameSize || start->nameTail != token.nameTail ||
+            NameOf(open.back()) != NameOf(i)) {
+            ok = false;
+            linking_ = false;
+            return;
+        }
+        const std::uint32_t s = open.back();
+        match[s] = i;
+        match[i] = s;
+        parent[i] = parent[s];
+        open.pop_back();
     }
 }
 
-void XmlTagScanner::Tokenize()
+void XmlTagScanner::Tokenize(bool link)
 {
+    std::vector<std::uint32_t> open;
     const std::string_view t = text;
     const std::size_t n = t.size();
     std::size_t p = 0;
@@ -69,7 +133,7 @@ void XmlTagScanner::Tokenize()
             ok = false;
             return false;
         }
-        tokens.push_back({XmlTokenKind::Other, Offset(p), Offset(at + closer.size()), 0, 0});
+        Push({XmlTokenKind::Other, 0, 0, Offset(p), Offset(at + closer.size()), 0, 0}, link, open);
         p = at + closer.size();
         return true;
     };
@@ -79,7 +143,7 @@ void XmlTagScanner::Tokenize()
             if (next == std::string_view::npos) {
                 next = n;
             }
-            tokens.push_back({XmlTokenKind::Text, Offset(p), Offset(next), 0, 0});
+            Push({XmlTokenKind::Text, 0, 0, Offset(p), Offset(next), 0, 0}, link, open);
             p = next;
             continue;
         }
@@ -130,38 +194,19 @@ void XmlTagScanner::Tokenize()
             } else if (t[close - 1] == '/') {
                 kind = XmlTokenKind::EmptyTag;
             }
-            tokens.push_back({kind, Offset(p), Offset(close + 1), Offset(nameStart), Offset(nameEnd)});
+            const std::string_view name = t.substr(nameStart, nameEnd - nameStart);
+            Push({kind, NameSizeKey(name), NameTailKey(name), Offset(p), Offset(close + 1), Offset(nameStart),
+                  Offset(nameEnd)},
+                 link, open);
             p = close + 1;
         }
         if (!closed) {
             return;
         }
     }
-}
-
-void XmlTagScanner::Link()
-{
-    std::vector<std::uint32_t> stack;
-    const auto count = static_cast<std::uint32_t>(tokens.size());
-    for (std::uint32_t i = 0; i < count; ++i) {
-        parent[i] = stack.empty() ? NoToken : stack.back();
-        const XmlTokenKind kind = tokens[i].kind;
-        if (kind == XmlTokenKind::StartTag) {
-            stack.push_back(i);
-        } else if (kind == XmlTokenKind::EndTag) {
-            if (stack.empty() || NameOf(stack.back()) != NameOf(i)) {
-                ok = false;
-                return;
-            }
-            const std::uint32_t s = stack.back();
-            match[s] = i;
-            match[i] = s;
-            parent[i] = parent[s];
-            stack.pop_back();
-        }
-    }
-    if (!stack.empty()) {
-        ok = false;
+    if (link && linking_ && !open.empty()) {
+        ok = false; // a start tag left open
+        linking_ = false;
     }
 }
 

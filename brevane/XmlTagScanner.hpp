@@ -22,13 +22,33 @@ enum class XmlTokenKind : std::uint8_t {
 // Offsets and token indexes are 32-bit: a part's tokens stay half the size
 // and twice as many fit in the cache. Parts are far smaller (a package entry
 // is limited to 256 MiB when it is opened); a longer text is not scanned.
+// A tag's name is also kept as its length (up to 255) and its last two
+// bytes, in what would be padding: most tags are told apart from a name by
+// these alone, without reading the text, which in a large part has long
+// left the cache when the tags are looked at again.
 struct XmlToken {
     XmlTokenKind kind = XmlTokenKind::Text;
+    std::uint8_t nameSize = 0;
+    std::uint16_t nameTail = 0;
     std::uint32_t start = 0;
     std::uint32_t end = 0;
     std::uint32_t nameStart = 0; // 0 for Text and Other
     std::uint32_t nameEnd = 0;
 };
+
+static_assert(sizeof(XmlToken) == 20);
+
+inline std::uint8_t NameSizeKey(std::string_view name)
+{
+    return static_cast<std::uint8_t>(name.size() < 255 ? name.size() : 255);
+}
+
+inline std::uint16_t NameTailKey(std::string_view name)
+{
+    const std::size_t n = name.size();
+    const auto byte = [&](std::size_t back) { return n >= back ? static_cast<unsigned char>(name[n - back]) : 0u; };
+    return static_cast<std::uint16_t>(byte(2) << 8 | byte(1));
+}
 
 inline constexpr std::uint32_t NoToken = ~std::uint32_t{0};
 // The longest text the scanner reads; a longer one leaves `ok` false.
@@ -51,10 +71,31 @@ public:
 
     // The tag name of token `index` (empty for Text and Other).
     std::string_view NameOf(std::uint64_t index) const;
+    // Whether that name is `name`.
+    bool NameIs(std::uint64_t index, std::string_view name) const
+    {
+        const XmlToken& tok = tokens[index];
+        if (tok.nameSize != NameSizeKey(name) || tok.nameTail != NameTailKey(name) ||
+            tok.nameEnd - tok.nameStart != name.size()) {
+            return false;
+        }
+        // The last two bytes are known to agree; names are short.
+        const char* at = text.data() + tok.nameStart;
+        for (std::size_t k = 0; k + 2 < name.size(); ++k) {
+            if (at[k] != name[k]) {
+                return false;
+            }
+        }
+        return true;
+    }
 
 private:
-    void Tokenize();
-    void Link();
+    // Tokenizes, and with `link` pairs the tags as they come, while the
+    // start tag's name is likely still in the cache.
+    void Tokenize(bool link);
+    void Push(const XmlToken& token, bool link, std::vector<std::uint32_t>& open);
+
+    bool linking_ = true; // no end tag has been found without its start
 };
 
 // For attribute values: & < > and the double quote become references.

@@ -1,8 +1,10 @@
 #include "brevane/FieldIndex.hpp"
+#include "brevane/GenerateFill.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace BRV {
 namespace {
@@ -180,6 +182,94 @@ TEST(FieldIndex, TablesAnswerAsTheWalkOverEveryField)
     for (const std::string& b : bookmarks) {
         EXPECT_EQ(FieldOfBookmark(index, b), FieldOfBookmarkByWalk(index, b)) << b;
     }
+}
+
+// Names that share long beginnings, are beginnings of each other, hold bytes
+// above 0x7F, are empty or repeat: the index's name order and its first field
+// of each name are those of std::string, and the names added to a set from
+// any selection of fields are the set of their names.
+TEST(FieldIndex, NameOrderAndFirstFieldOfEachName)
+{
+    const std::vector<std::string> stems = {"",         "Field",       "Field ", "Field 1", "field", "Z",
+                                            "\xC3\xA9", "Caf\xC3\xA9", "Cafe",   "\x7F",    "\xFF"};
+    std::vector<FieldValue> fields;
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t k = 0; k < 120; ++k) {
+            const std::string& stem = stems[(k * 7 + static_cast<std::size_t>(round)) % stems.size()];
+            fields.push_back({stem + (k % 3 == 0 ? "" : std::to_string(k % 40)), ""});
+        }
+    }
+    const FieldIndex index = BuildFieldIndex(fields);
+    std::set<std::string> distinct;
+    for (const FieldValue& f : fields) {
+        distinct.insert(f.name);
+    }
+    ASSERT_EQ(index.byRank.size(), distinct.size());
+    const auto firstWith = [&](const std::string& name) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].name == name) {
+                return static_cast<std::int32_t>(i);
+            }
+        }
+        return -1;
+    };
+    auto expected = distinct.begin();
+    for (const std::int32_t f : index.byRank) {
+        const std::string& name = fields[static_cast<std::size_t>(f)].name;
+        EXPECT_EQ(name, *expected++);
+        EXPECT_EQ(f, firstWith(name));
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        EXPECT_EQ(index.byRank[static_cast<std::size_t>(index.rank[i])], firstWith(fields[i].name));
+        EXPECT_EQ(index.Find(fields[i].name), firstWith(fields[i].name));
+    }
+    EXPECT_EQ(index.Find("Caf\xC3\xA9"), firstWith("Caf\xC3\xA9"));
+    EXPECT_EQ(index.Find("missing"), -1);
+
+    // A few fields (sorted as numbers) and every field twice (ticked off).
+    for (const std::vector<std::int32_t>& chosen :
+         {std::vector<std::int32_t>{300, 3, 3, 41}, std::vector<std::int32_t>{}}) {
+        std::set<std::string> names = {"Field 1", "zzz"};
+        std::set<std::string> want = names;
+        for (const std::int32_t f : chosen) {
+            want.insert(fields[static_cast<std::size_t>(f)].name);
+        }
+        InsertFieldNames(names, index, chosen);
+        EXPECT_EQ(names, want);
+    }
+    std::vector<std::int32_t> all;
+    for (int twice = 0; twice < 2; ++twice) {
+        for (std::size_t i = fields.size(); i-- > 0;) {
+            all.push_back(static_cast<std::int32_t>(i));
+        }
+    }
+    std::set<std::string> names = {"aaa"};
+    InsertFieldNames(names, index, all);
+    distinct.insert("aaa");
+    EXPECT_EQ(names, distinct);
+}
+
+// Folded names find the first field whose name folds to them.
+TEST(FieldIndex, FindFoldsDiacritics)
+{
+    const std::vector<FieldValue> fields = {{"Cafe", ""},
+                                            {"Caf\xC3\xA9", ""},
+                                            {"Ann\xC3\xA9"
+                                             "e",
+                                             ""},
+                                            {"Ann\xC3\xA8"
+                                             "e",
+                                             ""}};
+    const FieldIndex index = BuildFieldIndex(fields);
+    EXPECT_EQ(index.Find("Caf\xC3\xA9"), 1);
+    EXPECT_EQ(index.Find("Caf\xC3\xA8"), 0);
+    EXPECT_EQ(index.Find("Annee"), 2);
+    EXPECT_EQ(index.Find("Ann\xC3\xA8"
+                         "e"),
+              3);
+    EXPECT_EQ(index.Find("Ann\xC3\xAB"
+                         "e"),
+              2);
 }
 
 } // namespace
