@@ -138,7 +138,7 @@ void Rewriter::StepStretch(std::size_t f, std::string& out)
             RunHasPlaceholder(scan_, i, index_, names_)) {
             out.append(text_.substr(stretch.copy, scan_.tokens[i].start - stretch.copy));
             stretch.next = scan_.match[i] + 1;
-            stretch.copy = scan_.tokens[scan_.match[i]].end;
+            stretch.copy = scan_.End(scan_.match[i]);
             Frame run;
             run.run = true;
             run.next = i + 1;
@@ -149,7 +149,7 @@ void Rewriter::StepStretch(std::size_t f, std::string& out)
             return;
         }
     }
-    out.append(text_.substr(stretch.copy, scan_.tokens[stretch.last].end - stretch.copy));
+    out.append(text_.substr(stretch.copy, scan_.End(stretch.last) - stretch.copy));
     frames_.pop_back();
 }
 
@@ -387,7 +387,7 @@ WordMarkup ReadWordMarkup(const std::string& part, WordNames& names)
     }
     std::vector<XmlAttribute> attributes;
     if (root != NoToken && ReadTagAttributes(headScan, root, attributes) &&
-        part.find("xmlns", headScan.tokens[root].end) == std::string::npos) {
+        part.find("xmlns", headScan.End(root)) == std::string::npos) {
         std::vector<std::string_view> bound; // prefixes the root binds to Word's namespace
         bool defaultIsWord = false;
         bool bindsW = false;
@@ -435,14 +435,14 @@ std::uint64_t TokenCount(const XmlTagScanner& scan)
 std::string_view TokenText(const XmlTagScanner& scan, std::uint64_t i)
 {
     const XmlToken& t = scan.tokens[i];
-    return std::string_view(scan.text).substr(t.start, t.end - t.start);
+    return std::string_view(scan.text).substr(t.start, scan.End(i) - t.start);
 }
 
 std::string_view ElementText(const XmlTagScanner& scan, std::uint64_t i)
 {
     const XmlToken& t = scan.tokens[i];
     if (t.kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
-        return std::string_view(scan.text).substr(t.start, scan.tokens[scan.match[i]].end - t.start);
+        return std::string_view(scan.text).substr(t.start, scan.End(scan.match[i]) - t.start);
     }
     return TokenText(scan, i);
 }
@@ -451,7 +451,7 @@ std::string_view ElementContent(const XmlTagScanner& scan, std::uint64_t i)
 {
     const XmlToken& t = scan.tokens[i];
     if (t.kind == XmlTokenKind::StartTag && scan.match[i] != NoToken) {
-        return std::string_view(scan.text).substr(t.end, scan.tokens[scan.match[i]].start - t.end);
+        return std::string_view(scan.text).substr(scan.End(i), scan.tokens[scan.match[i]].start - scan.End(i));
     }
     return {};
 }

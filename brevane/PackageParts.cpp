@@ -290,7 +290,7 @@ std::string WriteCustomProperties(const std::string& text,
             for (int n = 1; scopes.DeclaredHere(prefix); ++n) {
                 prefix = "vt" + std::to_string(n);
             }
-            out = InsertAt(out, scan.tokens[root].nameEnd, " xmlns:" + prefix + "=" + Quoted(typesNamespace));
+            out = InsertAt(out, scan.NameEnd(root), " xmlns:" + prefix + "=" + Quoted(typesNamespace));
         }
     }
     const std::string valueName = prefix + ":lpwstr";
@@ -323,12 +323,12 @@ std::string WriteCustomProperties(const std::string& text,
         if (existing != NoToken) {
             const XmlToken& tok = scan.tokens[existing];
             std::string startTag(TokenText(scan, existing));
-            std::size_t to = tok.end;
+            std::size_t to = scan.End(existing);
             if (tok.kind == XmlTokenKind::EmptyTag) {
                 startTag.resize(startTag.size() - 2);
                 startTag += ">";
             } else {
-                to = scan.tokens[scan.match[existing]].end;
+                to = scan.End(scan.match[existing]);
             }
             out.replace(tok.start, to - tok.start, startTag + valueElement + propertyClose);
             continue;

@@ -407,8 +407,7 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
         text += ValueRunContent(field.value, names);
         text += names.runClose;
         text += endMarkers;
-        plan.Add(static_cast<std::size_t>(scan.tokens[bm.start].end),
-                 static_cast<std::size_t>(scan.tokens[bm.end].start));
+        plan.Add(static_cast<std::size_t>(scan.End(bm.start)), static_cast<std::size_t>(scan.tokens[bm.end].start));
         updated.push_back(bm.field);
     }
     InsertFieldNames(stats.bookmarkedFields, index, examined);

@@ -378,10 +378,11 @@ bool ReadTagAttributes(const XmlTagScanner& scan, std::uint64_t tag, std::vector
 {
     const XmlToken& t = scan.tokens[tag];
     const std::size_t close = t.kind == XmlTokenKind::EmptyTag ? 2 : 1;
-    if (t.end - t.nameEnd < close) {
+    if (scan.End(tag) - scan.NameEnd(tag) < close) {
         return false;
     }
-    return ReadAttributeList(std::string_view(scan.text).substr(t.nameEnd, t.end - close - t.nameEnd), out);
+    return ReadAttributeList(
+        std::string_view(scan.text).substr(scan.NameEnd(tag), scan.End(tag) - close - scan.NameEnd(tag)), out);
 }
 
 void NamespaceScopes::Enter(const std::vector<XmlAttribute>& attributes)
@@ -439,7 +440,7 @@ bool IsWellFormedPart(const std::string& text)
     bool rootSeen = false;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         const XmlToken& tok = scan.tokens[i];
-        const std::string_view body = t.substr(tok.start, tok.end - tok.start);
+        const std::string_view body = t.substr(tok.start, scan.End(i) - tok.start);
         switch (tok.kind) {
         case XmlTokenKind::Text:
             if (depth == 0 ? !AllBlank(i == 0 ? body.substr(first) : body)
@@ -484,7 +485,7 @@ bool IsWellFormedPart(const std::string& text)
             }
             break;
         case XmlTokenKind::EndTag:
-            if (!AllBlank(t.substr(tok.nameEnd, tok.end - 1 - tok.nameEnd))) {
+            if (!AllBlank(t.substr(scan.NameEnd(i), scan.End(i) - 1 - scan.NameEnd(i)))) {
                 return false;
             }
             scopes.Leave();

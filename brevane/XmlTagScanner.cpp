@@ -94,10 +94,11 @@ XmlTagScanner::XmlTagScanner(const std::string& scanned, bool linkTags) : text(s
     parent.resize(tokens.size(), NoToken);
 }
 
-void XmlTagScanner::Push(const XmlToken& token, bool link, std::vector<std::uint32_t>& open)
+void XmlTagScanner::Push(const XmlToken& token, std::uint32_t end, bool link, std::vector<std::uint32_t>& open)
 {
     const auto i = static_cast<std::uint32_t>(tokens.size());
     tokens.push_back(token);
+    end_ = end;
     if (!link || !linking_) {
         return;
     }
@@ -133,7 +134,7 @@ void XmlTagScanner::Tokenize(bool link)
             ok = false;
             return false;
         }
-        Push({XmlTokenKind::Other, 0, 0, Offset(p), Offset(at + closer.size()), 0, 0}, link, open);
+        Push({Offset(p), XmlTokenKind::Other, 0, 0}, Offset(at + closer.size()), link, open);
         p = at + closer.size();
         return true;
     };
@@ -143,7 +144,7 @@ void XmlTagScanner::Tokenize(bool link)
             if (next == std::string_view::npos) {
                 next = n;
             }
-            Push({XmlTokenKind::Text, 0, 0, Offset(p), Offset(next), 0, 0}, link, open);
+            Push({Offset(p), XmlTokenKind::Text, 0, 0}, Offset(next), link, open);
             p = next;
             continue;
         }
@@ -195,9 +196,7 @@ void XmlTagScanner::Tokenize(bool link)
                 kind = XmlTokenKind::EmptyTag;
             }
             const std::string_view name = t.substr(nameStart, nameEnd - nameStart);
-            Push({kind, NameSizeKey(name), NameTailKey(name), Offset(p), Offset(close + 1), Offset(nameStart),
-                  Offset(nameEnd)},
-                 link, open);
+            Push({Offset(p), kind, NameSizeKey(name), NameTailKey(name)}, Offset(close + 1), link, open);
             p = close + 1;
         }
         if (!closed) {
@@ -210,16 +209,25 @@ void XmlTagScanner::Tokenize(bool link)
     }
 }
 
+std::uint32_t XmlTagScanner::LongNameEnd(std::uint32_t from) const
+{
+    std::size_t q = from;
+    while (q < text.size() && !IsBlank(text[q]) && text[q] != '/' && text[q] != '>') {
+        ++q;
+    }
+    return Offset(q);
+}
+
 std::string_view XmlTagScanner::NameOf(std::uint64_t index) const
 {
-    const XmlToken& tok = tokens[index];
-    return std::string_view(text).substr(tok.nameStart, tok.nameEnd - tok.nameStart);
+    const std::uint32_t from = NameStart(index);
+    return std::string_view(text).substr(from, NameEnd(index) - from);
 }
 
 std::string XmlTagScanner::TagAttribute(std::uint64_t index, std::string_view name) const
 {
-    const XmlToken& tok = tokens[index];
-    const std::string_view t = std::string_view(text).substr(tok.start, tok.end - tok.start);
+    const std::uint32_t begin = tokens[index].start;
+    const std::string_view t = std::string_view(text).substr(begin, End(index) - begin);
     std::size_t from = 0;
     while (!name.empty()) {
         const std::size_t at = t.find(name, from);

@@ -19,24 +19,22 @@ enum class XmlTokenKind : std::uint8_t {
     Other = 4,    // comment, CDATA, processing instruction, declaration
 };
 
-// Offsets and token indexes are 32-bit: a part's tokens stay half the size
-// and twice as many fit in the cache. Parts are far smaller (a package entry
-// is limited to 256 MiB when it is opened); a longer text is not scanned.
-// A tag's name is also kept as its length (up to 255) and its last two
-// bytes, in what would be padding: most tags are told apart from a name by
-// these alone, without reading the text, which in a large part has long
-// left the cache when the tags are looked at again.
+// Offsets and token indexes are 32-bit. Parts are far smaller (a package
+// entry is limited to 256 MiB when it is opened); a longer text is not
+// scanned. A token keeps where it starts: it ends where the next one starts,
+// and a tag's name starts right after "<" or "</". The name is kept as its
+// length (255 for longer ones) and its last two bytes, so most tags are told
+// apart from a name without reading the text, which in a large part has
+// long left the cache when its tags are looked at again. Eight bytes a token
+// keep a part's tokens to about the size of its text.
 struct XmlToken {
-    XmlTokenKind kind = XmlTokenKind::Text;
-    std::uint8_t nameSize = 0;
-    std::uint16_t nameTail = 0;
     std::uint32_t start = 0;
-    std::uint32_t end = 0;
-    std::uint32_t nameStart = 0; // 0 for Text and Other
-    std::uint32_t nameEnd = 0;
+    XmlTokenKind kind = XmlTokenKind::Text;
+    std::uint8_t nameSize = 0; // 0 for Text and Other
+    std::uint16_t nameTail = 0;
 };
 
-static_assert(sizeof(XmlToken) == 20);
+static_assert(sizeof(XmlToken) == 8);
 
 inline std::uint8_t NameSizeKey(std::string_view name)
 {
@@ -69,18 +67,40 @@ public:
     // The unescaped value of attribute `name` inside token `index`; empty when absent.
     std::string TagAttribute(std::uint64_t index, std::string_view name) const;
 
+    // Where token `index` ends, and its tag name's start and end (both at
+    // the token's start for Text and Other).
+    std::uint32_t End(std::uint64_t index) const { return index + 1 < tokens.size() ? tokens[index + 1].start : end_; }
+    std::uint32_t NameStart(std::uint64_t index) const
+    {
+        const XmlToken& tok = tokens[index];
+        switch (tok.kind) {
+        case XmlTokenKind::StartTag:
+        case XmlTokenKind::EmptyTag: return tok.start + 1;
+        case XmlTokenKind::EndTag: return tok.start + 2;
+        default: return tok.start;
+        }
+    }
+    std::uint32_t NameEnd(std::uint64_t index) const
+    {
+        const std::uint32_t from = NameStart(index);
+        return tokens[index].nameSize < 255 ? from + tokens[index].nameSize : LongNameEnd(from);
+    }
+
     // The tag name of token `index` (empty for Text and Other).
     std::string_view NameOf(std::uint64_t index) const;
     // Whether that name is `name`.
     bool NameIs(std::uint64_t index, std::string_view name) const
     {
         const XmlToken& tok = tokens[index];
-        if (tok.nameSize != NameSizeKey(name) || tok.nameTail != NameTailKey(name) ||
-            tok.nameEnd - tok.nameStart != name.size()) {
+        if (tok.nameSize != NameSizeKey(name) || tok.nameTail != NameTailKey(name)) {
+            return false;
+        }
+        const std::uint32_t from = NameStart(index);
+        if (tok.nameSize == 255 && LongNameEnd(from) - from != name.size()) {
             return false;
         }
         // The last two bytes are known to agree; names are short.
-        const char* at = text.data() + tok.nameStart;
+        const char* at = text.data() + from;
         for (std::size_t k = 0; k + 2 < name.size(); ++k) {
             if (at[k] != name[k]) {
                 return false;
@@ -93,9 +113,13 @@ private:
     // Tokenizes, and with `link` pairs the tags as they come, while the
     // start tag's name is likely still in the cache.
     void Tokenize(bool link);
-    void Push(const XmlToken& token, bool link, std::vector<std::uint32_t>& open);
+    void Push(const XmlToken& token, std::uint32_t end, bool link, std::vector<std::uint32_t>& open);
 
-    bool linking_ = true; // no end tag has been found without its start
+    // The end of a name of 255 bytes or more, found in the text.
+    std::uint32_t LongNameEnd(std::uint32_t from) const;
+
+    bool linking_ = true;   // no end tag has been found without its start
+    std::uint32_t end_ = 0; // where the last token ends
 };
 
 // For attribute values: & < > and the double quote become references.

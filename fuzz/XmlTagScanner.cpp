@@ -1,7 +1,7 @@
 // XmlTagScanner on any bytes, with and without linking. Checks: tokens follow each
 // other without gaps from offset 0; a clean scan ends at the text's length; tag
-// names lie inside their tokens; linked start and end tags point at each other
-// and share a name; TagAttribute and the escapes accept whatever the text holds;
+// names lie inside their tokens and are recognised by their own text; linked
+// start and end tags point at each other and share a name; TagAttribute and the escapes accept whatever the text holds;
 // the part check reads any bytes, and any bytes cleaned and escaped make the
 // content of an element it accepts.
 #include "brevane/XmlPartCheck.hpp"
@@ -19,14 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint64_t at = 0;
         for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
             const BRV::XmlToken& t = scan.tokens[i];
-            if (t.start != at || t.end <= t.start || t.end > size) {
+            const std::uint32_t end = scan.End(i);
+            if (t.start != at || end <= t.start || end > size) {
                 std::abort();
             }
+            const std::uint32_t nameStart = scan.NameStart(i);
+            const std::uint32_t nameEnd = scan.NameEnd(i);
             if (t.kind != BRV::XmlTokenKind::Text && t.kind != BRV::XmlTokenKind::Other &&
-                (t.nameStart < t.start || t.nameEnd > t.end || t.nameEnd <= t.nameStart)) {
+                (nameStart < t.start || nameEnd > end || nameEnd <= nameStart)) {
                 std::abort();
             }
-            at = t.end;
+            if (!scan.NameIs(i, scan.NameOf(i))) {
+                std::abort();
+            }
+            at = end;
             if (scan.match[i] != BRV::NoToken &&
                 (scan.match[scan.match[i]] != i || scan.NameOf(i) != scan.NameOf(scan.match[i]))) {
                 std::abort();

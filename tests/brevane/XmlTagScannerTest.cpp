@@ -20,7 +20,31 @@ TEST(XmlTagScanner, TokenKindsAndNesting)
     EXPECT_EQ(scan.parent[6], NoToken);
     EXPECT_EQ(scan.NameOf(2), "w:t");
     EXPECT_EQ(scan.tokens[3].kind, XmlTokenKind::Text);
-    EXPECT_EQ(scan.tokens.back().end, text.size());
+    EXPECT_EQ(scan.End(scan.tokens.size() - 1), text.size());
+}
+
+// Names that agree in length and last bytes, a name of 300 bytes, end tags
+// and tags with attributes: each token's name and end are its own.
+TEST(XmlTagScanner, NamesAndEnds)
+{
+    const std::string longName(300, 'n');
+    const std::string text = "<w:pPr a=\"1\"><w:rPr/>t</w:pPr><" + longName + " x='y'></" + longName + "><a\tb=''/>";
+    const XmlTagScanner scan(text, true);
+    ASSERT_TRUE(scan.ok);
+    ASSERT_EQ(scan.tokens.size(), 7u);
+    const std::vector<std::string> names = {"w:pPr", "w:rPr", "", "w:pPr", longName, longName, "a"};
+    for (std::uint64_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(scan.NameOf(i), names[i]) << i;
+        for (const std::string& other : {std::string("w:pPr"), std::string("w:rPr"), std::string("w:xPr"), longName,
+                                         longName + "n", std::string(longName, 0, 299), std::string("a")}) {
+            EXPECT_EQ(scan.NameIs(i, other), names[i] == other) << i << " " << other.size();
+        }
+        EXPECT_EQ(i + 1 < scan.tokens.size() ? scan.tokens[i + 1].start : text.size(), scan.End(i));
+    }
+    EXPECT_EQ(scan.TagAttribute(0, "a"), "1");
+    EXPECT_EQ(scan.TagAttribute(4, "x"), "y");
+    EXPECT_EQ(scan.NameStart(5), scan.tokens[5].start + 2);
+    EXPECT_EQ(scan.NameEnd(5), scan.NameStart(5) + 300);
 }
 
 TEST(XmlTagScanner, WellFormedness)
