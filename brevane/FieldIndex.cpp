@@ -80,24 +80,26 @@ bool PassesInBookmark(std::uint32_t cp)
     return (cp >= 0x400 && cp <= 0x52F) || (cp >= 0x1E00 && cp <= 0x1EFF);
 }
 
-void AddCandidate(std::vector<std::string>& list, std::string text)
+// Adds `text` to the candidates that begin at `from`, unless it is one.
+void AddCandidate(std::vector<std::string>& texts, std::size_t from, std::string text)
 {
-    if (std::find(list.begin(), list.end(), text) == list.end()) {
-        list.push_back(std::move(text));
+    if (std::find(texts.begin() + static_cast<std::ptrdiff_t>(from), texts.end(), text) == texts.end()) {
+        texts.push_back(std::move(text));
     }
 }
 
-// The candidates of a name whose bookmark-safe name is `safe`.
-std::vector<std::string> CandidatesOf(const std::string& name, const std::string& safe)
+// Appends the candidates of a name whose bookmark-safe name is `safe`; returns
+// where they begin and end.
+std::array<std::uint32_t, 2> AppendCandidates(std::vector<std::string>& texts, const std::string& name,
+                                              const std::string& safe)
 {
-    std::vector<std::string> list;
-    list.reserve(3);
-    AddCandidate(list, safe);
+    const std::size_t from = texts.size();
+    AddCandidate(texts, from, safe);
     std::string underscored = name;
     std::replace(underscored.begin(), underscored.end(), ' ', '_');
-    AddCandidate(list, underscored);
-    AddCandidate(list, name);
-    return list;
+    AddCandidate(texts, from, std::move(underscored));
+    AddCandidate(texts, from, name);
+    return {static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(texts.size())};
 }
 
 // The 16-bit hash of a hashed bookmark base: 32-bit FNV-1a over the name's
@@ -151,7 +153,7 @@ std::uint64_t SpreadHash(std::uint32_t hash)
     return (hash + 1) * 0x9E3779B97F4A7C15ull;
 }
 
-bool HasCandidate(const std::vector<std::string>& candidates, std::string_view text)
+bool HasCandidate(std::span<const std::string> candidates, std::string_view text)
 {
     return std::find(candidates.begin(), candidates.end(), text) != candidates.end();
 }
@@ -318,8 +320,8 @@ FieldIndex BuildFieldIndex(const std::vector<FieldValue>& fields)
     }
     index.byName.Reserve(n);
     index.byFoldedName.Reserve(n);
-    index.exactCandidates.reserve(n);
-    index.foldedCandidates.reserve(n);
+    index.candidateTexts.reserve(3 * n);
+    index.candidateRanges.reserve(n);
     index.byExactCandidate.Reserve(3 * n);
     index.byNameHash.Reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -332,10 +334,11 @@ FieldIndex BuildFieldIndex(const std::vector<FieldValue>& fields)
         index.byFoldedName.Add(TextHash(folded), field);
         index.safeNames.push_back(BookmarkNameForField(name));
         index.foldedSafeNames.push_back(plain ? index.safeNames.back() : BookmarkNameForField(folded));
-        index.exactCandidates.push_back(CandidatesOf(name, index.safeNames.back()));
-        index.foldedCandidates.push_back(plain ? index.exactCandidates.back()
-                                               : CandidatesOf(folded, index.foldedSafeNames.back()));
-        const auto file = [&](const std::vector<std::string>& candidates, FieldsByHash& table) {
+        const auto exact = AppendCandidates(index.candidateTexts, name, index.safeNames.back());
+        const auto foldedRange =
+            plain ? exact : AppendCandidates(index.candidateTexts, folded, index.foldedSafeNames.back());
+        index.candidateRanges.push_back({exact[0], exact[1], foldedRange[0], foldedRange[1]});
+        const auto file = [&](std::span<const std::string> candidates, FieldsByHash& table) {
             for (const std::string& candidate : candidates) {
                 table.Add(TextHash(candidate), field);
                 if (CountCodePoints(candidate) >= 38) {
@@ -343,10 +346,10 @@ FieldIndex BuildFieldIndex(const std::vector<FieldValue>& fields)
                 }
             }
         };
-        file(index.exactCandidates.back(), index.byExactCandidate);
+        file(index.ExactCandidates(i), index.byExactCandidate);
         index.byNameHash.Add(SpreadHash(NameHash(name)), field);
         if (!plain) {
-            file(index.foldedCandidates.back(), index.byFoldedCandidate);
+            file(index.FoldedCandidates(i), index.byFoldedCandidate);
             index.byFoldedHash.Add(SpreadHash(NameHash(folded)), field);
         }
     }
@@ -466,11 +469,11 @@ std::int32_t FieldOfBookmark(const FieldIndex& index, std::string_view bookmark,
     const std::uint64_t baseHash = TextHash(base);
     std::int32_t result = -1;
     for (int pass = 0; pass < 2; ++pass) {
-        const auto& candidates = pass == 0 ? index.exactCandidates : index.foldedCandidates;
         const auto& safeNames = pass == 0 ? index.safeNames : index.foldedSafeNames;
         std::vector<std::int32_t> fits;
         (pass == 0 ? index.byExactCandidate : index.byFoldedCandidate).ForEach(baseHash, [&](std::int32_t field) {
-            if (HasCandidate(candidates[static_cast<std::size_t>(field)], base)) {
+            const auto f = static_cast<std::size_t>(field);
+            if (HasCandidate(pass == 0 ? index.ExactCandidates(f) : index.FoldedCandidates(f), base)) {
                 fits.push_back(field);
             }
         });
@@ -487,8 +490,9 @@ std::int32_t FieldOfBookmark(const FieldIndex& index, std::string_view bookmark,
     if (digits == 0 && CountCodePoints(bookmark) == 40) {
         std::vector<std::int32_t> fits;
         index.byCutName.ForEach(TextHash(bookmark), [&](std::int32_t field) {
-            for (const auto* list : {&index.exactCandidates, &index.foldedCandidates}) {
-                for (const std::string& c : (*list)[static_cast<std::size_t>(field)]) {
+            const auto f = static_cast<std::size_t>(field);
+            for (const std::span<const std::string> list : {index.ExactCandidates(f), index.FoldedCandidates(f)}) {
+                for (const std::string& c : list) {
                     if (CountCodePoints(c) >= 38 && Utf8Prefix(c + "__", 40) == bookmark) {
                         fits.push_back(field);
                     }

@@ -2,7 +2,9 @@
 // Field values of a project column, the index that traces placeholders and
 // bookmark names back to them, the bookmark names made for a field, and the
 // scans for the numbers already used by bookmarks and w:id attributes.
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,8 +55,20 @@ struct FieldIndex {
     std::vector<std::int32_t> rank;   // each name's place among the distinct names in byte order
     std::vector<std::int32_t> byRank; // a field of each place, the first with that name
     std::vector<bool> shared;
-    std::vector<std::vector<std::string>> exactCandidates;
-    std::vector<std::vector<std::string>> foldedCandidates;
+    // Each field's candidates, exact and folded, as ranges of one list (the
+    // folded range is the exact one where folding changes nothing).
+    std::vector<std::string> candidateTexts;
+    std::vector<std::array<std::uint32_t, 4>> candidateRanges; // exact from, to; folded from, to
+    std::span<const std::string> ExactCandidates(std::size_t field) const
+    {
+        const auto& r = candidateRanges[field];
+        return std::span<const std::string>(candidateTexts).subspan(r[0], r[1] - r[0]);
+    }
+    std::span<const std::string> FoldedCandidates(std::size_t field) const
+    {
+        const auto& r = candidateRanges[field];
+        return std::span<const std::string>(candidateTexts).subspan(r[2], r[3] - r[2]);
+    }
 
     // What FieldOfBookmark compares, worked out once per field so that a
     // bookmark is traced in time independent of the number of fields: the

@@ -75,9 +75,16 @@ XmlTagScanner::XmlTagScanner(const std::string& scanned, bool linkTags) : text(s
         return;
     }
     // Each "<" begins one token; text tokens between markup are fewer in
-    // Word's parts, where tags mostly follow each other directly.
-    const std::size_t markup = CountOf(text, '<');
-    const std::size_t expected = markup + markup / 4 + 16;
+    // Word's parts, where tags mostly follow each other directly. The "<" of
+    // the text's first 64 KiB tell how many there will be: counting them all
+    // would read a large part once more from memory. A part that grows
+    // denser later only makes the lists grow.
+    constexpr std::size_t kSample = std::size_t{1} << 16;
+    const std::size_t sample = std::min(text.size(), kSample);
+    const std::size_t markup = CountOf(std::string_view(text).substr(0, sample), '<');
+    const std::size_t estimate =
+        sample == 0 ? 0 : markup * (text.size() / sample) + markup * (text.size() % sample) / sample;
+    const std::size_t expected = std::min(estimate + estimate / 4, text.size() / 2) + 16;
     tokens.reserve(expected);
     if (linkTags) {
         match.reserve(expected);

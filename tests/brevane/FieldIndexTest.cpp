@@ -117,13 +117,13 @@ std::int32_t FieldOfBookmarkByWalk(const FieldIndex& index, const std::string& b
             const std::string& name = index.fields[i].name;
             bool fit = false;
             if (pass < 2) {
-                const auto& list = pass == 0 ? index.exactCandidates[i] : index.foldedCandidates[i];
+                const auto list = pass == 0 ? index.ExactCandidates(i) : index.FoldedCandidates(i);
                 fit = std::find(list.begin(), list.end(), base) != list.end() ||
                       (digits > 0 && HashedBookmarkBase(pass == 0 ? name : FoldDiacritics(name),
                                                         38 - static_cast<std::int32_t>(digits)) == base);
             } else if (digits == 0 && count(bookmark) == 40) {
-                for (const auto* list : {&index.exactCandidates[i], &index.foldedCandidates[i]}) {
-                    for (const std::string& c : *list) {
+                for (const auto list : {index.ExactCandidates(i), index.FoldedCandidates(i)}) {
+                    for (const std::string& c : list) {
                         fit = fit || (count(c) >= 38 && Utf8Prefix(c + "__", 40) == bookmark);
                     }
                 }
