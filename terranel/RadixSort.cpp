@@ -11,7 +11,9 @@ namespace TRN {
 
 namespace {
 
-constexpr int kDigitBits = 11; // 2048 buckets: the scattered writes stay in cache
+// 256 buckets: the scattered writes of a pass go to few enough places at once
+// that their lines and pages stay in the caches, with normal pages as well.
+constexpr int kDigitBits = 8;
 constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
 
 bool ByKey(const KeyIndex& a, const KeyIndex& b)
@@ -61,8 +63,8 @@ KeyIndex* RadixSortByKey(KeyIndex* items, KeyIndex* spare, std::size_t n)
         std::stable_sort(items, items + n, ByKey);
         return items;
     }
-    // The upper 32 bits of the keys (bits 32 to 63) in three digits.
-    items = RadixPasses<3>(items, spare, n, {32, 43, 54});
+    // The upper 32 bits of the keys (bits 32 to 63) in four digits.
+    items = RadixPasses<4>(items, spare, n, {32, 40, 48, 56});
     // Runs that share the upper half, put in order by the whole key.
     constexpr std::size_t kInsertionRun = 32;
     for (std::size_t a = 0; a < n;) {

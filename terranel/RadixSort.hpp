@@ -2,7 +2,7 @@
 // A stable sort of (64-bit key, index) pairs by key, for keys that rarely share
 // their upper 32 bits (such as the bit patterns of doubles spread over many
 // binades): the upper halves are radix-sorted, least significant digit first,
-// 11 bits a pass, passes over digits that every key shares skipped; then each
+// 8 bits a pass, passes over digits that every key shares skipped; then each
 // run of equal upper halves is sorted by the whole key.
 #include <cstddef>
 #include <cstdint>

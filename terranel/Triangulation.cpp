@@ -579,10 +579,13 @@ void MeasureEdgesAndNumberBack(Triangulation& t, MeshBuild& b)
     const std::span<const GridPoint> pts = b.pts;
     const std::span<const std::int32_t> order = b.order;
     const std::size_t halfedgeCount = t.triangles.size();
-    const auto squaredLength = [&pts](std::int32_t u, std::int32_t v) {
-        const std::int64_t dx = std::int64_t{pts[Ix(v)].x} - pts[Ix(u)].x;
-        const std::int64_t dy = std::int64_t{pts[Ix(v)].y} - pts[Ix(u)].y;
+    const auto squared = [](const GridPoint& p, const GridPoint& q) {
+        const std::int64_t dx = std::int64_t{q.x} - p.x;
+        const std::int64_t dy = std::int64_t{q.y} - p.y;
         return dx * dx + dy * dy;
+    };
+    const auto squaredLength = [&pts, &squared](std::int32_t u, std::int32_t v) {
+        return squared(pts[Ix(u)], pts[Ix(v)]);
     };
     const std::size_t edgeCount = (halfedgeCount + t.hull.size()) / 2;
     std::vector<std::int64_t> sample;
@@ -598,14 +601,17 @@ void MeasureEdgesAndNumberBack(Triangulation& t, MeshBuild& b)
     }
     UpperMedian median(edgeCount, std::move(sample));
     for (std::size_t tri = 0; tri < halfedgeCount; tri += 3) {
+        // Each corner's point and new number read once, before the triangle is written.
         const std::int32_t v[3] = {t.triangles[tri], t.triangles[tri + 1], t.triangles[tri + 2]};
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::size_t e = tri + k;
-            const std::int32_t u = v[k];
-            const std::int32_t w = v[k == 2 ? 0 : k + 1];
-            median.AddIf(t.halfedges[e] < static_cast<std::int32_t>(e), squaredLength(u, w));
-            t.triangles[e] = order[Ix(u)];
-        }
+        const GridPoint p[3] = {pts[Ix(v[0])], pts[Ix(v[1])], pts[Ix(v[2])]};
+        const std::int32_t back[3] = {order[Ix(v[0])], order[Ix(v[1])], order[Ix(v[2])]};
+        const auto e = static_cast<std::int32_t>(tri);
+        median.AddIf(t.halfedges[tri] < e, squared(p[0], p[1]));
+        median.AddIf(t.halfedges[tri + 1] < e + 1, squared(p[1], p[2]));
+        median.AddIf(t.halfedges[tri + 2] < e + 2, squared(p[2], p[0]));
+        t.triangles[tri] = back[0];
+        t.triangles[tri + 1] = back[1];
+        t.triangles[tri + 2] = back[2];
     }
     const std::size_t h = t.hull.size();
     for (std::size_t j = 0; j < h; ++j) {
