@@ -168,6 +168,15 @@ inline std::int32_t Prev(std::int32_t e, std::int32_t corner)
     return corner == 0 ? e + 2 : e - 1;
 }
 
+// prev(e) for e >= 0 without its corner: e is a triangle's first half-edge
+// exactly when e times the inverse of 3 modulo 2^32 stays within 2^32 / 3,
+// one multiplication where the corner takes a division. Each flip's next
+// test waits for it.
+inline std::int32_t PrevOf(std::int32_t e)
+{
+    return static_cast<std::uint32_t>(e) * 0xAAAAAAABu <= 0x55555555u ? e + 2 : e - 1;
+}
+
 // The in-circle test of Legalize, taken about the new point c (which every
 // triangle Legalize looks at shares) rather than about d: the lifted
 // determinant does not change when the points move together, so its sign is
@@ -241,8 +250,7 @@ std::int32_t Sweep::Legalize(std::int32_t a)
         // The twin of ar, which each flip makes the last bl.
         std::int32_t har = he[Ix(ar)];
         while (b != -1) {
-            const std::int32_t cb = Corner(b);
-            const std::int32_t bl = Prev(b, cb);
+            const std::int32_t bl = PrevOf(b);
             const std::int32_t p1 = tri[Ix(bl)];
             const std::int32_t hbl = he[Ix(bl)];
             const Spoke w = SpokeOf(pts[Ix(p1)], c);
@@ -268,6 +276,7 @@ std::int32_t Sweep::Legalize(std::int32_t a)
                 stack_.resize(2 * depth + 64);
                 stack = stack_.data();
             }
+            const std::int32_t cb = Corner(b);
             stack[depth++] = {Next(b, cb), cb == 2 ? 0 : cb + 1};
             // a now runs from p1 to pl: u becomes w.
             uv = Cross(w, v);
