@@ -119,19 +119,19 @@ private:
 ConstraintInserter::ConstraintInserter(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
                                        std::vector<std::int32_t>& triangles, std::vector<std::int32_t>& halfedges,
                                        std::int32_t vertexCount)
-    : pts_(ownPoints_), triangles_(triangles), halfedges_(halfedges),
-      vertexEdge_(Ix(vertexCount < 0 ? 0 : vertexCount), -1)
+    : triangles_(triangles), halfedges_(halfedges), vertexEdge_(Ix(vertexCount < 0 ? 0 : vertexCount), -1)
 {
     ownPoints_.reserve(x.size());
     for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
         ownPoints_.push_back({static_cast<std::int32_t>(x[i]), static_cast<std::int32_t>(y[i])});
     }
+    pts_ = ownPoints_;
     for (std::size_t e = 0; e < triangles_.size(); ++e) {
         vertexEdge_[Ix(triangles_[e])] = static_cast<std::int32_t>(e);
     }
 }
 
-ConstraintInserter::ConstraintInserter(const std::vector<GridPoint>& points, std::vector<std::int32_t>& triangles,
+ConstraintInserter::ConstraintInserter(std::span<const GridPoint> points, std::vector<std::int32_t>& triangles,
                                        std::vector<std::int32_t>& halfedges, bool delaunay)
     : pts_(points), triangles_(triangles), halfedges_(halfedges), vertexEdge_(points.size(), -1),
       trackChanges_(delaunay)

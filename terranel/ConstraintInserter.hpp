@@ -4,6 +4,7 @@
 // constrained, and the Delaunay condition is restored everywhere else. No
 // vertex is ever added. Works on the arrays of a Triangulation in place.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "terranel/DelaunaySweepHull.hpp"
@@ -20,7 +21,7 @@ public:
     // The vertices `points`, read in place for the inserter's life. When the
     // triangulation is `delaunay` as given, RestoreDelaunay needs to look only
     // at the edges of the triangles the inserter has changed.
-    ConstraintInserter(const std::vector<GridPoint>& points, std::vector<std::int32_t>& triangles,
+    ConstraintInserter(std::span<const GridPoint> points, std::vector<std::int32_t>& triangles,
                        std::vector<std::int32_t>& halfedges, bool delaunay);
     ConstraintInserter(const ConstraintInserter&) = delete;
     ConstraintInserter& operator=(const ConstraintInserter&) = delete;
@@ -70,7 +71,7 @@ private:
     std::int32_t FindEdgeNear(std::int32_t a, std::int32_t b, std::int32_t hint, bool& reversed) const;
 
     std::vector<GridPoint> ownPoints_; // the copy of the first constructor
-    const std::vector<GridPoint>& pts_;
+    std::span<const GridPoint> pts_;
     std::vector<std::int32_t>& triangles_;
     std::vector<std::int32_t>& halfedges_;
     std::vector<std::int32_t> vertexEdge_;

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/Memory.hpp"
@@ -48,7 +48,13 @@ Circle CircleOf(double bx, double by, double ex, double ey)
 
 class Sweep {
 public:
-    Sweep(const std::vector<GridPoint>& points, double cx, double cy) : pts_(points), cx_(cx), cy_(cy) {}
+    Sweep(std::span<const GridPoint> points, double cx, double cy, WorkingBlock& links)
+        : pts_(points.data()), n_(points.size()), cx_(cx), cy_(cy)
+    {
+        hullPrev_ = links.Place<std::int32_t>(0, n_);
+        hullNext_ = links.Place<std::int32_t>(n_ * sizeof(std::int32_t), n_);
+        hullTri_ = links.Place<std::int32_t>(2 * n_ * sizeof(std::int32_t), n_);
+    }
 
     void Run(SweepHull& out);
 
@@ -125,13 +131,14 @@ private:
     std::int32_t Legalize(std::int32_t a);
     [[gnu::noinline]] void RelinkHull(std::int32_t bl, std::int32_t a);
 
-    const std::vector<GridPoint>& pts_; // in insertion order
+    const GridPoint* pts_; // in insertion order
+    std::size_t n_;
     std::vector<std::int32_t> tri_;
     std::vector<std::int32_t> he_;
     // Per point, written before it is read, so left uninitialised.
-    std::unique_ptr<std::int32_t[]> hullPrev_;
-    std::unique_ptr<std::int32_t[]> hullNext_;
-    std::unique_ptr<std::int32_t[]> hullTri_;
+    std::int32_t* hullPrev_ = nullptr;
+    std::int32_t* hullNext_ = nullptr;
+    std::int32_t* hullTri_ = nullptr;
     std::vector<std::int32_t> hullHash_;
     std::int64_t hashSize_ = 1;
     std::int32_t hullStart_ = 0;
@@ -159,6 +166,15 @@ inline std::int32_t Next(std::int32_t e, std::int32_t corner)
 inline std::int32_t Prev(std::int32_t e, std::int32_t corner)
 {
     return corner == 0 ? e + 2 : e - 1;
+}
+
+// prev(e) for e >= 0 without its corner: e is a triangle's first half-edge
+// exactly when e times the inverse of 3 modulo 2^32 stays within 2^32 / 3,
+// one multiplication where the corner takes a division. Each flip's next
+// test waits for it.
+inline std::int32_t PrevOf(std::int32_t e)
+{
+    return static_cast<std::uint32_t>(e) * 0xAAAAAAABu <= 0x55555555u ? e + 2 : e - 1;
 }
 
 // The in-circle test of Legalize, taken about the new point c (which every
@@ -213,7 +229,7 @@ std::int32_t Sweep::Legalize(std::int32_t a)
 {
     std::int32_t* const tri = tri_.data();
     std::int32_t* const he = he_.data();
-    const GridPoint* const pts = pts_.data();
+    const GridPoint* const pts = pts_;
     Pending* stack = stack_.data();
     std::size_t depth = 0;
     std::int64_t flips = 0; // every flip leaves one edge on the stack
@@ -234,8 +250,7 @@ std::int32_t Sweep::Legalize(std::int32_t a)
         // The twin of ar, which each flip makes the last bl.
         std::int32_t har = he[Ix(ar)];
         while (b != -1) {
-            const std::int32_t cb = Corner(b);
-            const std::int32_t bl = Prev(b, cb);
+            const std::int32_t bl = PrevOf(b);
             const std::int32_t p1 = tri[Ix(bl)];
             const std::int32_t hbl = he[Ix(bl)];
             const Spoke w = SpokeOf(pts[Ix(p1)], c);
@@ -261,6 +276,7 @@ std::int32_t Sweep::Legalize(std::int32_t a)
                 stack_.resize(2 * depth + 64);
                 stack = stack_.data();
             }
+            const std::int32_t cb = Corner(b);
             stack[depth++] = {Next(b, cb), cb == 2 ? 0 : cb + 1};
             // a now runs from p1 to pl: u becomes w.
             uv = Cross(w, v);
@@ -285,17 +301,10 @@ std::int32_t Sweep::Legalize(std::int32_t a)
 void Sweep::Run(SweepHull& out)
 {
     out = SweepHull{};
-    const std::size_t n = pts_.size();
+    const std::size_t n = n_;
     const std::size_t maxTriangles = 2 * n - 5;
     Platform::ReserveLarge(tri_, 3 * maxTriangles);
     Platform::ReserveLarge(he_, tri_.capacity());
-    hullPrev_.reset(new std::int32_t[n]);
-    hullNext_.reset(new std::int32_t[n]);
-    hullTri_.reset(new std::int32_t[n]);
-    for (const std::int32_t* list : {hullPrev_.get(), hullNext_.get(), hullTri_.get()}) {
-        Platform::AdviseLargePages(list, n * sizeof(std::int32_t));
-        Platform::CommitPages(list, n * sizeof(std::int32_t));
-    }
     hashSize_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(n)))));
     hullHash_.assign(static_cast<std::size_t>(hashSize_), -1);
 
@@ -493,49 +502,58 @@ std::uint64_t SweepDistanceKey(std::int64_t x, std::int64_t y, const SweepSeeds&
     return std::bit_cast<std::uint64_t>(dx * dx + dy * dy);
 }
 
-std::vector<KeyIndex> SortBySweepDistance(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
-                                          const SweepSeeds& seeds)
+SweepMemory::SweepMemory(std::size_t points) : first(12 * points + 16), second(12 * points + 16) {}
+
+std::span<KeyIndex> SortBySweepDistance(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+                                        const SweepSeeds& seeds, SweepMemory& memory)
 {
-    std::vector<KeyIndex> items;
-    Platform::ReserveLarge(items, x.size());
-    items.resize(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i) {
+    const std::size_t n = x.size();
+    KeyIndex* const items = memory.first.Place<KeyIndex>(0, n);
+    KeyIndex* const spare = memory.second.Place<KeyIndex>(0, n);
+    for (std::size_t i = 0; i < n; ++i) {
         items[i] = {SweepDistanceKey(x[i], y[i], seeds), static_cast<std::int32_t>(i)};
     }
-    RadixSortByKey(items);
-    return items;
+    KeyIndex* const sorted = RadixSortByKey(items, spare, n);
+    if (sorted != items) {
+        swap(memory.first, memory.second);
+    }
+    return {sorted, n};
 }
 
-void SweepInOrder(const std::vector<GridPoint>& points, const SweepSeeds& seeds, SweepHull& out)
+void SweepInOrder(std::span<const GridPoint> points, const SweepSeeds& seeds, SweepMemory& memory, SweepHull& out)
 {
-    Sweep sweep(points, seeds.cx, seeds.cy);
+    Sweep sweep(points, seeds.cx, seeds.cy, memory.first);
     sweep.Run(out);
 }
 
-std::vector<std::int32_t> InsertionOrder(const SweepSeeds& seeds, const std::vector<KeyIndex>& byDistance)
+std::span<std::int32_t> InsertionOrder(const SweepSeeds& seeds, std::span<const KeyIndex> byDistance,
+                                       SweepMemory& memory)
 {
-    std::vector<std::int32_t> order;
-    Platform::ReserveLarge(order, byDistance.size());
-    order.push_back(seeds.i0);
-    order.push_back(seeds.i1);
-    order.push_back(seeds.i2);
-    for (const KeyIndex& k : byDistance) {
-        if (k.index != seeds.i0 && k.index != seeds.i1 && k.index != seeds.i2) {
-            order.push_back(k.index);
+    std::int32_t* const order = memory.second.Place<std::int32_t>(0, byDistance.size());
+    std::size_t k = 0;
+    order[k++] = seeds.i0;
+    order[k++] = seeds.i1;
+    order[k++] = seeds.i2;
+    for (const KeyIndex& item : byDistance) {
+        const std::int32_t i = item.index;
+        if (i != seeds.i0 && i != seeds.i1 && i != seeds.i2) {
+            order[k++] = i;
         }
     }
-    return order;
+    return {order, k};
 }
 
-std::vector<GridPoint> PointsInOrder(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
-                                     const std::vector<std::int32_t>& order)
+std::span<GridPoint> PointsInOrder(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+                                   std::span<const std::int32_t> order, SweepMemory& memory)
 {
-    std::vector<GridPoint> points;
-    Platform::ReserveLarge(points, order.size());
-    for (const std::int32_t v : order) {
-        points.push_back({static_cast<std::int32_t>(x[Ix(v)]), static_cast<std::int32_t>(y[Ix(v)])});
+    // After the order, at the next multiple of 8 bytes.
+    const std::size_t offset = (order.size() * sizeof(std::int32_t) + 7) / 8 * 8;
+    GridPoint* const points = memory.second.Place<GridPoint>(offset, order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t v = Ix(order[k]);
+        points[k] = {static_cast<std::int32_t>(x[v]), static_cast<std::int32_t>(y[v])};
     }
-    return points;
+    return {points, order.size()};
 }
 
 bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y, SweepHull& out)
@@ -546,15 +564,15 @@ bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std
     if (n < 3 || n > kMaxSweepPoints || !ChooseSweepSeeds(x, y, seeds)) {
         return false;
     }
-    const std::vector<std::int32_t> order = InsertionOrder(seeds, SortBySweepDistance(x, y, seeds));
-    const std::vector<GridPoint> points = PointsInOrder(x, y, order);
-    SweepInOrder(points, seeds, out);
+    SweepMemory memory(n);
+    const std::span<const std::int32_t> order = InsertionOrder(seeds, SortBySweepDistance(x, y, seeds, memory), memory);
+    SweepInOrder(PointsInOrder(x, y, order, memory), seeds, memory, out);
     RenumberVertices(out.triangles, order);
     RenumberVertices(out.hull, order);
     return true;
 }
 
-void RenumberVertices(std::vector<std::int32_t>& vertices, const std::vector<std::int32_t>& order)
+void RenumberVertices(std::vector<std::int32_t>& vertices, std::span<const std::int32_t> order)
 {
     for (std::int32_t& v : vertices) {
         v = order[Ix(v)];

@@ -6,10 +6,12 @@
 // in the distance order and to keep working in the sweep's vertex numbering.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "terranel/RadixSort.hpp"
 #include "terranel/Triangulation.hpp"
+#include "terranel/WorkingBlock.hpp"
 
 namespace TRN {
 
@@ -39,21 +41,37 @@ bool ChooseSweepSeeds(const std::vector<std::int64_t>& x, const std::vector<std:
 // whose bit pattern orders like the value.
 std::uint64_t SweepDistanceKey(std::int64_t x, std::int64_t y, const SweepSeeds& seeds);
 
-// Every point as (SweepDistanceKey, index), ascending by key and then index.
-std::vector<KeyIndex> SortBySweepDistance(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
-                                          const SweepSeeds& seeds);
+// The working memory of the stages below, two blocks of 12 bytes a point used
+// in turn, so that the stages touch few fresh pages: the distance order lies
+// in `first` while `second` serves its sort; the insertion order and the
+// compact points then take `second`, and the sweep's hull links take `first`
+// once the distance order is done with.
+struct SweepMemory {
+    explicit SweepMemory(std::size_t points);
+    WorkingBlock first;
+    WorkingBlock second;
+};
+
+// Every point as (SweepDistanceKey, index), ascending by key and then index;
+// in `memory.first`.
+std::span<KeyIndex> SortBySweepDistance(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+                                        const SweepSeeds& seeds, SweepMemory& memory);
 
 // The insertion order: the seeds, then the other points of `byDistance` (the
-// result of SortBySweepDistance) in their order; entry k is the vertex inserted k-th.
-std::vector<std::int32_t> InsertionOrder(const SweepSeeds& seeds, const std::vector<KeyIndex>& byDistance);
+// result of SortBySweepDistance) in their order; entry k is the vertex
+// inserted k-th. In `memory.second`.
+std::span<std::int32_t> InsertionOrder(const SweepSeeds& seeds, std::span<const KeyIndex> byDistance,
+                                       SweepMemory& memory);
 
-// The points (x[order[k]], y[order[k]]) for the sweep, compact, in insertion order.
-std::vector<GridPoint> PointsInOrder(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
-                                     const std::vector<std::int32_t>& order);
+// The points (x[order[k]], y[order[k]]) for the sweep, compact, in insertion
+// order; in `memory.second`, beside the order.
+std::span<GridPoint> PointsInOrder(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
+                                   std::span<const std::int32_t> order, SweepMemory& memory);
 
 // The sweep over `points` in insertion order: the seeds are points 0, 1 and 2
 // (counter-clockwise), the rest follow by distance from the centre (cx, cy) of
-// `seeds`. The result is numbered like `points`.
-void SweepInOrder(const std::vector<GridPoint>& points, const SweepSeeds& seeds, SweepHull& out);
+// `seeds`. The result is numbered like `points`. The hull links take
+// `memory.first`.
+void SweepInOrder(std::span<const GridPoint> points, const SweepSeeds& seeds, SweepMemory& memory, SweepHull& out);
 
 } // namespace TRN

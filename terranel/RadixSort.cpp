@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace TRN {
 
 namespace {
 
-constexpr int kDigitBits = 11; // 2048 buckets: the scattered writes stay in cache
+// 256 buckets: the scattered writes of a pass go to few enough places at once
+// that their lines and pages stay in the caches, with normal pages as well.
+constexpr int kDigitBits = 8;
 constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
 
 bool ByKey(const KeyIndex& a, const KeyIndex& b)
@@ -18,22 +21,20 @@ bool ByKey(const KeyIndex& a, const KeyIndex& b)
     return a.key < b.key;
 }
 
-// Stable least-significant-digit passes over the digits at `shifts`; every
-// digit's counts come from one reading of the items, and a digit that all
-// keys share is skipped.
+// Stable least-significant-digit passes over the digits at `shifts`, back and
+// forth between `items` and `spare`; every digit's counts come from one
+// reading of the items, and a digit that all keys share is skipped. Gives the
+// one of the two that holds the sorted items.
 template <std::size_t kDigits>
-void RadixPasses(std::vector<KeyIndex>& items, const std::array<int, kDigits>& shifts)
+KeyIndex* RadixPasses(KeyIndex* items, KeyIndex* spare, std::size_t n, const std::array<int, kDigits>& shifts)
 {
-    const std::size_t n = items.size();
     std::vector<std::size_t> counts(kDigits * kBuckets, 0);
-    for (const KeyIndex& it : items) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t key = items[i].key;
         for (std::size_t d = 0; d < kDigits; ++d) {
-            ++counts[d * kBuckets + ((it.key >> shifts[d]) & (kBuckets - 1))];
+            ++counts[d * kBuckets + ((key >> shifts[d]) & (kBuckets - 1))];
         }
     }
-    std::vector<KeyIndex> spare;
-    Platform::ReserveLarge(spare, n);
-    spare.resize(n);
     for (std::size_t d = 0; d < kDigits; ++d) {
         std::size_t* c = counts.data() + d * kBuckets;
         if (c[(items[0].key >> shifts[d]) & (kBuckets - 1)] == n) {
@@ -45,24 +46,25 @@ void RadixPasses(std::vector<KeyIndex>& items, const std::array<int, kDigits>& s
             c[b] = sum;
             sum += here;
         }
-        for (const KeyIndex& it : items) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const KeyIndex it = items[i];
             spare[c[(it.key >> shifts[d]) & (kBuckets - 1)]++] = it;
         }
-        items.swap(spare);
+        std::swap(items, spare);
     }
+    return items;
 }
 
 } // namespace
 
-void RadixSortByKey(std::vector<KeyIndex>& items)
+KeyIndex* RadixSortByKey(KeyIndex* items, KeyIndex* spare, std::size_t n)
 {
-    const std::size_t n = items.size();
     if (n < 2048) {
-        std::stable_sort(items.begin(), items.end(), ByKey);
-        return;
+        std::stable_sort(items, items + n, ByKey);
+        return items;
     }
-    // The upper 32 bits of the keys (bits 32 to 63) in three digits.
-    RadixPasses<3>(items, {32, 43, 54});
+    // The upper 32 bits of the keys (bits 32 to 63) in four digits.
+    items = RadixPasses<4>(items, spare, n, {32, 40, 48, 56});
     // Runs that share the upper half, put in order by the whole key.
     constexpr std::size_t kInsertionRun = 32;
     for (std::size_t a = 0; a < n;) {
@@ -72,8 +74,7 @@ void RadixSortByKey(std::vector<KeyIndex>& items)
             ++b;
         }
         if (b - a > kInsertionRun) {
-            std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(a),
-                             items.begin() + static_cast<std::ptrdiff_t>(b), ByKey);
+            std::stable_sort(items + a, items + b, ByKey);
         } else {
             for (std::size_t i = a + 1; i < b; ++i) {
                 const KeyIndex moving = items[i];
@@ -85,6 +86,19 @@ void RadixSortByKey(std::vector<KeyIndex>& items)
             }
         }
         a = b;
+    }
+    return items;
+}
+
+void RadixSortByKey(std::vector<KeyIndex>& items)
+{
+    std::vector<KeyIndex> spare;
+    if (items.size() >= 2048) {
+        Platform::ReserveLarge(spare, items.size());
+        spare.resize(items.size());
+    }
+    if (RadixSortByKey(items.data(), spare.data(), items.size()) != items.data()) {
+        items.swap(spare);
     }
 }
 

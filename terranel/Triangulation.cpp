@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "platform/Memory.hpp"
@@ -176,7 +177,7 @@ void CollectDistinct(const PreparedSurvey& prepared, std::size_t count, std::vec
 // its vertex, and `byDistance` keeps the first occurrences, by vertex); two
 // different positions on one millimetre give false. With nothing repeated,
 // every list stays as it is and `vertexOf` stays empty.
-bool MergeRepeats(Triangulation& t, std::vector<KeyIndex>& byDistance, SweepSeeds& seeds,
+bool MergeRepeats(Triangulation& t, std::span<KeyIndex>& byDistance, SweepSeeds& seeds,
                   std::vector<std::int32_t>& vertexOf)
 {
     std::vector<std::pair<std::int32_t, std::int32_t>> repeats; // (offered point, its first occurrence)
@@ -244,7 +245,7 @@ bool MergeRepeats(Triangulation& t, std::vector<KeyIndex>& byDistance, SweepSeed
             byDistance[kept++] = {byDistance[k].key, vertexOf[Ix(i)]};
         }
     }
-    byDistance.resize(kept);
+    byDistance = byDistance.first(kept);
     // A seed is never a repeat: it would tie with its first occurrence, and ties keep the lower index.
     seeds.i0 = vertexOf[Ix(seeds.i0)];
     seeds.i1 = vertexOf[Ix(seeds.i1)];
@@ -333,12 +334,13 @@ struct MeshBuild {
     double y0 = 0.0;
     bool onGrid = true; // every offered point lies on the grid
     SweepSeeds seeds;
-    std::vector<KeyIndex> byDistance;   // the vertices by distance from the sweep's centre
+    std::optional<SweepMemory> memory;  // the working lists below that have no std::vector
+    std::span<KeyIndex> byDistance;     // the vertices by distance from the sweep's centre
     std::vector<std::int32_t> vertexOf; // offered point -> vertex, when some position repeats
     std::vector<std::pair<std::int32_t, std::int32_t>> ridgePairs; // ridge segments, as vertex pairs
     std::vector<std::pair<std::int32_t, std::int32_t>> linePairs;  // DXF line segments, as vertex pairs
-    std::vector<std::int32_t> order;                               // insertion order -> vertex
-    std::vector<GridPoint> pts;                                    // the vertices in insertion order
+    std::span<std::int32_t> order;                                 // insertion order -> vertex
+    std::span<GridPoint> pts;                                      // the vertices in insertion order
     std::int32_t skipped = 0;                                      // points the sweep skipped
     KeySet segmentKeys;                                            // every segment once, in the sweep's numbering
     std::vector<std::pair<std::int32_t, std::int32_t>> ridges; // the ridge segments to force, in the sweep's numbering
@@ -401,7 +403,8 @@ bool OrderForSweep(Triangulation& t, MeshBuild& b)
 {
     bool buildable = b.onGrid && b.offered >= 3 && ChooseSweepSeeds(t.x, t.y, b.seeds);
     if (buildable) {
-        b.byDistance = SortBySweepDistance(t.x, t.y, b.seeds);
+        b.memory.emplace(b.offered);
+        b.byDistance = SortBySweepDistance(t.x, t.y, b.seeds, *b.memory);
         buildable = MergeRepeats(t, b.byDistance, b.seeds, b.vertexOf) && t.points.size() <= kMaxSweepPoints;
     }
     return buildable;
@@ -410,7 +413,8 @@ bool OrderForSweep(Triangulation& t, MeshBuild& b)
 // A build that ends before the sweep leaves only the distinct positions.
 void KeepOnlyDistinctPositions(const PreparedSurvey& prepared, Triangulation& t, MeshBuild& b)
 {
-    Release(b.byDistance);
+    b.byDistance = {};
+    b.memory.reset();
     Release(t.x);
     Release(t.y);
     CollectDistinct(prepared, b.offered, t.points);
@@ -421,7 +425,7 @@ void KeepOnlyDistinctPositions(const PreparedSurvey& prepared, Triangulation& t,
 // distance from the centre.
 void CollectSegments(const PreparedSurvey& prepared, const Triangulation& t, MeshBuild& b)
 {
-    const std::vector<KeyIndex>& byDistance = b.byDistance;
+    const std::span<const KeyIndex> byDistance = b.byDistance;
     const std::vector<std::int32_t>& vertexOf = b.vertexOf;
     const SweepSeeds& seeds = b.seeds;
     const double x0 = b.x0;
@@ -467,11 +471,11 @@ void CollectSegments(const PreparedSurvey& prepared, const Triangulation& t, Mes
 // marks works in it; the result is numbered back at the end.
 void SweepInInsertionOrder(Triangulation& t, MeshBuild& b)
 {
-    b.order = InsertionOrder(b.seeds, b.byDistance);
-    Release(b.byDistance);
-    b.pts = PointsInOrder(t.x, t.y, b.order);
+    b.order = InsertionOrder(b.seeds, b.byDistance, *b.memory);
+    b.byDistance = {};
+    b.pts = PointsInOrder(t.x, t.y, b.order, *b.memory);
     SweepHull sweep;
-    SweepInOrder(b.pts, b.seeds, sweep);
+    SweepInOrder(b.pts, b.seeds, *b.memory, sweep);
     t.triangles = std::move(sweep.triangles);
     t.halfedges = std::move(sweep.halfedges);
     t.hull = std::move(sweep.hull);
@@ -484,7 +488,7 @@ void NumberSegmentsForSweep(const Triangulation& t, MeshBuild& b)
     KeySet& segmentKeys = b.segmentKeys;
     if (!b.ridgePairs.empty() || !b.linePairs.empty()) {
         const std::size_t n = t.points.size();
-        std::vector<std::int32_t> localOf(n);
+        std::int32_t* const localOf = b.memory->first.Place<std::int32_t>(0, n); // the sweep's hull links are done with
         for (std::size_t k = 0; k < n; ++k) {
             localOf[Ix(b.order[k])] = static_cast<std::int32_t>(k);
         }
@@ -505,6 +509,7 @@ void NumberSegmentsForSweep(const Triangulation& t, MeshBuild& b)
     }
     Release(b.ridgePairs);
     Release(b.linePairs);
+    b.memory->first = WorkingBlock{};
 }
 
 // Ridges forced in. The sweep's triangulation is Delaunay, so without a
@@ -571,13 +576,16 @@ void MarkSegmentEdges(Triangulation& t, MeshBuild& b)
 // too.
 void MeasureEdgesAndNumberBack(Triangulation& t, MeshBuild& b)
 {
-    const std::vector<GridPoint>& pts = b.pts;
-    const std::vector<std::int32_t>& order = b.order;
+    const std::span<const GridPoint> pts = b.pts;
+    const std::span<const std::int32_t> order = b.order;
     const std::size_t halfedgeCount = t.triangles.size();
-    const auto squaredLength = [&pts](std::int32_t u, std::int32_t v) {
-        const std::int64_t dx = std::int64_t{pts[Ix(v)].x} - pts[Ix(u)].x;
-        const std::int64_t dy = std::int64_t{pts[Ix(v)].y} - pts[Ix(u)].y;
+    const auto squared = [](const GridPoint& p, const GridPoint& q) {
+        const std::int64_t dx = std::int64_t{q.x} - p.x;
+        const std::int64_t dy = std::int64_t{q.y} - p.y;
         return dx * dx + dy * dy;
+    };
+    const auto squaredLength = [&pts, &squared](std::int32_t u, std::int32_t v) {
+        return squared(pts[Ix(u)], pts[Ix(v)]);
     };
     const std::size_t edgeCount = (halfedgeCount + t.hull.size()) / 2;
     std::vector<std::int64_t> sample;
@@ -593,14 +601,17 @@ void MeasureEdgesAndNumberBack(Triangulation& t, MeshBuild& b)
     }
     UpperMedian median(edgeCount, std::move(sample));
     for (std::size_t tri = 0; tri < halfedgeCount; tri += 3) {
+        // Each corner's point and new number read once, before the triangle is written.
         const std::int32_t v[3] = {t.triangles[tri], t.triangles[tri + 1], t.triangles[tri + 2]};
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::size_t e = tri + k;
-            const std::int32_t u = v[k];
-            const std::int32_t w = v[k == 2 ? 0 : k + 1];
-            median.AddIf(t.halfedges[e] < static_cast<std::int32_t>(e), squaredLength(u, w));
-            t.triangles[e] = order[Ix(u)];
-        }
+        const GridPoint p[3] = {pts[Ix(v[0])], pts[Ix(v[1])], pts[Ix(v[2])]};
+        const std::int32_t back[3] = {order[Ix(v[0])], order[Ix(v[1])], order[Ix(v[2])]};
+        const auto e = static_cast<std::int32_t>(tri);
+        median.AddIf(t.halfedges[tri] < e, squared(p[0], p[1]));
+        median.AddIf(t.halfedges[tri + 1] < e + 1, squared(p[1], p[2]));
+        median.AddIf(t.halfedges[tri + 2] < e + 2, squared(p[2], p[0]));
+        t.triangles[tri] = back[0];
+        t.triangles[tri + 1] = back[1];
+        t.triangles[tri + 2] = back[2];
     }
     const std::size_t h = t.hull.size();
     for (std::size_t j = 0; j < h; ++j) {

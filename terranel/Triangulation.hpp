@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "terranel/MeshPoint.hpp"
@@ -166,7 +167,7 @@ inline int InCircle(const std::vector<std::int64_t>& x, const std::vector<std::i
 bool DelaunaySweepHull(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y, SweepHull& out);
 
 // Replaces every vertex v by order[v].
-void RenumberVertices(std::vector<std::int32_t>& vertices, const std::vector<std::int32_t>& order);
+void RenumberVertices(std::vector<std::int32_t>& vertices, std::span<const std::int32_t> order);
 
 // The survey's triangulation with its ridge lines forced in.
 Triangulation MeshTriangulation(const PreparedSurvey& prepared);

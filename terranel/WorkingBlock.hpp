@@ -1,0 +1,54 @@
+#pragma once
+// A block of working memory that the stages of one computation use in turn,
+// each for lists of its own: fresh memory costs a trip into the system for
+// every page at its first touch, memory used again costs nothing more. The
+// block is committed in one call when it is taken.
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+#include "platform/Memory.hpp"
+
+namespace TRN {
+
+class WorkingBlock {
+public:
+    WorkingBlock() = default;
+    explicit WorkingBlock(std::size_t bytes)
+        : bytes_(std::make_unique_for_overwrite<std::byte[]>(bytes == 0 ? 1 : bytes)), size_(bytes)
+    {
+        Platform::AdviseLargePages(bytes_.get(), size_);
+        Platform::CommitPages(bytes_.get(), size_);
+    }
+
+    // Room for `count` values of T at `offset` bytes into the block, left
+    // uninitialised; whatever lay there before is given up.
+    template <class T>
+    T* Place(std::size_t offset, std::size_t count)
+    {
+        static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+        if (offset % alignof(T) != 0 || offset > size_ || count > (size_ - offset) / sizeof(T)) {
+            throw std::length_error("working block too small");
+        }
+        T* const first = reinterpret_cast<T*>(bytes_.get() + offset);
+        std::uninitialized_default_construct_n(first, count); // starts the values' lifetime; no code
+        return std::launder(first);
+    }
+
+    std::size_t Size() const { return size_; }
+
+    friend void swap(WorkingBlock& a, WorkingBlock& b) noexcept
+    {
+        std::swap(a.bytes_, b.bytes_);
+        std::swap(a.size_, b.size_);
+    }
+
+private:
+    std::unique_ptr<std::byte[]> bytes_;
+    std::size_t size_ = 0;
+};
+
+} // namespace TRN
