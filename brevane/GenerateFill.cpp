@@ -371,7 +371,30 @@ void NoteWordIds(const std::string& part, FillStats& stats)
     NoteIds(XmlTagScanner(part, false), names, stats.usedIds);
 }
 
+PartMarks ReadPartMarks(std::string_view part)
+{
+    constexpr std::size_t kChunk = std::size_t{1} << 16;
+    constexpr std::string_view kDeclaration = "xmlns";
+    PartMarks marks;
+    for (std::size_t from = 0; from < part.size(); from += kChunk) {
+        // Each chunk reaches into the next by as much as a mark across the
+        // seam needs; what starts there is found again with the next chunk.
+        const std::string_view chunk = part.substr(from, kChunk + kDeclaration.size() - 1);
+        marks.placeholders = marks.placeholders || chunk.find("{{") != std::string_view::npos;
+        for (std::size_t at = chunk.find(kDeclaration); at != std::string_view::npos && at < kChunk;
+             at = chunk.find(kDeclaration, at + 1)) {
+            marks.lastDeclaration = from + at;
+        }
+    }
+    return marks;
+}
+
 WordMarkup ReadWordMarkup(const std::string& part, WordNames& names)
+{
+    return ReadWordMarkup(part, names, ReadPartMarks(part).lastDeclaration);
+}
+
+WordMarkup ReadWordMarkup(const std::string& part, WordNames& names, std::size_t lastDeclaration)
 {
     names = WordNames("w");
     // Mostly every declaration sits on the root: then the root alone tells.
@@ -387,7 +410,7 @@ WordMarkup ReadWordMarkup(const std::string& part, WordNames& names)
     }
     std::vector<XmlAttribute> attributes;
     if (root != NoToken && ReadTagAttributes(headScan, root, attributes) &&
-        part.find("xmlns", headScan.End(root)) == std::string::npos) {
+        (lastDeclaration == std::string::npos || lastDeclaration < headScan.End(root))) {
         std::vector<std::string_view> bound; // prefixes the root binds to Word's namespace
         bool defaultIsWord = false;
         bool bindsW = false;

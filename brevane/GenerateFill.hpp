@@ -63,6 +63,17 @@ enum class WordMarkup : std::uint8_t {
     Unreadable,
 };
 WordMarkup ReadWordMarkup(const std::string& part, WordNames& names);
+// The same, told where the part's last "xmlns" begins (npos when none).
+WordMarkup ReadWordMarkup(const std::string& part, WordNames& names, std::size_t lastDeclaration);
+
+// Whether a part holds "{{", and where its last "xmlns" begins (npos when
+// none), from one pass over the text: a large part is read from memory once
+// for both.
+struct PartMarks {
+    bool placeholders = false;
+    std::size_t lastDeclaration = std::string::npos;
+};
+PartMarks ReadPartMarks(std::string_view part);
 
 struct BookmarkProblem {
     std::string name; // field name; SeveralFields: every fitting field, " / " between

@@ -420,12 +420,13 @@ std::string FillDocumentPart(const std::string& part, const std::vector<FieldVal
 {
     // Each step is skipped where it can't apply, and no step copies the part
     // only to hand it on.
-    const bool placeholders = part.find("{{") != std::string::npos;
+    const PartMarks marks = ReadPartMarks(part);
+    const bool placeholders = marks.placeholders;
     if (!placeholders && part.find("bookmarkStart") == std::string::npos) {
         return part;
     }
     WordNames names;
-    const WordMarkup markup = ReadWordMarkup(part, names);
+    const WordMarkup markup = ReadWordMarkup(part, names, marks.lastDeclaration);
     if (markup != WordMarkup::Readable) {
         stats.unreadableParts += markup == WordMarkup::Unreadable ? 1 : 0;
         return part;

@@ -214,6 +214,40 @@ TEST(GenerateFill, IndentedPartsKeepBlanksOutOfNames)
 // filled and refreshed in that prefix; the strict form of the namespace too. A
 // part that spells Word's namespace in more than one way is left as it is and
 // counted as unreadable; a part in other namespaces only is no Word part.
+// The one pass that looks for placeholders and the last namespace
+// declaration finds them wherever they lie, across the seams of the pieces
+// it reads too.
+TEST(GenerateFill, PartMarksAcrossTheText)
+{
+    constexpr std::size_t kSeam = std::size_t{1} << 16;
+    const auto at = [](std::size_t offset, const std::string& mark, std::size_t size) {
+        std::string text(size, '.');
+        text.replace(offset, mark.size(), mark);
+        return text;
+    };
+    struct Case {
+        std::string text;
+        bool placeholders;
+        std::size_t lastDeclaration;
+    };
+    const Case cases[] = {
+        {"", false, std::string::npos},
+        {"{ {xmln s", false, std::string::npos},
+        {"<a xmlns=\"u\"><b xmlns:p=\"v\">{{N}}</b></a>", true, 16},
+        {at(kSeam - 1, "{{", 2 * kSeam), true, std::string::npos},
+        {at(kSeam - 2, "xmlns", 2 * kSeam), false, kSeam - 2},
+        {at(kSeam, "xmlns", kSeam + 5), false, kSeam},
+        {at(3 * kSeam - 5, "xmlns", 3 * kSeam), false, 3 * kSeam - 5},
+        {at(kSeam - 4, "xmlnsxmlns", 2 * kSeam), false, kSeam + 1},
+    };
+    for (const Case& c : cases) {
+        const PartMarks marks = ReadPartMarks(c.text);
+        EXPECT_EQ(marks.placeholders, c.placeholders) << c.text.size();
+        EXPECT_EQ(marks.lastDeclaration, c.lastDeclaration) << c.text.size();
+        EXPECT_EQ(marks.lastDeclaration, c.text.rfind("xmlns"));
+    }
+}
+
 TEST(GenerateFill, WordNamespaceMatchedByNamespaceNotPrefix)
 {
     const std::string main = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
