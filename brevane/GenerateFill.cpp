@@ -371,6 +371,19 @@ void NoteWordIds(const std::string& part, FillStats& stats)
     NoteIds(XmlTagScanner(part, false), names, stats.usedIds);
 }
 
+namespace {
+
+// Whether a namespace declaration begins at or after `from`.
+bool DeclaresFrom(const std::string& part, std::size_t from, const PartMarks* marks)
+{
+    if (marks == nullptr) {
+        return part.find("xmlns", from) != std::string::npos;
+    }
+    return marks->lastDeclaration != std::string::npos && marks->lastDeclaration >= from;
+}
+
+} // namespace
+
 PartMarks ReadPartMarks(std::string_view part)
 {
     constexpr std::size_t kChunk = std::size_t{1} << 16;
@@ -389,12 +402,7 @@ PartMarks ReadPartMarks(std::string_view part)
     return marks;
 }
 
-WordMarkup ReadWordMarkup(const std::string& part, WordNames& names)
-{
-    return ReadWordMarkup(part, names, ReadPartMarks(part).lastDeclaration);
-}
-
-WordMarkup ReadWordMarkup(const std::string& part, WordNames& names, std::size_t lastDeclaration)
+WordMarkup ReadWordMarkup(const std::string& part, WordNames& names, const PartMarks* marks)
 {
     names = WordNames("w");
     // Mostly every declaration sits on the root: then the root alone tells.
@@ -410,7 +418,7 @@ WordMarkup ReadWordMarkup(const std::string& part, WordNames& names, std::size_t
     }
     std::vector<XmlAttribute> attributes;
     if (root != NoToken && ReadTagAttributes(headScan, root, attributes) &&
-        (lastDeclaration == std::string::npos || lastDeclaration < headScan.End(root))) {
+        !DeclaresFrom(part, headScan.End(root), marks)) {
         std::vector<std::string_view> bound; // prefixes the root binds to Word's namespace
         bool defaultIsWord = false;
         bool bindsW = false;

@@ -62,10 +62,6 @@ enum class WordMarkup : std::uint8_t {
     NotWord,
     Unreadable,
 };
-WordMarkup ReadWordMarkup(const std::string& part, WordNames& names);
-// The same, told where the part's last "xmlns" begins (npos when none).
-WordMarkup ReadWordMarkup(const std::string& part, WordNames& names, std::size_t lastDeclaration);
-
 // Whether a part holds "{{", and where its last "xmlns" begins (npos when
 // none), from one pass over the text: a large part is read from memory once
 // for both.
@@ -74,6 +70,10 @@ struct PartMarks {
     std::size_t lastDeclaration = std::string::npos;
 };
 PartMarks ReadPartMarks(std::string_view part);
+
+// With `marks` of the part given, the part is not searched again for
+// declarations after its root.
+WordMarkup ReadWordMarkup(const std::string& part, WordNames& names, const PartMarks* marks = nullptr);
 
 struct BookmarkProblem {
     std::string name; // field name; SeveralFields: every fitting field, " / " between

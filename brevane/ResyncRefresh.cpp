@@ -426,7 +426,7 @@ std::string FillDocumentPart(const std::string& part, const std::vector<FieldVal
         return part;
     }
     WordNames names;
-    const WordMarkup markup = ReadWordMarkup(part, names, marks.lastDeclaration);
+    const WordMarkup markup = ReadWordMarkup(part, names, &marks);
     if (markup != WordMarkup::Readable) {
         stats.unreadableParts += markup == WordMarkup::Unreadable ? 1 : 0;
         return part;
@@ -439,9 +439,10 @@ std::string FillDocumentPart(const std::string& part, const std::vector<FieldVal
     std::string result = RefreshBookmarks(placeholders ? merged : part, fields, index, stats, names);
     // Without placeholders in the part, only a value written into a bookmark
     // can have brought one in.
-    const bool valueHolds = std::any_of(fields.begin(), fields.end(),
-                                        [](const FieldValue& f) { return f.value.find("{{") != std::string::npos; });
-    if ((placeholders || valueHolds) && result.find("{{") != std::string::npos) {
+    const bool mayHold = placeholders || std::any_of(fields.begin(), fields.end(), [](const FieldValue& f) {
+                             return f.value.find("{{") != std::string::npos;
+                         });
+    if (mayHold && result.find("{{") != std::string::npos) {
         result = ReplacePlaceholders(result, fields, index, counter, stats, names);
         CollectLeftoverPlaceholders(result, index, stats, names);
     }

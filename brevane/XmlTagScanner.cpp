@@ -3,7 +3,6 @@
 #include "core/Text.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 
 namespace BRV {
@@ -33,33 +32,6 @@ int DigitValue(char c, std::uint32_t base)
     return v;
 }
 
-// How often `c` occurs in `text`: counted in byte-wide lanes, each emptied
-// before it can overflow, which compilers turn into vector code.
-std::size_t CountOf(std::string_view text, char c)
-{
-    constexpr std::size_t kLanes = 32;
-    constexpr std::size_t kBlock = 255 * kLanes;
-    std::size_t total = 0;
-    for (std::size_t from = 0; from < text.size(); from += kBlock) {
-        const std::size_t size = std::min(kBlock, text.size() - from);
-        const char* block = text.data() + from;
-        std::array<unsigned char, kLanes> lanes{};
-        std::size_t k = 0;
-        for (; k + kLanes <= size; k += kLanes) {
-            for (std::size_t l = 0; l < kLanes; ++l) {
-                lanes[l] = static_cast<unsigned char>(lanes[l] + (block[k + l] == c ? 1 : 0));
-            }
-        }
-        for (const unsigned char lane : lanes) {
-            total += lane;
-        }
-        for (; k < size; ++k) {
-            total += block[k] == c ? 1 : 0;
-        }
-    }
-    return total;
-}
-
 // Every offset fits: the constructor refuses longer texts.
 std::uint32_t Offset(std::size_t at)
 {
@@ -81,16 +53,18 @@ XmlTagScanner::XmlTagScanner(const std::string& scanned, bool linkTags) : text(s
     // denser later only makes the lists grow.
     constexpr std::size_t kSample = std::size_t{1} << 16;
     const std::size_t sample = std::min(text.size(), kSample);
-    const std::size_t markup = CountOf(std::string_view(text).substr(0, sample), '<');
+    const auto markup =
+        static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(sample), '<'));
     const std::size_t estimate =
         sample == 0 ? 0 : markup * (text.size() / sample) + markup * (text.size() % sample) / sample;
     const std::size_t expected = std::min(estimate + estimate / 4, text.size() / 2) + 16;
     tokens.reserve(expected);
-    if (linkTags) {
+    linking_ = linkTags;
+    if (linking_) {
         match.reserve(expected);
         parent.reserve(expected);
     }
-    Tokenize(linkTags);
+    Tokenize();
     // Tokens after a mismatched end tag, and every token when not linked or
     // when the text could not be tokenized, have neither match nor parent.
     if (!ok && linking_) { // the tokenizer stopped
@@ -101,12 +75,12 @@ XmlTagScanner::XmlTagScanner(const std::string& scanned, bool linkTags) : text(s
     parent.resize(tokens.size(), NoToken);
 }
 
-void XmlTagScanner::Push(const XmlToken& token, std::uint32_t end, bool link, std::vector<std::uint32_t>& open)
+void XmlTagScanner::Push(const XmlToken& token, std::uint32_t end, std::vector<std::uint32_t>& open)
 {
     const auto i = static_cast<std::uint32_t>(tokens.size());
     tokens.push_back(token);
     end_ = end;
-    if (!link || !linking_) {
+    if (!linking_) {
         return;
     }
     match.push_back(NoToken);
@@ -114,9 +88,7 @@ void XmlTagScanner::Push(const XmlToken& token, std::uint32_t end, bool link, st
     if (token.kind == XmlTokenKind::StartTag) {
         open.push_back(i);
     } else if (token.kind == XmlTokenKind::EndTag) {
-        const XmlToken* start = open.empty() ? nullptr : &tokens[open.back()];
-        if (start == nullptr || start->nameSize != token.nameSize || start->nameTail != token.nameTail ||
-            NameOf(open.back()) != NameOf(i)) {
+        if (open.empty() || !NameIs(open.back(), NameOf(i))) {
             ok = false;
             linking_ = false;
             return;
@@ -129,7 +101,7 @@ void XmlTagScanner::Push(const XmlToken& token, std::uint32_t end, bool link, st
     }
 }
 
-void XmlTagScanner::Tokenize(bool link)
+void XmlTagScanner::Tokenize()
 {
     std::vector<std::uint32_t> open;
     const std::string_view t = text;
@@ -141,7 +113,7 @@ void XmlTagScanner::Tokenize(bool link)
             ok = false;
             return false;
         }
-        Push({Offset(p), XmlTokenKind::Other, 0, 0}, Offset(at + closer.size()), link, open);
+        Push({Offset(p), XmlTokenKind::Other, 0, 0}, Offset(at + closer.size()), open);
         p = at + closer.size();
         return true;
     };
@@ -151,7 +123,7 @@ void XmlTagScanner::Tokenize(bool link)
             if (next == std::string_view::npos) {
                 next = n;
             }
-            Push({Offset(p), XmlTokenKind::Text, 0, 0}, Offset(next), link, open);
+            Push({Offset(p), XmlTokenKind::Text, 0, 0}, Offset(next), open);
             p = next;
             continue;
         }
@@ -203,14 +175,14 @@ void XmlTagScanner::Tokenize(bool link)
                 kind = XmlTokenKind::EmptyTag;
             }
             const std::string_view name = t.substr(nameStart, nameEnd - nameStart);
-            Push({Offset(p), kind, NameSizeKey(name), NameTailKey(name)}, Offset(close + 1), link, open);
+            Push({Offset(p), kind, NameSizeKey(name), NameTailKey(name)}, Offset(close + 1), open);
             p = close + 1;
         }
         if (!closed) {
             return;
         }
     }
-    if (link && linking_ && !open.empty()) {
+    if (linking_ && !open.empty()) {
         ok = false; // a start tag left open
         linking_ = false;
     }

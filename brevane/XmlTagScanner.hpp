@@ -110,15 +110,15 @@ public:
     }
 
 private:
-    // Tokenizes, and with `link` pairs the tags as they come, while the
+    // Tokenizes, and when linking pairs the tags as they come, while the
     // start tag's name is likely still in the cache.
-    void Tokenize(bool link);
-    void Push(const XmlToken& token, std::uint32_t end, bool link, std::vector<std::uint32_t>& open);
+    void Tokenize();
+    void Push(const XmlToken& token, std::uint32_t end, std::vector<std::uint32_t>& open);
 
     // The end of a name of 255 bytes or more, found in the text.
     std::uint32_t LongNameEnd(std::uint32_t from) const;
 
-    bool linking_ = true;   // no end tag has been found without its start
+    bool linking_ = false;  // links asked for, and no end tag found without its start
     std::uint32_t end_ = 0; // where the last token ends
 };
 

@@ -19,15 +19,21 @@ void AdviseLargePages(const void* data, std::size_t bytes);
 // nothing changes where the system does not offer it.
 void CommitPages(const void* data, std::size_t bytes);
 
-// Makes room for `count` elements in a list and gives a newly taken block both
-// hints above, before the list is filled.
+// Both hints above, for a newly taken block about to be filled.
+inline void PrepareLargeBlock(const void* data, std::size_t bytes)
+{
+    AdviseLargePages(data, bytes);
+    CommitPages(data, bytes);
+}
+
+// Makes room for `count` elements in a list and prepares a newly taken block,
+// before the list is filled.
 template <class T>
 void ReserveLarge(std::vector<T>& list, std::size_t count)
 {
     if (count > list.capacity()) {
         list.reserve(count);
-        AdviseLargePages(list.data(), list.capacity() * sizeof(T));
-        CommitPages(list.data(), list.capacity() * sizeof(T));
+        PrepareLargeBlock(list.data(), list.capacity() * sizeof(T));
     }
 }
 

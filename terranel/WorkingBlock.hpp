@@ -20,8 +20,7 @@ public:
     explicit WorkingBlock(std::size_t bytes)
         : bytes_(std::make_unique_for_overwrite<std::byte[]>(bytes == 0 ? 1 : bytes)), size_(bytes)
     {
-        Platform::AdviseLargePages(bytes_.get(), size_);
-        Platform::CommitPages(bytes_.get(), size_);
+        Platform::PrepareLargeBlock(bytes_.get(), size_);
     }
 
     // Room for `count` values of T at `offset` bytes into the block, left
