@@ -20,13 +20,22 @@
 // figures are these. `--pages=large` leaves the system's large pages on (the
 // lists ask for them), for the secondary figure.
 //
+// Memory: by default every run gets its large lists fresh from the system, as
+// a triangulation that keeps nothing between calls does, and pays for the
+// first touch of every page (ours and CGAL's alike; far dearer on some
+// virtual machines than on others, which moves the ratios). `--memory=kept`
+// has the C library keep what a run frees for the next one, so that after the
+// first run no page is fresh: the times are then the computations' own, as on
+// a machine where fresh pages cost next to nothing.
+//
 // What explains a figure is printed with it: the processor, the page size and
 // the large-page setting, how much of the sweep's lists really sat on large
 // pages, the first-touch page faults per point of each run, the sweep's
 // in-circle tests, flips, hull-hash probes and hull steps per point, and, where
 // the machine offers them, hardware counts per point (cycles, instructions,
-// last-level cache misses, data TLB misses), and what a fresh page costs to
-// touch first here, page by page and committed in one call.
+// last-level cache misses, data TLB misses), what a fresh page costs to
+// touch first here, page by page and committed in one call, and what a load
+// that waits for the one before it costs over blocks from 32 KiB to 64 MiB.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnull-dereference"
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
@@ -39,6 +48,7 @@
 #include <malloc.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -55,6 +65,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <new>
 #include <optional>
@@ -496,16 +507,19 @@ public:
 // second or so at 1e6 points writes some 100 MB of it, ours and CGAL's alike,
 // so the figure says how much of the times above is the machine's. `commit`
 // has the system back the block in one call first, as the triangulation's
-// large lists do (Platform::CommitPages); the time is that of both steps.
+// large lists do (Platform::CommitPages); the time is that of both steps. The
+// block is mapped here rather than taken from the C library, which may hand
+// out memory it kept (--memory=kept).
 double MicrosecondsPerFreshPage(bool commit)
 {
     constexpr std::size_t kBytes = std::size_t{64} << 20;
     constexpr std::size_t kPage = 4096;
     const auto start = std::chrono::steady_clock::now();
-    auto* block = static_cast<volatile char*>(std::malloc(kBytes));
-    if (block == nullptr) {
+    void* const mapped = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
         return 0.0;
     }
+    auto* block = static_cast<volatile char*>(mapped);
     if (commit) {
         Platform::CommitPages(const_cast<char*>(block), kBytes);
     }
@@ -513,8 +527,50 @@ double MicrosecondsPerFreshPage(bool commit)
         block[i] = 1;
     }
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    std::free(const_cast<char*>(block));
+    munmap(mapped, kBytes);
     return us / static_cast<double>(kBytes / kPage);
+}
+
+// What one load costs when it waits for the one before it (a chase of
+// pointers in random order over a block of `bytes`, one per 64-byte line):
+// every in-circle test of the sweep reads a triangle that the previous step
+// pointed to, and then that triangle's point, so how far the front's recent
+// triangles and points reach beyond the processor's nearer caches decides
+// what a test costs. The block uses the pages of this run.
+double NanosecondsPerDependentLoad(std::size_t bytes)
+{
+    constexpr std::size_t kLine = 64 / sizeof(std::size_t);
+    const std::size_t lines = bytes / 64;
+    std::vector<std::size_t> order(lines);
+    for (std::size_t i = 0; i < lines; ++i) {
+        order[i] = i;
+    }
+    std::shuffle(order.begin(), order.end(), std::mt19937_64(7));
+    std::vector<std::size_t> next(lines * kLine);
+    for (std::size_t i = 0; i < lines; ++i) {
+        next[order[i] * kLine] = order[(i + 1) % lines] * kLine;
+    }
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < 2 * lines; ++i) {
+        at = next[at];
+    }
+    constexpr std::size_t kSteps = std::size_t{1} << 23;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < kSteps; ++i) {
+        at = next[at];
+    }
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(at);
+    return ns / static_cast<double>(kSteps);
+}
+
+void PrintLoadLatencies()
+{
+    std::printf("a load that waits for the one before it, here:");
+    for (const std::size_t kib :
+         {std::size_t{32}, std::size_t{256}, std::size_t{1024}, std::size_t{8192}, std::size_t{65536}}) {
+        std::printf(" %zu KiB %.1f ns%s", kib, NanosecondsPerDependentLoad(kib << 10), kib == 65536 ? "\n" : ",");
+    }
 }
 
 std::string HardwareText(const Row& r)
@@ -533,14 +589,14 @@ std::string HardwareText(const Row& r)
     return text;
 }
 
-void PrintTable(const char* pages)
+void PrintTable(const char* pages, const char* memory)
 {
     const auto& rows = Results();
     const auto get = [&rows](const char* what, int kind, std::size_t n) {
         const auto it = rows.find(Key(what, static_cast<Kind>(kind), n));
         return it == rows.end() ? Row{} : it->second;
     };
-    std::printf("\npages: %s\n", pages);
+    std::printf("\npages: %s\nmemory: %s\n", pages, memory);
     std::printf("%-22s %8s | %-18s %10s %8s %8s %8s |", "survey", "points", "what", "time ms", "ratio", "B/point",
                 "flt/pt");
     for (const char* name : HardwareCounters::kNames) {
@@ -591,6 +647,7 @@ void PrintTable(const char* pages)
     std::printf(
         "\nfresh memory here: %.2f us to first touch each 4 KiB page, %.2f us when committed in one call first\n",
         MicrosecondsPerFreshPage(false), MicrosecondsPerFreshPage(true));
+    PrintLoadLatencies();
 }
 
 // The first line of /proc/cpuinfo's "model name", or "unknown".
@@ -684,18 +741,28 @@ int StayOnThisProcessor()
 
 int main(int argc, char** argv)
 {
-    // --pages=large keeps the system's large pages; anything else of ours is
-    // left to the benchmark library.
+    // --pages=large keeps the system's large pages, --memory=kept the memory
+    // runs free (--pages=normal and --memory=fresh are the defaults); anything
+    // else is left to the benchmark library.
     bool largePages = false;
+    bool keepMemory = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pages=large") == 0) {
             largePages = true;
-        } else if (std::strcmp(argv[i], "--pages=normal") != 0) {
+        } else if (std::strcmp(argv[i], "--memory=kept") == 0) {
+            keepMemory = true;
+        } else if (std::strcmp(argv[i], "--pages=normal") != 0 && std::strcmp(argv[i], "--memory=fresh") != 0) {
             argv[kept++] = argv[i];
         }
     }
     argc = kept;
+    if (keepMemory) {
+        // No block of the runs (the largest are 32 MB at 1e6 points) is
+        // mapped on its own, and the heap is never given back.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    }
     if (!largePages) {
         prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     }
@@ -703,9 +770,12 @@ int main(int argc, char** argv)
                             ? "normal pages only (large pages switched off for this process)"
                             : "large pages as the system gives them (the lists ask for them)";
     const int cpu = StayOnThisProcessor();
-    std::printf("processor: %s\npage size: %ld bytes; large pages on this system: %s\nthis run: %s\n",
+    const char* memory = keepMemory
+                             ? "kept by the C library from one run to the next (no fresh pages after the first run)"
+                             : "fresh from the system in every run";
+    std::printf("processor: %s\npage size: %ld bytes; large pages on this system: %s\nthis run: %s\nmemory: %s\n",
                 ProcessorModel().c_str(), sysconf(_SC_PAGESIZE),
-                FirstLineOf("/sys/kernel/mm/transparent_hugepage/enabled").c_str(), pages);
+                FirstLineOf("/sys/kernel/mm/transparent_hugepage/enabled").c_str(), pages, memory);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
@@ -713,7 +783,7 @@ int main(int argc, char** argv)
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    PrintTable(pages);
+    PrintTable(pages, memory);
     PrintLargePageShare();
     if (cpu >= 0) {
         std::printf("every run on processor %d\n", cpu);
