@@ -50,7 +50,6 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -65,15 +64,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <limits>
 #include <map>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/ProcessMemory.hpp"
 #include "bench/SurveyKinds.hpp"
 #include "platform/Memory.hpp"
 #include "terranel/DxfData.hpp"
@@ -146,13 +146,6 @@ public:
 private:
     std::int64_t base_;
 };
-
-std::int64_t MinorFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
 
 // Hardware counts of this thread, where the machine offers them (a virtual
 // machine often offers none): cycles, instructions, last-level cache misses
@@ -238,11 +231,11 @@ HardwareCounters& Counters()
 // One timed run's account: peak heap, first-touch faults and hardware counts.
 class RunScope {
 public:
-    RunScope() : faults_(MinorFaults()) { Counters().Start(); }
+    RunScope() : faults_(BenchMemory::MinorFaults()) { Counters().Start(); }
     void End()
     {
         hardware_ = Counters().Stop();
-        faults_ = MinorFaults() - faults_;
+        faults_ = BenchMemory::MinorFaults() - faults_;
         growth_ = peak_.Growth();
     }
     std::int64_t Growth() const { return growth_; }
@@ -542,9 +535,7 @@ double NanosecondsPerDependentLoad(std::size_t bytes)
     constexpr std::size_t kLine = 64 / sizeof(std::size_t);
     const std::size_t lines = bytes / 64;
     std::vector<std::size_t> order(lines);
-    for (std::size_t i = 0; i < lines; ++i) {
-        order[i] = i;
-    }
+    std::iota(order.begin(), order.end(), std::size_t{0});
     std::shuffle(order.begin(), order.end(), std::mt19937_64(7));
     std::vector<std::size_t> next(lines * kLine);
     for (std::size_t i = 0; i < lines; ++i) {
@@ -567,10 +558,13 @@ double NanosecondsPerDependentLoad(std::size_t bytes)
 void PrintLoadLatencies()
 {
     std::printf("a load that waits for the one before it, here:");
+    const char* separator = " ";
     for (const std::size_t kib :
          {std::size_t{32}, std::size_t{256}, std::size_t{1024}, std::size_t{8192}, std::size_t{65536}}) {
-        std::printf(" %zu KiB %.1f ns%s", kib, NanosecondsPerDependentLoad(kib << 10), kib == 65536 ? "\n" : ",");
+        std::printf("%s%zu KiB %.1f ns", separator, kib, NanosecondsPerDependentLoad(kib << 10));
+        separator = ", ";
     }
+    std::printf("\n");
 }
 
 std::string HardwareText(const Row& r)
@@ -758,10 +752,7 @@ int main(int argc, char** argv)
     }
     argc = kept;
     if (keepMemory) {
-        // No block of the runs (the largest are 32 MB at 1e6 points) is
-        // mapped on its own, and the heap is never given back.
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+        BenchMemory::KeepFreedMemory(); // the largest blocks are 32 MB, at 1e6 points
     }
     if (!largePages) {
         prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);

@@ -23,8 +23,6 @@
 // --benchmark_enable_random_interleaving=true on a shared machine, so that a
 // slow spell falls on both sizes alike.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -33,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProcessMemory.hpp"
 #include "brevane/ResyncRefresh.hpp"
 
 namespace {
@@ -107,14 +106,7 @@ void EvictCaches()
     benchmark::ClobberMemory();
 }
 
-long MinorFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
-void SetCounters(benchmark::State& state, const std::string& part, const BRV::FillStats& stats, long faults)
+void SetCounters(benchmark::State& state, const std::string& part, const BRV::FillStats& stats, std::int64_t faults)
 {
     state.counters["MB"] = static_cast<double>(part.size()) / 1e6;
     state.counters["fields"] = static_cast<double>(stats.updatedFields.size());
@@ -128,17 +120,17 @@ using PartFill = std::string (*)(const std::string&, const std::vector<FieldValu
 void Measure(benchmark::State& state, const std::string& part, const std::vector<FieldValue>& values, PartFill fill)
 {
     BRV::FillStats stats;
-    long faults = 0;
+    std::int64_t faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         EvictCaches();
         std::int32_t counter = 1;
         stats = BRV::FillStats{};
-        const long before = MinorFaults();
+        const std::int64_t before = BenchMemory::MinorFaults();
         state.ResumeTiming();
         benchmark::DoNotOptimize(fill(part, values, counter, stats));
         state.PauseTiming();
-        faults += MinorFaults() - before;
+        faults += BenchMemory::MinorFaults() - before;
         state.ResumeTiming();
     }
     SetCounters(state, part, stats, faults);
@@ -215,10 +207,7 @@ void PrintTable(const std::map<std::string, std::vector<double>>& seconds)
 
 int main(int argc, char** argv)
 {
-    // Freed memory stays with the process: no block is mapped on its own
-    // (the largest here are a few MB) and the heap is never trimmed.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    BenchMemory::KeepFreedMemory(); // the largest blocks here are a few MB
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
