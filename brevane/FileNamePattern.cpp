@@ -166,6 +166,25 @@ std::string ExpandFileNamePattern(std::string_view pattern, const PatternValues&
     return SanitizeFileName(out, "Document") + ".docx";
 }
 
+namespace {
+
+// Trims dots and spaces from both ends, keeps at most `most` code points (a
+// cut just before the next UTF-8 lead byte), and trims again.
+void KeepCodePoints(std::string& text, std::size_t most)
+{
+    TrimDotsAndSpaces(text);
+    std::size_t codePoints = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++codePoints == most + 1) {
+            text.resize(i);
+            break;
+        }
+    }
+    TrimDotsAndSpaces(text);
+}
+
+} // namespace
+
 std::string SanitizeFileName(std::string_view text, std::string_view fallback)
 {
     std::string out;
@@ -179,15 +198,8 @@ std::string SanitizeFileName(std::string_view text, std::string_view fallback)
             out.push_back(c);
         }
     }
-    TrimDotsAndSpaces(out);
-    std::size_t codePoints = 0;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if ((static_cast<unsigned char>(out[i]) & 0xC0) != 0x80 && ++codePoints == 121) {
-            out.resize(i);
-            break;
-        }
-    }
-    TrimDotsAndSpaces(out);
+    constexpr std::size_t kMostCodePoints = 120;
+    KeepCodePoints(out, kMostCodePoints);
     if (out.empty()) {
         return std::string(fallback);
     }
@@ -195,7 +207,13 @@ std::string SanitizeFileName(std::string_view text, std::string_view fallback)
     const bool reserved = base == "con" || base == "prn" || base == "aux" || base == "nul" ||
                           (base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
                            base[3] >= '1' && base[3] <= '9');
-    return reserved ? "_" + out : out;
+    if (!reserved) {
+        return out;
+    }
+    // The mark counts toward the limit, so that a cleaned name is one that
+    // cleaning leaves as it is. The cut lies past the base, which stays.
+    KeepCodePoints(out, kMostCodePoints - 1);
+    return "_" + out;
 }
 
 } // namespace BRV

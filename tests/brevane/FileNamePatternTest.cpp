@@ -71,6 +71,12 @@ TEST(FileNamePattern, SanitizeAndHelpers)
         e120 += "\xC3\xA9";
     }
     EXPECT_EQ(SanitizeFileName(e120, "D").size(), 240u);
+    // A reserved name at the limit: its mark takes the place of the last code
+    // point, and cleaning the result again changes nothing.
+    const std::string reserved = "con." + std::string(116, 'x') + "y";
+    const std::string cleaned = SanitizeFileName(reserved, "D");
+    EXPECT_EQ(cleaned, "_con." + std::string(115, 'x'));
+    EXPECT_EQ(SanitizeFileName(cleaned, "D"), cleaned);
     EXPECT_EQ(FileStemOf("C:\\docs\\notes"), "notes");
     EXPECT_EQ(FileStemOf("/x/.docx"), ".docx");
     EXPECT_EQ(FileStemOf("a.b.docx"), "a.b");
