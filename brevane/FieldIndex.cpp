@@ -291,6 +291,40 @@ void FieldsByHash::Seal()
     pairs_ = std::move(placed);
 }
 
+namespace {
+
+void PrefetchLine(const void* at)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(at);
+#else
+    (void)at;
+#endif
+}
+
+} // namespace
+
+void FieldsByHash::PrefetchEntry(std::uint64_t hash) const
+{
+    if (!pairs_.empty()) {
+        PrefetchLine(&starts_[static_cast<std::size_t>(hash >> shift_)]);
+    }
+}
+
+std::int32_t FieldsByHash::PrefetchGroup(std::uint64_t hash) const
+{
+    if (pairs_.empty()) {
+        return -1;
+    }
+    const std::size_t bucket = static_cast<std::size_t>(hash >> shift_);
+    const std::uint32_t first = starts_[bucket];
+    if (first == starts_[bucket + 1]) {
+        return -1;
+    }
+    PrefetchLine(&pairs_[first]);
+    return pairs_[first].second;
+}
+
 std::int32_t FieldIndex::Find(const std::string& name) const
 {
     const auto first = [](const FieldsByHash& table, std::string_view key, const auto& textOf) {
@@ -453,17 +487,28 @@ std::string MakeBookmarkName(std::string_view fieldName, std::int32_t number, bo
     return safe + suffix;
 }
 
-std::int32_t FieldOfBookmark(const FieldIndex& index, std::string_view bookmark, std::vector<std::int32_t>* matches)
+namespace {
+
+// A bookmark's name without its number ("__" and up to 37 digits), and the
+// number's length.
+std::pair<std::string_view, std::size_t> BookmarkBase(std::string_view bookmark)
 {
-    std::string_view base = bookmark;
-    std::size_t digits = 0;
     if (const std::size_t at = bookmark.rfind("__"); at != std::string_view::npos) {
         const std::string_view tail = bookmark.substr(at + 2);
         if (!tail.empty() && tail.size() <= 37 && AllDigits(tail)) {
-            base = bookmark.substr(0, at);
-            digits = tail.size();
+            return {bookmark.substr(0, at), tail.size()};
         }
     }
+    return {bookmark, 0};
+}
+
+} // namespace
+
+std::int32_t FieldOfBookmark(const FieldIndex& index, std::string_view bookmark, std::vector<std::int32_t>* matches)
+{
+    const std::pair<std::string_view, std::size_t> split = BookmarkBase(bookmark);
+    const std::string_view base = split.first;
+    const std::size_t digits = split.second;
     const std::int32_t room = 38 - static_cast<std::int32_t>(digits);
     const std::uint32_t hash = digits > 0 ? HashOfBase(base) : 0x10000;
     const std::uint64_t baseHash = TextHash(base);
@@ -501,6 +546,42 @@ std::int32_t FieldOfBookmark(const FieldIndex& index, std::string_view bookmark,
         });
         SortFits(fits);
         Decide(fits, result, matches);
+    }
+    return result;
+}
+
+std::vector<std::int32_t> FieldsOfBookmarks(const FieldIndex& index, const std::vector<std::string_view>& bookmarks)
+{
+    // A lookup first reads the directory entry of its exact candidates'
+    // hash, then the group it points to, then the candidates of the group's
+    // field: each is asked for `kAhead` lookups before it is read, the one
+    // before it `kAhead` lookups earlier still.
+    constexpr std::size_t kAhead = 6;
+    const std::size_t n = bookmarks.size();
+    std::vector<std::uint64_t> hashes(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        hashes[k] = TextHash(BookmarkBase(bookmarks[k]).first);
+    }
+    std::vector<std::int32_t> result(n);
+    for (std::size_t k = 0; k < n + 3 * kAhead; ++k) {
+        if (k < n) {
+            index.byExactCandidate.PrefetchEntry(hashes[k]);
+        }
+        if (k >= kAhead && k - kAhead < n) {
+            const std::int32_t field = index.byExactCandidate.PrefetchGroup(hashes[k - kAhead]);
+            if (field >= 0) {
+                PrefetchLine(&index.candidateRanges[static_cast<std::size_t>(field)]);
+            }
+        }
+        if (k >= 2 * kAhead && k - 2 * kAhead < n) {
+            const std::int32_t field = index.byExactCandidate.PrefetchGroup(hashes[k - 2 * kAhead]);
+            if (field >= 0) {
+                PrefetchLine(index.ExactCandidates(static_cast<std::size_t>(field)).data());
+            }
+        }
+        if (k >= 3 * kAhead) {
+            result[k - 3 * kAhead] = FieldOfBookmark(index, bookmarks[k - 3 * kAhead]);
+        }
     }
     return result;
 }

@@ -41,6 +41,13 @@ public:
         }
     }
 
+    // Asks the processor to load what ForEach(hash) reads: the directory
+    // entry, or (once that has come) the group's first pair, and returns the
+    // field of that pair (-1 when the group is empty). A lookup of many names
+    // asks for each a few names ahead, so that the loads overlap.
+    void PrefetchEntry(std::uint64_t hash) const;
+    std::int32_t PrefetchGroup(std::uint64_t hash) const;
+
 private:
     std::vector<std::pair<std::uint64_t, std::int32_t>> pairs_;
     std::vector<std::uint32_t> starts_;
@@ -111,6 +118,11 @@ std::string Utf8Prefix(std::string_view text, std::size_t n);
 // `matches` when given), -1 when none.
 std::int32_t FieldOfBookmark(const FieldIndex& index, std::string_view bookmark,
                              std::vector<std::int32_t>* matches = nullptr);
+
+// FieldOfBookmark of each bookmark, in the same order, reading ahead in the
+// index: for many bookmarks, much faster than one call each once the index
+// no longer fits in the processor's caches.
+std::vector<std::int32_t> FieldsOfBookmarks(const FieldIndex& index, const std::vector<std::string_view>& bookmarks);
 
 bool HasAnyFieldBookmark(const std::vector<std::string>& bookmarkNames, const std::vector<FieldValue>& fields);
 

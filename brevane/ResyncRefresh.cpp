@@ -24,17 +24,16 @@ bool NameIsOneOf(const XmlTagScanner& scan, std::uint64_t i, std::initializer_li
 }
 
 // The planned rewrites of one part: the stretches from, to of the part are
-// replaced by the texts kept one after the other in `texts`.
+// replaced by stretches of `texts`.
 struct Replacements {
     struct Stretch {
         std::size_t from = 0;
         std::size_t to = 0;
-        std::size_t textEnd = 0; // the stretch's text ends here in `texts`
+        std::size_t textBegin = 0;
+        std::size_t textEnd = 0;
     };
     std::vector<Stretch> stretches;
     std::string texts;
-
-    void Add(std::size_t from, std::size_t to) { stretches.push_back({from, to, texts.size()}); }
 };
 
 // The text with each planned stretch replaced, built in one pass that copies
@@ -48,14 +47,12 @@ std::string ApplyReplacements(const std::string& part, const Replacements& plan)
     std::string out;
     out.reserve(part.size() + plan.texts.size());
     std::size_t copied = 0;
-    std::size_t textStart = 0;
     for (const Replacements::Stretch& r : plan.stretches) {
         if (r.from >= copied) {
             out.append(part, copied, r.from - copied);
-            out.append(plan.texts, textStart, r.textEnd - textStart);
+            out.append(plan.texts, r.textBegin, r.textEnd - r.textBegin);
             copied = r.to;
         }
-        textStart = r.textEnd;
     }
     out.append(part, copied, std::string::npos);
     return out;
@@ -80,21 +77,37 @@ std::uint64_t IdHash(std::string_view id)
     return std::hash<std::string_view>{}(id);
 }
 
-// The bookmark ends of a part, and its bookmark starts in text order, from
-// one pass over the tokens.
-BookmarkEnds FileEnds(const XmlTagScanner& scan, const WordNames& names, std::vector<std::uint64_t>* starts = nullptr)
-{
-    BookmarkEnds ends;
-    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
-        if (IsTagNamed(scan, i, names.bookmarkEnd)) {
-            std::string id = scan.TagAttribute(i, names.id);
-            ends.inText.push_back({IdHash(id), i, std::move(id)});
-        } else if (starts != nullptr && IsTagNamed(scan, i, names.bookmarkStart)) {
-            starts->push_back(i);
+struct BookmarkStart {
+    std::uint64_t token = 0;
+    std::string name;
+    std::string id;
+};
+
+// The bookmark starts and ends of a part in text order, with the attributes
+// the refresh reads, gathered while the part is scanned.
+class BookmarkTags final : public XmlTagWatcher {
+public:
+    explicit BookmarkTags(const WordNames& names)
+        : XmlTagWatcher({names.bookmarkStart, names.bookmarkEnd}), id_(names.id), name_(names.name)
+    {}
+
+    void Seen(const XmlTagScanner& scan, std::uint32_t index, std::size_t name) override
+    {
+        if (name == 0) {
+            starts.push_back({index, scan.TagAttribute(index, name_), scan.TagAttribute(index, id_)});
+        } else {
+            std::string id = scan.TagAttribute(index, id_);
+            ends.inText.push_back({IdHash(id), index, std::move(id)});
         }
     }
-    return ends;
-}
+
+    std::vector<BookmarkStart> starts;
+    BookmarkEnds ends;
+
+private:
+    std::string id_;
+    std::string name_;
+};
 
 // The first w:bookmarkEnd after `start` with the same w:id. A bookmark's end
 // mostly follows its start after a few others: the ends right after the start
@@ -272,144 +285,277 @@ void AddBookmarkProblem(FieldBookmark& bookmark, const std::vector<FieldValue>& 
     stats.problems.push_back({fields[static_cast<std::size_t>(bookmark.field)].name, kind, other});
 }
 
-std::string RefreshBookmarks(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
-                             FillStats& stats, const WordNames& names)
-{
-    const XmlTagScanner scan(part, true);
-    if (!scan.ok) {
-        return part;
-    }
-    std::vector<std::uint64_t> starts;
-    auto ends = FileEnds(scan, names, &starts);
+namespace {
+
+// What the check of a bookmark prepared for its rewrite, while the
+// bookmark's text was still in the cache.
+struct Rewrite {
+    enum class State : std::uint8_t {
+        None,    // not prepared: reported when checked
+        Same,    // the bookmark already shows the value
+        Ready,   // the new text is ready
+        Markers, // no run inside: only the markers to keep are ready
+    };
+    State state = State::None;
+    std::size_t textBegin = 0; // in the plan's texts
+    std::size_t textEnd = 0;
+    std::size_t markersSplit = 0; // Markers: the end markers begin here
+};
+
+// The refresh of one part's field bookmarks. Each bookmark is checked and,
+// when it can be rewritten, its new text is prepared right away, while its
+// stretch of the part is still in the cache (in a large part, a second pass
+// would read it from memory again). The plan is made once every bookmark has
+// been checked, and leaves out any that a later check reported.
+class BookmarkRefresh {
+public:
+    BookmarkRefresh(const XmlTagScanner& scan, const std::vector<FieldValue>& fields, FillStats& stats,
+                    const WordNames& names)
+        : scan_(scan), fields_(fields), stats_(stats), names_(names)
+    {}
+
+    // Finds the field bookmarks among the part's bookmark starts.
+    void Find(BookmarkTags& tags, const FieldIndex& index);
+    // Checks each bookmark and prepares the rewrite of those that pass.
+    void CheckAll();
+    // The plan of every rewrite still standing, in text order.
+    Replacements Plan(std::vector<std::int32_t>& updated);
+
     std::vector<FieldBookmark> bookmarks;
-    std::vector<std::pair<std::uint64_t, std::size_t>> owner; // start or end token, bookmark
-    for (const std::uint64_t i : starts) {
-        const std::string name = scan.TagAttribute(i, names.name);
-        std::vector<std::int32_t> fits;
-        const std::int32_t field = FieldOfBookmark(index, name, &fits);
+
+private:
+    void Check(std::size_t b);
+    void Prepare(std::size_t b);
+    std::size_t OwnerOf(std::uint64_t token) const;
+    const std::string& FieldName(const FieldBookmark& b) const
+    {
+        return fields_[static_cast<std::size_t>(b.field)].name;
+    }
+    void AppendRewrite(const FieldBookmark& bm, std::string_view startMarkers, std::string_view runTag,
+                       std::string_view props, std::string_view endMarkers);
+
+    const XmlTagScanner& scan_;
+    const std::vector<FieldValue>& fields_;
+    FillStats& stats_;
+    const WordNames& names_;
+    std::vector<std::pair<std::uint64_t, std::size_t>> owner_; // start or end token, bookmark; sorted
+    std::vector<Rewrite> rewrites_;
+    Replacements plan_;
+};
+
+void BookmarkRefresh::Find(BookmarkTags& tags, const FieldIndex& index)
+{
+    std::vector<std::string_view> startNames;
+    startNames.reserve(tags.starts.size());
+    for (const BookmarkStart& start : tags.starts) {
+        startNames.emplace_back(start.name);
+    }
+    const std::vector<std::int32_t> fieldOfStart = FieldsOfBookmarks(index, startNames);
+    BookmarkEnds& ends = tags.ends;
+    for (std::size_t s = 0; s < tags.starts.size(); ++s) {
+        const BookmarkStart& start = tags.starts[s];
+        const std::int32_t field = fieldOfStart[s];
         if (field == -2) {
+            std::vector<std::int32_t> fits;
+            FieldOfBookmark(index, start.name, &fits);
             std::string fitting;
             for (const std::int32_t f : fits) {
-                fitting += (fitting.empty() ? "" : " / ") + fields[static_cast<std::size_t>(f)].name;
+                fitting += (fitting.empty() ? "" : " / ") + fields_[static_cast<std::size_t>(f)].name;
             }
-            stats.problems.push_back({fitting, BookmarkProblemKind::SeveralFields, name});
+            stats_.problems.push_back({fitting, BookmarkProblemKind::SeveralFields, start.name});
         } else if (field >= 0) {
-            const std::uint64_t end = FirstEndAfter(ends, scan.TagAttribute(i, names.id), i);
+            const std::uint64_t end = FirstEndAfter(ends, start.id, start.token);
             if (end != NoToken) {
-                owner.emplace_back(i, bookmarks.size());
-                owner.emplace_back(end, bookmarks.size());
-                bookmarks.push_back({i, end, field, false});
+                owner_.emplace_back(start.token, bookmarks.size());
+                owner_.emplace_back(end, bookmarks.size());
+                bookmarks.push_back({start.token, end, field, false});
             }
         }
     }
-    std::sort(owner.begin(), owner.end());
-    const auto ownerOf = [&](std::uint64_t token) {
-        const auto it = std::lower_bound(owner.begin(), owner.end(), std::make_pair(token, std::size_t{0}));
-        return it != owner.end() && it->first == token ? it->second : bookmarks.size();
-    };
-    const auto fieldName = [&](const FieldBookmark& b) -> const std::string& {
-        return fields[static_cast<std::size_t>(b.field)].name;
-    };
-    std::vector<std::int32_t> examined; // the fields of the bookmarks checked
-    std::vector<std::int32_t> updated;  // and of those rewritten
-    examined.reserve(bookmarks.size());
+    std::sort(owner_.begin(), owner_.end());
+}
+
+std::size_t BookmarkRefresh::OwnerOf(std::uint64_t token) const
+{
+    const auto it = std::lower_bound(owner_.begin(), owner_.end(), std::make_pair(token, std::size_t{0}));
+    return it != owner_.end() && it->first == token ? it->second : bookmarks.size();
+}
+
+void BookmarkRefresh::CheckAll()
+{
+    rewrites_.assign(bookmarks.size(), {});
+    for (std::size_t b = 0; b < bookmarks.size(); ++b) {
+        Check(b);
+        if (!bookmarks[b].reported) {
+            Prepare(b);
+        }
+    }
+}
+
+void BookmarkRefresh::Check(std::size_t b)
+{
+    const XmlTagScanner& scan = scan_;
+    const WordNames& names = names_;
+    FieldBookmark& bm = bookmarks[b];
+    if (scan.parent[bm.start] != scan.parent[bm.end]) {
+        BookmarkProblemKind kind = BookmarkProblemKind::MoreThanText;
+        for (std::uint64_t i = bm.start + 1; i < bm.end; ++i) {
+            if (IsAnyTagNamed(scan, i, names.tc) || IsAnyTagNamed(scan, i, names.tr) ||
+                IsAnyTagNamed(scan, i, names.tbl)) {
+                kind = BookmarkProblemKind::SeveralCells;
+                break;
+            }
+            if (IsAnyTagNamed(scan, i, names.p)) {
+                kind = BookmarkProblemKind::SeveralParagraphs;
+            }
+        }
+        AddBookmarkProblem(bm, fields_, kind, {}, stats_);
+        return;
+    }
+    for (std::uint64_t i = bm.start + 1; i < bm.end; i = AfterElement(scan, i)) {
+        const XmlTokenKind k = scan.tokens[i].kind;
+        if (k == XmlTokenKind::Text) {
+            if (!IsBlankText(TokenText(scan, i))) {
+                AddBookmarkProblem(bm, fields_, BookmarkProblemKind::MoreThanText, {}, stats_);
+                return;
+            }
+            continue;
+        }
+        const bool bookmarkTag = IsTagNamed(scan, i, names.bookmarkStart) || IsTagNamed(scan, i, names.bookmarkEnd);
+        if (const std::size_t o = bookmarkTag ? OwnerOf(i) : bookmarks.size(); o < bookmarks.size() && o != b) {
+            FieldBookmark& other = bookmarks[o];
+            if (!bm.reported) {
+                bm.reported = true;
+                stats_.problems.push_back({FieldName(bm), BookmarkProblemKind::Overlap, FieldName(other)});
+            }
+            if (!other.reported) {
+                other.reported = true;
+                stats_.problems.push_back({FieldName(other), BookmarkProblemKind::Overlap, FieldName(bm)});
+            }
+            continue;
+        }
+        if (IsTagNamed(scan, i, names.proofErr) || IsRangeMarker(scan, i, names) ||
+            (IsStartTag(scan, i, names.r) && IsPlainTextRun(scan, i, names))) {
+            continue;
+        }
+        AddBookmarkProblem(bm, fields_, BookmarkProblemKind::MoreThanText, {}, stats_);
+        return;
+    }
+}
+
+void BookmarkRefresh::AppendRewrite(const FieldBookmark& bm, std::string_view startMarkers, std::string_view runTag,
+                                    std::string_view props, std::string_view endMarkers)
+{
+    std::string& text = plan_.texts;
+    text += startMarkers;
+    text += runTag;
+    text += props;
+    text += ValueRunContent(fields_[static_cast<std::size_t>(bm.field)].value, names_);
+    text += names_.runClose;
+    text += endMarkers;
+}
+
+void BookmarkRefresh::Prepare(std::size_t b)
+{
+    const XmlTagScanner& scan = scan_;
+    const WordNames& names = names_;
+    const FieldBookmark& bm = bookmarks[b];
+    Rewrite& rewrite = rewrites_[b];
+    const FieldValue& field = fields_[static_cast<std::size_t>(bm.field)];
+    if (NormalizeLineBreaks(field.value) == BookmarkedText(scan, bm.start + 1, bm.end - 1, names)) {
+        rewrite.state = Rewrite::State::Same;
+        return;
+    }
+    std::string startMarkers;
+    std::string endMarkers;
+    std::string_view runTag;
+    std::string_view props;
+    bool hasRun = false;
+    for (std::uint64_t i = bm.start + 1; i < bm.end; i = AfterElement(scan, i)) {
+        if (IsRangeMarker(scan, i, names)) {
+            const std::string_view name = scan.NameOf(i);
+            const bool closes = IsOneOf(name, {names.bookmarkEnd, names.commentRangeEnd, names.permEnd});
+            (closes ? endMarkers : startMarkers) += TokenText(scan, i);
+        } else if (!hasRun && IsStartTag(scan, i, names.r)) {
+            hasRun = true;
+            runTag = TokenText(scan, i);
+            props = FirstRunPropertiesText(scan, i, names);
+        }
+    }
+    std::string& text = plan_.texts;
+    rewrite.textBegin = text.size();
+    if (hasRun) {
+        AppendRewrite(bm, startMarkers, runTag, props, endMarkers);
+        rewrite.state = Rewrite::State::Ready;
+    } else {
+        // The run's properties come from the paragraph: left to the plan,
+        // which meets few such bookmarks.
+        text += startMarkers;
+        rewrite.markersSplit = text.size();
+        text += endMarkers;
+        rewrite.state = Rewrite::State::Markers;
+    }
+    rewrite.textEnd = text.size();
+}
+
+Replacements BookmarkRefresh::Plan(std::vector<std::int32_t>& updated)
+{
+    const XmlTagScanner& scan = scan_;
+    const WordNames& names = names_;
     for (std::size_t b = 0; b < bookmarks.size(); ++b) {
         FieldBookmark& bm = bookmarks[b];
-        examined.push_back(bm.field);
-        if (scan.parent[bm.start] != scan.parent[bm.end]) {
-            BookmarkProblemKind kind = BookmarkProblemKind::MoreThanText;
-            for (std::uint64_t i = bm.start + 1; i < bm.end; ++i) {
-                if (IsAnyTagNamed(scan, i, names.tc) || IsAnyTagNamed(scan, i, names.tr) ||
-                    IsAnyTagNamed(scan, i, names.tbl)) {
-                    kind = BookmarkProblemKind::SeveralCells;
-                    break;
-                }
-                if (IsAnyTagNamed(scan, i, names.p)) {
-                    kind = BookmarkProblemKind::SeveralParagraphs;
-                }
-            }
-            AddBookmarkProblem(bm, fields, kind, {}, stats);
+        Rewrite& rewrite = rewrites_[b];
+        if (bm.reported || rewrite.state == Rewrite::State::None || rewrite.state == Rewrite::State::Same) {
             continue;
         }
-        for (std::uint64_t i = bm.start + 1; i < bm.end; i = AfterElement(scan, i)) {
-            const XmlTokenKind k = scan.tokens[i].kind;
-            if (k == XmlTokenKind::Text) {
-                if (!IsBlankText(TokenText(scan, i))) {
-                    AddBookmarkProblem(bm, fields, BookmarkProblemKind::MoreThanText, {}, stats);
-                    break;
-                }
-                continue;
-            }
-            const bool bookmarkTag = IsTagNamed(scan, i, names.bookmarkStart) || IsTagNamed(scan, i, names.bookmarkEnd);
-            if (const std::size_t o = bookmarkTag ? ownerOf(i) : bookmarks.size(); o < bookmarks.size() && o != b) {
-                FieldBookmark& other = bookmarks[o];
-                if (!bm.reported) {
-                    bm.reported = true;
-                    stats.problems.push_back({fieldName(bm), BookmarkProblemKind::Overlap, fieldName(other)});
-                }
-                if (!other.reported) {
-                    other.reported = true;
-                    stats.problems.push_back({fieldName(other), BookmarkProblemKind::Overlap, fieldName(bm)});
-                }
-                continue;
-            }
-            if (IsTagNamed(scan, i, names.proofErr) || IsRangeMarker(scan, i, names) ||
-                (IsStartTag(scan, i, names.r) && IsPlainTextRun(scan, i, names))) {
-                continue;
-            }
-            AddBookmarkProblem(bm, fields, BookmarkProblemKind::MoreThanText, {}, stats);
-            break;
-        }
-    }
-    Replacements plan;
-    for (FieldBookmark& bm : bookmarks) {
-        if (bm.reported) {
-            continue;
-        }
-        const FieldValue& field = fields[static_cast<std::size_t>(bm.field)];
-        if (NormalizeLineBreaks(field.value) == BookmarkedText(scan, bm.start + 1, bm.end - 1, names)) {
-            continue;
-        }
-        std::string startMarkers;
-        std::string endMarkers;
-        std::string runTag;
-        std::string props;
-        bool hasRun = false;
-        for (std::uint64_t i = bm.start + 1; i < bm.end; i = AfterElement(scan, i)) {
-            if (IsRangeMarker(scan, i, names)) {
-                const std::string_view name = scan.NameOf(i);
-                const bool closes = IsOneOf(name, {names.bookmarkEnd, names.commentRangeEnd, names.permEnd});
-                (closes ? endMarkers : startMarkers) += TokenText(scan, i);
-            } else if (!hasRun && IsStartTag(scan, i, names.r)) {
-                hasRun = true;
-                runTag = TokenText(scan, i);
-                props = FirstRunProperties(scan, i, names);
-            }
-        }
-        if (!hasRun) {
+        if (rewrite.state == Rewrite::State::Markers) {
             if (!IsInsideParagraph(scan, bm.start, names)) {
-                AddBookmarkProblem(bm, fields, BookmarkProblemKind::EmptyBetweenParagraphs, {}, stats);
+                AddBookmarkProblem(bm, fields_, BookmarkProblemKind::EmptyBetweenParagraphs, {}, stats_);
                 continue;
             }
-            runTag = names.runOpen;
+            std::string_view props;
             const std::uint64_t container = scan.parent[bm.start];
             const std::uint64_t from = container == NoToken ? 0 : container + 1;
             for (std::uint64_t i = from; i < bm.start; i = AfterElement(scan, i)) {
                 if (IsStartTag(scan, i, names.r)) {
-                    props = FirstRunProperties(scan, i, names);
+                    props = FirstRunPropertiesText(scan, i, names);
                 }
             }
+            const std::string& texts = plan_.texts;
+            const std::string startMarkers = texts.substr(rewrite.textBegin, rewrite.markersSplit - rewrite.textBegin);
+            const std::string endMarkers = texts.substr(rewrite.markersSplit, rewrite.textEnd - rewrite.markersSplit);
+            rewrite.textBegin = texts.size();
+            AppendRewrite(bm, startMarkers, names.runOpen, props, endMarkers);
+            rewrite.textEnd = texts.size();
         }
-        std::string& text = plan.texts;
-        text += startMarkers;
-        text += runTag;
-        text += props;
-        text += ValueRunContent(field.value, names);
-        text += names.runClose;
-        text += endMarkers;
-        plan.Add(static_cast<std::size_t>(scan.End(bm.start)), static_cast<std::size_t>(scan.tokens[bm.end].start));
+        plan_.stretches.push_back({static_cast<std::size_t>(scan.End(bm.start)),
+                                   static_cast<std::size_t>(scan.tokens[bm.end].start), rewrite.textBegin,
+                                   rewrite.textEnd});
         updated.push_back(bm.field);
     }
+    return std::move(plan_);
+}
+
+} // namespace
+
+std::string RefreshBookmarks(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
+                             FillStats& stats, const WordNames& names)
+{
+    BookmarkTags tags(names);
+    const XmlTagScanner scan(part, true, &tags);
+    if (!scan.ok) {
+        return part;
+    }
+    BookmarkRefresh refresh(scan, fields, stats, names);
+    refresh.Find(tags, index);
+    refresh.CheckAll();
+    std::vector<std::int32_t> examined; // the fields of the bookmarks checked
+    examined.reserve(refresh.bookmarks.size());
+    for (const FieldBookmark& bm : refresh.bookmarks) {
+        examined.push_back(bm.field);
+    }
+    std::vector<std::int32_t> updated; // and of those rewritten
+    const Replacements plan = refresh.Plan(updated);
     InsertFieldNames(stats.bookmarkedFields, index, examined);
     InsertFieldNames(stats.updatedFields, index, updated);
     return ApplyReplacements(part, plan);
@@ -471,18 +617,21 @@ std::vector<std::string> BookmarkNames(const std::string& part)
 std::string BookmarkTextForField(const std::string& part, const std::string& fieldName)
 {
     WordNames names;
-    const XmlTagScanner scan(part, true);
-    if (!scan.ok || ReadWordMarkup(part, names) != WordMarkup::Readable) {
+    if (ReadWordMarkup(part, names) != WordMarkup::Readable) {
+        return {};
+    }
+    BookmarkTags tags(names);
+    const XmlTagScanner scan(part, true, &tags);
+    if (!scan.ok) {
         return {};
     }
     const std::vector<FieldValue> single{{fieldName, {}}};
     const FieldIndex index = BuildFieldIndex(single);
-    auto ends = FileEnds(scan, names);
-    for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
-        if (IsTagNamed(scan, i, names.bookmarkStart) && FieldOfBookmark(index, scan.TagAttribute(i, names.name)) == 0) {
-            const std::uint64_t end = FirstEndAfter(ends, scan.TagAttribute(i, names.id), i);
+    for (const BookmarkStart& start : tags.starts) {
+        if (FieldOfBookmark(index, start.name) == 0) {
+            const std::uint64_t end = FirstEndAfter(tags.ends, start.id, start.token);
             if (end != NoToken) {
-                return BookmarkedText(scan, i + 1, end - 1, names);
+                return BookmarkedText(scan, start.token + 1, end - 1, names);
             }
         }
     }

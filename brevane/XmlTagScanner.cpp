@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace BRV {
 
@@ -38,9 +39,22 @@ std::uint32_t Offset(std::size_t at)
     return static_cast<std::uint32_t>(at);
 }
 
+std::uint32_t TokenKey(std::uint8_t nameSize, std::uint16_t nameTail)
+{
+    return std::uint32_t{nameSize} << 16 | nameTail;
+}
+
 } // namespace
 
-XmlTagScanner::XmlTagScanner(const std::string& scanned, bool linkTags) : text(scanned)
+XmlTagWatcher::XmlTagWatcher(std::vector<std::string> names) : names_(std::move(names))
+{
+    for (const std::string& name : names_) {
+        keys_.push_back(TokenKey(NameSizeKey(name), NameTailKey(name)));
+    }
+}
+
+XmlTagScanner::XmlTagScanner(const std::string& scanned, bool linkTags, XmlTagWatcher* watcher)
+    : text(scanned), watcher_(watcher)
 {
     if (text.size() > MaxScannedBytes) {
         ok = false;
@@ -80,24 +94,38 @@ void XmlTagScanner::Push(const XmlToken& token, std::uint32_t end, std::vector<s
     const auto i = static_cast<std::uint32_t>(tokens.size());
     tokens.push_back(token);
     end_ = end;
-    if (!linking_) {
-        return;
+    if (linking_) {
+        match.push_back(NoToken);
+        parent.push_back(open.empty() ? NoToken : open.back());
+        if (token.kind == XmlTokenKind::StartTag) {
+            open.push_back(i);
+        } else if (token.kind == XmlTokenKind::EndTag) {
+            if (open.empty() || !NameIs(open.back(), NameOf(i))) {
+                ok = false;
+                linking_ = false;
+                return;
+            }
+            const std::uint32_t s = open.back();
+            match[s] = i;
+            match[i] = s;
+            parent[i] = parent[s];
+            open.pop_back();
+        }
     }
-    match.push_back(NoToken);
-    parent.push_back(open.empty() ? NoToken : open.back());
-    if (token.kind == XmlTokenKind::StartTag) {
-        open.push_back(i);
-    } else if (token.kind == XmlTokenKind::EndTag) {
-        if (open.empty() || !NameIs(open.back(), NameOf(i))) {
-            ok = false;
-            linking_ = false;
+    if (watcher_ != nullptr && ok && (token.kind == XmlTokenKind::StartTag || token.kind == XmlTokenKind::EmptyTag)) {
+        Watch(i);
+    }
+}
+
+void XmlTagScanner::Watch(std::uint32_t i)
+{
+    const std::uint32_t key = TokenKey(tokens[i].nameSize, tokens[i].nameTail);
+    const std::vector<std::uint32_t>& keys = watcher_->keys_;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (keys[k] == key && NameIs(i, watcher_->names_[k])) {
+            watcher_->Seen(*this, i, k);
             return;
         }
-        const std::uint32_t s = open.back();
-        match[s] = i;
-        match[i] = s;
-        parent[i] = parent[s];
-        open.pop_back();
     }
 }
 

@@ -49,14 +49,39 @@ inline std::uint16_t NameTailKey(std::string_view name)
 }
 
 inline constexpr std::uint32_t NoToken = ~std::uint32_t{0};
+
+class XmlTagScanner;
+
+// Start and empty tags of the names asked for, handed over by the scan as it
+// meets them, while their text is still in the cache: in a large part, a
+// later pass over the tags would read each one from memory again. When a tag
+// is handed over, the tokens up to it are in place (their links too when
+// asked for, except the matches of elements still open). Nothing is handed
+// over once the scan has found a fault.
+class XmlTagWatcher {
+public:
+    explicit XmlTagWatcher(std::vector<std::string> names);
+    virtual ~XmlTagWatcher() = default;
+    XmlTagWatcher(const XmlTagWatcher&) = delete;
+    XmlTagWatcher& operator=(const XmlTagWatcher&) = delete;
+
+    // Token `index` of `scan` is a start or empty tag named names[name].
+    virtual void Seen(const XmlTagScanner& scan, std::uint32_t index, std::size_t name) = 0;
+
+private:
+    friend class XmlTagScanner;
+    std::vector<std::string> names_;
+    std::vector<std::uint32_t> keys_; // each name's size and last two bytes, as XmlToken keeps them
+};
 // The longest text the scanner reads; a longer one leaves `ok` false.
 inline constexpr std::size_t MaxScannedBytes = NoToken - 1;
 
 class XmlTagScanner {
 public:
-    // Scans `text` at once; `linkTags` asks for `match` and `parent`. The text is
-    // kept by reference and must outlive the scanner unchanged.
-    XmlTagScanner(const std::string& text, bool linkTags);
+    // Scans `text` at once; `linkTags` asks for `match` and `parent`, and
+    // `watcher`, when given, is handed its tags on the way. The text is kept
+    // by reference and must outlive the scanner unchanged.
+    XmlTagScanner(const std::string& text, bool linkTags, XmlTagWatcher* watcher = nullptr);
 
     const std::string& text;
     std::vector<XmlToken> tokens;
@@ -114,11 +139,14 @@ private:
     // start tag's name is likely still in the cache.
     void Tokenize();
     void Push(const XmlToken& token, std::uint32_t end, std::vector<std::uint32_t>& open);
+    // Hands token `i` to the watcher when its name is one of the watcher's.
+    void Watch(std::uint32_t i);
 
     // The end of a name of 255 bytes or more, found in the text.
     std::uint32_t LongNameEnd(std::uint32_t from) const;
 
-    bool linking_ = false;  // links asked for, and no end tag found without its start
+    bool linking_ = false; // links asked for, and no end tag found without its start
+    XmlTagWatcher* watcher_ = nullptr;
     std::uint32_t end_ = 0; // where the last token ends
 };
 

@@ -1,7 +1,9 @@
 // XmlTagScanner on any bytes, with and without linking. Checks: tokens follow each
 // other without gaps from offset 0; a clean scan ends at the text's length; tag
 // names lie inside their tokens and are recognised by their own text; linked
-// start and end tags point at each other and share a name; TagAttribute and the escapes accept whatever the text holds;
+// start and end tags point at each other and share a name; a watcher is handed
+// while scanning exactly the tags, and attribute values, that a pass over the
+// finished scan finds; TagAttribute and the escapes accept whatever the text holds;
 // the part check reads any bytes, and any bytes cleaned and escaped make the
 // content of an element it accepts.
 #include "brevane/XmlPartCheck.hpp"
@@ -10,12 +12,46 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> kWatched = {"w:bookmarkStart", "a", "b"};
+
+class Watched final : public BRV::XmlTagWatcher {
+public:
+    Watched() : BRV::XmlTagWatcher(kWatched) {}
+    void Seen(const BRV::XmlTagScanner& scan, std::uint32_t index, std::size_t name) override
+    {
+        seen.emplace_back(index, name, scan.TagAttribute(index, "w:id"));
+    }
+    std::vector<std::tuple<std::uint32_t, std::size_t, std::string>> seen;
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     for (const bool link : {false, true}) {
-        const BRV::XmlTagScanner scan(text, link);
+        Watched watched;
+        const BRV::XmlTagScanner scan(text, link, &watched);
+        if (scan.ok) {
+            decltype(watched.seen) found;
+            for (std::uint32_t i = 0; i < scan.tokens.size(); ++i) {
+                const BRV::XmlTokenKind kind = scan.tokens[i].kind;
+                for (std::size_t k = 0; k < kWatched.size(); ++k) {
+                    if ((kind == BRV::XmlTokenKind::StartTag || kind == BRV::XmlTokenKind::EmptyTag) &&
+                        scan.NameOf(i) == kWatched[k]) {
+                        found.emplace_back(i, k, scan.TagAttribute(i, "w:id"));
+                    }
+                }
+            }
+            if (found != watched.seen) {
+                std::abort();
+            }
+        }
         std::uint64_t at = 0;
         for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
             const BRV::XmlToken& t = scan.tokens[i];

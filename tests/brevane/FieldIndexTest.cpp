@@ -182,6 +182,17 @@ TEST(FieldIndex, TablesAnswerAsTheWalkOverEveryField)
     for (const std::string& b : bookmarks) {
         EXPECT_EQ(FieldOfBookmark(index, b), FieldOfBookmarkByWalk(index, b)) << b;
     }
+    // Looked up together, reading ahead, each name gets its own answer;
+    // with no fields, none fits.
+    const std::vector<std::string_view> views(bookmarks.begin(), bookmarks.end());
+    const std::vector<std::int32_t> together = FieldsOfBookmarks(index, views);
+    ASSERT_EQ(together.size(), bookmarks.size());
+    for (std::size_t k = 0; k < bookmarks.size(); ++k) {
+        EXPECT_EQ(together[k], FieldOfBookmark(index, bookmarks[k])) << bookmarks[k];
+    }
+    const std::vector<FieldValue> none;
+    EXPECT_EQ(FieldsOfBookmarks(BuildFieldIndex(none), views), std::vector<std::int32_t>(views.size(), -1));
+    EXPECT_TRUE(FieldsOfBookmarks(index, {}).empty());
 }
 
 // Names that share long beginnings, are beginnings of each other, hold bytes

@@ -97,6 +97,50 @@ TEST(XmlTagScanner, TagAttribute)
     EXPECT_EQ(XmlTagScanner(inside, false).TagAttribute(0, "name"), "in");
 }
 
+// What a watcher is handed while the scan runs: each start or empty tag of
+// its names, in text order, with the attributes and links the finished scan
+// gives it; tags whose names agree only in length and last bytes, and end
+// tags, are not handed over.
+class SeenTags final : public XmlTagWatcher {
+public:
+    explicit SeenTags(bool linked) : XmlTagWatcher({"w:bookmarkStart", "w:bookmarkEnd"}), linked_(linked) {}
+    void Seen(const XmlTagScanner& scan, std::uint32_t index, std::size_t name) override
+    {
+        seen.push_back({index, name, scan.TagAttribute(index, "w:id"), linked_ ? scan.parent[index] : NoToken});
+    }
+    struct Tag {
+        std::uint32_t index;
+        std::size_t name;
+        std::string id;
+        std::uint32_t parent;
+        bool operator==(const Tag&) const = default;
+    };
+    std::vector<Tag> seen;
+
+private:
+    bool linked_;
+};
+
+TEST(XmlTagScanner, WatcherSeesItsTagsAsTheScanMeetsThem)
+{
+    const std::string text = "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"a\"/><x:bookmarkStart w:id=\"2\"/>"
+                             "<w:r><w:bookmarkEnd w:id='3'></w:bookmarkEnd></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>";
+    for (const bool link : {true, false}) {
+        SeenTags tags(link);
+        const XmlTagScanner scan(text, link, &tags);
+        ASSERT_TRUE(scan.ok);
+        const std::uint32_t none = NoToken;
+        const std::vector<SeenTags::Tag> expected = {
+            {1, 0, "1", link ? 0u : none}, {4, 1, "3", link ? 3u : none}, {7, 1, "1", link ? 0u : none}};
+        EXPECT_EQ(tags.seen, expected) << link;
+    }
+    // A scan that finds a fault hands over only the tags before it.
+    SeenTags cut(true);
+    EXPECT_FALSE(XmlTagScanner("<w:p><w:bookmarkEnd w:id=\"9\"/></w:q><w:bookmarkEnd w:id=\"8\"/>", true, &cut).ok);
+    ASSERT_EQ(cut.seen.size(), 1u);
+    EXPECT_EQ(cut.seen.front().id, "9");
+}
+
 TEST(XmlEscapes, EscapeUnescapeStrip)
 {
     const std::string mixed = "a&b<c>d\"e'f";
