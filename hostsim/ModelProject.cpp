@@ -372,7 +372,8 @@ bool LoadDrawingProject(ProjectModel& project, const std::string& jsonText, std:
                 return r.Fail("the guid " + e.guid.ToString() + " is used twice");
             ModelElement& added = AddElement(d, std::move(e));
             for (std::int64_t k = 0; k < segments; ++k)
-                added.segments.push_back(SerialGuid("5E000000", static_cast<std::size_t>(added.serial * 1000 + k)));
+                added.segments.push_back(SerialGuid(
+                    "5E000000", static_cast<std::size_t>(added.serial * 1000 + static_cast<std::uint64_t>(k))));
         }
     }
     if (const Value* m = Member(doc, "selection"); m != nullptr && m->IsArray())

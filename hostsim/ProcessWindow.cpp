@@ -40,7 +40,7 @@ GSErrCode ProcessWindowCall(std::int32_t code, const GS::UniString* text, const 
             window.cancelled = true;
     };
     switch (code) {
-    case 'IPWD':
+    case FourCharCode("IPWD"):
         if (text == nullptr || count == nullptr) {
             result = APIERR_BADPARS;
             break;
@@ -53,7 +53,7 @@ GSErrCode ProcessWindowCall(std::int32_t code, const GS::UniString* text, const 
         ++window.opened;
         pressCancel();
         break;
-    case 'SPRP':
+    case FourCharCode("SPRP"):
         if (!window.open || text == nullptr) {
             result = APIERR_GENERAL;
             break;
@@ -63,8 +63,8 @@ GSErrCode ProcessWindowCall(std::int32_t code, const GS::UniString* text, const 
                              std::to_string(window.phases) + ": " + window.shown.back());
         pressCancel();
         break;
-    case 'CANC': result = window.open && window.cancelled ? APIERR_CANCEL : NoError; break;
-    case 'CPWD': window.open = false; break;
+    case FourCharCode("CANC"): result = window.open && window.cancelled ? APIERR_CANCEL : NoError; break;
+    case FourCharCode("CPWD"): window.open = false; break;
     default: result = APIERR_BADPARS; break;
     }
     record.Finish(index, result);

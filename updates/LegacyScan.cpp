@@ -63,14 +63,26 @@ struct ScanState {
 ScanState gState;
 const LegacyTool kNoTool{};
 
+LegacyTool Tool(std::int32_t kind, const char* displayName, const char* shortCode, const char* identifier,
+                std::uint32_t localId)
+{
+    LegacyTool tool;
+    tool.kind = kind;
+    tool.displayName = displayName;
+    tool.shortCode = shortCode;
+    tool.identifier = identifier;
+    tool.localId = localId;
+    return tool;
+}
+
 void BuildTable()
 {
     if (gState.built)
         return;
     gState.built = true;
-    gState.tools[0] = {1, "Terranel", "TRN", "com.talvero.Terranel", 2871370117u};
-    gState.tools[1] = {2, "Overmont", "OVT", "com.graphisoft.overmont", 1652430866u};
-    gState.tools[2] = {3, "Brevane", "BRV", "com.talvero.TALVEROBrevane", 3310675021u};
+    gState.tools[0] = Tool(1, "Terranel", "TRN", "com.talvero.Terranel", 2871370117u);
+    gState.tools[1] = Tool(2, "Overmont", "OVT", "com.graphisoft.overmont", 1652430866u);
+    gState.tools[2] = Tool(3, "Brevane", "BRV", "com.talvero.TALVEROBrevane", 3310675021u);
 }
 
 LegacyTool& Record(std::int32_t kind)

@@ -33,10 +33,10 @@ GSErrCode ACAPI_WriteReportFormat(bool withDialog, const char* format, ...) __at
 
 // The host's process window, through its interface dispatcher (codes as the
 // host's: 'IPWD' open, 'SPRP' next phase, 'CANC' cancelled?, 'CPWD' close).
-constexpr std::int32_t APIIo_InitProcessWindowID = 'IPWD';
-constexpr std::int32_t APIIo_SetNextProcessPhaseID = 'SPRP';
-constexpr std::int32_t APIIo_IsProcessCanceledID = 'CANC';
-constexpr std::int32_t APIIo_CloseProcessWindowID = 'CPWD';
+constexpr std::int32_t APIIo_InitProcessWindowID = FourCharCode("IPWD");
+constexpr std::int32_t APIIo_SetNextProcessPhaseID = FourCharCode("SPRP");
+constexpr std::int32_t APIIo_IsProcessCanceledID = FourCharCode("CANC");
+constexpr std::int32_t APIIo_CloseProcessWindowID = FourCharCode("CPWD");
 GSErrCode ACAPI_ProcessWindow(std::int32_t code, const GS::UniString* text = nullptr,
                               const std::int32_t* count = nullptr);
 

@@ -12,8 +12,12 @@ const ModelFunctionTable* Model()
 
 } // namespace
 
+// The host's model table is read once per call.
 #define MODEL_CALL(entry, ...)                                                                                         \
-    ((Model() == nullptr || Model()->entry == nullptr) ? APIERR_NOTSUPPORTED : Model()->entry(__VA_ARGS__))
+    [&]() -> GSErrCode {                                                                                               \
+        const ModelFunctionTable* model = Model();                                                                     \
+        return model == nullptr || model->entry == nullptr ? APIERR_NOTSUPPORTED : model->entry(__VA_ARGS__);          \
+    }()
 
 GSErrCode ACAPI_DrawOrder_DrawOrderInit()
 {
