@@ -52,12 +52,13 @@ void WriteWorkbookFor(const fs::path& path, int projects, const std::string& suf
     rows[0] = {"Field Name"};
     rows[1] = {"Project Number"};
     for (int k = 0; k < kFields; ++k)
-        rows[k + 2] = {FieldName(k)};
+        rows[static_cast<std::size_t>(k) + 2] = {FieldName(k)};
     for (int p = 0; p < projects; ++p) {
         rows[0].push_back("Project " + std::to_string(p));
         rows[1].push_back("P-" + std::to_string(p));
         for (int k = 0; k < kFields; ++k)
-            rows[k + 2].push_back("Value " + std::to_string(k) + " of " + std::to_string(p) + suffix);
+            rows[static_cast<std::size_t>(k) + 2].push_back("Value " + std::to_string(k) + " of " + std::to_string(p) +
+                                                            suffix);
     }
     DocTest::WriteWorkbook(path, rows);
 }

@@ -82,8 +82,8 @@ inline bool ReadField(int fd, std::string& field, Deadline deadline)
     unsigned char length[4] = {};
     if (!ReadExactly(fd, reinterpret_cast<char*>(length), 4, deadline))
         return false;
-    const std::uint32_t size =
-        length[0] | (length[1] << 8) | (length[2] << 16) | (static_cast<std::uint32_t>(length[3]) << 24);
+    const std::uint32_t size = std::uint32_t{length[0]} | (std::uint32_t{length[1]} << 8) |
+                               (std::uint32_t{length[2]} << 16) | (std::uint32_t{length[3]} << 24);
     if (size > kMaxField)
         return false;
     field.assign(size, '\0');

@@ -10,6 +10,7 @@
 #include "platform/ShellOpen.hpp"
 #include "shell/kit/MakerLinks.hpp"
 #include "shell/kit/ModalScope.hpp"
+#include "tests/support/LegacyFacts.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -576,14 +577,14 @@ TEST_F(BrevanePageTest, ShowRevealsTheLastRunAndGuideOpensTheGuide)
 TEST_F(BrevanePageTest, TheModulePausesWhileTheStandaloneAddOnIsLoaded)
 {
     BrevaneModuleInstance().Stop();
-    Updates::SetLegacyToolForTesting(3, {true, true}); // found, switched off at start
+    Updates::SetLegacyToolForTesting(3, TestSupport::MakeLegacyFacts(true, true)); // found, switched off at start
     BrevaneModuleInstance().Start();
     EXPECT_FALSE(BrevaneModuleInstance().IsPausedForStandalone());
     HostSim::TheHost().notifications.SendProjectEvent(APINotify_Open, 0);
     EXPECT_THAT(Log(), Contains(HasSubstr("-> BRV")));
     BrevaneModuleInstance().Stop();
 
-    Updates::SetLegacyToolForTesting(3, {true, false}); // found and on
+    Updates::SetLegacyToolForTesting(3, TestSupport::MakeLegacyFacts(true, false)); // found and on
     const std::size_t before = Log().size();
     BrevaneModuleInstance().Start();
     EXPECT_TRUE(BrevaneModuleInstance().IsPausedForStandalone());

@@ -198,10 +198,12 @@ TEST_F(PageDrawingTest, TheCardsMarkMovesItsThirdLine)
                                          (tone == CardTone::None ? "64" : "78") + ",53 11"));
         // the tick starts at (65, 49.75), the triangle at (69, 45)
         const std::vector<std::string> moves = recorder.Starting("move ");
-        if (tone == CardTone::Ok)
+        if (tone == CardTone::Ok) {
             EXPECT_THAT(moves, Contains("move 65,49.75"));
-        if (tone == CardTone::Warning)
+        }
+        if (tone == CardTone::Warning) {
             EXPECT_THAT(moves, Contains("move 69,45"));
+        }
     }
     // A placeholder never shows a mark, and draws its dashed border then solid lines.
     TestSupport::DrawRecorder recorder;

@@ -25,8 +25,9 @@ TEST(ProjectColumn, ColumnIsFoundByPlaceAndTitleNeverByTitleAlone)
         EXPECT_EQ(found.ok, c.ok) << c.ref.index << " " << c.ref.title;
         EXPECT_EQ(found.index, c.index);
         EXPECT_EQ(found.ok, found.message.empty());
-        if (!found.ok)
+        if (!found.ok) {
             EXPECT_NE(found.message.find(c.ref.title), std::string::npos) << found.message;
+        }
     }
     EXPECT_TRUE(BRV::IsTitleAmbiguous(titles, "House A"));
     EXPECT_FALSE(BRV::IsTitleAmbiguous(titles, "Hall"));

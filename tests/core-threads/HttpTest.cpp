@@ -165,8 +165,8 @@ TEST_F(HttpGetTest, AServerThatNeverAnswersGivesStatusZeroAfterTheTimeOut)
 // to 599 is no answer: it gives status 0, as a failure does.
 TEST_F(HttpGetTest, AnAnswerWithoutAValidStatusIsNoAnswer)
 {
-    for (const std::string reply : {std::string("HTTP/222CC .CCC\r\n\r\n"), std::string("HTTP/1.1 022 Odd\r\n\r\nx"),
-                                    std::string("HTTP/1.1 600 Odd\r\nContent-Length: 1\r\n\r\nx")}) {
+    for (const std::string& reply : {std::string("HTTP/222CC .CCC\r\n\r\n"), std::string("HTTP/1.1 022 Odd\r\n\r\nx"),
+                                     std::string("HTTP/1.1 600 Odd\r\nContent-Length: 1\r\n\r\nx")}) {
         const auto server = Serve({reply});
         const Core::HttpResult result = Get(server->Url("/update.json"));
         EXPECT_EQ(result.status, 0) << reply;

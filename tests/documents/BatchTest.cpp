@@ -74,9 +74,9 @@ TEST_F(BatchTest, ThePlanRefusesCollidingNamesAndClaimsEveryTargetOnce)
     };
     for (const Case& c : cases) {
         std::vector<BRV::WorkbookProject> projects = {Project("North", "1", "A"), Project("South", "2", "B")};
-        projects.resize(c.projects);
+        projects.resize(static_cast<std::size_t>(c.projects));
         std::vector<std::string> templates = {Template("Letter.dotx"), Template("Offer.dotx")};
-        templates.resize(c.templates);
+        templates.resize(static_cast<std::size_t>(c.templates));
         BRV::GeneratePlanInput input = Input(projects, templates);
         input.pattern = c.pattern;
         EXPECT_EQ(BRV::PlanGenerate(input, Fields()).message, c.message) << c.pattern;
@@ -437,8 +437,9 @@ TEST_F(BatchCommandTest, GenerateStopsBetweenDocumentsWhenTheUserCancels)
     EXPECT_GE(summary.skipped, 1) << "the run stops before its last document";
     for (const char* name : {"North - Letter.docx", "South - Letter.docx", "East - Letter.docx"}) {
         const fs::path target = dir / "out" / name;
-        if (fs::exists(target))
+        if (fs::exists(target)) {
             EXPECT_EQ(ReadZip(target).count("word/document.xml"), 1u) << name;
+        }
         EXPECT_FALSE(fs::exists(dir / "out" / (std::string(name) + ".brv-tmp")));
     }
     const HostSim::ProcessWindowState& window = HostSim::TheProcessWindow();
@@ -489,8 +490,9 @@ TEST_F(BatchCommandTest, ResyncAfterAWorkbookChange)
         const BRV::ResyncMatch match =
             BRV::ClassifyResyncDocument(glances[i], false, false, columns, {{"Project Number", ""}, {"Client", ""}});
         ASSERT_EQ(match.status, BRV::DocumentStatus::WillUpdate) << paths[i];
+        const auto column = static_cast<std::size_t>(match.column);
         resync.documents.push_back(
-            {paths[i], BRV::FileNameOf(paths[i]), {match.column, columns[match.column].title}, "", false});
+            {paths[i], BRV::FileNameOf(paths[i]), {match.column, columns[column].title}, "", false});
     }
     const BRV::BatchSummary summary = BRV::RunResyncBatch(resync);
     EXPECT_EQ(summary.made, 1);

@@ -603,7 +603,9 @@ TEST_F(ResyncDialogTest, AFolderTreeIsListedWithStatusesAndTicks)
     EXPECT_EQ(setup.documents[4].column.title, "South");
     EXPECT_EQ(setup.documents[4].column.index, 1);
     EXPECT_EQ(setup.documents[0].column.title, "");
-    EXPECT_EQ(setup.documents[0].reason, BRV::DocumentStatusText({BRV::DocumentStatus::OnlineOnly}));
+    BRV::ResyncMatch onlineOnly;
+    onlineOnly.status = BRV::DocumentStatus::OnlineOnly;
+    EXPECT_EQ(setup.documents[0].reason, BRV::DocumentStatusText(onlineOnly));
     EXPECT_TRUE(Saved().resyncSubfolders);
 
     // In place: South changed and is backed up; North is up to date.

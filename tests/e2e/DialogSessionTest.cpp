@@ -48,8 +48,9 @@ TEST(DialogSessionTest, GenerateThenResyncThroughTheDialogs)
             ASSERT_TRUE(fs::exists(file)) << file;
             const std::string body = DocTest::ReadZip(file).at("word/document.xml");
             EXPECT_THAT(body, testing::Not(HasSubstr("{{"))) << file;
-            if (std::string(project) == "South Hall")
+            if (std::string(project) == "South Hall") {
                 EXPECT_THAT(body, HasSubstr("Sud &amp; Co")) << file;
+            }
         }
     std::vector<std::string> backups;
     for (const std::string& name : DocTest::FilesUnder(documents / "BRV Backups"))

@@ -231,7 +231,7 @@ protected:
     {
         std::size_t n = 0;
         for (const HostSim::HostCall& call : HostSim::TheHost().record.Calls())
-            n += call.name == name ? 1 : 0;
+            n += call.name == name ? 1u : 0u;
         return n;
     }
 };

@@ -6,6 +6,7 @@
 #include "hostsim/Renderer.hpp"
 #include "tests/shell/PaletteFixture.hpp"
 #include "tests/support/FixedWallClock.hpp"
+#include "tests/support/LegacyFacts.hpp"
 
 #include <gmock/gmock.h>
 
@@ -101,7 +102,8 @@ TEST_F(HomeSnapshotsTest, TheLegacyPage)
 {
     HostSim::TheHost().loadedAddOns.push_back({{1952998984u, 2871370117u}, APIERR_MODULCMDNOTSUPPORTED});
     Updates::SetLegacyToolForTesting(
-        1, {true, false, true, "C:\\Program Files\\GRAPHISOFT\\Archicad 30\\Add-Ons\\TALVERO-Terranel.apx"});
+        1, TestSupport::MakeLegacyFacts(true, false, true,
+                                        "C:\\Program Files\\GRAPHISOFT\\Archicad 30\\Add-Ons\\TALVERO-Terranel.apx"));
     Shoot("legacy-terranel", 1);
 }
 

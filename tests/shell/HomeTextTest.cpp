@@ -280,9 +280,9 @@ const TextCase kTextCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(States, UpdatesTextTest, ::testing::ValuesIn(kTextCases),
-                         [](const ::testing::TestParamInfo<TextCase>& info) {
+                         [](const ::testing::TestParamInfo<TextCase>& param) {
                              std::string name;
-                             for (char c : std::string(info.param.what))
+                             for (char c : std::string(param.param.what))
                                  if (std::isalnum(static_cast<unsigned char>(c)))
                                      name.push_back(c);
                              return name;

@@ -4,6 +4,7 @@
 #include "shell/ModuleTable.hpp"
 #include "shell/kit/Painters.hpp"
 #include "tests/shell/PaletteFixture.hpp"
+#include "tests/support/LegacyFacts.hpp"
 
 #include <gmock/gmock.h>
 
@@ -47,7 +48,7 @@ protected:
 TEST_F(LegacyPageTest, EachPausedToolsTabSaysWhatToDoAndShowsTheFileInExplorer)
 {
     for (int kind = 1; kind <= 3; ++kind)
-        Updates::SetLegacyToolForTesting(kind, {true, false, true, Path(kind)});
+        Updates::SetLegacyToolForTesting(kind, TestSupport::MakeLegacyFacts(true, false, true, Path(kind)));
     Open();
     Platform::ClearShellOpenRequests();
     const char* const codes[] = {"TRN", "OVT", "BRV"};
@@ -95,17 +96,18 @@ TEST_F(LegacyPageTest, EachPausedToolsTabSaysWhatToDoAndShowsTheFileInExplorer)
 
 TEST_F(LegacyPageTest, ARefreshAfterTheSwitchOffExplainsWhatIsLeftAndSwitchingOnBringsTheStepsBack)
 {
-    Updates::SetLegacyToolForTesting(1, {true, false, true, Path(1)});
+    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false, true, Path(1)));
     Open();
     Palette().SelectPage(1);
     Shell::Page& page = *Palette().PageAt(1);
-    Updates::SetLegacyToolForTesting(1, {true, false, true, Path(1), true});
+    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false, true, Path(1), true));
     page.Refresh();
     EXPECT_EQ(ItemText(page, 3), kSwitchedOff);
-    Updates::SetLegacyToolForTesting(1, {true, false, true, Path(1), std::nullopt, false}); // unloaded since
+    // loaded at start-up, unloaded since
+    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false, true, Path(1), std::nullopt, false));
     page.Refresh();
     EXPECT_EQ(ItemText(page, 3), kSwitchedOff);
-    Updates::SetLegacyToolForTesting(1, {true, false, true, Path(1)});
+    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false, true, Path(1)));
     page.Refresh();
     EXPECT_EQ(ItemText(page, 3), kSteps);
     EXPECT_EQ(Palette().KindAt(1), Shell::kLegacyKind);
@@ -113,8 +115,10 @@ TEST_F(LegacyPageTest, ARefreshAfterTheSwitchOffExplainsWhatIsLeftAndSwitchingOn
 
 TEST_F(LegacyPageTest, AFormerAddOnTheHostNeverLoadedOrThatWasSwitchedOffLeavesTheToolOn)
 {
-    Updates::SetLegacyToolForTesting(1, {true, false, false, Path(1)}); // installed, not loaded
-    Updates::SetLegacyToolForTesting(3, {true, true, true, Path(3)});   // switched off at start-up
+    // installed, not loaded
+    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false, false, Path(1)));
+    // switched off at start-up
+    Updates::SetLegacyToolForTesting(3, TestSupport::MakeLegacyFacts(true, true, true, Path(3)));
     Open();
     EXPECT_EQ(Palette().KindAt(1), Shell::kToolKind);
     EXPECT_EQ(Palette().KindAt(3), Shell::kToolKind);

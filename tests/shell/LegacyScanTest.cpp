@@ -5,6 +5,7 @@
 #include "platform/ShellOpen.hpp"
 #include "shell/ModuleTable.hpp"
 #include "tests/shell/PaletteFixture.hpp"
+#include "tests/support/LegacyFacts.hpp"
 
 #include <gmock/gmock.h>
 
@@ -373,7 +374,7 @@ TEST_F(LegacyScanTest, OnlyKindsOneToThreeHaveRecords)
     };
     for (const Case c : {Case{-1, ""}, Case{0, ""}, Case{1, "TRN"}, Case{2, "OVT"}, Case{3, "BRV"}, Case{4, ""}}) {
         SCOPED_TRACE(c.kind);
-        Updates::SetLegacyToolForTesting(c.kind, {true, false});
+        Updates::SetLegacyToolForTesting(c.kind, TestSupport::MakeLegacyFacts(true, false));
         const Updates::LegacyTool& tool = Updates::LegacyToolAt(c.kind);
         EXPECT_EQ(std::string(tool.shortCode), c.shortCode);
         const bool valid = c.kind >= 1 && c.kind <= 3;

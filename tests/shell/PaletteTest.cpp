@@ -8,6 +8,7 @@
 #include "shell/AboutDialog.hpp"
 #include "shell/RailLayout.hpp"
 #include "shell/kit/ModalScope.hpp"
+#include "tests/support/LegacyFacts.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -168,7 +169,7 @@ TEST_F(PaletteTest, PausedToolsShowATriangleAndTheLegacyPageAfterTheModalScopeCl
     Open();
     Shell::OnePalette& palette = Palette();
     EXPECT_EQ(palette.KindAt(2), Shell::kToolKind);
-    Updates::SetLegacyToolForTesting(2, {true, false}); // Overmont's standalone add-on
+    Updates::SetLegacyToolForTesting(2, TestSupport::MakeLegacyFacts(true, false)); // Overmont's standalone add-on
     EXPECT_THAT(AccentMarks(), ElementsAre("triangle 89"));
 
     {
@@ -193,7 +194,7 @@ TEST_F(PaletteTest, ARefusedTabItemLeavesTheTabEmptyAndIsTriedAgain)
     Open();
     Shell::OnePalette& palette = Palette();
     Shell::Page* korvane = palette.PageAt(4);
-    Updates::SetLegacyToolForTesting(3, {true, false}); // Brevane's standalone add-on
+    Updates::SetLegacyToolForTesting(3, TestSupport::MakeLegacyFacts(true, false)); // Brevane's standalone add-on
     // Brevane's tab turns to the Legacy page on the re-check: its new item is
     // refused.
     DGHost::FailNext("InsertItem", 1);

@@ -3,6 +3,7 @@
 #include "shell/RailLayout.hpp"
 #include "messages/Messages.hpp"
 #include "tests/shell/PaletteFixture.hpp"
+#include "tests/support/LegacyFacts.hpp"
 #include "updates/LegacyScan.hpp"
 #include "updates/UpdateCheck.hpp"
 #include "updates/UpdateDownload.hpp"
@@ -76,9 +77,12 @@ TEST_F(RailMarksTest, HomeMarksAnOfferedUpdateOrAnUndoneSwap)
 
 TEST_F(RailMarksTest, ToolsMarkAPauseAndNotificationsHideWhileShown)
 {
-    Updates::SetLegacyToolForTesting(2, {true, false}); // Overmont's standalone add-on, active
-    Updates::SetLegacyToolForTesting(3, {true, true});  // Brevane's, switched off at start-up
-    Updates::SetLegacyToolForTesting(0, {true, false}); // row 0 belongs to no tool
+    // Overmont's standalone add-on, active
+    Updates::SetLegacyToolForTesting(2, TestSupport::MakeLegacyFacts(true, false));
+    // Brevane's, switched off at start-up
+    Updates::SetLegacyToolForTesting(3, TestSupport::MakeLegacyFacts(true, true));
+    // row 0 belongs to no tool
+    Updates::SetLegacyToolForTesting(0, TestSupport::MakeLegacyFacts(true, false));
     EXPECT_FALSE(Shell::ToolHasMark(0));
     EXPECT_TRUE(Shell::ToolHasMark(1));
     EXPECT_FALSE(Shell::ToolHasMark(2));

@@ -85,9 +85,11 @@ TEST_F(EntryPointsTest, StartAndStopMakeTheHostCallsOfEachStepInOrder)
                 ElementsAreArray(Join(kHubUninstall, {"UnregisterModelessWindow(0x7FF16D52)"})));
     // The communication test answers that no former add-on is loaded; this
     // host has no file for the add-on.
-    for (const HostSim::HostCall& call : record.Calls())
-        if (call.name != "TestAddOnCommand" && call.name != "GetOwnLocation")
+    for (const HostSim::HostCall& call : record.Calls()) {
+        if (call.name != "TestAddOnCommand" && call.name != "GetOwnLocation") {
             EXPECT_EQ(call.result, NoError) << call.Text();
+        }
+    }
     EXPECT_EQ(Host().DebugText(), "");
 
     const std::vector<std::string> log = Log();

@@ -10,6 +10,7 @@
 #include "shell/kit/Painters.hpp"
 #include "terranel/DialogRun.hpp"
 #include "terranel/TerranelModule.hpp"
+#include "tests/support/LegacyFacts.hpp"
 #include "tests/support/ScratchFolder.hpp"
 
 #include <gmock/gmock.h>
@@ -313,7 +314,7 @@ TEST_F(TerranelPageTest, OpenShowsTheTabWhileTheStandaloneAddOnIsActiveAndTheDia
         ++runs;
         dialog.PostCloseRequest(DG::ModalResponse::Cancel);
     });
-    Updates::SetLegacyToolForTesting(1, {true, false});
+    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false));
     module.Open();
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(IsVisible());

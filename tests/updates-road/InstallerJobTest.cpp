@@ -338,8 +338,9 @@ TEST_F(InstallerJobTest, TheProtectedFolderKeepsItsCopyWhenTheStepFails)
         EXPECT_EQ(job.targets[0].message, "") << job.log;
         EXPECT_EQ(job.targets[1].message, c.message) << job.log;
         EXPECT_THAT(job.log, HasSubstr(c.logLine));
-        if (!c.spoilBuild)
+        if (!c.spoilBuild) {
             EXPECT_THAT(job.log, Not(HasSubstr("Installer: as administrator:"))) << "no elevated command ran";
+        }
         ExpectFolder(writable_, kNew, {kOld});
         ExpectFolder(protected_, kOld, {});
         EXPECT_EQ(ResultLine(27).rfind("admin|" + kOld + "|" + kNew + "|", 0), 0u);
