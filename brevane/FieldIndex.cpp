@@ -562,6 +562,7 @@ std::vector<std::int32_t> FieldsOfBookmarks(const FieldIndex& index, const std::
     for (std::size_t k = 0; k < n; ++k) {
         hashes[k] = TextHash(BookmarkBase(bookmarks[k]).first);
     }
+    std::vector<std::int32_t> groupField(n); // the field of each lookup's group's first pair, -1 for none
     std::vector<std::int32_t> result(n);
     for (std::size_t k = 0; k < n + 3 * kAhead; ++k) {
         if (k < n) {
@@ -569,13 +570,13 @@ std::vector<std::int32_t> FieldsOfBookmarks(const FieldIndex& index, const std::
         }
         if (k >= kAhead && k - kAhead < n) {
             const std::int32_t field = index.byExactCandidate.PrefetchGroup(hashes[k - kAhead]);
+            groupField[k - kAhead] = field;
             if (field >= 0) {
                 PrefetchLine(&index.candidateRanges[static_cast<std::size_t>(field)]);
             }
         }
         if (k >= 2 * kAhead && k - 2 * kAhead < n) {
-            const std::int32_t field = index.byExactCandidate.PrefetchGroup(hashes[k - 2 * kAhead]);
-            if (field >= 0) {
+            if (const std::int32_t field = groupField[k - 2 * kAhead]; field >= 0) {
                 PrefetchLine(index.ExactCandidates(static_cast<std::size_t>(field)).data());
             }
         }

@@ -50,6 +50,9 @@ inline std::uint16_t NameTailKey(std::string_view name)
 
 inline constexpr std::uint32_t NoToken = ~std::uint32_t{0};
 
+// The longest text the scanner reads; a longer one leaves `ok` false.
+inline constexpr std::size_t MaxScannedBytes = NoToken - 1;
+
 class XmlTagScanner;
 
 // Start and empty tags of the names asked for, handed over by the scan as it
@@ -73,8 +76,6 @@ private:
     std::vector<std::string> names_;
     std::vector<std::uint32_t> keys_; // each name's size and last two bytes, as XmlToken keeps them
 };
-// The longest text the scanner reads; a longer one leaves `ok` false.
-inline constexpr std::size_t MaxScannedBytes = NoToken - 1;
 
 class XmlTagScanner {
 public:
