@@ -49,6 +49,10 @@ std::error_code ReadFileBytes(const std::filesystem::path& path, std::string& ou
 // is removed again. Returns std::errc::file_exists when the name is taken.
 std::error_code CreateFileExclusive(const std::filesystem::path& path, std::string_view data);
 
+// Flushes what has been written to the existing file `path` to the device (for a
+// file made by a copy or by another program, before it is renamed into place).
+std::error_code FlushFileToDevice(const std::filesystem::path& path);
+
 // Appends `data` to `path` (created when missing) with one open, write, close.
 std::error_code AppendToFile(const std::filesystem::path& path, std::string_view data);
 

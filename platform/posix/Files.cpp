@@ -171,6 +171,18 @@ std::error_code CreateFileExclusive(const std::filesystem::path& path, std::stri
     return ec;
 }
 
+std::error_code FlushFileToDevice(const std::filesystem::path& path)
+{
+    const int fd = OpenRetrying(path, O_RDONLY);
+    if (fd < 0)
+        return LastError();
+    std::error_code ec;
+    if (::fsync(fd) != 0)
+        ec = LastError();
+    const std::error_code closeEc = CloseChecked(fd);
+    return ec ? ec : closeEc;
+}
+
 std::error_code AppendToFile(const std::filesystem::path& path, std::string_view data)
 {
     const int fd = OpenRetrying(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
