@@ -3,6 +3,7 @@
 #include "brevane/BatchReport.hpp"
 #include "brevane/FileNamePattern.hpp"
 #include "brevane/ResyncRefresh.hpp"
+#include "core/Text.hpp"
 
 #include <filesystem>
 #include <map>
@@ -49,7 +50,7 @@ std::string JoinNormalPath(const std::string& folder, const std::string& relativ
 
 std::string PathKey(const std::string& path)
 {
-    return AsciiLower(fs::path(path).lexically_normal().make_preferred().string());
+    return Core::AsciiLower(fs::path(path).lexically_normal().make_preferred().string());
 }
 
 std::vector<FieldValue> FieldValuesOf(const WorkbookProject& project)

@@ -33,7 +33,7 @@ ScannedDocument ScannedOf(const fs::path& root, const fs::path& path)
 
 std::string Lower(std::string_view text)
 {
-    return AsciiLower(std::string(text));
+    return Core::AsciiLower(text);
 }
 
 } // namespace
