@@ -36,28 +36,17 @@ std::string OpenFailure(const std::string& path, const std::string& detail = {})
     return "Couldn't open " + QuoteFileName(path) + " as a Word document" + detail + ".";
 }
 
-// The archive's own checks before PowerShell unpacks it: names that stay in
-// the folder, no links, no encryption, sizes within the limits.
+// The archive's own checks before PowerShell unpacks it: every part named once,
+// names that stay in the folder, no links, no encryption, and every part
+// unpacked here once, its bytes counted against the budget as they come.
 bool CheckArchive(const std::string& path, const PackageLimits& limits, std::string& error)
 {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec || size > limits.maxTotalBytes) {
-        error = OpenFailure(path);
-        return false;
-    }
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes)) {
-        error = OpenFailure(path);
-        return false;
-    }
     XL::ZipPackage zip;
     zip.maxEntryBytes = limits.maxEntryBytes;
     zip.maxTotalBytes = limits.maxTotalBytes;
-    zip.maxRatio = limits.maxRatio;
     std::string why;
-    if (!zip.Open(bytes, why)) {
-        error = OpenFailure(path);
+    if (!zip.OpenFile(path, why)) {
+        error = why.rfind("not a", 0) == 0 ? OpenFailure(path) : OpenFailure(path, " (" + why + ")");
         return false;
     }
     bool link = false;
@@ -65,6 +54,10 @@ bool CheckArchive(const std::string& path, const PackageLimits& limits, std::str
         error =
             link ? QuoteFileName(path) + " contains file links, which Word documents don't have; BRV doesn't open it."
                  : OpenFailure(path, " (" + why + ")");
+        return false;
+    }
+    if (!zip.ReadEveryPart(why)) {
+        error = OpenFailure(path, " (" + why + ")");
         return false;
     }
     return true;
@@ -120,15 +113,6 @@ bool ReadWholeFile(const std::string& path, std::string& out)
 std::string BackupDateText()
 {
     return TodayDateText();
-}
-
-std::string AsciiLower(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
 }
 
 bool IsOpenInWord(const std::string& path)

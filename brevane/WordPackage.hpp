@@ -44,11 +44,11 @@ struct Glance {
     std::vector<std::string> bookmarkNames;
 };
 
-// Limits of what a package may unpack to: those the workbook reader applies.
+// The budget of what a package may unpack to (one part, all parts together):
+// the workbook reader's.
 struct PackageLimits {
     std::uint64_t maxEntryBytes = 256u * 1024u * 1024u;
     std::uint64_t maxTotalBytes = 512u * 1024u * 1024u;
-    std::uint64_t maxRatio = 200;
 };
 
 // What a save changes in an unpacked tree before anything is written: the
@@ -98,7 +98,6 @@ std::string BackupDateText();
 // Whether Word's owner file ("~$" and the name, less up to two leading
 // characters) lies beside the document.
 bool IsOpenInWord(const std::string& path);
-std::string AsciiLower(std::string text);
 // True when both name the same existing file, else when they are equal after
 // lexical normalisation.
 bool SamePathText(const std::string& a, const std::string& b);

@@ -17,4 +17,8 @@ std::optional<std::uint32_t> FileAttributes(const std::filesystem::path& path);
 // can't be written.
 bool SetStandInFileAttributes(const std::filesystem::path& path, std::uint32_t bits);
 
+// True when `unixMode`, a Unix file mode (as zip archives record it in the
+// upper half of an entry's external attributes), is a symbolic link's.
+bool IsLinkMode(std::uint32_t unixMode);
+
 } // namespace Platform

@@ -74,7 +74,6 @@ bool Book::LoadFrom(ZipPackage& package)
 {
     package.maxEntryBytes = limits_.maxEntryBytes;
     package.maxTotalBytes = limits_.maxTotalBytes;
-    package.maxRatio = limits_.maxRatio;
     try {
         BookLoader loader(*this, package);
         if (!loader.Run()) {

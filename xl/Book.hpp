@@ -107,9 +107,9 @@ private:
 
 // Limits of what a load accepts.
 struct Limits {
-    std::uint64_t maxEntryBytes = 256u * 1024u * 1024u;  // uncompressed size of one part
-    std::uint64_t maxTotalBytes = 512u * 1024u * 1024u;  // all parts read together
-    std::uint64_t maxRatio = 200;                        // uncompressed / compressed, for parts above 1 MiB
+    // The unpacking budget: bytes one part, and all parts together, may unpack to.
+    std::uint64_t maxEntryBytes = 256u * 1024u * 1024u;
+    std::uint64_t maxTotalBytes = 512u * 1024u * 1024u;
     std::uint64_t maxCells = 5'000'000;                  // cells of all sheets together
     std::uint64_t maxStrings = 16'000'000;               // shared and inline strings together
     std::uint64_t maxStringBytes = 256u * 1024u * 1024u; // the bytes of all those strings

@@ -1,14 +1,24 @@
 #include "xl/ZipPackage.hpp"
 
+#include "core/Text.hpp"
+#include "platform/FileAttributes.hpp"
+
 #include <zip.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
 
 namespace XL {
 namespace {
-constexpr std::uint64_t kRatioFloor = 1024u * 1024u; // smaller parts are not ratio-checked
+
+// The archive's bytes as the name checks read them: its size, and `count`
+// bytes from `offset` (false when they are not all there).
+struct ArchiveBytes {
+    std::uint64_t size = 0;
+    std::function<bool(std::uint64_t offset, std::size_t count, std::string& out)> at;
+};
 
 bool Locate(zip_t* archive, const std::string& name, zip_uint64_t& index)
 {
@@ -22,6 +32,155 @@ bool Locate(zip_t* archive, const std::string& name, zip_uint64_t& index)
     index = static_cast<zip_uint64_t>(found);
     return true;
 }
+
+// A byte count as the budget texts give it: whole MiB where it is one.
+std::string BytesText(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kMiB = 1024u * 1024u;
+    if (bytes >= kMiB && bytes % kMiB == 0) {
+        return std::to_string(bytes / kMiB) + " MiB";
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
+std::uint32_t Get16(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8);
+}
+
+std::uint32_t Get32(const unsigned char* p)
+{
+    return Get16(p) | (Get16(p + 2) << 16);
+}
+
+std::uint64_t Get64(const unsigned char* p)
+{
+    return static_cast<std::uint64_t>(Get32(p)) | (static_cast<std::uint64_t>(Get32(p + 4)) << 32);
+}
+
+// Where the central directory lies and how many records it holds, from the end
+// records (zip64 ones included); false when they can't be found.
+bool FindDirectory(const ArchiveBytes& read, std::uint64_t& offset, std::uint64_t& size, std::uint64_t& count)
+{
+    const std::uint64_t total = read.size;
+    if (total < 22) {
+        return false;
+    }
+    const std::uint64_t tail = std::min<std::uint64_t>(total, 22u + 0xFFFFu);
+    std::string bytes;
+    if (!read.at(total - tail, static_cast<std::size_t>(tail), bytes)) {
+        return false;
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t at = bytes.size() - 22 + 1; at-- > 0;) {
+        if (Get32(b + at) != 0x06054b50u) {
+            continue;
+        }
+        count = Get16(b + at + 10);
+        size = Get32(b + at + 12);
+        offset = Get32(b + at + 16);
+        const std::uint64_t end = total - tail + at;
+        if (count == 0xFFFFu || size == 0xFFFFFFFFu || offset == 0xFFFFFFFFu) {
+            std::string locator;
+            if (end < 20 || !read.at(end - 20, 20, locator)) {
+                return false;
+            }
+            const auto* l = reinterpret_cast<const unsigned char*>(locator.data());
+            std::string record;
+            if (Get32(l) != 0x07064b50u || !read.at(Get64(l + 8), 56, record)) {
+                return false;
+            }
+            const auto* r = reinterpret_cast<const unsigned char*>(record.data());
+            if (Get32(r) != 0x06064b50u) {
+                return false;
+            }
+            count = Get64(r + 32);
+            size = Get64(r + 40);
+            offset = Get64(r + 48);
+        }
+        return offset <= total && size <= total - offset;
+    }
+    return false;
+}
+
+// The local header's offset of a central record, through its zip64 field when
+// the record holds 0xFFFFFFFF.
+std::uint64_t LocalOffset(const unsigned char* record, std::string_view extra)
+{
+    std::uint64_t offset = Get32(record + 42);
+    if (offset != 0xFFFFFFFFu) {
+        return offset;
+    }
+    const auto* e = reinterpret_cast<const unsigned char*>(extra.data());
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        const std::uint32_t id = Get16(e + at);
+        const std::uint32_t length = Get16(e + at + 2);
+        if (at + 4 + length > extra.size()) {
+            break;
+        }
+        if (id == 1) {
+            std::size_t field = at + 4;
+            field += Get32(record + 24) == 0xFFFFFFFFu ? 8u : 0u; // uncompressed size
+            field += Get32(record + 20) == 0xFFFFFFFFu ? 8u : 0u; // compressed size
+            return field + 8 <= at + 4 + length ? Get64(e + field) : offset;
+        }
+        at += 4 + length;
+    }
+    return offset;
+}
+
+// Every part once, under the one name its central record and its local header
+// both give it: a reader that goes by the local headers, or by the last of two
+// records of one name, would see another workbook than this one.
+bool CheckPartNames(const ArchiveBytes& read, std::string& error)
+{
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+    std::uint64_t count = 0;
+    std::string directory;
+    if (!FindDirectory(read, offset, size, count) || !read.at(offset, static_cast<std::size_t>(size), directory)) {
+        error = "not a readable zip archive: its central directory can't be read";
+        return false;
+    }
+    const auto* d = reinterpret_cast<const unsigned char*>(directory.data());
+    std::set<std::string> seen;
+    std::size_t at = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (at + 46 > directory.size() || Get32(d + at) != 0x02014b50u) {
+            error = "not a readable zip archive: its central directory is damaged";
+            return false;
+        }
+        const std::size_t nameLength = Get16(d + at + 28);
+        const std::size_t extraLength = Get16(d + at + 30);
+        const std::size_t commentLength = Get16(d + at + 32);
+        if (at + 46 + nameLength + extraLength + commentLength > directory.size()) {
+            error = "not a readable zip archive: its central directory is damaged";
+            return false;
+        }
+        const std::string name = directory.substr(at + 46, nameLength);
+        if (!seen.insert(Core::AsciiLower(name)).second) {
+            error = "the archive holds two parts named " + name;
+            return false;
+        }
+        const std::uint64_t local =
+            LocalOffset(d + at, std::string_view(directory).substr(at + 46 + nameLength, extraLength));
+        std::string header;
+        if (!read.at(local, 30, header) ||
+            Get32(reinterpret_cast<const unsigned char*>(header.data())) != 0x04034b50u) {
+            error = "the part " + name + " has no local header";
+            return false;
+        }
+        const std::size_t localLength = Get16(reinterpret_cast<const unsigned char*>(header.data()) + 26);
+        std::string localName;
+        if (localLength != nameLength || !read.at(local + 30, localLength, localName) || localName != name) {
+            error = "the part " + name + " is named otherwise in its local header";
+            return false;
+        }
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return true;
+}
+
 } // namespace
 
 ZipPackage::~ZipPackage()
@@ -33,6 +192,18 @@ ZipPackage::~ZipPackage()
 
 bool ZipPackage::Open(const std::string& bytes, std::string& error)
 {
+    ArchiveBytes read;
+    read.size = bytes.size();
+    read.at = [&bytes](std::uint64_t offset, std::size_t count, std::string& out) {
+        if (offset > bytes.size() || count > bytes.size() - offset) {
+            return false;
+        }
+        out.assign(bytes, static_cast<std::size_t>(offset), count);
+        return true;
+    };
+    if (!CheckPartNames(read, error)) {
+        return false;
+    }
     zip_error_t zerr;
     zip_error_init(&zerr);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);
@@ -42,6 +213,29 @@ bool ZipPackage::Open(const std::string& bytes, std::string& error)
 
 bool ZipPackage::OpenFile(const std::string& path, std::string& error)
 {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = "not a zip archive";
+        return false;
+    }
+    ArchiveBytes read;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long end = std::ftell(file);
+        read.size = end < 0 ? 0 : static_cast<std::uint64_t>(end);
+    }
+    read.at = [file, &read](std::uint64_t offset, std::size_t count, std::string& out) {
+        if (offset > read.size || count > read.size - offset ||
+            std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
+            return false;
+        }
+        out.resize(count);
+        return std::fread(out.data(), 1, count, file) == count;
+    };
+    const bool named = CheckPartNames(read, error);
+    std::fclose(file);
+    if (!named) {
+        return false;
+    }
     zip_error_t zerr;
     zip_error_init(&zerr);
     zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &zerr);
@@ -57,11 +251,12 @@ bool ZipPackage::OpenSource(zip_source_t* source, std::string& error)
     }
     zip_error_t zerr;
     zip_error_init(&zerr);
-    // The central directory is what counts: sizes, ratio and count are checked
-    // from it, each part is read to exactly its size and its CRC is checked. Local
-    // headers that merely repeat the data descriptor's values (in part or whole)
-    // are not a reason to refuse the archive, so the library's comparison of every
-    // local header with the central directory is not asked for.
+    // The central directory is what counts: sizes and count are checked from it,
+    // each part is read to exactly its size and its CRC is checked, and its name
+    // was compared with its local header's before. Local headers that merely
+    // repeat the data descriptor's values (in part or whole) are not a reason to
+    // refuse the archive, so the library's comparison of every local header with
+    // the central directory is not asked for.
     archive_ = zip_open_from_source(source, ZIP_RDONLY, &zerr);
     if (archive_ == nullptr) {
         error = std::string("not a readable zip archive: ") + zip_error_strerror(&zerr);
@@ -119,12 +314,7 @@ bool ZipPackage::ReadInto(const std::string& name, const std::function<char*(std
         error = "unreadable part " + name;
         return false;
     }
-    if (st.size > maxEntryBytes || st.size > maxTotalBytes - totalRead_) {
-        error = "part too large: " + name;
-        return false;
-    }
-    if (st.size > kRatioFloor && st.size / (st.comp_size == 0 ? 1 : st.comp_size) > maxRatio) {
-        error = "part compressed beyond the accepted ratio: " + name;
+    if (!WithinBudget(name, st.size, totalRead_, error)) {
         return false;
     }
     zip_file_t* file = zip_fopen_index(archive_, index, 0);
@@ -150,6 +340,10 @@ bool ZipPackage::ReadInto(const std::string& name, const std::function<char*(std
             ok = false;
             break;
         }
+        if (n > 0 && !WithinBudget(name, got + static_cast<std::uint64_t>(n), totalRead_, error)) {
+            zip_fclose(file);
+            return false;
+        }
         if (n == 0) {
             ok = got == st.size;
             break;
@@ -172,6 +366,46 @@ bool ZipPackage::ReadInto(const std::string& name, const std::function<char*(std
         return false;
     }
     totalRead_ += st.size;
+    return true;
+}
+
+bool ZipPackage::WithinBudget(const std::string& name, std::uint64_t bytes, std::uint64_t before,
+                              std::string& error) const
+{
+    if (bytes > maxEntryBytes) {
+        error = "the part " + name + " is too large: it would unpack to more than " + BytesText(maxEntryBytes);
+        return false;
+    }
+    if (bytes > maxTotalBytes || before > maxTotalBytes - bytes) {
+        error = "the parts are too large: with " + name + " they would unpack to more than " +
+                BytesText(maxTotalBytes) + " in all";
+        return false;
+    }
+    return true;
+}
+
+bool ZipPackage::ReadEveryPart(std::string& error)
+{
+    if (archive_ == nullptr) {
+        error = "not a zip archive";
+        return false;
+    }
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), 0);
+        if (name == nullptr) {
+            error = "an entry can't be read";
+            return false;
+        }
+        const std::string part = name;
+        if (!part.empty() && part.back() == '/') {
+            continue; // a folder
+        }
+        if (!ReadPieces(
+                part, [](std::string_view) { return true; }, error)) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -209,7 +443,7 @@ bool ZipPackage::CheckEntries(std::string& error, bool& link) const
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(archive_, index, 0, &system, &attributes) == 0 &&
-            system == ZIP_OPSYS_UNIX && S_ISLNK(static_cast<mode_t>(attributes >> 16))) {
+            system == ZIP_OPSYS_UNIX && Platform::IsLinkMode(attributes >> 16)) {
             error = "the entry " + name + " is a link";
             link = true;
             return false;
@@ -218,12 +452,7 @@ bool ZipPackage::CheckEntries(std::string& error, bool& link) const
             error = "the entry " + name + " is encrypted";
             return false;
         }
-        if (st.size > maxEntryBytes || st.size > maxTotalBytes - total) {
-            error = "the entry " + name + " is larger than accepted";
-            return false;
-        }
-        if (st.size > kRatioFloor && st.size / (st.comp_size == 0 ? 1 : st.comp_size) > maxRatio) {
-            error = "the entry " + name + " is compressed beyond the accepted ratio";
+        if (!WithinBudget(name, st.size, total, error)) {
             return false;
         }
         total += st.size;

@@ -1,6 +1,9 @@
 #pragma once
 // The zip container of a workbook, read from a file or memory by its central directory,
-// and each part read in pieces under size and ratio limits, its CRC checked.
+// and each part read in pieces within a budget of unpacked bytes (of one part,
+// and of all parts read together), counted as they arrive, its CRC checked. An
+// archive that names one part twice, or whose local header names a part
+// otherwise than its central record, is refused when it is opened.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,12 +46,17 @@ public:
     // limits. False with `error` at the first entry that fails; `link` tells a
     // link entry.
     bool CheckEntries(std::string& error, bool& link) const;
+    // Unpacks every part, keeping nothing, as far as the budget allows: false
+    // with `error` at the first part that is damaged or would pass the budget.
+    bool ReadEveryPart(std::string& error);
 
+    // The budget of unpacked bytes: of one part, and of all parts read together.
     std::uint64_t maxEntryBytes = 0;
     std::uint64_t maxTotalBytes = 0;
-    std::uint64_t maxRatio = 0;
 
 private:
+    // Whether a part of `bytes` unpacked bytes fits, after `before` bytes of others.
+    bool WithinBudget(const std::string& name, std::uint64_t bytes, std::uint64_t before, std::string& error) const;
     bool OpenSource(zip_source_t* source, std::string& error);
 
     zip_t* archive_ = nullptr;

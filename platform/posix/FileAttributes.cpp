@@ -53,4 +53,9 @@ bool SetStandInFileAttributes(const std::filesystem::path& path, std::uint32_t b
     return static_cast<bool>(out);
 }
 
+bool IsLinkMode(std::uint32_t unixMode)
+{
+    return S_ISLNK(static_cast<mode_t>(unixMode));
+}
+
 } // namespace Platform

@@ -183,9 +183,6 @@ TEST_F(PackageTest, HostilePackagesAreRefusedAndLeaveNothingBehind)
         {"link",
          {{"[Content_Types].xml", contentTypes}, {"word/document.xml", "/etc/passwd", true}},
          " contains file links"},
-        {"bomb",
-         {{"[Content_Types].xml", contentTypes}, {"word/document.xml", std::string(64u << 20, '\0')}},
-         " as a Word document"},
         {"no content types", {{"word/document.xml", "<w:document/>"}}, " as a Word document"},
     };
     for (const Case& c : cases) {
@@ -215,6 +212,100 @@ TEST_F(PackageTest, HostilePackagesAreRefusedAndLeaveNothingBehind)
     EXPECT_FALSE(
         BRV::ZipWithPowerShell("ExtractToDirectory", (dir / "slip.zip").string(), (dir / "out").string(), {}).ok());
     EXPECT_FALSE(fs::exists(dir / "escaped.txt"));
+}
+
+// Text compresses far: what decides is what the parts unpack to, against the
+// budget, counted as they come. Documents that fit are generated and opened
+// again for a re-sync whatever their ratio; a part or a package that would
+// unpack past the budget is refused with the budget's words.
+TEST_F(PackageTest, DocumentsWithinTheUnpackBudgetOpenWhateverTheyCompressTo)
+{
+    std::string repeated;
+    std::string empty;
+    for (int i = 0; i < 20000; ++i) {
+        repeated += "<w:p><w:r><w:t>The quick brown fox jumps over the lazy dog.</w:t></w:r></w:p>";
+        empty += "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/></w:pPr></w:p>";
+    }
+    struct Case {
+        const char* what;
+        std::string body;
+    };
+    const Case fits[] = {
+        {"20,000 repeated paragraphs", repeated},
+        {"20,000 empty paragraphs", empty},
+        {"8 MiB of one character", std::string(8u << 20, ' ')},
+    };
+    for (const Case& c : fits) {
+        std::vector<Entry> entries = TemplateEntries({"Dear {{Client}},"}, "Head", "Foot");
+        for (Entry& e : entries) {
+            if (e.name == "word/document.xml")
+                e.data.insert(e.data.find("</w:body>"), c.body);
+        }
+        const fs::path from = dir / "Long.dotx";
+        ASSERT_TRUE(WriteZip(from, entries)) << c.what;
+        ASSERT_GT(c.body.size(), 1u << 20) << c.what;
+        ASSERT_GT(c.body.size() / fs::file_size(from), 200u) << c.what;
+        BRV::DocxPackage generate;
+        ASSERT_TRUE(generate.Open(from.string(), BRV::PackageMode::Template)) << c.what << ": " << generate.error;
+        const fs::path made = dir / "Long.docx";
+        const BRV::SaveResult saved = generate.Save(Values(), Properties(), made.string());
+        ASSERT_TRUE(saved.ok) << c.what << ": " << saved.error;
+        BRV::DocxPackage resync;
+        ASSERT_TRUE(resync.Open(made.string(), BRV::PackageMode::Document)) << c.what << ": " << resync.error;
+        EXPECT_TRUE(resync.Save({{"Client", "Other"}}, Properties(), made.string()).written) << c.what;
+    }
+
+    const std::string contentTypes = "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>";
+    struct Bomb {
+        const char* what;
+        std::vector<Entry> entries;
+        std::uint64_t entryBudget;
+        std::uint64_t totalBudget;
+        const char* message;
+    };
+    const Bomb bombs[] = {
+        {"one part at 1000:1",
+         {{"[Content_Types].xml", contentTypes}, {"word/document.xml", std::string(24u << 20, '\0')}},
+         16u << 20,
+         32u << 20,
+         "Couldn't open “bomb.docx” as a Word document (the part word/document.xml is too large: it would unpack to "
+         "more than 16 MiB)."},
+        {"parts that fit one by one",
+         {{"[Content_Types].xml", contentTypes},
+          {"word/document.xml", std::string(12u << 20, '\0')},
+          {"word/header1.xml", std::string(12u << 20, '\0')}},
+         16u << 20,
+         20u << 20,
+         "Couldn't open “bomb.docx” as a Word document (the parts are too large: with word/header1.xml they would "
+         "unpack to more than 20 MiB in all)."},
+    };
+    for (const Bomb& b : bombs) {
+        const fs::path file = dir / "bomb.docx";
+        ASSERT_TRUE(WriteZip(file, b.entries)) << b.what;
+        BRV::DocxPackage package;
+        package.limits.maxEntryBytes = b.entryBudget;
+        package.limits.maxTotalBytes = b.totalBudget;
+        EXPECT_FALSE(package.Open(file.string(), BRV::PackageMode::Document)) << b.what;
+        EXPECT_EQ(package.error, b.message) << b.what;
+        EXPECT_TRUE(FilesUnder(temp.Path()).empty()) << b.what;
+    }
+}
+
+// A package read through the workbook's zip reader: a part whose local header
+// names it otherwise is refused, before anything is unpacked.
+TEST_F(PackageTest, APartNamedOtherwiseInItsLocalHeaderIsRefused)
+{
+    const fs::path file = Template();
+    std::string bytes = TestSupport::ReadAll(file);
+    const std::size_t at = bytes.find("word/document.xml");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 5] = 'D';
+    TestSupport::WriteAll(file, bytes);
+    BRV::DocxPackage package;
+    EXPECT_FALSE(package.Open(file.string(), BRV::PackageMode::Template));
+    EXPECT_EQ(package.error, "Couldn't open “Letter.dotx” as a Word document (the part word/document.xml is named "
+                             "otherwise in its local header).");
+    EXPECT_TRUE(FilesUnder(temp.Path()).empty());
 }
 
 TEST_F(PackageTest, CopiesAreIndependentAndCloseRemovesTheirFolders)

@@ -248,7 +248,7 @@ TEST(BookPackage, StrictAndPrefixedNamespaces)
     EXPECT_EQ(Str(*book->GetSheet(0), 1, 1), "strict");
 }
 
-TEST(BookLimits, EntrySizeRatioAndCellCount)
+TEST(BookLimits, UnpackBudgetAndCellCount)
 {
     std::string rows;
     for (int r = 1; r <= 200; ++r) {
@@ -276,14 +276,33 @@ TEST(BookLimits, EntrySizeRatioAndCellCount)
         EXPECT_NE(book->ErrorMessage().find("too large"), std::string::npos);
     }
     {
-        // Two megabytes of one repeated cell compress far beyond the accepted ratio.
+        // Four megabytes of one repeated cell compress some 500:1: a good workbook,
+        // read whole within the budget, refused with the budget's words beyond it.
         std::string big;
-        while (big.size() < 2 * 1024 * 1024) {
+        while (big.size() < 4 * 1024 * 1024) {
             big += "<row><c><v>1</v></c></row>";
         }
-        BookPtr book(XL::CreateXmlBook());
-        EXPECT_FALSE(book->LoadBytes(OneSheetBook(big)));
-        EXPECT_NE(book->ErrorMessage().find("ratio"), std::string::npos);
+        const std::string dense = OneSheetBook(big);
+        ASSERT_GT(big.size() / dense.size(), 300u);
+        auto read = LoadBytes(dense);
+        ASSERT_EQ(read->SheetCount(), 1);
+        EXPECT_EQ(read->GetSheet(0)->LastRow(), static_cast<std::int32_t>(big.size() / 26));
+        struct Case {
+            std::uint64_t entry;
+            std::uint64_t total;
+            const char* words;
+        };
+        for (const Case c : {Case{1024 * 1024, 512u << 20, "would unpack to more than 1 MiB"},
+                             Case{256u << 20, 3 * 1024 * 1024, "would unpack to more than 3 MiB in all"}}) {
+            BookPtr book(XL::CreateXmlBook());
+            XL::Limits limits;
+            limits.maxEntryBytes = c.entry;
+            limits.maxTotalBytes = c.total;
+            book->SetLimits(limits);
+            EXPECT_FALSE(book->LoadBytes(dense));
+            EXPECT_NE(book->ErrorMessage().find(c.words), std::string::npos) << book->ErrorMessage();
+            EXPECT_NE(book->ErrorMessage().find("xl/worksheets/sheet1.xml"), std::string::npos);
+        }
     }
     {
         // Strings are limited by count and by their bytes, shared and inline together.
@@ -335,6 +354,51 @@ TEST(BookPackage, EntriesWithDataDescriptors)
     std::string damaged = MakeZipWithDescriptors(parts, LocalFields::Sizes);
     damaged[damaged.find("described")] = 'D';
     LoadBytes(damaged, false);
+}
+
+// A part is read under one name only: an archive that holds two records of one
+// name (readers differ in which they take) or whose local header names a part
+// otherwise than its central record is refused, from memory and from a file.
+TEST(BookPackage, PartsNamedTwiceOrOtherwiseAreRefused)
+{
+    const Parts first = OneSheetBookParts(R"(<row r="2"><c r="B2"><v>42</v></c></row>)");
+    Parts twice = first;
+    twice.emplace_back("xl/worksheets/sheet1.xml", Worksheet(R"(<row r="2"><c r="B2"><v>43</v></c></row>)"));
+    Parts twiceInCase = first;
+    twiceInCase.emplace_back("XL/Worksheets/Sheet1.xml", Worksheet(R"(<row r="2"><c r="B2"><v>43</v></c></row>)"));
+    std::string renamed = MakeZipWithDescriptors(first, LocalFields::Zeros);
+    renamed[renamed.find("xl/worksheets/sheet1.xml") + 19] = '9'; // the local header's name only
+    std::string renamedDeflated = MakeZip(first);
+    renamedDeflated[renamedDeflated.find("xl/worksheets/sheet1.xml") + 19] = '9';
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"a part twice", MakeZipWithDescriptors(twice, LocalFields::All),
+         "the archive holds two parts named xl/worksheets/sheet1.xml"},
+        {"a part twice in two cases", MakeZipWithDescriptors(twiceInCase, LocalFields::Sizes),
+         "the archive holds two parts named XL/Worksheets/Sheet1.xml"},
+        {"a local header named otherwise", renamed,
+         "the part xl/worksheets/sheet1.xml is named otherwise in its local header"},
+        {"the same, deflated", renamedDeflated,
+         "the part xl/worksheets/sheet1.xml is named otherwise in its local header"},
+    };
+    const auto file = std::filesystem::temp_directory_path() / ("xl-names-" + std::to_string(::getpid()) + ".xlsx");
+    for (const Case& c : cases) {
+        BookPtr book(XL::CreateXmlBook());
+        EXPECT_FALSE(book->LoadBytes(c.bytes)) << c.what;
+        EXPECT_EQ(book->ErrorMessage(), c.words) << c.what;
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        BookPtr fromFile(XL::CreateXmlBook());
+        EXPECT_FALSE(fromFile->Load(file.string())) << c.what;
+        EXPECT_EQ(fromFile->ErrorMessage(), c.words) << c.what;
+    }
+    std::filesystem::remove(file);
+    // The same parts once each, with data descriptors or without, are read.
+    EXPECT_EQ(LoadBytes(MakeZipWithDescriptors(first, LocalFields::Zeros))->GetSheet(0)->ReadNum(1, 1), 42.0);
+    EXPECT_EQ(LoadBytes(MakeZip(first))->GetSheet(0)->ReadNum(1, 1), 42.0);
 }
 
 TEST(BookDamage, DocumentTypeDeclarationsAreRefused)
