@@ -44,24 +44,31 @@ void AddToken(FormatSection& section, FormatTokenKind kind, std::string text)
 }
 
 // A fraction: digit placeholders, then a literal holding "/", then a placeholder
-// ("# ?/?") or a fixed denominator written in the literal after the "/" ("# ?/4",
-// "# ??/16"; in "# ?/10" the "0" is a placeholder again).
-bool HasFraction(const std::vector<FormatToken>& t)
+// ("# ?/?") or a fixed denominator after the "/" ("# ?/4", "# ??/16"; in "# ?/10"
+// the "0" is a placeholder again). A fixed denominator is a real part of the
+// code: the "/" and its digit written bare, not quoted or escaped text
+// ("0\"/4\"", "0\\/4" and "0\" per 1/4\"" are literals). `bare` tells, for each
+// byte of each literal token, whether it was written bare.
+bool HasFraction(const std::vector<FormatToken>& t, const std::vector<std::string>& bare)
 {
     for (std::size_t k = 1; k < t.size(); ++k) {
         if (t[k].kind != FormatTokenKind::Literal || t[k - 1].kind != FormatTokenKind::Digit) {
             continue;
         }
-        const auto slash = t[k].text.find('/');
-        if (slash == std::string::npos) {
+        if (t[k].text.find('/') == std::string::npos) {
             continue;
         }
         if (k + 1 < t.size() && t[k + 1].kind == FormatTokenKind::Digit) {
             return true;
         }
-        const auto denominator = t[k].text.find_first_not_of(' ', slash + 1);
-        if (denominator != std::string::npos && t[k].text[denominator] >= '1' && t[k].text[denominator] <= '9') {
-            return true;
+        const std::string& text = t[k].text;
+        const std::string& mask = bare[k];
+        for (std::size_t slash = text.find('/'); slash != std::string::npos; slash = text.find('/', slash + 1)) {
+            const auto denominator = text.find_first_not_of(' ', slash + 1);
+            if (mask[slash] == '1' && denominator != std::string::npos && mask[denominator] == '1' &&
+                text[denominator] >= '1' && text[denominator] <= '9') {
+                return true;
+            }
         }
     }
     return false;
@@ -254,13 +261,21 @@ std::vector<std::string> SplitFormatSections(std::string_view code)
 FormatSection ParseFormatSection(std::string_view s)
 {
     FormatSection section;
+    // Per literal token, one byte a byte of its text: '1' written bare, '0'
+    // quoted, escaped or made by a bracket or a "_".
+    std::vector<std::string> bare;
+    const auto literal = [&section, &bare](std::string_view text, bool written) {
+        AddLiteral(section, text);
+        bare.resize(section.tokens.size());
+        bare.back().append(text.size(), written ? '1' : '0');
+    };
     std::size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
         if (c == '"') {
             const auto close = s.find('"', i + 1);
             const auto end = close == std::string_view::npos ? s.size() : close;
-            AddLiteral(section, s.substr(i + 1, end - i - 1));
+            literal(s.substr(i + 1, end - i - 1), false);
             i = close == std::string_view::npos ? s.size() : close + 1;
             continue;
         }
@@ -275,13 +290,13 @@ FormatSection ParseFormatSection(std::string_view s)
             i += 1;
             if (i < s.size()) {
                 const auto len = Utf8CharLength(s, i);
-                AddLiteral(section, s.substr(i, len));
+                literal(s.substr(i, len), false);
                 i += len;
             }
             continue;
         }
         if (c == '_') {
-            AddLiteral(section, " ");
+            literal(" ", false);
             i += 1;
             if (i < s.size()) {
                 i += Utf8CharLength(s, i);
@@ -301,8 +316,7 @@ FormatSection ParseFormatSection(std::string_view s)
             }
             if (!content.empty() && content.front() == '$') {
                 const auto dash = content.find('-');
-                AddLiteral(section,
-                           content.substr(1, dash == std::string_view::npos ? std::string_view::npos : dash - 1));
+                literal(content.substr(1, dash == std::string_view::npos ? std::string_view::npos : dash - 1), false);
             } else if (lower == "h" || lower == "hh" || lower == "m" || lower == "mm" || lower == "s" ||
                        lower == "ss") {
                 AddToken(section, FormatTokenKind::DateTime, "[" + lower.substr(0, 1) + "]");
@@ -356,11 +370,12 @@ FormatSection ParseFormatSection(std::string_view s)
             i += n;
         } else {
             const auto len = Utf8CharLength(s, i);
-            AddLiteral(section, s.substr(i, len));
+            literal(s.substr(i, len), true);
             i += len;
         }
     }
-    if (!section.isDateTime && HasFraction(section.tokens)) {
+    bare.resize(section.tokens.size());
+    if (!section.isDateTime && HasFraction(section.tokens, bare)) {
         section.fallbackToGeneral = true;
     }
     return section;

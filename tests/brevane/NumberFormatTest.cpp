@@ -91,6 +91,19 @@ TEST(FormatSectionParse, Flags)
     for (const char* other : {"0\" km/h\"", "0 \"/\"", "\"1/2\" 0"}) {
         EXPECT_FALSE(ParseFormatSection(other).fallbackToGeneral) << other;
     }
+    // A "/" and a denominator inside quoted or escaped text are literals, not a
+    // fraction part: the number is rendered with them.
+    struct Literal {
+        const char* code;
+        const char* text; // of 12
+    };
+    const NumberFormatContext plain;
+    for (const Literal c :
+         {Literal{"0\"/4\"", "12/4"}, Literal{"0\" per 1/4\"", "12 per 1/4"},
+          Literal{"0\" items/8 boxes\"", "12 items/8 boxes"}, Literal{"0\\/4", "12/4"}, Literal{"0\\/\\4", "12/4"},
+          Literal{"0/\"4\"", "12/4"}, Literal{"# ?/4", "12"}, Literal{"0 ?/ 3", "12"}}) {
+        EXPECT_EQ(FormatCellNumber(12, c.code, plain, false), c.text) << c.code;
+    }
     const auto open = ParseFormatSection("[Red");
     EXPECT_TRUE(open.fallbackToGeneral);
     EXPECT_TRUE(open.tokens.empty());
