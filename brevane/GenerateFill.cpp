@@ -21,6 +21,45 @@ void AddOnce(std::vector<std::string>& list, const std::string& raw)
     }
 }
 
+// Two braces as typed: side by side, or cut apart by tags alone (Word ends a
+// run between them). From `from`, the first `brace` directly followed by
+// another or by tags and then another; `start` is the first brace, `end` the
+// byte after the second. A cut pair whose second brace has a third after it
+// is passed over: the pair side by side there is the one typed.
+struct BracePair {
+    std::size_t start = std::string::npos;
+    std::size_t end = std::string::npos;
+};
+
+BracePair FindBracePair(std::string_view part, std::size_t from, char brace)
+{
+    for (std::size_t p = part.find(brace, from); p != std::string_view::npos; p = part.find(brace, p + 1)) {
+        std::size_t q = p + 1;
+        while (q < part.size() && part[q] == '<') {
+            const std::size_t close = part.find('>', q);
+            if (close == std::string_view::npos) {
+                return {};
+            }
+            q = close + 1;
+        }
+        if (q < part.size() && part[q] == brace && (q == p + 1 || q + 1 >= part.size() || part[q + 1] != brace)) {
+            return {p, q + 1};
+        }
+    }
+    return {};
+}
+
+// The field of a placeholder's name: as written, else as a report line shows
+// it (a line break typed inside the braces reads as a blank there).
+std::int32_t FindPlaceholderField(const FieldIndex& index, const std::string& name)
+{
+    const std::int32_t field = index.Find(name);
+    if (field != -1 || name.find_first_of("\r\n") == std::string::npos) {
+        return field;
+    }
+    return index.Find(OneLine(name));
+}
+
 // The placeholders of a w:t element. A text element that holds markup of its
 // own is not Word's and is copied whole: cutting it would split its tags.
 std::vector<PlaceholderAt> TextElementPlaceholders(const XmlTagScanner& scan, std::uint64_t i, const FieldIndex& index)
@@ -393,7 +432,7 @@ PartMarks ReadPartMarks(std::string_view part)
         // Each chunk reaches into the next by as much as a mark across the
         // seam needs; what starts there is found again with the next chunk.
         const std::string_view chunk = part.substr(from, kChunk + kDeclaration.size() - 1);
-        marks.placeholders = marks.placeholders || chunk.find("{{") != std::string_view::npos;
+        marks.placeholders = marks.placeholders || MayHoldPlaceholder(chunk);
         for (std::size_t at = chunk.find(kDeclaration); at != std::string_view::npos && at < kChunk;
              at = chunk.find(kDeclaration, at + 1)) {
             marks.lastDeclaration = from + at;
@@ -702,30 +741,31 @@ std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& in
             insideTag = bytes[at] == '<';
         }
     };
-    std::size_t nextClose = 0;
+    BracePair close;
     std::size_t nextTag = 0;
     bool closeKnown = false;
     bool tagKnown = false;
     std::size_t from = 0;
     while (true) {
-        const std::size_t pos = part.find("{{", from);
-        if (pos == std::string::npos) {
+        const BracePair open = FindBracePair(part, from, '{');
+        if (open.start == std::string::npos) {
             break;
         }
+        const std::size_t pos = open.start;
         from = pos + 2;
         see(std::string_view(part).substr(seen, pos - seen));
         seen = pos;
         if (insideTag) {
             continue;
         }
-        if (!closeKnown || nextClose < pos + 2) {
-            nextClose = part.find("}}", pos + 2);
+        if (!closeKnown || (close.start != std::string::npos && close.start < open.end)) {
+            close = FindBracePair(part, open.end, '}');
             closeKnown = true;
         }
-        if (nextClose == std::string::npos) {
+        if (close.start == std::string::npos) {
             break;
         }
-        const std::size_t end = nextClose + 2;
+        const std::size_t end = close.end;
         if (!tagKnown || (nextTag != std::string::npos && nextTag < pos)) {
             nextTag = part.find('<', pos);
             tagKnown = true;
@@ -738,14 +778,18 @@ std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& in
             continue;
         }
         const std::string_view span = std::string_view(part).substr(pos, end - pos);
-        const std::string inner(span.substr(2, span.size() - 4));
+        // The markup between the braces, with the tags that cut either pair
+        // of braces apart.
+        std::string inner(part, pos + 1, open.end - 1 - (pos + 1));
+        inner.append(part, open.end, close.start - open.end);
+        inner.append(part, close.start + 1, end - 1 - (close.start + 1));
         const std::string plain = PlaceholderText(inner, names);
         if (span.find(names.paragraphClose) != std::string_view::npos || plain.find("{{") != std::string::npos ||
             plain.find('}') != std::string::npos || plain.size() > 100) {
             continue;
         }
         const std::string name = XmlUnescape(plain);
-        if (index.Find(name) == -1) {
+        if (FindPlaceholderField(index, name) == -1) {
             if (!IsBlankText(name)) {
                 AddOnce(stats.missingFields, name);
             }
@@ -841,7 +885,7 @@ std::vector<PlaceholderAt> FindPlaceholders(std::string_view text, const FieldIn
             from = c + 2 + nested;
             continue;
         }
-        const std::int32_t field = index.Find(XmlUnescape(inner));
+        const std::int32_t field = FindPlaceholderField(index, XmlUnescape(inner));
         from = e + 2;
         if (field != -1) {
             found.push_back({c, e + 2, field});
@@ -914,16 +958,22 @@ void CollectLeftoverPlaceholders(const std::string& part, const FieldIndex& inde
             const std::string name = XmlUnescape(content.substr(open + 2, close - open - 2));
             from = close + 2;
             if (!IsBlankText(name) && name.size() <= 100 && name.find('{') == std::string::npos) {
-                AddOnce(index.Find(name) == -1 ? stats.missingFields : stats.unfillableFields, name);
+                AddOnce(FindPlaceholderField(index, name) == -1 ? stats.missingFields : stats.unfillableFields, name);
             }
         }
     }
 }
 
+bool MayHoldPlaceholder(std::string_view part)
+{
+    // A "{{", or a "{" that ends a text element (the start of braces cut apart).
+    return part.find("{{") != std::string_view::npos || part.find("{<") != std::string_view::npos;
+}
+
 std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
                              FillStats& stats)
 {
-    if (part.find("{{") == std::string::npos) {
+    if (!MayHoldPlaceholder(part)) {
         return part; // nothing to fill: no index, no scan
     }
     WordNames names;

@@ -118,6 +118,9 @@ void InsertFieldNames(std::set<std::string>& names, const FieldIndex& index, con
 std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
                              FillStats& stats);
 
+// Whether the part may hold a placeholder: a "{{", or braces cut apart by tags.
+bool MayHoldPlaceholder(std::string_view part);
+
 // The steps of the pipelines. Each takes the part's Word names, "w:" unless
 // given.
 std::string MergeSplitPlaceholders(const std::string& part, const FieldIndex& index, FillStats& stats,

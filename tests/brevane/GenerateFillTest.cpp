@@ -61,6 +61,75 @@ TEST(GenerateFill, SplitPlaceholdersAreJoinedOrReported)
     EXPECT_EQ(FillTemplatePart(inAttribute, fields, counter, stats), inAttribute);
 }
 
+// Placeholders whose braces themselves are cut between runs, and names typed
+// with a line break: each is filled like the other cut placeholders, or
+// reported as one to retype, never passed over and never named missing.
+TEST(GenerateFill, CutBracesAndLineBreaksInPlaceholders)
+{
+    const std::vector<FieldValue> fields = {{"Client Name", "V"}};
+    struct Case {
+        const char* what;
+        std::string runs;
+        bool filled;
+        std::vector<std::string> split;
+    };
+    const Case cases[] = {
+        {"opening braces cut",
+         "<w:r><w:rPr><w:b/></w:rPr><w:t>Dear {</w:t></w:r><w:r><w:t>{Client Name}},</w:t></w:r>",
+         true,
+         {}},
+        {"opening braces cut by a proofing mark",
+         "<w:r><w:t>{</w:t></w:r><w:proofErr w:type=\"spellStart\"/><w:r><w:t>{Client Name}}</w:t></w:r>",
+         true,
+         {}},
+        {"closing braces cut", "<w:r><w:t>{{Client Name}</w:t></w:r><w:r><w:t>} after</w:t></w:r>", true, {}},
+        {"every brace pair cut",
+         "<w:r><w:t>{</w:t></w:r><w:r><w:t>{Client</w:t></w:r><w:r><w:t> Name}</w:t></w:r><w:r><w:t>}</w:t></w:r>",
+         true,
+         {}},
+        {"opening braces cut by a tab",
+         "<w:r><w:t>{</w:t></w:r><w:r><w:tab/><w:t>{Client Name}}</w:t></w:r>",
+         false,
+         {"Client Name"}},
+        {"a line feed in one text element", "<w:r><w:t>{{Client\nName}}</w:t></w:r>", true, {}},
+        {"a CR LF in one text element", "<w:r><w:t>{{Client\r\nName}}</w:t></w:r>", true, {}},
+        {"a line feed in a cut placeholder", "<w:r><w:t>{{Client\n</w:t></w:r><w:r><w:t>Name}}</w:t></w:r>", true, {}},
+        {"a line break where the name has none", "<w:r><w:t>{{Client Na\nme}}</w:t></w:r>", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::int32_t counter = 1;
+        FillStats stats;
+        const std::string out = FillTemplatePart(Para(c.runs), fields, counter, stats);
+        EXPECT_EQ(stats.updatedFields.count("Client Name"), c.filled ? 1u : 0u) << c.what;
+        EXPECT_EQ(out.find("Client_Name__1") != std::string::npos, c.filled) << c.what;
+        EXPECT_EQ(stats.splitFields, c.split) << c.what;
+        EXPECT_TRUE(IsWellFormedPart(out)) << c.what;
+        if (c.filled || !c.split.empty()) {
+            EXPECT_TRUE(stats.missingFields.empty()) << c.what << ": " << stats.missingFields.front();
+        }
+    }
+    // The text around cut braces stays, in the runs it was in.
+    std::int32_t counter = 1;
+    FillStats stats;
+    EXPECT_EQ(FillTemplatePart(Para("<w:r><w:rPr><w:b/></w:rPr><w:t>Dear {</w:t></w:r><w:r><w:t>{Client Name}}, "
+                                    "hello</w:t></w:r>"),
+                               fields, counter, stats),
+              Para("<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">Dear </w:t></w:r>"
+                   "<w:bookmarkStart w:id=\"1\" w:name=\"Client_Name__1\"/>"
+                   "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">V</w:t></w:r><w:bookmarkEnd w:id=\"1\"/>"
+                   "<w:r><w:t xml:space=\"preserve\">, hello</w:t></w:r>"));
+    // A stray brace at the end of a run, and braces in separate paragraphs, are text.
+    for (const std::string& text :
+         std::vector<std::string>{Para("<w:r><w:t>a {</w:t></w:r><w:r><w:t>b} c</w:t></w:r>"),
+                                  "<w:body xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                                  "<w:p><w:r><w:t>{</w:t></w:r></w:p><w:p><w:r><w:t>{Client Name}}</w:t></w:r></w:p>"
+                                  "</w:body>"}) {
+        FillStats none;
+        EXPECT_EQ(FillTemplatePart(text, fields, counter, none), text);
+        EXPECT_TRUE(none.missingFields.empty());
+    }
+}
+
 TEST(GenerateFill, MissingNamesAndValues)
 {
     const std::vector<FieldValue> fields = {{"Client Name", "line1\r\nline2\tx\x07"}};
