@@ -171,8 +171,12 @@ SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const Docume
     fs::remove(packed, ec);
     const RunReport run = ZipWithPowerShell("CreateFromDirectory", packageFolder, packed.string(), childLimits);
     if (!run.ok() || !StartsWithZipHeader(packed)) {
-        result.error = "Couldn't pack the document (zip failed" + RunFailureDetail(run, childLimits) + "). " +
-                       QuoteFileName(target) + " was not changed.";
+        // One parenthesis: the run's own reason follows the words "zip failed".
+        std::string why = RunFailureDetail(run, childLimits);
+        if (why.size() > 3)
+            why = ": " + why.substr(2, why.size() - 3);
+        result.error =
+            "Couldn't pack the document (zip failed" + why + "). " + QuoteFileName(target) + " was not changed.";
         return result;
     }
 

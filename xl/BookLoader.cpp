@@ -756,9 +756,11 @@ bool BookLoader::Run()
     }
     book_.date1904_ = workbook.date1904;
 
+    // A workbook part without relationships has none: no sheet part, no styles,
+    // no shared strings (a sheet it lists is then a sheet without a part).
     RelsHandler rels;
     const std::string relsPart = RelsPartOf(workbookPart);
-    if (!ParsePart(relsPart, rels)) {
+    if (package_.Has(relsPart) && !ParsePart(relsPart, rels)) {
         return false;
     }
     for (const auto& rel : rels.inOrder) {

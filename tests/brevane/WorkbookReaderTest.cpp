@@ -113,12 +113,15 @@ TEST_F(WorkbookReaderTest, OpenFailures)
     }
     std::filesystem::remove_all(folder);
 
-    // A sheet without "Field Name": the sheet message, the book stays loaded.
-    EXPECT_FALSE(reader.OpenWorkbook(kXlsx + "openpyxl.xlsx"));
-    EXPECT_EQ(reader.error, sheet);
-    EXPECT_NE(reader.book, nullptr);
-    EXPECT_EQ(reader.sheet, nullptr);
-    EXPECT_TRUE(reader.WorkbookProjectColumns().empty());
+    // A sheet without "Field Name", and a workbook without sheets: the sheet
+    // message, the book stays loaded.
+    for (const char* name : {"openpyxl.xlsx", "no-worksheets.xlsx"}) {
+        EXPECT_FALSE(reader.OpenWorkbook(kXlsx + name)) << name;
+        EXPECT_EQ(reader.error, sheet) << name;
+        EXPECT_NE(reader.book, nullptr) << name;
+        EXPECT_EQ(reader.sheet, nullptr) << name;
+        EXPECT_TRUE(reader.WorkbookProjectColumns().empty()) << name;
+    }
 
     ASSERT_TRUE(reader.OpenWorkbook(kXlsx + "project.xlsx"));
     EXPECT_EQ(reader.error, "");

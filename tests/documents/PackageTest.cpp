@@ -381,7 +381,7 @@ TEST_F(PackageTest, AFailedPackLeavesTheOldDocumentWhole)
     const Case cases[] = {
         {"disk-full:CreateFromDirectory", 60s, "zip failed"},
         {"fail:CreateFromDirectory", 60s, "zip failed"},
-        {"hang:CreateFromDirectory", 700ms, "zip failed (PowerShell didn't finish within 0.7 s)"},
+        {"hang:CreateFromDirectory", 700ms, "zip failed: PowerShell didn't finish within 0.7 s"},
     };
     const fs::path target = dir / "North - Letter.docx";
     for (const Case& c : cases) {

@@ -424,6 +424,13 @@ TEST(BookDamage, BrokenFilesFailCleanly)
     }
     LoadBytes("this is not a zip archive at all", false);
     LoadBytes(MakeZip({{"_rels/.rels", kRootRels}}), false); // no workbook part
+    // A workbook part without relationships: no sheets, or a sheet without its part.
+    EXPECT_EQ(LoadBytes(MakeZip({{"_rels/.rels", kRootRels}, {"xl/workbook.xml", Workbook("")}}))->SheetCount(), 0);
+    EXPECT_EQ(LoadBytes(MakeZip({{"_rels/.rels", kRootRels},
+                                 {"xl/workbook.xml", Workbook(R"(<sheet name="S" sheetId="1" r:id="rId1"/>)")}}),
+                        false)
+                  ->ErrorMessage(),
+              "sheet without a part: S");
     LoadBytes(MakeZip({{"_rels/.rels", kRootRels},
                        {"xl/workbook.xml", Workbook(R"(<sheet name="S" sheetId="1" r:id="rId1"/>)")},
                        {"xl/_rels/workbook.xml.rels", Rels(Rel("rId1", "worksheet", "worksheets/none.xml"))}}),

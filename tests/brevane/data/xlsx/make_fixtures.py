@@ -7,9 +7,14 @@ are committed, so the tests never need the writers.
 
 libreoffice.xlsx is LibreOffice's own: soffice --headless --convert-to xlsx
 libreoffice.csv (custom codes such as yyyy\-mm\-dd and a "General" code of its
-own id)."""
+own id).
+
+no-worksheets.xlsx holds no sheet: openpyxl and xlsxwriter refuse to write one,
+so it is written part by part with zipfile, as small as a package may be (a
+workbook part that lists no sheet and has no relationships part)."""
 import datetime
 import os
+import zipfile
 
 import openpyxl
 import xlsxwriter
@@ -128,6 +133,33 @@ def simple_book(path, rows):
     wb.close()
 
 
+def no_worksheets_book(path):
+    """A workbook without sheets: content types, the package's relationships, a
+    workbook part whose sheet list is empty, and nothing else."""
+    parts = {
+        "[Content_Types].xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            '<Override PartName="/xl/workbook.xml" '
+            'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/></Types>',
+        "_rels/.rels":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" '
+            'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
+            'Target="xl/workbook.xml"/></Relationships>',
+        "xl/workbook.xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+            '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+            'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets/></workbook>',
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, text in parts.items():
+            z.writestr(zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0)), text)
+
+
 FIXTURES = {
     "project.xlsx": lambda p: project_book(p),
     "kinds.xlsx": lambda p: kinds_book(p),
@@ -150,6 +182,7 @@ FIXTURES = {
         ["Other", "Field Name"],
         ["x", "Site"],
     ]),
+    "no-worksheets.xlsx": lambda p: no_worksheets_book(p),
 }
 
 if __name__ == "__main__":
