@@ -198,11 +198,15 @@ std::vector<GS::UniString> ChooseWordFiles(bool allowTemplates, const GS::UniStr
     DG::FileDialog chooser(DG::FileDialog::Type::OpenFile);
     chooser.EnableMultiSelection();
     chooser.SetTitle(title);
+    // The types as the add-on registers them with the host.
+    FTM::FileTypeManager types(UniStringFromUtf8("TALVERO Brevane"));
+    const FTM::GroupID word = types.AddGroup(UniStringFromUtf8("BRV Word"));
+    types.AddType({UniStringFromUtf8("Word document"), UniStringFromUtf8("docx")}, word);
     if (allowTemplates)
-        chooser.AddFilter(UniStringFromUtf8("Word Templates and Documents (.dotx, .docx)"),
-                          UniStringFromUtf8("*.dotx;*.docx"));
-    else
-        chooser.AddFilter(UniStringFromUtf8("Word Documents (.docx)"), UniStringFromUtf8("*.docx"));
+        types.AddType({UniStringFromUtf8("Word template"), UniStringFromUtf8("dotx")}, word);
+    chooser.AddFilter(
+        types, word,
+        UniStringFromUtf8(allowTemplates ? "Word Templates and Documents (.dotx, .docx)" : "Word Documents (.docx)"));
     if (!startFolder.IsEmpty() && PathExists(startFolder))
         chooser.SetFolder(IO::Location(startFolder));
     std::vector<GS::UniString> paths;

@@ -1,11 +1,60 @@
 #pragma once
 // DG::FileDialog: the host's dialog to choose a file to open, a file to save
-// or a folder, with type filters.
+// or a folder, with type filters: patterns, or a group of the file types an
+// add-on registers with the host's file-type manager (FTM).
 #include "host/gs/Location.hpp"
 #include "host/gs/UniString.hpp"
 
 #include <cstdint>
 #include <vector>
+
+namespace FTM {
+
+// A file type: what the host's dialogs call it, and its extension ("docx").
+struct FileType {
+    GS::UniString description;
+    GS::UniString extension;
+};
+
+struct GroupID {
+    std::int32_t value = 0; // from 1
+};
+
+// The file types an add-on registers, under the add-on's name, in named groups.
+class FileTypeManager {
+public:
+    struct Group {
+        GS::UniString name;
+        std::vector<FileType> types;
+    };
+
+    explicit FileTypeManager(const GS::UniString& name) : name_(name) {}
+    GroupID AddGroup(const GS::UniString& name)
+    {
+        groups_.push_back(Group{name, {}});
+        return GroupID{static_cast<std::int32_t>(groups_.size())};
+    }
+    // Adds the type to the group; a group the manager doesn't know is ignored.
+    void AddType(const FileType& type, GroupID group)
+    {
+        if (group.value >= 1 && static_cast<std::size_t>(group.value) <= groups_.size())
+            groups_[static_cast<std::size_t>(group.value - 1)].types.push_back(type);
+    }
+    const GS::UniString& GetName() const { return name_; }
+    // The group, or null.
+    const Group* GetGroup(GroupID group) const
+    {
+        return group.value >= 1 && static_cast<std::size_t>(group.value) <= groups_.size()
+                   ? &groups_[static_cast<std::size_t>(group.value - 1)]
+                   : nullptr;
+    }
+
+private:
+    GS::UniString name_;
+    std::vector<Group> groups_;
+};
+
+} // namespace FTM
 
 namespace DG {
 
@@ -21,6 +70,8 @@ public:
     // A filter: its description and its patterns, e.g. "*.dxf;*.DXF".
     // Returns the filter's number, from 1.
     std::int16_t AddFilter(const GS::UniString& description, const GS::UniString& patterns);
+    // A filter of the registered types of one group, under the given text.
+    std::int16_t AddFilter(const FTM::FileTypeManager& manager, FTM::GroupID group, const GS::UniString& description);
     void SelectFilter(std::int16_t filter) { selectedFilter_ = filter; }
     std::int16_t GetSelectedFilter() const { return selectedFilter_; }
     void SetFolder(const IO::Location& folder) { folder_ = folder; }
@@ -40,6 +91,7 @@ public:
     struct Filter {
         GS::UniString description;
         GS::UniString patterns;
+        GS::UniString fileTypes; // a group's filter: "manager / group: description (.ext), ..."
     };
     const std::vector<Filter>& GetFilters() const { return filters_; }
     const IO::Location& GetFolder() const { return folder_; }

@@ -99,7 +99,7 @@ struct AlertRecord {
 const std::vector<AlertRecord>& Alerts();
 struct FileDialogRecord {
     std::string title;
-    std::vector<std::string> filters; // "description (patterns)"
+    std::vector<std::string> filters; // "description (patterns)", a group's with " [its file types]"
     std::string answer;               // the chosen path, empty when cancelled
     bool multiple = false;            // several files may be chosen
     bool folder = false;              // a folder browser

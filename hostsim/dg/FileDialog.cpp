@@ -6,7 +6,31 @@ namespace DG {
 
 std::int16_t FileDialog::AddFilter(const GS::UniString& description, const GS::UniString& patterns)
 {
-    filters_.push_back(Filter{description, patterns});
+    Filter filter;
+    filter.description = description;
+    filter.patterns = patterns;
+    filters_.push_back(std::move(filter));
+    return static_cast<std::int16_t>(filters_.size());
+}
+
+std::int16_t FileDialog::AddFilter(const FTM::FileTypeManager& manager, FTM::GroupID group,
+                                   const GS::UniString& description)
+{
+    Filter filter;
+    filter.description = description;
+    std::string patterns;
+    std::string types = manager.GetName().ToUtf8() + " / ";
+    if (const FTM::FileTypeManager::Group* known = manager.GetGroup(group)) {
+        types += known->name.ToUtf8() + ":";
+        for (const FTM::FileType& type : known->types) {
+            const std::string extension = type.extension.ToUtf8();
+            patterns += (patterns.empty() ? "*." : ";*.") + extension;
+            types += (types.back() == ':' ? " " : ", ") + type.description.ToUtf8() + " (." + extension + ")";
+        }
+    }
+    filter.patterns = GS::UniString::FromUtf8(patterns);
+    filter.fileTypes = GS::UniString::FromUtf8(types);
+    filters_.push_back(std::move(filter));
     return static_cast<std::int16_t>(filters_.size());
 }
 
@@ -41,7 +65,8 @@ bool FileDialog::Invoke()
     record.multiple = multiple_;
     record.folder = type_ == Type::OpenFolder;
     for (const Filter& filter : filters_)
-        record.filters.push_back(filter.description.ToUtf8() + " (" + filter.patterns.ToUtf8() + ")");
+        record.filters.push_back(filter.description.ToUtf8() + " (" + filter.patterns.ToUtf8() + ")" +
+                                 (filter.fileTypes.IsEmpty() ? "" : " [" + filter.fileTypes.ToUtf8() + "]"));
     if (GS::UniString start; !folder_.IsEmpty() && folder_.ToPath(&start) == 0)
         record.startFolder = start.ToUtf8();
     const std::string what = (record.folder ? "folder dialog \"" : "file dialog \"") + record.title + "\"";

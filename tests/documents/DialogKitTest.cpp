@@ -155,6 +155,30 @@ TEST_F(DialogKitTest, ListHeadersLayTheirColumnsSideBySide)
     EXPECT_EQ(list.GetTabFieldEnd(2), 560);
 }
 
+// The Word choosers filter by the file types the add-on registers with the
+// host: its manager, the group "BRV Word", documents and, for Generate,
+// templates.
+TEST_F(DialogKitTest, WordChoosersFilterByTheRegisteredFileTypes)
+{
+    const struct {
+        bool templates;
+        const char* filter;
+    } cases[] = {
+        {true, "Word Templates and Documents (.dotx, .docx) (*.docx;*.dotx) [TALVERO Brevane / BRV Word: Word document "
+               "(.docx), Word template (.dotx)]"},
+        {false, "Word Documents (.docx) (*.docx) [TALVERO Brevane / BRV Word: Word document (.docx)]"},
+    };
+    for (const auto& c : cases) {
+        HostSim::TheHost().QueueAnswer("file", "/docs/a.docx | /docs/b.dotx");
+        const std::vector<GS::UniString> chosen =
+            BRV::ChooseWordFiles(c.templates, GS::UniString::FromUtf8("Choose"), GS::UniString());
+        EXPECT_EQ(chosen.size(), 2u);
+        ASSERT_FALSE(DGHost::FileDialogs().empty());
+        EXPECT_TRUE(DGHost::FileDialogs().back().multiple);
+        EXPECT_EQ(DGHost::FileDialogs().back().filters, std::vector<std::string>{c.filter});
+    }
+}
+
 TEST(DialogKitPaths, NamesParentsAndKeys)
 {
     const struct {
