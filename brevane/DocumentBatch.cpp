@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -222,6 +223,8 @@ void GeneratePlannedDocuments(const GeneratePlanInput& input, const GeneratePlan
     std::uint64_t done = 0;
     std::map<std::uint64_t, std::unique_ptr<DocxPackage>> opened;
     std::map<std::uint64_t, std::string> failed;
+    std::set<std::string> cleared; // folders rid of what stopped runs left there
+    RemoveLeftoverTempFolders();
     for (const PlanItem& item : plan.items) {
         DocumentResult result;
         result.name = item.relativeName;
@@ -260,6 +263,8 @@ void GeneratePlannedDocuments(const GeneratePlanInput& input, const GeneratePlan
         } else if (!copy.OpenCopyOf(*opened.at(item.templateIndex))) {
             error = copy.error;
         } else if (EnsureParentFolder(item.target, error)) {
+            if (const std::string folder = ParentFolderOf(item.target); cleared.insert(folder).second)
+                RemoveLeftoverCopies(folder);
             const SaveResult save = SaveForProject(copy, project, FieldValuesOf(project), FileNameOf(templ.path),
                                                    version, item.target, result, error);
             if (save.ok)

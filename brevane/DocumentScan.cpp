@@ -81,6 +81,7 @@ bool ScanDocuments(const std::vector<std::string>& paths, const std::string& fie
     message.clear();
     if (paths.empty())
         return true;
+    RemoveLeftoverTempFolders();
     const std::string temp = MakeTempFolder(message);
     if (temp.empty())
         return false;
@@ -112,7 +113,7 @@ bool ScanDocuments(const std::vector<std::string>& paths, const std::string& fie
         ReadCustomProperties(custom, document, fieldName, glance);
         glance.bookmarkNames = BookmarkNames(document);
     }
-    fs::remove_all(temp, ec);
+    RemoveTempFolder(temp);
     if (ran)
         return true;
     message = "The documents couldn't be read (PowerShell didn't run).";

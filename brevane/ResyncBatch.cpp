@@ -215,6 +215,8 @@ void ResyncListedDocuments(const ResyncJobInput& input, const std::string& versi
             ++total;
     }
     std::set<std::string> claimed; // copy targets taken by earlier documents
+    std::set<std::string> cleared; // folders rid of what stopped runs left there
+    RemoveLeftoverTempFolders();
     std::uint64_t done = 0;
     for (const ResyncJobDocument& d : input.documents) {
         DocumentResult result;
@@ -251,6 +253,8 @@ void ResyncListedDocuments(const ResyncJobInput& input, const std::string& versi
         } else if (!package.Open(d.path, PackageMode::Document)) {
             error = package.error;
         } else if (EnsureParentFolder(target, error)) {
+            if (const std::string folder = ParentFolderOf(target); cleared.insert(folder).second)
+                RemoveLeftoverCopies(folder);
             const SaveResult save =
                 SaveForProject(package, project, FieldValuesOf(project), std::string(), version, target, result, error);
             if (save.ok && !save.written) {

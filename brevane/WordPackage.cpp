@@ -4,12 +4,17 @@
 #include "core/FileIO.hpp"
 #include "core/Text.hpp"
 #include "platform/KnownFolders.hpp"
+#include "platform/LockFile.hpp"
 #include "xl/ZipPackage.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -70,6 +75,66 @@ std::string SystemMessage(const std::error_code& ec)
     return ec.message();
 }
 
+namespace {
+
+constexpr std::string_view kTempPrefix = "talvero-brv-";
+constexpr std::string_view kTemporarySuffix = ".brv-tmp";
+
+// The locks of the temporary folders this process uses, by folder.
+struct TempFolderLocks {
+    std::mutex mutex;
+    std::map<std::string, std::unique_ptr<Platform::LockFile>> held;
+};
+
+TempFolderLocks& Locks()
+{
+    static TempFolderLocks locks;
+    return locks;
+}
+
+fs::path LockOf(const fs::path& folder)
+{
+    return fs::path(folder.string() + ".lock");
+}
+
+// "talvero-brv-" and 16 lower-case hexadecimal digits, as MakeTempFolder names them.
+bool IsTempFolderName(const std::string& name)
+{
+    if (name.size() != kTempPrefix.size() + 16 || name.compare(0, kTempPrefix.size(), kTempPrefix) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kTempPrefix.size()), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool EndsWith(const std::string& text, std::string_view end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The temporary copy of a saved document or of its backup.
+bool IsTemporaryCopyName(const std::string& name)
+{
+    const std::string lower = Core::AsciiLower(name);
+    return lower.size() > kTemporarySuffix.size() + 5 && EndsWith(lower, kTemporarySuffix) &&
+           (EndsWith(lower.substr(0, lower.size() - kTemporarySuffix.size()), ".docx") ||
+            EndsWith(lower.substr(0, lower.size() - kTemporarySuffix.size()), ".dotx"));
+}
+
+void RemoveTemporaryCopiesIn(const fs::path& folder)
+{
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_regular_file(kind) && !it->is_symlink(kind) && IsTemporaryCopyName(it->path().filename().string()))
+            found.push_back(it->path());
+    }
+    for (const fs::path& file : found)
+        fs::remove(file, ec);
+}
+
+} // namespace
+
 std::string MakeTempFolder(std::string& error)
 {
     std::error_code ec;
@@ -83,8 +148,15 @@ std::string MakeTempFolder(std::string& error)
         char name[40];
         std::snprintf(name, sizeof name, "talvero-brv-%016llx", static_cast<unsigned long long>(NameGenerator()()));
         const fs::path folder = temp / name;
-        if (fs::create_directory(folder, ec))
+        // The lock first: a folder is never there without its holder.
+        auto lock = std::make_unique<Platform::LockFile>();
+        if (!lock->TryOpen(LockOf(folder)))
+            continue; // another run's: the next name
+        if (fs::create_directory(folder, ec)) {
+            const std::lock_guard<std::mutex> guard(Locks().mutex);
+            Locks().held[folder.string()] = std::move(lock);
             return folder.string();
+        }
         if (!ec && fs::is_directory(folder))
             continue; // taken: the next name
         error = "Couldn't create a temporary folder in " + temp.string() + " (" +
@@ -93,6 +165,78 @@ std::string MakeTempFolder(std::string& error)
     }
     error = "Couldn't create a temporary folder in " + temp.string() + ".";
     return {};
+}
+
+void RemoveTempFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    std::unique_ptr<Platform::LockFile> lock;
+    {
+        const std::lock_guard<std::mutex> guard(Locks().mutex);
+        const auto found = Locks().held.find(folder);
+        if (found != Locks().held.end()) {
+            lock = std::move(found->second);
+            Locks().held.erase(found);
+        }
+    }
+}
+
+void RemoveLeftoverTempFolders()
+{
+    const fs::path temp = Platform::TempFolder();
+    std::error_code ec;
+    if (temp.empty() || !fs::is_directory(temp, ec))
+        return;
+    std::vector<fs::path> candidates;
+    for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (EndsWith(name, ".lock"))
+            name.resize(name.size() - 5);
+        if (IsTempFolderName(name))
+            candidates.push_back(temp / name);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (const fs::path& folder : candidates) {
+        {
+            const std::lock_guard<std::mutex> guard(Locks().mutex);
+            if (Locks().held.count(folder.string()) != 0)
+                continue; // this process's own
+        }
+        std::error_code kind;
+        const fs::file_status status = fs::symlink_status(folder, kind);
+        if (fs::exists(status) && !fs::is_directory(status))
+            continue; // not a folder this program made
+        Platform::LockFile lock;
+        if (!lock.TryOpen(LockOf(folder)))
+            continue; // in use by a running process
+        fs::remove_all(folder, kind);
+        lock.Close(); // and the lock file with it
+    }
+}
+
+void RemoveLeftoverCopies(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    RemoveTemporaryCopiesIn(folder);
+    std::error_code ec;
+    const fs::path backups = fs::path(folder) / "BRV Backups";
+    if (!fs::is_directory(fs::symlink_status(backups, ec)))
+        return;
+    for (fs::directory_iterator it(backups, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_directory(kind) && !it->is_symlink(kind))
+            RemoveTemporaryCopiesIn(it->path());
+    }
+}
+
+fs::path TemporaryNameOf(const fs::path& file)
+{
+    return file.parent_path() / (file.filename().string() + std::string(kTemporarySuffix));
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes)
@@ -149,10 +293,7 @@ DocxPackage::~DocxPackage()
 
 void DocxPackage::Close()
 {
-    if (!tempFolder.empty()) {
-        std::error_code ec;
-        fs::remove_all(tempFolder, ec);
-    }
+    RemoveTempFolder(tempFolder);
     tempFolder.clear();
     packageFolder.clear();
     sourcePath.clear();

@@ -7,6 +7,7 @@
 #include "brevane/PowerShellRunner.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,8 +89,28 @@ public:
 };
 
 // A new empty folder "talvero-brv-<16 hex digits>" in the temporary folder;
-// empty with `error` set when none can be made.
+// empty with `error` set when none can be made. While it is in use this
+// process holds the lock file "<folder>.lock" beside it, so that another run
+// tells it from one a stopped run left.
 std::string MakeTempFolder(std::string& error);
+// Removes a folder MakeTempFolder made, with everything in it, and lets its
+// lock go (failures ignored).
+void RemoveTempFolder(const std::string& folder);
+// What stopped runs left, removed by their own names only: the folders
+// "talvero-brv-<16 hex digits>" in the temporary folder whose lock no process
+// holds (with their lock files), ...
+void RemoveLeftoverTempFolders();
+// ... and the temporary copies ("<name>.docx.brv-tmp", "<name>.dotx.brv-tmp")
+// of saves into `folder`, there and in the dated folders of its "BRV Backups".
+void RemoveLeftoverCopies(const std::string& folder);
+// The temporary name a file is written under before it is renamed into place.
+std::filesystem::path TemporaryNameOf(const std::filesystem::path& file);
+
+// Called after each step of a save's file work with the step's name and the
+// file concerned ("packed", "copied beside the target", "backup copied",
+// "backup kept", "replaced"); for tests that stop a save there.
+using SaveStepHook = void (*)(const char* step, const std::string& file);
+void SetSaveStepHook(SaveStepHook hook);
 // Replaces the file with `bytes`; false when it can't be written whole.
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 bool ReadWholeFile(const std::string& path, std::string& out);

@@ -6,6 +6,7 @@
 #include "brevane/ResyncRefresh.hpp"
 #include "brevane/WordPackage.hpp"
 #include "brevane/XmlPartCheck.hpp"
+#include "platform/Files.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -55,7 +56,50 @@ fs::path BackupName(const fs::path& folder, const fs::path& target)
     return candidate;
 }
 
+SaveStepHook& StepHook()
+{
+    static SaveStepHook hook = nullptr;
+    return hook;
+}
+
+void StepDone(const char* step, const fs::path& file)
+{
+    if (StepHook() != nullptr)
+        StepHook()(step, file.string());
+}
+
+// The copy of the target kept under `backup`: copied under a temporary name,
+// flushed, then renamed; a file already there is never replaced.
+std::error_code KeepBackup(const fs::path& target, const fs::path& backup)
+{
+    const fs::path temporary = TemporaryNameOf(backup);
+    std::error_code ec;
+    if (Platform::EntryExists(backup))
+        return std::make_error_code(std::errc::file_exists);
+    if (!fs::copy_file(target, temporary, fs::copy_options::overwrite_existing, ec) && !ec)
+        ec = std::make_error_code(std::errc::io_error);
+    StepDone("backup copied", temporary);
+    if (!ec)
+        ec = Platform::FlushFileToDevice(temporary);
+    if (!ec && Platform::EntryExists(backup))
+        ec = std::make_error_code(std::errc::file_exists);
+    if (!ec)
+        fs::rename(temporary, backup, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return ec;
+    }
+    StepDone("backup kept", backup);
+    return {};
+}
+
 } // namespace
+
+void SetSaveStepHook(SaveStepHook hook)
+{
+    StepHook() = hook;
+}
 
 PackageEdits EditPackageParts(const std::string& packageFolder, PackageMode mode, const std::vector<FieldValue>& values,
                               const DocumentProperties& properties, FillStats& stats)
@@ -170,6 +214,7 @@ SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const Docume
     const fs::path packed = fs::path(tempFolder) / "out.docx";
     fs::remove(packed, ec);
     const RunReport run = ZipWithPowerShell("CreateFromDirectory", packageFolder, packed.string(), childLimits);
+    StepDone("packed", packed);
     if (!run.ok() || !StartsWithZipHeader(packed)) {
         // One parenthesis: the run's own reason follows the words "zip failed".
         std::string why = RunFailureDetail(run, childLimits);
@@ -180,13 +225,20 @@ SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const Docume
         return result;
     }
 
+    // Every file the save puts in place is written under a temporary name
+    // first, flushed, and only then renamed: a save stopped at any point leaves
+    // the target and every backup whole, and at most a ".brv-tmp" file, which
+    // the next run removes.
     const fs::path targetPath(target);
-    const fs::path temporary = targetPath.parent_path() / (targetPath.filename().string() + ".brv-tmp");
+    const fs::path temporary = TemporaryNameOf(targetPath);
     std::error_code copyError;
     fs::copy_file(packed, temporary, fs::copy_options::overwrite_existing, copyError);
+    StepDone("copied beside the target", temporary);
     std::error_code sizeError;
     const auto packedSize = fs::file_size(packed, sizeError);
     const auto copiedSize = copyError ? 0 : fs::file_size(temporary, sizeError);
+    if (!copyError && !sizeError && packedSize == copiedSize)
+        copyError = Platform::FlushFileToDevice(temporary);
     if (copyError || sizeError || packedSize != copiedSize) {
         fs::remove(temporary, ec);
         result.error = "Couldn't write into the folder of " + QuoteFileName(target) +
@@ -200,10 +252,9 @@ SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const Docume
         fs::create_directories(folder, backupError);
         if (!backupError) {
             const fs::path backup = BackupName(folder, targetPath);
-            if (fs::copy_file(targetPath, backup, fs::copy_options::none, backupError))
+            backupError = KeepBackup(targetPath, backup);
+            if (!backupError)
                 result.backupPath = backup.string();
-            else if (!backupError)
-                backupError = std::make_error_code(std::errc::file_exists);
         }
         if (backupError) {
             fs::remove(temporary, ec);
@@ -221,6 +272,7 @@ SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const Docume
                        "). If it is open in Word, close it and try again.";
         return result;
     }
+    StepDone("replaced", targetPath);
     result.ok = true;
     result.written = true;
     return result;

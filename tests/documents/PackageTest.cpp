@@ -5,11 +5,17 @@
 #include "brevane/BatchReport.hpp"
 #include "brevane/PackageParts.hpp"
 #include "brevane/PowerShellRunner.hpp"
+#include "brevane/ResyncBatch.hpp"
 #include "brevane/WordPackage.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
+#include <set>
 
 namespace {
 
@@ -369,6 +375,131 @@ TEST_F(PackageTest, SaveFillsEveryPartAndKeepsADatedBackupOfTheReplacedFile)
     EXPECT_FALSE(third.written);
     EXPECT_TRUE(third.backupPath.empty());
     EXPECT_EQ(fs::last_write_time(target), before);
+}
+
+// Where a stopped save is stopped: its step, and whether the file of that step
+// is cut short first (the process ended while it was copied).
+const char* gStopAt = "";
+bool gCutShort = false;
+
+void StopAtStep(const char* step, const std::string& file)
+{
+    if (std::strcmp(step, gStopAt) != 0)
+        return;
+    std::error_code ec;
+    if (gCutShort)
+        fs::resize_file(file, fs::file_size(file, ec) / 2, ec);
+    _exit(0);
+}
+
+// A re-sync in place ended at each step of its save, as a process is ended:
+// the document and every backup stay whole, and the next run removes what the
+// stopped one left (its temporary copies and its temporary folder) and keeps
+// its own backup under the first free name.
+TEST_F(PackageTest, ASaveStoppedAtAnyStepLeavesWholeFilesAndTheNextRunClearsTheRest)
+{
+    struct Case {
+        const char* step;
+        bool cutShort;
+        bool replaced;   // the stopped save had put its document in place
+        bool backupKept; // and had kept its backup
+    };
+    const Case cases[] = {
+        {"packed", false, false, false},       {"copied beside the target", true, false, false},
+        {"backup copied", true, false, false}, {"backup kept", false, false, true},
+        {"replaced", false, true, true},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = dir / c.step;
+        fs::create_directories(folder);
+        const fs::path document = folder / "North.docx";
+        {
+            BRV::DocxPackage generate;
+            ASSERT_TRUE(generate.Open(Template().string(), BRV::PackageMode::Template)) << generate.error;
+            ASSERT_TRUE(generate.Save(Values(), Properties(), document.string()).ok);
+        }
+        const std::string original = TestSupport::ReadAll(document);
+
+        gStopAt = c.step;
+        gCutShort = c.cutShort;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            BRV::SetSaveStepHook(StopAtStep);
+            BRV::DocxPackage resync;
+            if (resync.Open(document.string(), BRV::PackageMode::Document))
+                resync.Save({{"Client", "Stopped GmbH"}}, Properties(), document.string());
+            _exit(1); // the save went past the step
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.step;
+        const std::string stopped = TestSupport::ReadAll(document);
+        EXPECT_EQ(stopped == original, !c.replaced) << c.step;
+        EXPECT_NE(ReadZip(document).count("word/document.xml"), 0u) << c.step;
+        EXPECT_FALSE(FilesUnder(temp.Path()).empty()) << c.step << ": the stopped run's temporary folder";
+
+        BRV::ResyncJobInput input;
+        input.projects = {{"North", "2024-17", {{"Client", "Next AG"}, {"Project Number", "2024-17"}}}};
+        input.documents = {{document.string(), "North.docx", 0, "", false}};
+        BRV::BatchResults next;
+        BRV::ResyncListedDocuments(input, "v", {}, next);
+        ASSERT_EQ(next.results.at(0).outcome, BRV::DocumentOutcome::Updated)
+            << c.step << ": " << next.results[0].reason;
+        EXPECT_NE(ReadZip(document).at("word/document.xml").find("Next AG"), std::string::npos) << c.step;
+
+        const fs::path backups = folder / "BRV Backups" / BRV::TodayDateText();
+        const std::vector<std::string> kept = FilesUnder(backups);
+        const std::set<std::string> expected =
+            c.backupKept ? std::set<std::string>{"North.docx", "North (2).docx"} : std::set<std::string>{"North.docx"};
+        EXPECT_EQ(std::set<std::string>(kept.begin(), kept.end()), expected) << c.step;
+        EXPECT_EQ(TestSupport::ReadAll(backups / "North.docx"), original) << c.step;
+        if (c.backupKept) {
+            EXPECT_EQ(TestSupport::ReadAll(backups / "North (2).docx"), stopped) << c.step;
+        }
+        for (const std::string& name : FilesUnder(folder))
+            EXPECT_EQ(name.find(".brv-tmp"), std::string::npos) << c.step << ": " << name;
+        EXPECT_TRUE(FilesUnder(temp.Path()).empty()) << c.step;
+    }
+}
+
+// What the next run removes is its own names only.
+TEST_F(PackageTest, LeftoversAreRemovedByTheirOwnNamesOnly)
+{
+    const fs::path folder = dir / "out";
+    const fs::path backups = folder / "BRV Backups" / "2024-01-02";
+    fs::create_directories(backups);
+    for (const fs::path& file : {folder / "A.docx.brv-tmp", folder / "B.DOTX.brv-tmp", backups / "A.docx.brv-tmp",
+                                 folder / "A.docx", folder / "notes.brv-tmp", folder / "A.docx.brv-tmp.txt",
+                                 backups / "A.docx", temp.Path() / "talvero-brv-0123456789abcdef.lock",
+                                 temp.Path() / "talvero-brv-0123.lock", temp.Path() / "other.txt"})
+        TestSupport::WriteAll(file, "x");
+    fs::create_directories(folder / "C.docx.brv-tmp"); // a folder, not a copy
+    for (const char* name : {"talvero-brv-fedcba9876543210", "talvero-brv-0123456789abcdef", "talvero-brv-XYZ",
+                             "talvero-brv-FEDCBA9876543210", "other"}) {
+        fs::create_directories(temp.Path() / name / "pkg");
+        TestSupport::WriteAll(temp.Path() / name / "pkg" / "part.xml", "x");
+    }
+    // A folder in use by a running process (this one) stays.
+    std::string error;
+    const std::string inUse = BRV::MakeTempFolder(error);
+    ASSERT_FALSE(inUse.empty()) << error;
+
+    BRV::RemoveLeftoverCopies(folder.string());
+    BRV::RemoveLeftoverTempFolders();
+    const std::vector<std::string> left = FilesUnder(folder);
+    EXPECT_EQ(std::set<std::string>(left.begin(), left.end()),
+              (std::set<std::string>{"A.docx", "notes.brv-tmp", "A.docx.brv-tmp.txt", "C.docx.brv-tmp", "BRV Backups",
+                                     "BRV Backups/2024-01-02", "BRV Backups/2024-01-02/A.docx"}));
+    std::set<std::string> tops;
+    for (const auto& entry : fs::directory_iterator(temp.Path()))
+        tops.insert(entry.path().filename().string());
+    const std::string own = fs::path(inUse).filename().string();
+    EXPECT_EQ(tops, (std::set<std::string>{"talvero-brv-0123.lock", "other.txt", "talvero-brv-XYZ",
+                                           "talvero-brv-FEDCBA9876543210", "other", own, own + ".lock"}));
+    BRV::RemoveTempFolder(inUse);
+    EXPECT_FALSE(fs::exists(inUse));
+    EXPECT_FALSE(fs::exists(inUse + ".lock"));
 }
 
 TEST_F(PackageTest, AFailedPackLeavesTheOldDocumentWhole)
