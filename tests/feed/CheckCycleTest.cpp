@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sstream>
+
 namespace FeedTests {
 namespace {
 
@@ -364,6 +366,29 @@ TEST_F(CheckCycleTest, TwoProcessesCheckingAtOnceEndWithTheNewerFeedInTheCache)
     EXPECT_EQ(ReadAll(CacheFile()), CacheText(kNow + 5, kNow, 11, 11, feed11));
     EXPECT_EQ(Messages::HeldFeed().sequence, 11);
     EXPECT_EQ(Messages::HighestSequence(), 11);
+}
+
+TEST_F(CheckCycleTest, IdsAndValuesOfTheFeedCantForgeLinesOfTheEventLog)
+{
+    // An id that would begin a line of its own with a time stamp, and an os
+    // value with a carriage return and a line separator in it.
+    const std::string forgedId = MessageJson::Valid("m-1\\n2026-12-16 10:00:00 [AC30] Updates: forged").Json();
+    const std::string badOs = MessageJson::Valid("m-2").Set("audience", "{\"os\": [\"Win\\r\\ndows\u2028x\"]}").Json();
+    ServeFeed(SignedFeed("9", {forgedId, badOs, MessageJson::Valid("m-3").Json()}));
+    Messages::InitMessages();
+    Refresh();
+    EXPECT_THAT(
+        LogSince(2),
+        ElementsAre("Messages: signed (t1), feed sequence 9, 1 messages, 2 left out; 1 for this computer, 1 unread",
+                    "Messages: left out: m-1\\x0A2026-12-16 10:00:00 [AC30] Updates: forged: id must be 1-40 "
+                    "of a-z, 0-9 and -",
+                    "Messages: left out: m-2: unknown os \"Win\\x0D\\x0Adows\\u2028x\""));
+    // Every line of the file is one event with its own stamp.
+    for (const std::string& line : log_.Texts())
+        EXPECT_EQ(line.rfind("Updates: forged", 0), std::string::npos) << line;
+    std::istringstream file(ReadAll(log_.File()));
+    for (std::string line; std::getline(file, line);)
+        EXPECT_TRUE(line.size() > 26 && line.compare(19, 7, " [AC30]") == 0) << line;
 }
 
 TEST_F(CheckCycleTest, ABusyWorkerDefersTheDailyCheckToTheFirstIdleAfterIt)
