@@ -142,6 +142,9 @@ std::string LeftoverCommands(const AdminLeftover& leftover, std::string_view tag
     }
     if (!leftover.putBack.empty() || leftover.removeRecord)
         out += "(if exist " + std::string(kRecord) + " del /f /q " + std::string(kRecord) + ") & ";
+    if (leftover.removeNew)
+        out += "(if exist " + std::string(apx) + " if exist " + std::string(kNew) + " del /f /q " + std::string(kNew) +
+               ") & ";
     return out;
 }
 

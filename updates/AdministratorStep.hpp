@@ -19,6 +19,7 @@ struct AdminLeftover {
     std::string putBack;       // the file to take a missing installed copy's place
                                // ("TALVERO-One.new" or a retired name); empty: none
     bool removeRecord = false; // the swap's record is to go
+    bool removeNew = false;    // a new copy beside the installed one is to go
     bool settleOnly = false;   // an install entry that only settles (no build)
 };
 

@@ -473,6 +473,11 @@ void SetSwapStepForTesting(std::function<void(std::string_view)> step)
     SwapStepHook() = std::move(step);
 }
 
+void NoteSwapStep(std::string_view step)
+{
+    SwapStep(step);
+}
+
 void SetAddOnsFolderForTesting(fs::path folder)
 {
     State().folderForTesting = std::move(folder);

@@ -112,6 +112,8 @@ void SetRenameForTesting(RenameFunction rename);
 // Tests: called after each file-changing step of ReplaceInstalledCopy and of
 // SettleSwapLeftover, with the step's name (a test may end the process there).
 void SetSwapStepForTesting(std::function<void(std::string_view)> step);
+// A file-changing step of a swap done elsewhere, for that hook.
+void NoteSwapStep(std::string_view step);
 void SetAddOnsFolderForTesting(std::filesystem::path folder);
 
 } // namespace Updates

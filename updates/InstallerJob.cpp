@@ -78,6 +78,7 @@ std::string PutBuildInPlace(const fs::path& folder, const fs::path& build, const
         Platform::RemoveFile(incoming); // a partial copy of a full disk
         return "the new copy could not be written (" + ec.message() + ")";
     }
+    NoteSwapStep("wrote the new copy");
     if (Sha256Of(incoming) != sha256) {
         Platform::RemoveFile(incoming);
         return "the new copy does not match the signed manifest";
@@ -88,8 +89,10 @@ std::string PutBuildInPlace(const fs::path& folder, const fs::path& build, const
             Platform::RemoveFile(incoming);
             return "the installed copy\u2019s version can\u2019t be read";
         }
-        if (RenameReplacing(incoming, InstalledCopyPath(folder), error))
+        if (RenameReplacing(incoming, InstalledCopyPath(folder), error)) {
+            NoteSwapStep("put the new copy in place");
             return {};
+        }
         Platform::RemoveFile(incoming);
         return "the new copy could not take its place (" + error + ")";
     }
@@ -265,6 +268,11 @@ std::string CheckFolderForAdministrator(const InstallTarget& target, const std::
     return {};
 }
 
+AdminLeftover Leftover(const SwapLeftover& pending, bool settleOnly)
+{
+    return {pending.putBack, pending.removeRecord, pending.removeNew, settleOnly};
+}
+
 void AddToRoad(AdministratorRoad& road, InstallTarget& target)
 {
     road.targets.push_back(&target);
@@ -305,16 +313,29 @@ void PrepareGoBack(InstallJob& job, InstallTarget& target, AdministratorRoad& ro
         target.message = "the copy in " + label + " can\u2019t be read";
         return;
     }
+    if (copy.version == target.goBackVersion) {
+        // Back already (a run stopped before its end): what it left is settled.
+        if (!pending.Any()) {
+            target.nothingToDo = true;
+            return;
+        }
+        AdminInstallFolder settle{std::to_string(target.major), "", "", "", "", {}, Leftover(pending, true)};
+        fs::path resolved;
+        target.message = CheckFolderForAdministrator(target, {pending.putBack}, resolved);
+        if (!target.message.empty())
+            return;
+        settle.folder = resolved.string();
+        road.plan.installFolders.push_back(settle);
+        AddToRoad(road, target);
+        return;
+    }
     target.fromVersion = copy.version;
     if (writable) {
         target.message = GoBackInFolder(folder, target.fromVersion, target.goBackVersion);
         return;
     }
-    AdminGoBackFolder entry{std::to_string(target.major),
-                            "",
-                            RetiredFileName(target.fromVersion),
-                            RetiredFileName(target.goBackVersion),
-                            {pending.putBack, pending.removeRecord, false}};
+    AdminGoBackFolder entry{std::to_string(target.major), "", RetiredFileName(target.fromVersion),
+                            RetiredFileName(target.goBackVersion), Leftover(pending, false)};
     fs::path resolved;
     target.message = CheckFolderForAdministrator(
         target, {entry.currentRetiredName, entry.backRetiredName, pending.putBack}, resolved);
@@ -345,7 +366,7 @@ void PrepareInstall(InstallJob& job, InstallTarget& target, const fs::path& unpa
     } else {
         // A folder whose stopped swap waits for the administrator is not left
         // alone: the step settles it on its way.
-        if (pending.putBack.empty() && InstalledCopyMatches(folder, target.buildSha256)) {
+        if (!pending.Any() && InstalledCopyMatches(folder, target.buildSha256)) {
             target.nothingToDo = true;
             return;
         }
@@ -358,7 +379,7 @@ void PrepareInstall(InstallJob& job, InstallTarget& target, const fs::path& unpa
             return;
         }
         if (Core::CompareVersions(copy.version, job.version) >= 0) {
-            if (pending.putBack.empty()) {
+            if (!pending.Any()) {
                 target.nothingToDo = true;
                 return;
             }
@@ -380,7 +401,7 @@ void PrepareInstall(InstallJob& job, InstallTarget& target, const fs::path& unpa
                              target.buildSha256,
                              target.fromVersion.empty() ? std::string() : RetiredFileName(target.fromVersion),
                              {},
-                             {pending.putBack, pending.removeRecord, settleOnly}};
+                             Leftover(pending, settleOnly)};
     for (const std::string& v : remove) {
         if (!settleOnly)
             entry.retiredNamesToDelete.push_back(RetiredFileName(v));

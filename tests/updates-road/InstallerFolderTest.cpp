@@ -50,15 +50,15 @@ TEST_F(InstallerFolderTest, AFolderTheUserCanChangeNeverGoesToTheAdministrator)
         if (c.usersOwnFolder)
             TestSupport::GiveToOrdinaryUser(c.folder);
         else // the one folder, not what is in it
-            ASSERT_EQ(::lchown((root_ / "user" / "Programs").c_str(), TestSupport::kOrdinaryUid,
-                               TestSupport::kOrdinaryGid),
-                      0);
+            ASSERT_EQ(
+                ::lchown((root_ / "user" / "Programs").c_str(), TestSupport::kOrdinaryUid, TestSupport::kOrdinaryGid),
+                0);
         const fs::path logVictim = Victim("log-victim");
         const fs::path newVictim = Victim("new-victim");
         if (c.usersOwnFolder) {
             const std::optional<std::string> planted = TestSupport::RunAsOrdinaryUser([&] {
-                const bool log = ::symlink(logVictim.c_str(),
-                                           Installer::AdministratorLogPath(c.folder.string()).c_str()) == 0;
+                const bool log =
+                    ::symlink(logVictim.c_str(), Installer::AdministratorLogPath(c.folder.string()).c_str()) == 0;
                 const bool next = ::symlink(newVictim.c_str(), (c.folder / "TALVERO-One.new").c_str()) == 0;
                 const bool locked = ::chmod(c.folder.c_str(), 0555) == 0;
                 return std::string(log && next && locked ? "planted" : "not planted");

@@ -178,19 +178,29 @@ protected:
     // Runs the job as the ordinary user, with the user's answer to the prompt.
     void RunAsUser(InstallJob& job, const std::string& answer)
     {
+        const std::optional<std::string> outcome = RunAsUserMaybeStopped(job, answer, {});
+        ASSERT_TRUE(outcome.has_value()) << "the job as the ordinary user did not end";
+        UnpackOutcome(*outcome, job);
+    }
+
+    // The same, with `before` run in the user's process first; the text is
+    // empty when the process ended before the job did.
+    std::optional<std::string> RunAsUserMaybeStopped(InstallJob& job, const std::string& answer,
+                                                     const std::function<void()>& before)
+    {
         const std::string socket = broker_ ? broker_->SocketPath().string() : std::string();
         const std::string ca = (root_.Path() / "ca.pem").string();
         const std::string requests = (root_.Path() / "user" / "elevation-requests.txt").string();
-        const std::optional<std::string> outcome = TestSupport::RunAsOrdinaryUser([&] {
+        return TestSupport::RunAsOrdinaryUser([&] {
             ::setenv("TALVERO_ELEVATION", answer.c_str(), 1);
             ::setenv("TALVERO_ELEVATION_BROKER", socket.c_str(), 1);
             ::setenv("TALVERO_ELEVATION_LOG", requests.c_str(), 1);
             ::setenv("TALVERO_CA_FILE", ca.c_str(), 1);
+            if (before)
+                before();
             Installer::RunInstallJob(job);
             return PackOutcome(job);
         });
-        ASSERT_TRUE(outcome.has_value()) << "the job as the ordinary user did not end";
-        UnpackOutcome(*outcome, job);
     }
 
     std::string ResultLine(int major) const

@@ -474,7 +474,9 @@ int Move(const Node& n, const Io& io)
         Write(io.err, "The system cannot find the file specified.\r\n");
         return 1;
     }
-    if (::rename(from.c_str(), to.c_str()) != 0) {
+    const char* refuse = std::getenv("TALVERO_CMD_REFUSE_REPLACE");
+    const bool inUse = refuse != nullptr && std::string(refuse) == "1" && ::lstat(to.c_str(), &st) == 0;
+    if (inUse || ::rename(from.c_str(), to.c_str()) != 0) {
         Write(io.err, "Access is denied.\r\n");
         Write(io.out, "        0 file(s) moved.\r\n");
         return 1;
