@@ -13,7 +13,7 @@ enum class Road { User, Administrator };
 
 struct Row {
     Road road;
-    InstallKind kind;  // Update: kOld to kNew; GoBack: kNew back to kOld
+    InstallKind kind;   // Update: kOld to kNew; GoBack: kNew back to kOld
     bool refuseReplace; // a rename onto the installed copy is refused (a file in use)
     int stopAfter;      // the file-changing step after which the process ends
     const char* afterStop;
