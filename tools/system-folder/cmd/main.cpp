@@ -679,6 +679,11 @@ void CheckForms(const Node& n)
         throw Refused("only cd /d <folder> is known");
     if (EqualsIgnoringCase(n.name, "ren") && n.args.size() != 2)
         throw Refused("ren takes a name and a new name");
+    if (EqualsIgnoringCase(n.name, "move") && (n.args.size() != 3 || !EqualsIgnoringCase(n.args[0], "/y")))
+        throw Refused("only move /y <name> <new name> is known");
+    if (EqualsIgnoringCase(n.name, "dir") &&
+        (n.args.size() != 3 || !EqualsIgnoringCase(n.args[0], "/b") || !EqualsIgnoringCase(n.args[1], "/a:-d-l")))
+        throw Refused("only dir /b /a:-d-l <name> is known");
     if (!EqualsIgnoringCase(n.name, "echo") && !EqualsIgnoringCase(n.name, "cd") &&
         !EqualsIgnoringCase(n.name, "copy") && !EqualsIgnoringCase(n.name, "ren") &&
         !EqualsIgnoringCase(n.name, "del") && !EqualsIgnoringCase(n.name, "move") &&
