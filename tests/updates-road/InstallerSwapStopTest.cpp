@@ -53,7 +53,7 @@ protected:
             fs::remove(folder / name);
         if (kind == InstallKind::Update) {
             Put(folder, "TALVERO-One.apx", kOld);
-        } else {
+        } else if (kind == InstallKind::GoBack) {
             Put(folder, "TALVERO-One.apx", kNew);
             Put(folder, RetiredFileName(kOld), kOld);
         }
@@ -104,6 +104,12 @@ TEST_F(InstallerSwapStopTest, TheNextRunFinishesOrUndoesASwapStoppedAtAnyStep)
     const Road U = Road::User;
     const Road A = Road::Administrator;
     const Row rows[] = {
+        // A fresh install: the new copy written, then renamed in.
+        {U, K::Install, false, 1, "new", ""},
+        {U, K::Install, false, 2, "apx:old", ""},
+        {A, K::Install, false, 1, "", ""},
+        {A, K::Install, false, 2, "new", ""},
+        {A, K::Install, false, 3, "apx:old", ""},
         // The user's folder: the new copy written, the installed one kept as
         // retired, then replaced in one rename.
         {U, K::Update, false, 1, "apx:old new", ""},
@@ -152,8 +158,10 @@ TEST_F(InstallerSwapStopTest, TheNextRunFinishesOrUndoesASwapStoppedAtAnyStep)
     for (const Row& row : rows) {
         const fs::path folder = row.road == Road::User ? writable_ : protected_;
         SCOPED_TRACE(std::string(row.road == U ? "user's " : "administrator's ") +
-                     (row.kind == K::Update ? "update" : "go back") + (row.refuseReplace ? " refused" : "") +
-                     ", stopped after step " + std::to_string(row.stopAfter));
+                     (row.kind == K::Install  ? "install"
+                      : row.kind == K::Update ? "update"
+                                              : "go back") +
+                     (row.refuseReplace ? " refused" : "") + ", stopped after step " + std::to_string(row.stopAfter));
         Prepare(folder, row.kind);
         RunStopped(row);
         EXPECT_EQ(Describe(folder), row.afterStop);
@@ -161,8 +169,15 @@ TEST_F(InstallerSwapStopTest, TheNextRunFinishesOrUndoesASwapStoppedAtAnyStep)
         InstallJob next = JobFor(row);
         RunAsUser(next, "yes");
         ASSERT_EQ(next.error, "") << next.log;
-        EXPECT_EQ(next.targets[0].message, "") << next.log;
-        EXPECT_EQ(Describe(folder), row.kind == K::Update ? "apx:new R:old" : "apx:old R:new") << next.log;
+        const bool installedAlready = row.kind == K::Install && std::string(row.afterStop).starts_with("apx");
+        EXPECT_EQ(next.targets[0].message,
+                  installedAlready ? "Archicad " + std::to_string(next.targets[0].major) + " has a TALVERO One already"
+                                   : "")
+            << next.log;
+        const char* settledFolder = row.kind == K::Install  ? "apx:old"
+                                    : row.kind == K::Update ? "apx:new R:old"
+                                                            : "apx:old R:new";
+        EXPECT_EQ(Describe(folder), settledFolder) << next.log;
         if (*row.settled != '\0') {
             EXPECT_THAT(next.log, HasSubstr(row.settled));
         }
