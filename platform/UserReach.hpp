@@ -23,12 +23,15 @@ enum class FolderReach {
 
 struct FolderReachInfo {
     FolderReach reach = FolderReach::NotAFolder;
-    std::filesystem::path resolved; // the folder with every link on the way resolved
+    std::filesystem::path resolved; // the folder with every link on the way resolved, as an
+                                    // ordinary absolute path (on Windows: a drive or share
+                                    // path without the long-path prefix, for cmd.exe)
 };
 
 // Looks at `folder` after resolving every link on the way: OutOfReach when it
-// is a folder that the current user does not own and can't write, and the same
-// holds for every folder above it (a folder the user may write that keeps
+// is a folder that the current user does not own and can't write (add, remove
+// or rename entries, or change its permissions or owner), and the same holds
+// for every folder above it (a folder the user may write that keeps
 // others' entries to their owners, as a shared temporary folder does, counts
 // as out of reach for an entry that is not the user's).
 FolderReachInfo ExamineFolderReach(const std::filesystem::path& folder);

@@ -14,7 +14,7 @@
 namespace Updates {
 
 struct InstalledCopy {
-    bool found = false;               // "TALVERO-One.apx" is a regular file there
+    bool found = false;               // "TALVERO-One.apx" is a regular file there (not a link)
     std::string version;              // its version; empty when not found or not readable
     bool newCopyPresent = false;      // "TALVERO-One.new" is there (as anything)
     std::vector<std::string> retired; // versions of the retired copies, newest first
