@@ -3,6 +3,7 @@
 #include "brevane/BatchReport.hpp"
 #include "core/FileIO.hpp"
 #include "core/Text.hpp"
+#include "platform/Files.hpp"
 #include "platform/KnownFolders.hpp"
 #include "platform/LockFile.hpp"
 #include "xl/ZipPackage.hpp"
@@ -150,8 +151,19 @@ std::string MakeTempFolder(std::string& error)
         const fs::path folder = temp / name;
         // The lock first: a folder is never there without its holder.
         auto lock = std::make_unique<Platform::LockFile>();
-        if (!lock->TryOpen(LockOf(folder)))
-            continue; // another run's: the next name
+        if (!lock->TryOpen(LockOf(folder))) {
+            if (Platform::EntryExists(LockOf(folder)))
+                continue; // another run's: the next name
+            // No lock can be made there, so no folder either: the folder's own
+            // failure says why.
+            if (fs::create_directory(folder, ec)) {
+                fs::remove(folder, ec);
+                ec = std::make_error_code(std::errc::permission_denied);
+            }
+            error = "Couldn't create a temporary folder in " + temp.string() + " (" +
+                    SystemMessage(ec ? ec : std::make_error_code(std::errc::permission_denied)) + ").";
+            return {};
+        }
         if (fs::create_directory(folder, ec)) {
             const std::lock_guard<std::mutex> guard(Locks().mutex);
             Locks().held[folder.string()] = std::move(lock);
