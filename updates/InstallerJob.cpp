@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -209,8 +210,19 @@ void RunInstallJob(InstallJob& job)
         const std::string label = "Archicad " + std::to_string(target.major);
         const std::string shortLabel = std::to_string(target.major);
         const fs::path folder(target.addOnsFolder);
-        const InstalledCopy copy = InstalledCopyInfo(folder);
         const bool writable = IsFolderWritable(folder);
+        // One swap at a time in a folder; one stopped halfway there is finished first.
+        std::optional<AddOnsFolderLock> lock;
+        if (writable) {
+            lock.emplace(folder, std::chrono::seconds(10));
+            if (!lock->Held()) {
+                target.message = "another Archicad is changing the Add-Ons folder of " + label;
+                continue;
+            }
+            if (const std::string repaired = FinishInterruptedSwap(folder).LogText(); !repaired.empty())
+                AppendJobLog(job, "Installer: " + label + ": " + repaired);
+        }
+        const InstalledCopy copy = InstalledCopyInfo(folder);
         if (job.kind == InstallKind::GoBack) {
             if (!copy.found || copy.version.empty()) {
                 target.message = "the copy in " + label + " can\u2019t be read";

@@ -157,6 +157,33 @@ namespace RoadTest {
 namespace {
 
 // manifest.json is capped as update.json is: a huge answer is not read at all.
+// A staged build that is not newer than the installed copy goes at start.
+TEST_F(UpdateRoad, AStagedBuildNotNewerThanTheInstalledOneIsRemovedAtStart)
+{
+    for (const char* version : {"1.1.0.0", "1.2.0.0"}) {
+        SCOPED_TRACE(version);
+        ResetUpdaterForTesting();
+        fs::create_directories(Staged().parent_path());
+        TestSupport::WriteAll(Staged(), AddOnBytes(version));
+        InitUpdater();
+        EXPECT_FALSE(fs::exists(Staged()));
+        EXPECT_TRUE(LogHas(std::string("Updater: staged ") + version + " removed: 1.2.0.0 is installed")) << LogText();
+    }
+}
+
+// A validly signed update.json over the envelope's size limit is refused for
+// its size: the server did answer.
+TEST_F(UpdateRoad, AnOversizedSignedAnswerIsRefusedForItsSize)
+{
+    Release release;
+    release.Make();
+    std::string envelope = signer_->Envelope("r1", "manifest", release.ManifestJson());
+    envelope.resize(100000, ' ');
+    Publish(release, envelope);
+    Check();
+    EXPECT_TRUE(LogHas("Updates: update.json over 96 KB; manifest.json, unsigned (notice only): ")) << LogText();
+}
+
 TEST_F(UpdateRoad, AnOversizedNoticeIsNotRead)
 {
     std::string huge(200000, '[');
