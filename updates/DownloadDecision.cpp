@@ -10,8 +10,8 @@
 #include "updates/Updater.hpp"
 
 #include <cerrno>
-#include <exception>
 #include <chrono>
+#include <exception>
 #include <thread>
 
 namespace Updates::UpdateDownload {

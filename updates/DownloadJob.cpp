@@ -182,14 +182,14 @@ bool AdoptFinishedPart(const std::vector<fs::path>& parts)
 // Looks for the ready files off the main thread; `then` gets what was found.
 void LookForReadyFiles(bool staged, bool parts, std::function<void(const ReadyFiles&)> then)
 {
-    RunInBackground([job = J().job, staged, parts,
-                     then = std::move(then)](const std::atomic<bool>& cancel) -> Completion {
-        ReadyFiles ready = FindReadyFiles(job, staged, parts, cancel);
-        return [ready = std::move(ready), then](bool live) {
-            if (live)
-                then(ready);
-        };
-    });
+    RunInBackground(
+        [job = J().job, staged, parts, then = std::move(then)](const std::atomic<bool>& cancel) -> Completion {
+            ReadyFiles ready = FindReadyFiles(job, staged, parts, cancel);
+            return [ready = std::move(ready), then](bool live) {
+                if (live)
+                    then(ready);
+            };
+        });
 }
 
 void StartTar()

@@ -170,6 +170,9 @@ void InitUpdater()
     const std::string line = ReadFirstLine(Marker("last-swap.txt"));
     if (!line.empty()) {
         RemoveMarker("last-swap.shown.txt");
+        // The record may come from the elevated step's writer: on the device
+        // before it is renamed.
+        Platform::FlushFileToDevice(Core::Utf8ToPath(Marker("last-swap.txt")));
         std::string ignored;
         RenameReplacing(Core::Utf8ToPath(Marker("last-swap.txt")), Core::Utf8ToPath(Marker("last-swap.shown.txt")),
                         ignored);

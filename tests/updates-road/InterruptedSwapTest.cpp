@@ -112,8 +112,8 @@ TEST_F(InterruptedSwap, EveryStopOfEverySwapIsFinishedOrUndoneByTheNextRun)
          "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0", installed},
         {true, false, "rename into place",
          "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0", installed},
-        {true, false, "remove the swap record",
-         "apx 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0", installed},
+        {true, false, "remove the swap record", "apx 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0",
+         installed},
         // The install where the installed copy can't be replaced, only renamed.
         {true, true, "keep the installed copy as retired",
          "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0", installed},
@@ -121,14 +121,13 @@ TEST_F(InterruptedSwap, EveryStopOfEverySwapIsFinishedOrUndoneByTheNextRun)
          "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0", installed},
         {true, true, "rename the installed copy away", "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0",
          installed},
-        {true, true, "rename into place after it",
-         "new 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0", installed},
+        {true, true, "rename into place after it", "new 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0",
+         installed},
         {true, true, "remove the swap record", "apx 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0",
          installed},
         // Go Back, where one rename replaces the installed copy.
         {false, false, "write the swap record", start, start},
-        {false, false, "keep the installed copy as retired", "apx 1.2.0.0 | record goback | retired 1.1.0.0",
-         wentBack},
+        {false, false, "keep the installed copy as retired", "apx 1.2.0.0 | record goback | retired 1.1.0.0", wentBack},
         {false, false, "rename into place", "apx 1.2.0.0 | record goback | retired 1.1.0.0 | retired 1.2.0.0",
          wentBack},
         {false, false, "remove the swap record", "apx 1.1.0.0 | record goback | retired 1.2.0.0", wentBack},
@@ -176,7 +175,8 @@ TEST_F(InterruptedSwap, AFolderWithoutAnInstalledCopyGetsOneBack)
         {{{"TALVERO-One.new", "1.3.0.0"}, {"TALVERO-One 1.2.0.0.retired", "1.2.0.0"}},
          "apx 1.3.0.0 | retired 1.2.0.0",
          "the Add-Ons folder had no installed copy; TALVERO-One.new (1.3.0.0) took its place"},
-        {{{"TALVERO-One.apx", "1.2.0.0"}, {"TALVERO-One.new", "1.3.0.0"}}, "apx 1.2.0.0",
+        {{{"TALVERO-One.apx", "1.2.0.0"}, {"TALVERO-One.new", "1.3.0.0"}},
+         "apx 1.2.0.0",
          "removed a new copy an interrupted install left"},
     };
     for (const Case& c : cases) {
