@@ -32,10 +32,9 @@ TEST(GoBackSessionTest, GoBackInAProtectedFolderRunsThroughTheAdministratorStep)
     // The release server answers nothing: the Go Back needs no download.
     TestSupport::TestCertificates certificates;
     ASSERT_TRUE(certificates.Make());
-    TestSupport::LoopbackTlsServer server(certificates.Pem("server"), certificates.Key("server"),
-                                          [](const std::string&) {
-                                              return TestSupport::TlsReply{RoadTest::Response("", 404)};
-                                          });
+    TestSupport::LoopbackTlsServer server(
+        certificates.Pem("server"), certificates.Key("server"),
+        [](const std::string&) { return TestSupport::TlsReply{RoadTest::Response("", 404)}; });
 
     TestSupport::ScratchFolder scratch;
     TestSupport::OpenForReading(scratch.Path());

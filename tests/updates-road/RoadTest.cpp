@@ -1,5 +1,6 @@
 // The whole road: the daily check, the download, unpack and check, the stage,
 // the swap at quit, the next start, Go Back and Don't Install.
+#include "host/api/AddOnApi.hpp"
 #include "tests/updates-road/RoadFixture.hpp"
 
 #include <gmock/gmock.h>
@@ -237,6 +238,31 @@ TEST_F(UpdateRoad, TheTestClockFileChoosesTheClock)
         EXPECT_EQ(noTimer, c.timerTried);
         EXPECT_EQ(Core::WorkerBusy(), std::string(c.text).rfind("eventloop", 0) == 0);
     }
+}
+
+// A step that throws inside the host's timer call is logged, not dropped
+// (and nothing escapes into the host's message loop).
+TEST_F(UpdateRoad, AStepThatThrowsInTheTimerIsLogged)
+{
+    static void (*timer)() = nullptr;
+    HostFunctionTable table;
+    table.SetThreadTimer = [](std::uint32_t, void (*procedure)()) -> std::uint32_t {
+        timer = procedure;
+        return 7;
+    };
+    table.KillThreadTimer = [](std::uint32_t) {};
+    HostApi::SetHostTable(&table);
+    PublishStalledRelease();
+    UpdateDownload::ReconsiderDownload();
+    ASSERT_NE(timer, nullptr);
+    UpdateDownload::SetDownloadClockForTesting([]() -> std::int64_t { throw std::runtime_error("the clock stopped"); });
+    for (int i = 0; i < 300 && !LogHas("Download: a step of the job failed"); ++i) {
+        EXPECT_NO_THROW(timer());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    UpdateDownload::SetDownloadClockForTesting({});
+    HostApi::SetHostTable(nullptr);
+    EXPECT_TRUE(LogHas("Download: a step of the job failed: the clock stopped")) << LogText();
 }
 
 // The status tells its listener only of a change.
