@@ -450,10 +450,8 @@ SwapRepair FinishUnrecorded(const fs::path& folder)
             version = v;
         }
     }
-    if (version.empty()) {
-        repair.problem = "the Add-Ons folder has no installed copy and no readable copy to put in its place";
-        return repair;
-    }
+    if (version.empty())
+        return repair; // nothing to put in its place (the start-up line says the file is unreadable)
     bool stranded = false;
     const std::string error = PutInPlace(folder, source, {}, stranded);
     if (error.empty())
