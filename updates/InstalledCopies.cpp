@@ -5,6 +5,7 @@
 #include "core/FileIO.hpp"
 #include "core/Version.hpp"
 #include "platform/Files.hpp"
+#include "platform/UserReach.hpp"
 #include "updates/VersionBlock.hpp"
 
 #include <algorithm>
@@ -24,6 +25,24 @@ constexpr std::string_view kRetiredSuffix = ".retired";
 constexpr std::string_view kWriteTestName = "TALVERO-One-write-test.tmp";
 constexpr std::string_view kSwapRecordName = "TALVERO-One.swap";
 constexpr std::string_view kLockName = "TALVERO-One.lock";
+
+std::function<void(std::string_view)>& SwapStepHook()
+{
+    static std::function<void(std::string_view)> hook;
+    return hook;
+}
+
+void SwapStep(std::string_view step)
+{
+    if (SwapStepHook())
+        SwapStepHook()(step);
+}
+
+// A regular file at the name itself, not a link to one.
+bool IsPlainFile(const fs::path& path)
+{
+    return !Platform::IsLinkOrReparsePoint(path) && Platform::GetFileStatus(path).IsRegular();
+}
 
 RenameFunction& RenameHook()
 {
@@ -118,7 +137,7 @@ std::string AddOnFileVersion(const fs::path& file)
 InstalledCopy InstalledCopyInfo(const fs::path& folder)
 {
     InstalledCopy copy;
-    copy.found = Platform::GetFileStatus(InstalledCopyPath(folder)).IsRegular();
+    copy.found = IsPlainFile(InstalledCopyPath(folder));
     if (copy.found)
         copy.version = AddOnFileVersion(InstalledCopyPath(folder));
     copy.newCopyPresent = Exists(NewCopyPath(folder));
@@ -139,7 +158,7 @@ InstalledCopy InstalledCopyInfo(const fs::path& folder)
 
 bool InstalledCopyMatches(const fs::path& folder, std::string_view sha256)
 {
-    return !sha256.empty() && Platform::GetFileStatus(InstalledCopyPath(folder)).IsRegular() &&
+    return !sha256.empty() && IsPlainFile(InstalledCopyPath(folder)) &&
            UpdateCheck::FileSha256Hex(InstalledCopyPath(folder)) == sha256;
 }
 
@@ -428,7 +447,7 @@ SwapRepair FinishRecorded(const fs::path& folder, const SwapRecord& record)
 
 // No record (a swap of another kind of writer): a folder without its
 // installed copy gets the new copy, else the newest retired copy, back.
-SwapRepair FinishUnrecorded(const fs::path& folder)
+SwapRepair FinishUnrecorded(const fs::path& folder, const std::string& recordedRetired)
 {
     SwapRepair repair;
     if (Exists(InstalledCopyPath(folder))) {
@@ -442,6 +461,13 @@ SwapRepair FinishUnrecorded(const fs::path& folder)
     }
     fs::path source = NewCopyPath(folder);
     std::string version = Platform::GetFileStatus(source).IsRegular() ? AddOnFileVersion(source) : std::string();
+    // ReplaceInstalledCopy's record names the retired copy the installed copy
+    // became: without a new copy, that one comes back.
+    if (std::string recorded; version.empty() && ParseRetiredFileName(recordedRetired, &recorded) &&
+                              !AddOnFileVersion(folder / recordedRetired).empty()) {
+        source = folder / recordedRetired;
+        version = recorded;
+    }
     for (const std::string& v : InstalledCopyInfo(folder).retired) {
         if (!version.empty())
             break;
@@ -471,14 +497,157 @@ SwapRepair FinishInterruptedSwap(const fs::path& folder)
         return {};
     const std::optional<SwapRecord> record = ReadSwapRecord(folder);
     if (!record) {
-        if (Exists(SwapRecordPath(folder)))
-            RemoveRecord(folder); // unreadable: the files alone tell
-        return FinishUnrecorded(folder);
+        std::string text;
+        if (Exists(SwapRecordPath(folder)) && !Platform::ReadFileBytes(SwapRecordPath(folder), text))
+            text = text.substr(0, text.find_first_of("\r\n"));
+        SwapRepair repair = FinishUnrecorded(folder, text);
+        if (Exists(SwapRecordPath(folder)) && Exists(InstalledCopyPath(folder)))
+            RemoveRecord(folder); // the files told the rest
+        return repair;
     }
     SwapRepair repair = FinishRecorded(folder, *record);
     if (Platform::GetFileStatus(InstalledCopyPath(folder)).IsRegular())
         RemoveRecord(folder);
     return repair;
+}
+
+std::string ReplaceInstalledCopy(const fs::path& folder, const fs::path& incoming, std::string_view installed)
+{
+    const std::string retiredName = RetiredFileName(installed);
+    if (retiredName.empty())
+        return "the installed copy\u2019s version can\u2019t be read";
+    const fs::path installedPath = InstalledCopyPath(folder);
+    const fs::path retired = folder / retiredName;
+    Remove(retired);
+    std::error_code ec;
+    fs::copy_file(installedPath, retired, fs::copy_options::overwrite_existing, ec);
+    if (!ec)
+        ec = Platform::FlushFileToDevice(retired);
+    SwapStep("kept the installed copy as " + retiredName);
+    std::string error;
+    if (!ec && RenameReplacing(incoming, installedPath, error)) {
+        SwapStep("replaced the installed copy");
+        return {};
+    }
+    // Two renames, with the record of the swap beside them.
+    Remove(retired);
+    Remove(SwapRecordPath(folder));
+    (void)Platform::CreateFileExclusive(SwapRecordPath(folder), retiredName + "\n");
+    SwapStep("wrote the swap's record");
+    if (!RenameReplacing(installedPath, retired, error)) {
+        Remove(SwapRecordPath(folder));
+        return "the installed copy could not be renamed (" + error + ")";
+    }
+    SwapStep("renamed the installed copy away");
+    if (RenameReplacing(incoming, installedPath, error)) {
+        SwapStep("put the incoming copy in place");
+        Remove(SwapRecordPath(folder));
+        return {};
+    }
+    std::string reason = "the incoming copy could not take its place (" + error + ")";
+    std::string restoreError;
+    if (!RenameReplacing(retired, installedPath, restoreError))
+        return reason + "; the installed copy could not be put back either (" + restoreError + "): it is kept as " +
+               retiredName;
+    Remove(SwapRecordPath(folder));
+    return reason;
+}
+
+namespace {
+
+// What a swap of InstallStagedCopy or SwapAtQuit stopped halfway left, as one
+// rename into the installed copy's missing place and removals (what an
+// elevated command can do too): a missing installed copy is finished from the
+// checked new copy or the retired copy a Go Back goes back to, else undone
+// from the copy the swap replaced; beside an installed copy the swap is undone.
+SwapLeftover LeftoverOfRecordedSwap(const fs::path& folder, const SwapRecord& record)
+{
+    SwapLeftover left;
+    left.removeRecord = true;
+    const fs::path newCopy = NewCopyPath(folder);
+    const bool checkedNew =
+        record.kind == "install" && IsPlainFile(newCopy) && UpdateCheck::FileSha256Hex(newCopy) == record.sha256;
+    if (Exists(InstalledCopyPath(folder))) {
+        left.removeNew = Exists(newCopy);
+        return left;
+    }
+    const fs::path back = RetiredCopyPath(folder, record.to);
+    if (checkedNew || (record.kind == "goback" && IsPlainFile(back))) {
+        left.putBack = checkedNew ? std::string(kNewName) : RetiredFileName(record.to);
+        left.version = record.to;
+        left.finishes = true;
+        return left;
+    }
+    left.removeNew = Exists(newCopy);
+    if (IsPlainFile(RetiredCopyPath(folder, record.from))) {
+        left.putBack = RetiredFileName(record.from);
+        left.version = record.from;
+    }
+    return left;
+}
+
+} // namespace
+
+SwapLeftover FindSwapLeftover(const fs::path& folder)
+{
+    if (const std::optional<SwapRecord> record = ReadSwapRecord(folder))
+        return LeftoverOfRecordedSwap(folder, *record);
+    SwapLeftover left;
+    const bool hasRecord = Exists(SwapRecordPath(folder));
+    left.removeRecord = hasRecord;
+    if (Exists(InstalledCopyPath(folder))) {
+        left.removeNew = Exists(NewCopyPath(folder));
+        return left;
+    }
+    std::string recorded;
+    if (hasRecord) {
+        std::string text;
+        if (!Platform::ReadFileBytes(SwapRecordPath(folder), text)) {
+            recorded = text.substr(0, text.find_first_of("\r\n"));
+            while (!recorded.empty() && recorded.back() == ' ')
+                recorded.pop_back();
+        }
+        if (!ParseRetiredFileName(recorded))
+            recorded.clear();
+    }
+    // The new copy is renamed in only after it was checked, and only once the
+    // installed copy is away: a retired copy or the record shows that moment.
+    const InstalledCopy copy = InstalledCopyInfo(folder);
+    const std::string newVersion = IsPlainFile(NewCopyPath(folder)) ? AddOnFileVersion(NewCopyPath(folder)) : "";
+    if (!newVersion.empty() && (hasRecord || !copy.retired.empty())) {
+        left.putBack = std::string(kNewName);
+        left.version = newVersion;
+        return left;
+    }
+    std::string version;
+    if (!recorded.empty() && ParseRetiredFileName(recorded, &version) && IsPlainFile(folder / recorded)) {
+        left.putBack = recorded;
+        left.version = version;
+    }
+    left.removeNew = Exists(NewCopyPath(folder)) && left.putBack.empty();
+    return left;
+}
+
+std::string SettleSwapLeftover(const fs::path& folder, const SwapLeftover& leftover, std::string& done)
+{
+    done.clear();
+    if (!leftover.putBack.empty()) {
+        std::string error;
+        if (!RenameReplacing(folder / leftover.putBack, InstalledCopyPath(folder), error))
+            return leftover.putBack + " could not take the missing installed copy\u2019s place (" + error + ")";
+        SwapStep("settled the swap");
+        done = leftover.putBack == kNewName || leftover.finishes
+                   ? "finished a swap that was stopped: version " + leftover.version + " is installed"
+                   : "undid a swap that was stopped: version " + leftover.version + " is installed again";
+    }
+    if (leftover.removeNew) {
+        Remove(NewCopyPath(folder));
+        if (done.empty())
+            done = "removed the new copy of a swap that was stopped before it began";
+    }
+    if (leftover.removeRecord)
+        Remove(SwapRecordPath(folder));
+    return {};
 }
 
 std::vector<std::string> RetiredCopiesToRemove(const std::vector<std::string>& retired, std::string_view keep,
@@ -596,6 +765,16 @@ void SetRenameForTesting(RenameFunction rename)
 void SetSwapStepHookForTesting(std::function<void(std::string_view step)> hook)
 {
     StepHook() = std::move(hook);
+}
+
+void SetSwapStepForTesting(std::function<void(std::string_view)> step)
+{
+    SwapStepHook() = std::move(step);
+}
+
+void NoteSwapStep(std::string_view step)
+{
+    SwapStep(step);
 }
 
 void SetAddOnsFolderForTesting(fs::path folder)

@@ -221,13 +221,16 @@ TEST_F(InterruptedSwap, TheNextStartQuitOrInstallerRunFinishesIt)
             InstallJob job;
             job.kind = InstallKind::GoBack;
             job.version = "0.9.0.0";
+            job.cacheFolder = (scratch_ / "cache").string();
             InstallTarget target;
             target.major = 30;
             target.addOnsFolder = addOns_.string();
             target.goBackVersion = "0.9.0.0";
             job.targets.push_back(target);
             RunInstallJob(job);
-            EXPECT_THAT(job.log, HasSubstr("Installer: Archicad 30: finished the interrupted Go Back to 1.1.0.0"));
+            EXPECT_THAT(
+                job.log,
+                HasSubstr("Installer: Archicad 30: finished a swap that was stopped: version 1.1.0.0 is installed"));
         }
         EXPECT_EQ(Listing(addOns_), "apx 1.1.0.0 | retired 1.2.0.0");
     }
