@@ -236,6 +236,34 @@ TEST_F(InterruptedSwap, TheNextStartQuitOrInstallerRunFinishesIt)
     }
 }
 
+// The installer's swap in a folder another Archicad is changing waits for it.
+TEST_F(InterruptedSwap, TheInstallerWaitsForAnotherArchicadsSwap)
+{
+    const std::string before = Listing(addOns_);
+    auto other = std::make_unique<AddOnsFolderLock>(addOns_, std::chrono::milliseconds(0));
+    ASSERT_TRUE(other->Held());
+    std::string seenByTheOther;
+    std::thread first([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        seenByTheOther = Listing(addOns_);
+        other.reset();
+    });
+    InstallJob job;
+    job.kind = InstallKind::GoBack;
+    job.version = "1.1.0.0";
+    job.cacheFolder = (scratch_ / "cache").string();
+    InstallTarget target;
+    target.major = 30;
+    target.addOnsFolder = addOns_.string();
+    target.goBackVersion = "1.1.0.0";
+    job.targets.push_back(target);
+    RunInstallJob(job);
+    first.join();
+    EXPECT_EQ(seenByTheOther, before);
+    EXPECT_EQ(job.targets[0].message, "") << job.log;
+    EXPECT_EQ(Listing(addOns_), "apx 1.1.0.0 | retired 1.2.0.0");
+}
+
 // Two Archicads quitting at once: the second waits while the first swaps,
 // then finds the release installed and the staged file gone, and reports no
 // failure; one that can't get the folder in time says so and changes nothing.
