@@ -683,8 +683,12 @@ void DeleteRetiredCopies(const fs::path& folder, const std::vector<std::string>&
 
 void SortVersionsNewestFirst(std::vector<std::string>& list)
 {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const std::string& a, const std::string& b) { return Core::CompareVersions(a, b) > 0; });
+    // Texts of one version ("1.2.0.0", "01.2.0.0") are ordered among themselves
+    // too, so that the copies of one text meet and only one stays.
+    std::sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
+        const int order = Core::CompareVersions(a, b);
+        return order != 0 ? order > 0 : a < b;
+    });
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
