@@ -40,8 +40,7 @@ GSErrCode DrawOrderInit()
         return call.Fail();
     ProjectModel& project = TheHost().project;
     DrawingModel& d = project.drawing;
-    if (d.walking)
-        return call.Done(APIERR_GENERAL);
+    // A walk left open (its end refused or never asked for) gives way to the new one.
     d.walk.clear();
     for (std::size_t i = 0; i < d.elements.size(); ++i)
         if (InCurrentView(project, d.elements[i]))
@@ -187,7 +186,7 @@ GSErrCode ChangeElement(API_ElementRecord* element, std::uint64_t mask)
     ModelElement* e = element == nullptr ? nullptr : FindElement(Drawing(), element->header.guid);
     if (e == nullptr)
         return call.Done(APIERR_BADID);
-    if (!e->editable)
+    if (!IsEditable(TheHost().project, *e))
         return call.Done(APIERR_NOTEDITABLE);
     if (mask != APIElemMask_HeaderLayer)
         return call.Done(APIERR_BADPARS);
@@ -197,7 +196,11 @@ GSErrCode ChangeElement(API_ElementRecord* element, std::uint64_t mask)
     if (!layerExists)
         return call.Done(APIERR_BADINDEX);
     NoteUndoableChange("layer of " + GuidText(e->guid) + ": " + LayerNameOf(e->layer) + " -> " +
-                       LayerNameOf(element->header.layer));
+                           LayerNameOf(element->header.layer),
+                       [guid = e->guid, before = e->layer] {
+                           if (ModelElement* changed = FindElement(Drawing(), guid))
+                               changed->layer = before;
+                       });
     e->layer = element->header.layer;
     return call.Done(NoError);
 }
@@ -210,16 +213,27 @@ GSErrCode ElementTool(const std::vector<GS::Guid>& guids, std::int32_t code, con
         return call.Fail();
     if (!InUndoableCommand())
         return call.Done(APIERR_NEEDSUNDOSCOPE);
+    if (code != APITool_BringToFront && code != APITool_BringForward && code != APITool_SendBackward &&
+        code != APITool_SendToBack && code != APITool_ResetOrder)
+        return call.Done(APIERR_BADPARS);
+    // Locked elements, and those on a locked layer, are left where they are.
+    ProjectModel& project = TheHost().project;
+    std::vector<GS::Guid> editable;
+    editable.reserve(guids.size());
     for (const GS::Guid& guid : guids) {
         const ModelElement* e = FindElement(Drawing(), guid);
         if (e == nullptr)
             return call.Done(APIERR_BADID);
-        if (!e->editable)
-            return call.Done(APIERR_NOTEDITABLE);
+        if (IsEditable(project, *e))
+            editable.push_back(guid);
     }
-    if (!ReorderElements(TheHost().project, guids, code))
-        return call.Done(APIERR_BADPARS);
-    NoteUndoableChange("draw order " + FourCharText(code) + " of " + std::to_string(guids.size()) + " elements");
+    if (editable.empty())
+        return call.Done(APIERR_NOTEDITABLE);
+    // Elements outside the view, or already where the command would put
+    // them, change nothing: no change to note, so no undo step either.
+    if (std::function<void()> takeBack = ReorderTakingBack(project, editable, code))
+        NoteUndoableChange("draw order " + FourCharText(code) + " of " + std::to_string(editable.size()) + " elements",
+                           std::move(takeBack));
     return call.Done(NoError);
 }
 
@@ -235,7 +249,7 @@ GSErrCode GetSelection(API_SelectionInfo* info, std::vector<API_Neig>* neigs, bo
     neigs->clear();
     for (const GS::Guid& guid : Drawing().selection) {
         const ModelElement* e = FindElement(Drawing(), guid);
-        if (onlyEditable && e != nullptr && !e->editable)
+        if (onlyEditable && e != nullptr && !IsEditable(TheHost().project, *e))
             continue;
         neigs->push_back(API_Neig{guid});
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace HostSim {
@@ -118,6 +119,16 @@ const ModelElement* FindElement(const DrawingModel& model, const GS::Guid& guid)
     return FindElement(const_cast<DrawingModel&>(model), guid);
 }
 
+bool IsEditable(const ProjectModel& project, const ModelElement& element)
+{
+    if (!element.editable)
+        return false;
+    for (const ProjectLayer& layer : project.layers)
+        if (layer.index == element.layer)
+            return !layer.locked;
+    return true;
+}
+
 bool InCurrentView(const ProjectModel& project, const ModelElement& element)
 {
     if (project.drawing.hiddenLayers.count(element.layer) != 0)
@@ -125,12 +136,37 @@ bool InCurrentView(const ProjectModel& project, const ModelElement& element)
     return project.drawing.windowType != APIWind_FloorPlanID || element.story == project.currentStory;
 }
 
+int DrawLevel(std::int8_t drawIndex)
+{
+    return drawIndex >= 1 && drawIndex <= 14 ? 15 - drawIndex : 0;
+}
+
+void KeepLevelOrder(DrawingModel& model)
+{
+    auto lower = [](const ModelElement& a, const ModelElement& b) {
+        return DrawLevel(a.drawIndex) < DrawLevel(b.drawIndex);
+    };
+    if (!std::is_sorted(model.elements.begin(), model.elements.end(), lower))
+        std::stable_sort(model.elements.begin(), model.elements.end(), lower);
+}
+
 bool ReorderElements(ProjectModel& project, const std::vector<GS::Guid>& guids, std::int32_t code)
 {
     DrawingModel& model = project.drawing;
     const std::unordered_set<GS::Guid, GuidHash> chosen(guids.begin(), guids.end());
-    // The command works on the order of the current view: its elements are
-    // taken out of their slots, reordered and put back into the same slots.
+    auto isChosen = [&](const ModelElement& e) { return chosen.count(e.guid) != 0; };
+    if (code == APITool_BringForward || code == APITool_SendBackward) {
+        // A step up or down a level; the order within each level stays.
+        for (ModelElement& e : model.elements)
+            if (isChosen(e) && InCurrentView(project, e) && e.drawIndex >= 1 && e.drawIndex <= 14)
+                e.drawIndex = static_cast<std::int8_t>(code == APITool_BringForward ? std::max(1, e.drawIndex - 1)
+                                                                                    : std::min(14, e.drawIndex + 1));
+        KeepLevelOrder(model);
+        return true;
+    }
+    // The other commands work on the order of the current view: its elements
+    // are taken out of their slots, reordered and put back into the same
+    // slots; then each level keeps that order.
     std::vector<std::size_t> slots;
     std::vector<ModelElement> seq;
     for (std::size_t i = 0; i < model.elements.size(); ++i)
@@ -138,7 +174,6 @@ bool ReorderElements(ProjectModel& project, const std::vector<GS::Guid>& guids, 
             slots.push_back(i);
             seq.push_back(std::move(model.elements[i]));
         }
-    auto isChosen = [&](const ModelElement& e) { return chosen.count(e.guid) != 0; };
     bool known = true;
     if (code == APITool_BringToFront) {
         std::stable_partition(seq.begin(), seq.end(), [&](const ModelElement& e) { return !isChosen(e); });
@@ -150,20 +185,6 @@ bool ReorderElements(ProjectModel& project, const std::vector<GS::Guid>& guids, 
         for (ModelElement& e : seq)
             if (isChosen(e))
                 e.drawIndex = 14;
-    } else if (code == APITool_BringForward) {
-        for (std::size_t i = seq.size(); i-- > 1;)
-            if (isChosen(seq[i - 1]) && !isChosen(seq[i]))
-                std::swap(seq[i - 1], seq[i]);
-        for (ModelElement& e : seq)
-            if (isChosen(e) && e.drawIndex > 1)
-                --e.drawIndex;
-    } else if (code == APITool_SendBackward) {
-        for (std::size_t i = 1; i < seq.size(); ++i)
-            if (isChosen(seq[i]) && !isChosen(seq[i - 1]))
-                std::swap(seq[i - 1], seq[i]);
-        for (ModelElement& e : seq)
-            if (isChosen(e) && e.drawIndex >= 1 && e.drawIndex < 14)
-                ++e.drawIndex;
     } else if (code == APITool_ResetOrder) {
         // Each chosen element goes back before the first other element made
         // after it, with its default draw index.
@@ -185,7 +206,49 @@ bool ReorderElements(ProjectModel& project, const std::vector<GS::Guid>& guids, 
     }
     for (std::size_t k = 0; k < slots.size(); ++k)
         model.elements[slots[k]] = std::move(seq[k]);
+    KeepLevelOrder(model);
     return known;
+}
+
+std::function<void()> ReorderTakingBack(ProjectModel& project, const std::vector<GS::Guid>& guids, std::int32_t code)
+{
+    struct Place {
+        GS::Guid guid;
+        std::int8_t drawIndex;
+        bool operator==(const Place&) const = default;
+    };
+    std::vector<ModelElement>& elements = project.drawing.elements;
+    std::vector<Place> before;
+    before.reserve(elements.size());
+    for (const ModelElement& e : elements)
+        before.push_back(Place{e.guid, e.drawIndex});
+    if (!ReorderElements(project, guids, code))
+        return {};
+    std::size_t low = 0;
+    std::size_t high = before.size();
+    auto same = [&](std::size_t i) { return before[i] == Place{elements[i].guid, elements[i].drawIndex}; };
+    while (low < high && same(low))
+        ++low;
+    while (high > low && same(high - 1))
+        --high;
+    if (low == high)
+        return {};
+    std::vector<Place> changed(before.begin() + static_cast<std::ptrdiff_t>(low),
+                               before.begin() + static_cast<std::ptrdiff_t>(high));
+    return [&elements, low, changed = std::move(changed)] {
+        // The stretch holds the same elements as before, in another order.
+        std::vector<ModelElement>& now = elements;
+        std::unordered_map<GS::Guid, ModelElement, GuidHash> moved;
+        for (std::size_t k = 0; k < changed.size() && low + k < now.size(); ++k)
+            moved.emplace(now[low + k].guid, std::move(now[low + k]));
+        for (std::size_t k = 0; k < changed.size() && low + k < now.size(); ++k) {
+            const auto it = moved.find(changed[k].guid);
+            if (it == moved.end())
+                continue;
+            now[low + k] = std::move(it->second);
+            now[low + k].drawIndex = changed[k].drawIndex;
+        }
+    };
 }
 
 ModelElement& AddElement(DrawingModel& model, ModelElement element)

@@ -197,6 +197,17 @@ TEST_F(MeshHostTest, UndoableCommandsAreOneStepAndFailedOnesLeaveNothing)
               APIERR_REFUSEDCMD);
     EXPECT_EQ(ran, 0);
     EXPECT_EQ(Project().undoSteps.size(), 1u);
+
+    // A command that changed nothing leaves no step.
+    HostSim::TheHost().record.ClearFailures();
+    EXPECT_EQ(Table().CallUndoableCommand(GS::UniString::FromUtf8("Nothing"),
+                                          [&] {
+                                              ++ran;
+                                              return NoError;
+                                          }),
+              NoError);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(Project().undoSteps.size(), 1u);
 }
 
 TEST_F(MeshHostTest, LockedSurveyPointRefusesTheGeolocationWrite)
@@ -264,6 +275,37 @@ TEST_F(MeshHostTest, MemoryBlocksAndTheStoryList)
     EXPECT_EQ((*info.data)[2].level, 3.5);
     Table().KillHandle(reinterpret_cast<GSMemHandle>(info.data));
     EXPECT_EQ(memory.LiveCount(), 0u);
+}
+
+TEST_F(MeshHostTest, StoriesInAnyOrderAndWithGapsComeAsTheHostNumbersThem)
+{
+    struct Case {
+        const char* what;
+        std::vector<HostSim::ProjectStory> stories;
+        std::int16_t first, last;
+        std::vector<double> levels; // first to last
+    };
+    const Case cases[] = {
+        {"in order", {{0, 0.0, "G"}, {1, 3.0, "1"}}, 0, 1, {0.0, 3.0}},
+        {"highest first", {{2, 6.5, "2"}, {0, 0.0, "G"}, {1, 3.0, "1"}}, 0, 2, {0.0, 3.0, 6.5}},
+        {"a story skipped", {{3, 9.0, "3"}, {-1, -3.0, "B"}, {1, 3.0, "1"}}, -1, 3, {-3.0, -3.0, 3.0, 3.0, 9.0}},
+        {"one story", {{5, 15.0, "5"}}, 5, 5, {15.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project().stories = c.stories;
+        API_StoryInfo info;
+        ASSERT_EQ(Table().GetStorySettings(&info), NoError);
+        EXPECT_EQ(info.firstStory, c.first);
+        EXPECT_EQ(info.lastStory, c.last);
+        ASSERT_NE(info.data, nullptr);
+        for (std::size_t i = 0; i < c.levels.size(); ++i) {
+            EXPECT_EQ((*info.data)[i].index, c.first + static_cast<std::int16_t>(i));
+            EXPECT_EQ((*info.data)[i].level, c.levels[i]) << i;
+        }
+        Table().KillHandle(reinterpret_cast<GSMemHandle>(info.data));
+    }
+    EXPECT_EQ(HostSim::TheHost().memory.LiveCount(), 0u);
 }
 
 TEST_F(MeshHostTest, ProjectDumpShowsMeshesTheSurveyPointAndTheUndoSteps)
