@@ -1,6 +1,7 @@
 #include "hostsim/CallRecord.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace HostSim {
@@ -26,22 +27,45 @@ std::string HostCall::Text() const
 
 namespace {
 
-void AppendArg(std::string& text, std::string_view arg)
+// The length that marks a guid, kept as its 16 bytes.
+constexpr std::uint32_t kGuidArg = 0xFFFFFFFFu;
+
+void AppendLength(std::string& text, std::uint32_t length)
 {
-    const auto length = static_cast<std::uint32_t>(arg.size());
     text.append(reinterpret_cast<const char*>(&length), sizeof length);
+}
+
+void AppendText(std::string& text, std::string_view arg)
+{
+    AppendLength(text, static_cast<std::uint32_t>(arg.size()));
     text.append(arg);
 }
 
-// The argument at `at` in `text`; `at` moves past it.
-std::string_view ReadArg(const std::string& text, std::size_t& at)
+void AppendArg(std::string& text, const CallArg& arg)
+{
+    if (const GS::Guid* guid = arg.AsGuid()) {
+        AppendLength(text, kGuidArg);
+        text.append(reinterpret_cast<const char*>(guid->Bytes().data()), guid->Bytes().size());
+    } else {
+        AppendText(text, arg.Text());
+    }
+}
+
+// Appends the argument at `at` in `text` to `out`; `at` moves past it.
+void ReadArg(const std::string& text, std::size_t& at, std::string& out)
 {
     std::uint32_t length = 0;
     std::memcpy(&length, text.data() + at, sizeof length);
     at += sizeof length;
-    const std::string_view arg(text.data() + at, length);
+    if (length == kGuidArg) {
+        std::array<std::uint8_t, 16> bytes{};
+        std::memcpy(bytes.data(), text.data() + at, bytes.size());
+        at += bytes.size();
+        out += GS::Guid::FromBytes(bytes).ToString();
+        return;
+    }
+    out.append(text.data() + at, length);
     at += length;
-    return arg;
 }
 
 } // namespace
@@ -62,13 +86,12 @@ std::size_t CallRecord::BeginLocked(std::string_view name, const Args& args, std
     std::lock_guard lock(mutex_);
     Entry entry{NameId(name), NameId(phase), text_.size(), static_cast<std::uint32_t>(args.size()), NoError, false};
     for (const auto& arg : args)
-        AppendArg(text_, arg);
+        AppendArg(text_, CallArg(arg));
     calls_.push_back(entry);
     return calls_.size() - 1;
 }
 
-std::size_t CallRecord::Begin(std::string_view name, std::initializer_list<std::string_view> args,
-                              std::string_view phase)
+std::size_t CallRecord::Begin(std::string_view name, std::initializer_list<CallArg> args, std::string_view phase)
 {
     return BeginLocked(name, args, phase);
 }
@@ -93,7 +116,7 @@ HostCall CallRecord::MakeCall(const Entry& entry) const
     call.args.reserve(entry.argCount);
     std::size_t at = entry.args;
     for (std::uint32_t i = 0; i < entry.argCount; ++i)
-        call.args.emplace_back(ReadArg(text_, at));
+        ReadArg(text_, at, call.args.emplace_back());
     return call;
 }
 
@@ -105,7 +128,7 @@ void CallRecord::AppendSignature(const Entry& entry, std::string& out) const
     for (std::uint32_t i = 0; i < entry.argCount; ++i) {
         if (i > 0)
             out += ", ";
-        out += ReadArg(text_, at);
+        ReadArg(text_, at, out);
     }
     out += ')';
 }
@@ -191,7 +214,7 @@ void CallRecord::ClearFailures()
     ruleCount_ = 0;
 }
 
-GSErrCode CallRecord::FailureFor(std::string_view name, const std::string_view* firstArg) const
+GSErrCode CallRecord::FailureFor(std::string_view name, const CallArg* firstArg) const
 {
     if (ruleCount_ == 0)
         return NoError;
@@ -200,14 +223,14 @@ GSErrCode CallRecord::FailureFor(std::string_view name, const std::string_view* 
     for (auto it = rules_.rbegin(); it != rules_.rend(); ++it) {
         if (it->name != name)
             continue;
-        if (it->firstArg && (firstArg == nullptr || *firstArg != *it->firstArg))
+        if (it->firstArg && (firstArg == nullptr || firstArg->ToString() != *it->firstArg))
             continue;
         return it->code;
     }
     return NoError;
 }
 
-GSErrCode CallRecord::InjectedFailure(std::string_view name, std::initializer_list<std::string_view> args) const
+GSErrCode CallRecord::InjectedFailure(std::string_view name, std::initializer_list<CallArg> args) const
 {
     return FailureFor(name, args.size() == 0 ? nullptr : args.begin());
 }
@@ -216,7 +239,7 @@ GSErrCode CallRecord::InjectedFailure(std::string_view name, const std::vector<s
 {
     if (args.empty())
         return FailureFor(name, nullptr);
-    const std::string_view first = args.front();
+    const CallArg first(args.front());
     return FailureFor(name, &first);
 }
 

@@ -4,6 +4,7 @@
 // CallFromEventLoop comes from the add-on's worker thread. A call is kept in a
 // few bytes (its name and phase by number, its arguments' text in one shared
 // buffer) and made into text only when the record is read.
+#include "host/gs/Guid.hpp"
 #include "host/gs/Types.hpp"
 
 #include <atomic>
@@ -33,10 +34,33 @@ struct HostCall {
     std::string Text() const;
 };
 
+// One argument of a call as it is recorded: its text, or a guid kept as its
+// bytes and written out only when the record is read. It refers to what it
+// was made from, so it lives no longer than the statement that makes it.
+class CallArg {
+public:
+    CallArg(const char* text) : text_(text) {}
+    CallArg(std::string_view text) : text_(text) {}
+    CallArg(const std::string& text) : text_(text) {}
+    static CallArg Guid(const GS::Guid& guid)
+    {
+        CallArg arg{std::string_view{}};
+        arg.guid_ = &guid;
+        return arg;
+    }
+    const GS::Guid* AsGuid() const { return guid_; }
+    std::string_view Text() const { return text_; }
+    std::string ToString() const { return guid_ != nullptr ? guid_->ToString() : std::string(text_); }
+
+private:
+    std::string_view text_;
+    const GS::Guid* guid_ = nullptr;
+};
+
 class CallRecord {
 public:
     // Appends a call (result still open) and returns its index.
-    std::size_t Begin(std::string_view name, std::initializer_list<std::string_view> args, std::string_view phase = {});
+    std::size_t Begin(std::string_view name, std::initializer_list<CallArg> args, std::string_view phase = {});
     std::size_t Begin(std::string_view name, const std::vector<std::string>& args, std::string_view phase = {});
     void Finish(std::size_t index, GSErrCode result, bool injected = false);
 
@@ -61,21 +85,22 @@ public:
     void FailCall(const std::string& name, GSErrCode code, std::optional<std::string> firstArg = std::nullopt);
     void ClearFailures();
     // The failure asked for this call, 0 when it is to run.
-    GSErrCode InjectedFailure(std::string_view name, std::initializer_list<std::string_view> args) const;
+    GSErrCode InjectedFailure(std::string_view name, std::initializer_list<CallArg> args) const;
     GSErrCode InjectedFailure(std::string_view name, const std::vector<std::string>& args) const;
 
 private:
     struct Entry {
         std::uint32_t name;  // index into names_
         std::uint32_t phase; // index into names_
-        std::size_t args;    // where the arguments begin in text_: each a length, then its bytes
+        std::size_t args;    // where the arguments begin in text_: each a length (or kGuidArg and the
+                             // guid's 16 bytes), then its bytes
         std::uint32_t argCount;
         GSErrCode result;
         bool injected;
     };
     template <typename Args>
     std::size_t BeginLocked(std::string_view name, const Args& args, std::string_view phase);
-    GSErrCode FailureFor(std::string_view name, const std::string_view* firstArg) const;
+    GSErrCode FailureFor(std::string_view name, const CallArg* firstArg) const;
     std::uint32_t NameId(std::string_view name);
     HostCall MakeCall(const Entry& entry) const;
     void AppendSignature(const Entry& entry, std::string& out) const;

@@ -17,7 +17,7 @@ class CallScope {
 public:
     // The arguments' text is copied into the record before the constructor
     // returns, so temporaries may be passed.
-    CallScope(const char* name, std::initializer_list<std::string_view> args)
+    CallScope(const char* name, std::initializer_list<CallArg> args)
         : start_(std::chrono::steady_clock::now()), injected_(TheHost().record.InjectedFailure(name, args)),
           index_(TheHost().record.Begin(name, args, CallPhaseName()))
     {

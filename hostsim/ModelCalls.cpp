@@ -28,6 +28,12 @@ std::string GuidText(const GS::Guid& guid)
     return guid.ToString();
 }
 
+// A guid argument, written out only when the record is read.
+CallArg Arg(const GS::Guid& guid)
+{
+    return CallArg::Guid(guid);
+}
+
 std::string Num(double value)
 {
     return JsonNumber(value);
@@ -80,8 +86,7 @@ GSErrCode DrawOrderTerm()
 bool FilterElement(const GS::Guid& guid, std::uint32_t filterBits, std::int32_t variation,
                    const GS::Guid& renovationFilter)
 {
-    Call call("FilterElement",
-              {GuidText(guid), HexText(filterBits), std::to_string(variation), GuidText(renovationFilter)});
+    Call call("FilterElement", {Arg(guid), HexText(filterBits), std::to_string(variation), Arg(renovationFilter)});
     if (call.Injected()) {
         call.Fail();
         return false;
@@ -96,7 +101,7 @@ bool FilterElement(const GS::Guid& guid, std::uint32_t filterBits, std::int32_t 
 
 GSErrCode GetElement(API_ElementRecord* element)
 {
-    Call call("GetElement", {element == nullptr ? "null" : GuidText(element->header.guid)});
+    Call call("GetElement", {element == nullptr ? CallArg("null") : Arg(element->header.guid)});
     if (call.Injected())
         return call.Fail();
     const ModelElement* e = element == nullptr ? nullptr : FindElement(Drawing(), element->header.guid);
@@ -108,7 +113,7 @@ GSErrCode GetElement(API_ElementRecord* element)
 
 GSErrCode GetElementHeader(API_ElementHeader* header)
 {
-    Call call("GetElementHeader", {header == nullptr ? "null" : GuidText(header->guid)});
+    Call call("GetElementHeader", {header == nullptr ? CallArg("null") : Arg(header->guid)});
     if (call.Injected())
         return call.Fail();
     const ModelElement* e = header == nullptr ? nullptr : FindElement(Drawing(), header->guid);
@@ -120,7 +125,7 @@ GSErrCode GetElementHeader(API_ElementHeader* header)
 
 GSErrCode CalcBounds(const API_ElementHeader* header, API_Box3D* box)
 {
-    Call call("CalcBounds", {header == nullptr ? "null" : GuidText(header->guid)});
+    Call call("CalcBounds", {header == nullptr ? CallArg("null") : Arg(header->guid)});
     if (call.Injected())
         return call.Fail();
     const ModelElement* e = header == nullptr ? nullptr : FindElement(Drawing(), header->guid);
@@ -132,7 +137,7 @@ GSErrCode CalcBounds(const API_ElementHeader* header, API_Box3D* box)
 
 GSErrCode GetElementMemo(const GS::Guid& guid, API_ElementPolygon* polygon, std::uint64_t mask)
 {
-    Call call("GetElementMemo", {GuidText(guid), HexText(static_cast<std::uint32_t>(mask))});
+    Call call("GetElementMemo", {Arg(guid), HexText(static_cast<std::uint32_t>(mask))});
     if (call.Injected())
         return call.Fail();
     const ModelElement* e = FindElement(Drawing(), guid);
@@ -146,8 +151,7 @@ GSErrCode GetElementMemo(const GS::Guid& guid, API_ElementPolygon* polygon, std:
 
 GSErrCode GetElemTypeName(const API_ElemType& type, GS::UniString* name)
 {
-    Call call("GetElemTypeName",
-              {std::to_string(type.typeID), std::to_string(type.variationID), GuidText(type.classID)});
+    Call call("GetElemTypeName", {std::to_string(type.typeID), std::to_string(type.variationID), Arg(type.classID)});
     if (call.Injected())
         return call.Fail();
     std::string text;
@@ -177,7 +181,7 @@ std::string LayerNameOf(std::int32_t index)
 
 GSErrCode ChangeElement(API_ElementRecord* element, std::uint64_t mask)
 {
-    Call call("ChangeElement", {element == nullptr ? "null" : GuidText(element->header.guid),
+    Call call("ChangeElement", {element == nullptr ? CallArg("null") : Arg(element->header.guid),
                                 HexText(static_cast<std::uint32_t>(mask))});
     if (call.Injected())
         return call.Fail();
@@ -292,7 +296,7 @@ GSErrCode Select(const std::vector<API_Neig>& neigs, bool add)
 
 GSErrCode NeigFromGuid(const GS::Guid& guid, API_Neig* neig)
 {
-    Call call("NeigFromGuid", {GuidText(guid)});
+    Call call("NeigFromGuid", {Arg(guid)});
     if (call.Injected())
         return call.Fail();
     if (neig == nullptr || FindElement(Drawing(), guid) == nullptr)
@@ -380,7 +384,7 @@ GSErrCode GetRenovationFilters(std::vector<GS::Guid>* filters)
 
 GSErrCode GetRenovationFilterName(const GS::Guid& filter, GS::UniString* name)
 {
-    Call call("GetRenovationFilterName", {GuidText(filter)});
+    Call call("GetRenovationFilterName", {Arg(filter)});
     if (call.Injected())
         return call.Fail();
     const ModelRenovationFilter* f = FindFilter(filter);
@@ -405,7 +409,7 @@ GSErrCode GetActualRenovationFilter(GS::Guid* filter)
 
 GSErrCode SetActualRenovationFilter(const GS::Guid& filter)
 {
-    Call call("SetActualRenovationFilter", {GuidText(filter)});
+    Call call("SetActualRenovationFilter", {Arg(filter)});
     if (call.Injected())
         return call.Fail();
     if (FindFilter(filter) == nullptr)
@@ -543,7 +547,7 @@ const ModelElement* MepElement(const GS::Guid& guid)
 
 GSErrCode MepGetElement(const GS::Guid& guid, API_MepElementData* data)
 {
-    Call call("MepGetElement", {GuidText(guid)});
+    Call call("MepGetElement", {Arg(guid)});
     if (call.Injected())
         return call.Fail();
     const ModelElement* e = MepElement(guid);
@@ -555,7 +559,7 @@ GSErrCode MepGetElement(const GS::Guid& guid, API_MepElementData* data)
 
 GSErrCode MepGetRoutingElement(const GS::Guid& guid, API_MepRoutingData* data)
 {
-    Call call("MepGetRoutingElement", {GuidText(guid)});
+    Call call("MepGetRoutingElement", {Arg(guid)});
     if (call.Injected())
         return call.Fail();
     const ModelElement* e = MepElement(guid);
@@ -570,7 +574,7 @@ GSErrCode MepGetRoutingElement(const GS::Guid& guid, API_MepRoutingData* data)
 
 GSErrCode MepGetRoutingSegment(const GS::Guid& segment, API_MepSegmentData* data)
 {
-    Call call("MepGetRoutingSegment", {GuidText(segment)});
+    Call call("MepGetRoutingSegment", {Arg(segment)});
     if (call.Injected())
         return call.Fail();
     for (const ModelElement& e : Drawing().elements)
@@ -586,7 +590,7 @@ GSErrCode MepGetRoutingSegment(const GS::Guid& segment, API_MepSegmentData* data
 
 bool MepClassTest(const GS::Guid& classID, API_MepClassTest test)
 {
-    Call call("MepClassTest", {GuidText(classID), std::to_string(static_cast<int>(test))});
+    Call call("MepClassTest", {Arg(classID), std::to_string(static_cast<int>(test))});
     if (call.Injected()) {
         call.Fail();
         return false;

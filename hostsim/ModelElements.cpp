@@ -141,73 +141,102 @@ int DrawLevel(std::int8_t drawIndex)
     return drawIndex >= 1 && drawIndex <= 14 ? 15 - drawIndex : 0;
 }
 
+namespace {
+
+// Puts the elements into the order of `order` (indices, each once), and each
+// level into the order it has there; every element is moved at most once.
+void ApplyOrder(DrawingModel& model, std::vector<std::size_t> order)
+{
+    std::vector<ModelElement>& elements = model.elements;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return DrawLevel(elements[a].drawIndex) < DrawLevel(elements[b].drawIndex);
+    });
+    std::size_t first = 0;
+    while (first < order.size() && order[first] == first)
+        ++first;
+    if (first == order.size())
+        return;
+    std::vector<ModelElement> tail;
+    tail.reserve(order.size() - first);
+    for (std::size_t k = first; k < order.size(); ++k)
+        tail.push_back(std::move(elements[order[k]]));
+    std::move(tail.begin(), tail.end(), elements.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
+std::vector<std::size_t> Identity(std::size_t count)
+{
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = i;
+    return order;
+}
+
+} // namespace
+
 void KeepLevelOrder(DrawingModel& model)
 {
-    auto lower = [](const ModelElement& a, const ModelElement& b) {
-        return DrawLevel(a.drawIndex) < DrawLevel(b.drawIndex);
-    };
-    if (!std::is_sorted(model.elements.begin(), model.elements.end(), lower))
-        std::stable_sort(model.elements.begin(), model.elements.end(), lower);
+    ApplyOrder(model, Identity(model.elements.size()));
 }
 
 bool ReorderElements(ProjectModel& project, const std::vector<GS::Guid>& guids, std::int32_t code)
 {
     DrawingModel& model = project.drawing;
+    std::vector<ModelElement>& elements = model.elements;
     const std::unordered_set<GS::Guid, GuidHash> chosen(guids.begin(), guids.end());
-    auto isChosen = [&](const ModelElement& e) { return chosen.count(e.guid) != 0; };
+    auto isChosen = [&](std::size_t i) { return chosen.count(elements[i].guid) != 0; };
     if (code == APITool_BringForward || code == APITool_SendBackward) {
         // A step up or down a level; the order within each level stays.
-        for (ModelElement& e : model.elements)
-            if (isChosen(e) && InCurrentView(project, e) && e.drawIndex >= 1 && e.drawIndex <= 14)
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            ModelElement& e = elements[i];
+            if (isChosen(i) && InCurrentView(project, e) && e.drawIndex >= 1 && e.drawIndex <= 14)
                 e.drawIndex = static_cast<std::int8_t>(code == APITool_BringForward ? std::max(1, e.drawIndex - 1)
                                                                                     : std::min(14, e.drawIndex + 1));
+        }
         KeepLevelOrder(model);
         return true;
     }
     // The other commands work on the order of the current view: its elements
-    // are taken out of their slots, reordered and put back into the same
-    // slots; then each level keeps that order.
+    // are reordered within the view's own slots; then each level keeps that
+    // order.
     std::vector<std::size_t> slots;
-    std::vector<ModelElement> seq;
-    for (std::size_t i = 0; i < model.elements.size(); ++i)
-        if (InCurrentView(project, model.elements[i])) {
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (InCurrentView(project, elements[i]))
             slots.push_back(i);
-            seq.push_back(std::move(model.elements[i]));
-        }
-    bool known = true;
+    std::vector<std::size_t> seq = slots;
     if (code == APITool_BringToFront) {
-        std::stable_partition(seq.begin(), seq.end(), [&](const ModelElement& e) { return !isChosen(e); });
-        for (ModelElement& e : seq)
-            if (isChosen(e))
-                e.drawIndex = 1;
+        std::stable_partition(seq.begin(), seq.end(), [&](std::size_t i) { return !isChosen(i); });
+        for (std::size_t i : seq)
+            if (isChosen(i))
+                elements[i].drawIndex = 1;
     } else if (code == APITool_SendToBack) {
         std::stable_partition(seq.begin(), seq.end(), isChosen);
-        for (ModelElement& e : seq)
-            if (isChosen(e))
-                e.drawIndex = 14;
+        for (std::size_t i : seq)
+            if (isChosen(i))
+                elements[i].drawIndex = 14;
     } else if (code == APITool_ResetOrder) {
         // Each chosen element goes back before the first other element made
         // after it, with its default draw index.
-        std::vector<ModelElement> moved;
-        std::vector<ModelElement> rest;
-        for (ModelElement& e : seq)
-            (isChosen(e) ? moved : rest).push_back(std::move(e));
+        std::vector<std::size_t> moved;
+        std::vector<std::size_t> rest;
+        for (std::size_t i : seq)
+            (isChosen(i) ? moved : rest).push_back(i);
         std::sort(moved.begin(), moved.end(),
-                  [](const ModelElement& a, const ModelElement& b) { return a.serial < b.serial; });
-        for (ModelElement& e : moved) {
-            e.drawIndex = e.defaultDrawIndex;
-            auto at =
-                std::find_if(rest.begin(), rest.end(), [&](const ModelElement& r) { return r.serial > e.serial; });
-            rest.insert(at, std::move(e));
+                  [&](std::size_t a, std::size_t b) { return elements[a].serial < elements[b].serial; });
+        for (std::size_t i : moved) {
+            elements[i].drawIndex = elements[i].defaultDrawIndex;
+            auto at = std::find_if(rest.begin(), rest.end(),
+                                   [&](std::size_t r) { return elements[r].serial > elements[i].serial; });
+            rest.insert(at, i);
         }
         seq = std::move(rest);
     } else {
-        known = false;
+        return false;
     }
+    std::vector<std::size_t> order = Identity(elements.size());
     for (std::size_t k = 0; k < slots.size(); ++k)
-        model.elements[slots[k]] = std::move(seq[k]);
-    KeepLevelOrder(model);
-    return known;
+        order[slots[k]] = seq[k];
+    ApplyOrder(model, std::move(order));
+    return true;
 }
 
 std::function<void()> ReorderTakingBack(ProjectModel& project, const std::vector<GS::Guid>& guids, std::int32_t code)
