@@ -177,6 +177,15 @@ TEST_F(DrawOrderTest, LockedElementsAndLayersStayAndTheRestMoves)
     EXPECT_EQ(SendToBack(Elements({3, 4})), APIERR_NOTEDITABLE);
     EXPECT_THAT(ModelOrder(), ElementsAre(3, 14, 13, 12, 9, 8, 7, 5, 4, 2, 1));
     EXPECT_THAT(UndoNames(), ElementsAre("Bring to Front", "Send to Back"));
+    // Nor can they go to another layer.
+    const GSErrCode moved = ACAPI_CallUndoableCommand(GS::UniString::FromUtf8("Move"), [&]() -> GSErrCode {
+        API_ElementRecord zone;
+        zone.header.guid = Element(3);
+        zone.header.layer = 1;
+        return HostSim::ModelTable().ChangeElement(&zone, APIElemMask_HeaderLayer);
+    });
+    EXPECT_EQ(moved, APIERR_NOTEDITABLE);
+    EXPECT_EQ(HostSim::FindElement(Drawing(), Element(3))->layer, 2);
     // The selection's editable part leaves them out.
     Select({3, 4, 8});
     std::vector<API_Neig> neigs;
