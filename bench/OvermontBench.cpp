@@ -2,7 +2,9 @@
 // page's own handlers: the stack read and shown (what the page does when it
 // is shown or after a command), the stack at a picked point (Inspect Point),
 // and Send to Back on 1,000 selected elements (the button's action with its
-// re-read). Each prints the share of the time spent inside the host's calls.
+// re-read), also on a host that keeps every call since the palette opened, as
+// it does for a whole session. Each prints the share of the time spent inside
+// the host's calls.
 #include "Src/Wiring.hpp"
 #include "core/ToolTable.hpp"
 #include "host/api/AddOnApi.hpp"
@@ -48,16 +50,18 @@ OVT::OVTPage* OpenPage(std::size_t elements)
     return dynamic_cast<OVT::OVTPage*>(Shell::ThePalette()->PageAt(2));
 }
 
-// Times `action` per iteration; the host's share of it as a counter.
+// Times `action` per iteration; the host's share of it as a counter. The
+// record of host calls starts empty each time unless `keepRecord`.
 template <typename Action>
-void Measure(benchmark::State& state, Action action)
+void Measure(benchmark::State& state, Action action, bool keepRecord = false)
 {
     HostSim::CallRecord& record = HostSim::TheHost().record;
     std::int64_t hostNs = 0;
     std::int64_t totalNs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        record.Clear();
+        if (!keepRecord)
+            record.Clear();
         record.ResetHostTime();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
@@ -120,6 +124,24 @@ void BM_SendToBackOfSelection(benchmark::State& state)
     state.counters["selected"] = static_cast<double>(drawing.selection.size());
 }
 BENCHMARK(BM_SendToBackOfSelection)->Arg(1'000)->Unit(benchmark::kMillisecond);
+
+// One element sent to the back again and again, as clicks of one session.
+void BM_SendToBackInASession(benchmark::State& state)
+{
+    OVT::OVTPage* page = OpenPage(static_cast<std::size_t>(state.range(0)));
+    if (page == nullptr) {
+        state.SkipWithError("no Overmont page");
+        return;
+    }
+    HostSim::DrawingModel& drawing = HostSim::TheHost().project.drawing;
+    drawing.selection.clear();
+    for (std::size_t i = drawing.elements.size() / 2; i < drawing.elements.size() && drawing.selection.empty(); ++i)
+        if (drawing.elements[i].story == 0)
+            drawing.selection.push_back(drawing.elements[i].guid);
+    Measure(
+        state, [&] { page->RunOrderAction(1); }, true);
+}
+BENCHMARK(BM_SendToBackInASession)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
 

@@ -5,7 +5,9 @@
 #include "hostsim/Host.hpp"
 
 #include <chrono>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,9 +15,17 @@ namespace HostSim {
 
 class CallScope {
 public:
-    CallScope(const char* name, std::vector<std::string> args)
+    // The arguments' text is copied into the record before the constructor
+    // returns, so temporaries may be passed.
+    CallScope(const char* name, std::initializer_list<CallArg> args)
         : start_(std::chrono::steady_clock::now()), injected_(TheHost().record.InjectedFailure(name, args)),
-          index_(TheHost().record.Begin(name, std::move(args), CallPhaseName()))
+          index_(TheHost().record.Begin(name, args, CallPhaseName()))
+    {
+        ++Depth();
+    }
+    CallScope(const char* name, const std::vector<std::string>& args)
+        : start_(std::chrono::steady_clock::now()), injected_(TheHost().record.InjectedFailure(name, args)),
+          index_(TheHost().record.Begin(name, args, CallPhaseName()))
     {
         ++Depth();
     }

@@ -12,6 +12,7 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -86,6 +87,103 @@ void MarkNesting(Cdt& cdt)
     }
 }
 
+// The vertices joined to `v` by a constrained edge.
+std::vector<Cdt::Vertex_handle> ConstrainedNeighbours(const Cdt& cdt, Cdt::Vertex_handle v)
+{
+    std::vector<Cdt::Vertex_handle> out;
+    Cdt::Edge_circulator edge = cdt.incident_edges(v);
+    const Cdt::Edge_circulator first = edge;
+    if (edge == nullptr)
+        return out;
+    do {
+        if (!cdt.is_infinite(*edge) && cdt.is_constrained(*edge)) {
+            const Cdt::Face_handle f = edge->first;
+            const Cdt::Vertex_handle a = f->vertex(Cdt::cw(edge->second));
+            out.push_back(a == v ? f->vertex(Cdt::ccw(edge->second)) : a);
+        }
+    } while (++edge != first);
+    return out;
+}
+
+double Cross(const Cdt::Point& o, const Cdt::Point& a, const Cdt::Point& b)
+{
+    return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+}
+
+double Dot(const Cdt::Point& o, const Cdt::Point& a, const Cdt::Point& b)
+{
+    return (a.x() - o.x()) * (b.x() - o.x()) + (a.y() - o.y()) * (b.y() - o.y());
+}
+
+double Distance(const Cdt::Point& a, const Cdt::Point& b)
+{
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
+
+// Whether a -> o -> b runs straight on through o.
+bool StraightThrough(const Cdt::Point& a, const Cdt::Point& o, const Cdt::Point& b)
+{
+    const double scale = Distance(a, o) * Distance(o, b);
+    return scale > 0.0 && Dot(o, a, b) < 0.0 && std::fabs(Cross(o, a, b)) <= 1e-9 * scale;
+}
+
+// From `from` through `to` along the constraint on to the first vertex that
+// is one of the surface's own (not a crossing); null when the line can't be
+// followed.
+Cdt::Vertex_handle FollowConstraint(const Cdt& cdt, Cdt::Vertex_handle from, Cdt::Vertex_handle to)
+{
+    for (std::size_t steps = 0; steps <= cdt.number_of_vertices() && to->info() < 0; ++steps) {
+        Cdt::Vertex_handle next = nullptr;
+        for (const Cdt::Vertex_handle u : ConstrainedNeighbours(cdt, to))
+            if (u != from && StraightThrough(from->point(), to->point(), u->point()))
+                next = u;
+        if (next == nullptr)
+            return nullptr;
+        from = to;
+        to = next;
+    }
+    return to->info() >= 0 ? to : nullptr;
+}
+
+// The height of a crossing of level lines: along each line through it, the
+// height of the line's segment there (from its two ends, by distance); the
+// mean of those when the lines differ. Without any line to follow, the mean
+// height of its neighbours.
+double CrossingHeight(const Cdt& cdt, const MeshSurface& surface, Cdt::Vertex_handle v)
+{
+    const std::vector<Cdt::Vertex_handle> around = ConstrainedNeighbours(cdt, v);
+    auto z = [&](Cdt::Vertex_handle w) { return surface.vertices[static_cast<std::size_t>(w->info())][2]; };
+    double sum = 0.0;
+    int lines = 0;
+    for (std::size_t i = 0; i < around.size(); ++i)
+        for (std::size_t j = i + 1; j < around.size(); ++j) {
+            if (!StraightThrough(around[i]->point(), v->point(), around[j]->point()))
+                continue;
+            const Cdt::Vertex_handle a = FollowConstraint(cdt, v, around[i]);
+            const Cdt::Vertex_handle b = FollowConstraint(cdt, v, around[j]);
+            if (a == nullptr || b == nullptr)
+                continue;
+            const double toA = Distance(v->point(), a->point());
+            const double toB = Distance(v->point(), b->point());
+            if (toA + toB <= 0.0)
+                continue;
+            sum += z(a) + (z(b) - z(a)) * toA / (toA + toB);
+            ++lines;
+        }
+    if (lines > 0)
+        return sum / lines;
+    int count = 0;
+    Cdt::Vertex_circulator w = cdt.incident_vertices(v);
+    const Cdt::Vertex_circulator first = w;
+    do {
+        if (!cdt.is_infinite(w) && w->info() >= 0) {
+            sum += z(w);
+            ++count;
+        }
+    } while (++w != first);
+    return count > 0 ? sum / count : 0.0;
+}
+
 } // namespace
 
 MeshSurface TriangulateMesh(const ProjectMesh& mesh)
@@ -138,7 +236,7 @@ MeshSurface TriangulateMesh(const ProjectMesh& mesh)
     if (cdt.dimension() < 2)
         return surface;
     // Each vertex finds its index by its position; where two constraints
-    // cross, the new vertex takes the mean height of its neighbours.
+    // cross, the new vertex takes its height from the lines that cross there.
     std::vector<Cdt::Vertex_handle> crossings;
     for (Cdt::Vertex_handle v : cdt.finite_vertex_handles()) {
         const auto found = index.find({v->point().x() + 0.0, v->point().y() + 0.0});
@@ -146,19 +244,14 @@ MeshSurface TriangulateMesh(const ProjectMesh& mesh)
         if (found == index.end())
             crossings.push_back(v);
     }
-    for (Cdt::Vertex_handle v : crossings) {
-        double sum = 0.0;
-        int count = 0;
-        Cdt::Vertex_circulator around = cdt.incident_vertices(v);
-        const Cdt::Vertex_circulator first = around;
-        do {
-            if (!cdt.is_infinite(around) && around->info() >= 0) {
-                sum += surface.vertices[static_cast<std::size_t>(around->info())][2];
-                ++count;
-            }
-        } while (++around != first);
+    std::vector<double> heights;
+    heights.reserve(crossings.size());
+    for (Cdt::Vertex_handle v : crossings)
+        heights.push_back(CrossingHeight(cdt, surface, v));
+    for (std::size_t k = 0; k < crossings.size(); ++k) {
+        const Cdt::Vertex_handle v = crossings[k];
         v->info() = static_cast<int>(surface.vertices.size());
-        surface.vertices.push_back({v->point().x(), v->point().y(), count > 0 ? sum / count : 0.0});
+        surface.vertices.push_back({v->point().x(), v->point().y(), heights[k]});
     }
 
     // Inside the outline: every face that can't be reached from the outside

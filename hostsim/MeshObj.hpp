@@ -19,7 +19,8 @@ struct MeshSurface {
 
 // The surface of one Mesh. A level point on an outline vertex or on another
 // level point adds no vertex (the first height stays); where two level lines
-// cross, the crossing is a vertex at the mean height of its neighbours.
+// cross, the crossing is a vertex at the height of the lines there (each line's
+// segment taken between its ends; the mean where the lines differ).
 MeshSurface TriangulateMesh(const ProjectMesh& mesh);
 
 // Every Mesh of the project as an object named by its guid ("o <guid>"), its

@@ -28,6 +28,12 @@ std::string GuidText(const GS::Guid& guid)
     return guid.ToString();
 }
 
+// A guid argument, written out only when the record is read.
+CallArg Arg(const GS::Guid& guid)
+{
+    return CallArg::Guid(guid);
+}
+
 std::string Num(double value)
 {
     return JsonNumber(value);
@@ -40,8 +46,7 @@ GSErrCode DrawOrderInit()
         return call.Fail();
     ProjectModel& project = TheHost().project;
     DrawingModel& d = project.drawing;
-    if (d.walking)
-        return call.Done(APIERR_GENERAL);
+    // A walk left open (its end refused or never asked for) gives way to the new one.
     d.walk.clear();
     for (std::size_t i = 0; i < d.elements.size(); ++i)
         if (InCurrentView(project, d.elements[i]))
@@ -81,8 +86,7 @@ GSErrCode DrawOrderTerm()
 bool FilterElement(const GS::Guid& guid, std::uint32_t filterBits, std::int32_t variation,
                    const GS::Guid& renovationFilter)
 {
-    Call call("FilterElement",
-              {GuidText(guid), HexText(filterBits), std::to_string(variation), GuidText(renovationFilter)});
+    Call call("FilterElement", {Arg(guid), HexText(filterBits), std::to_string(variation), Arg(renovationFilter)});
     if (call.Injected()) {
         call.Fail();
         return false;
@@ -97,7 +101,7 @@ bool FilterElement(const GS::Guid& guid, std::uint32_t filterBits, std::int32_t 
 
 GSErrCode GetElement(API_ElementRecord* element)
 {
-    Call call("GetElement", {element == nullptr ? "null" : GuidText(element->header.guid)});
+    Call call("GetElement", {element == nullptr ? CallArg("null") : Arg(element->header.guid)});
     if (call.Injected())
         return call.Fail();
     const ModelElement* e = element == nullptr ? nullptr : FindElement(Drawing(), element->header.guid);
@@ -109,7 +113,7 @@ GSErrCode GetElement(API_ElementRecord* element)
 
 GSErrCode GetElementHeader(API_ElementHeader* header)
 {
-    Call call("GetElementHeader", {header == nullptr ? "null" : GuidText(header->guid)});
+    Call call("GetElementHeader", {header == nullptr ? CallArg("null") : Arg(header->guid)});
     if (call.Injected())
         return call.Fail();
     const ModelElement* e = header == nullptr ? nullptr : FindElement(Drawing(), header->guid);
@@ -121,7 +125,7 @@ GSErrCode GetElementHeader(API_ElementHeader* header)
 
 GSErrCode CalcBounds(const API_ElementHeader* header, API_Box3D* box)
 {
-    Call call("CalcBounds", {header == nullptr ? "null" : GuidText(header->guid)});
+    Call call("CalcBounds", {header == nullptr ? CallArg("null") : Arg(header->guid)});
     if (call.Injected())
         return call.Fail();
     const ModelElement* e = header == nullptr ? nullptr : FindElement(Drawing(), header->guid);
@@ -133,7 +137,7 @@ GSErrCode CalcBounds(const API_ElementHeader* header, API_Box3D* box)
 
 GSErrCode GetElementMemo(const GS::Guid& guid, API_ElementPolygon* polygon, std::uint64_t mask)
 {
-    Call call("GetElementMemo", {GuidText(guid), HexText(static_cast<std::uint32_t>(mask))});
+    Call call("GetElementMemo", {Arg(guid), HexText(static_cast<std::uint32_t>(mask))});
     if (call.Injected())
         return call.Fail();
     const ModelElement* e = FindElement(Drawing(), guid);
@@ -147,8 +151,7 @@ GSErrCode GetElementMemo(const GS::Guid& guid, API_ElementPolygon* polygon, std:
 
 GSErrCode GetElemTypeName(const API_ElemType& type, GS::UniString* name)
 {
-    Call call("GetElemTypeName",
-              {std::to_string(type.typeID), std::to_string(type.variationID), GuidText(type.classID)});
+    Call call("GetElemTypeName", {std::to_string(type.typeID), std::to_string(type.variationID), Arg(type.classID)});
     if (call.Injected())
         return call.Fail();
     std::string text;
@@ -178,7 +181,7 @@ std::string LayerNameOf(std::int32_t index)
 
 GSErrCode ChangeElement(API_ElementRecord* element, std::uint64_t mask)
 {
-    Call call("ChangeElement", {element == nullptr ? "null" : GuidText(element->header.guid),
+    Call call("ChangeElement", {element == nullptr ? CallArg("null") : Arg(element->header.guid),
                                 HexText(static_cast<std::uint32_t>(mask))});
     if (call.Injected())
         return call.Fail();
@@ -187,7 +190,7 @@ GSErrCode ChangeElement(API_ElementRecord* element, std::uint64_t mask)
     ModelElement* e = element == nullptr ? nullptr : FindElement(Drawing(), element->header.guid);
     if (e == nullptr)
         return call.Done(APIERR_BADID);
-    if (!e->editable)
+    if (!IsEditable(TheHost().project, *e))
         return call.Done(APIERR_NOTEDITABLE);
     if (mask != APIElemMask_HeaderLayer)
         return call.Done(APIERR_BADPARS);
@@ -197,7 +200,11 @@ GSErrCode ChangeElement(API_ElementRecord* element, std::uint64_t mask)
     if (!layerExists)
         return call.Done(APIERR_BADINDEX);
     NoteUndoableChange("layer of " + GuidText(e->guid) + ": " + LayerNameOf(e->layer) + " -> " +
-                       LayerNameOf(element->header.layer));
+                           LayerNameOf(element->header.layer),
+                       [guid = e->guid, before = e->layer] {
+                           if (ModelElement* changed = FindElement(Drawing(), guid))
+                               changed->layer = before;
+                       });
     e->layer = element->header.layer;
     return call.Done(NoError);
 }
@@ -210,16 +217,27 @@ GSErrCode ElementTool(const std::vector<GS::Guid>& guids, std::int32_t code, con
         return call.Fail();
     if (!InUndoableCommand())
         return call.Done(APIERR_NEEDSUNDOSCOPE);
+    if (code != APITool_BringToFront && code != APITool_BringForward && code != APITool_SendBackward &&
+        code != APITool_SendToBack && code != APITool_ResetOrder)
+        return call.Done(APIERR_BADPARS);
+    // Locked elements, and those on a locked layer, are left where they are.
+    ProjectModel& project = TheHost().project;
+    std::vector<GS::Guid> editable;
+    editable.reserve(guids.size());
     for (const GS::Guid& guid : guids) {
         const ModelElement* e = FindElement(Drawing(), guid);
         if (e == nullptr)
             return call.Done(APIERR_BADID);
-        if (!e->editable)
-            return call.Done(APIERR_NOTEDITABLE);
+        if (IsEditable(project, *e))
+            editable.push_back(guid);
     }
-    if (!ReorderElements(TheHost().project, guids, code))
-        return call.Done(APIERR_BADPARS);
-    NoteUndoableChange("draw order " + FourCharText(code) + " of " + std::to_string(guids.size()) + " elements");
+    if (editable.empty())
+        return call.Done(APIERR_NOTEDITABLE);
+    // Elements outside the view, or already where the command would put
+    // them, change nothing: no change to note, so no undo step either.
+    if (std::function<void()> takeBack = ReorderTakingBack(project, editable, code))
+        NoteUndoableChange("draw order " + FourCharText(code) + " of " + std::to_string(editable.size()) + " elements",
+                           std::move(takeBack));
     return call.Done(NoError);
 }
 
@@ -235,7 +253,7 @@ GSErrCode GetSelection(API_SelectionInfo* info, std::vector<API_Neig>* neigs, bo
     neigs->clear();
     for (const GS::Guid& guid : Drawing().selection) {
         const ModelElement* e = FindElement(Drawing(), guid);
-        if (onlyEditable && e != nullptr && !e->editable)
+        if (onlyEditable && e != nullptr && !IsEditable(TheHost().project, *e))
             continue;
         neigs->push_back(API_Neig{guid});
     }
@@ -278,7 +296,7 @@ GSErrCode Select(const std::vector<API_Neig>& neigs, bool add)
 
 GSErrCode NeigFromGuid(const GS::Guid& guid, API_Neig* neig)
 {
-    Call call("NeigFromGuid", {GuidText(guid)});
+    Call call("NeigFromGuid", {Arg(guid)});
     if (call.Injected())
         return call.Fail();
     if (neig == nullptr || FindElement(Drawing(), guid) == nullptr)
@@ -366,7 +384,7 @@ GSErrCode GetRenovationFilters(std::vector<GS::Guid>* filters)
 
 GSErrCode GetRenovationFilterName(const GS::Guid& filter, GS::UniString* name)
 {
-    Call call("GetRenovationFilterName", {GuidText(filter)});
+    Call call("GetRenovationFilterName", {Arg(filter)});
     if (call.Injected())
         return call.Fail();
     const ModelRenovationFilter* f = FindFilter(filter);
@@ -391,7 +409,7 @@ GSErrCode GetActualRenovationFilter(GS::Guid* filter)
 
 GSErrCode SetActualRenovationFilter(const GS::Guid& filter)
 {
-    Call call("SetActualRenovationFilter", {GuidText(filter)});
+    Call call("SetActualRenovationFilter", {Arg(filter)});
     if (call.Injected())
         return call.Fail();
     if (FindFilter(filter) == nullptr)
@@ -529,7 +547,7 @@ const ModelElement* MepElement(const GS::Guid& guid)
 
 GSErrCode MepGetElement(const GS::Guid& guid, API_MepElementData* data)
 {
-    Call call("MepGetElement", {GuidText(guid)});
+    Call call("MepGetElement", {Arg(guid)});
     if (call.Injected())
         return call.Fail();
     const ModelElement* e = MepElement(guid);
@@ -541,7 +559,7 @@ GSErrCode MepGetElement(const GS::Guid& guid, API_MepElementData* data)
 
 GSErrCode MepGetRoutingElement(const GS::Guid& guid, API_MepRoutingData* data)
 {
-    Call call("MepGetRoutingElement", {GuidText(guid)});
+    Call call("MepGetRoutingElement", {Arg(guid)});
     if (call.Injected())
         return call.Fail();
     const ModelElement* e = MepElement(guid);
@@ -556,7 +574,7 @@ GSErrCode MepGetRoutingElement(const GS::Guid& guid, API_MepRoutingData* data)
 
 GSErrCode MepGetRoutingSegment(const GS::Guid& segment, API_MepSegmentData* data)
 {
-    Call call("MepGetRoutingSegment", {GuidText(segment)});
+    Call call("MepGetRoutingSegment", {Arg(segment)});
     if (call.Injected())
         return call.Fail();
     for (const ModelElement& e : Drawing().elements)
@@ -572,7 +590,7 @@ GSErrCode MepGetRoutingSegment(const GS::Guid& segment, API_MepSegmentData* data
 
 bool MepClassTest(const GS::Guid& classID, API_MepClassTest test)
 {
-    Call call("MepClassTest", {GuidText(classID), std::to_string(static_cast<int>(test))});
+    Call call("MepClassTest", {Arg(classID), std::to_string(static_cast<int>(test))});
     if (call.Injected()) {
         call.Fail();
         return false;

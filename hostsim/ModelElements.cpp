@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace HostSim {
@@ -118,6 +119,16 @@ const ModelElement* FindElement(const DrawingModel& model, const GS::Guid& guid)
     return FindElement(const_cast<DrawingModel&>(model), guid);
 }
 
+bool IsEditable(const ProjectModel& project, const ModelElement& element)
+{
+    if (!element.editable)
+        return false;
+    for (const ProjectLayer& layer : project.layers)
+        if (layer.index == element.layer)
+            return !layer.locked;
+    return true;
+}
+
 bool InCurrentView(const ProjectModel& project, const ModelElement& element)
 {
     if (project.drawing.hiddenLayers.count(element.layer) != 0)
@@ -125,67 +136,148 @@ bool InCurrentView(const ProjectModel& project, const ModelElement& element)
     return project.drawing.windowType != APIWind_FloorPlanID || element.story == project.currentStory;
 }
 
+int DrawLevel(std::int8_t drawIndex)
+{
+    return drawIndex >= 1 && drawIndex <= 14 ? 15 - drawIndex : 0;
+}
+
+namespace {
+
+// Puts the elements into the order of `order` (indices, each once), and each
+// level into the order it has there; every element is moved at most once.
+void ApplyOrder(DrawingModel& model, std::vector<std::size_t> order)
+{
+    std::vector<ModelElement>& elements = model.elements;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return DrawLevel(elements[a].drawIndex) < DrawLevel(elements[b].drawIndex);
+    });
+    std::size_t first = 0;
+    while (first < order.size() && order[first] == first)
+        ++first;
+    if (first == order.size())
+        return;
+    std::vector<ModelElement> tail;
+    tail.reserve(order.size() - first);
+    for (std::size_t k = first; k < order.size(); ++k)
+        tail.push_back(std::move(elements[order[k]]));
+    std::move(tail.begin(), tail.end(), elements.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
+std::vector<std::size_t> Identity(std::size_t count)
+{
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = i;
+    return order;
+}
+
+} // namespace
+
+void KeepLevelOrder(DrawingModel& model)
+{
+    ApplyOrder(model, Identity(model.elements.size()));
+}
+
 bool ReorderElements(ProjectModel& project, const std::vector<GS::Guid>& guids, std::int32_t code)
 {
     DrawingModel& model = project.drawing;
+    std::vector<ModelElement>& elements = model.elements;
     const std::unordered_set<GS::Guid, GuidHash> chosen(guids.begin(), guids.end());
-    // The command works on the order of the current view: its elements are
-    // taken out of their slots, reordered and put back into the same slots.
-    std::vector<std::size_t> slots;
-    std::vector<ModelElement> seq;
-    for (std::size_t i = 0; i < model.elements.size(); ++i)
-        if (InCurrentView(project, model.elements[i])) {
-            slots.push_back(i);
-            seq.push_back(std::move(model.elements[i]));
+    auto isChosen = [&](std::size_t i) { return chosen.count(elements[i].guid) != 0; };
+    if (code == APITool_BringForward || code == APITool_SendBackward) {
+        // A step up or down a level; the order within each level stays.
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            ModelElement& e = elements[i];
+            if (isChosen(i) && InCurrentView(project, e) && e.drawIndex >= 1 && e.drawIndex <= 14)
+                e.drawIndex = static_cast<std::int8_t>(code == APITool_BringForward ? std::max(1, e.drawIndex - 1)
+                                                                                    : std::min(14, e.drawIndex + 1));
         }
-    auto isChosen = [&](const ModelElement& e) { return chosen.count(e.guid) != 0; };
-    bool known = true;
+        KeepLevelOrder(model);
+        return true;
+    }
+    // The other commands work on the order of the current view: its elements
+    // are reordered within the view's own slots; then each level keeps that
+    // order.
+    std::vector<std::size_t> slots;
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (InCurrentView(project, elements[i]))
+            slots.push_back(i);
+    std::vector<std::size_t> seq = slots;
     if (code == APITool_BringToFront) {
-        std::stable_partition(seq.begin(), seq.end(), [&](const ModelElement& e) { return !isChosen(e); });
-        for (ModelElement& e : seq)
-            if (isChosen(e))
-                e.drawIndex = 1;
+        std::stable_partition(seq.begin(), seq.end(), [&](std::size_t i) { return !isChosen(i); });
+        for (std::size_t i : seq)
+            if (isChosen(i))
+                elements[i].drawIndex = 1;
     } else if (code == APITool_SendToBack) {
         std::stable_partition(seq.begin(), seq.end(), isChosen);
-        for (ModelElement& e : seq)
-            if (isChosen(e))
-                e.drawIndex = 14;
-    } else if (code == APITool_BringForward) {
-        for (std::size_t i = seq.size(); i-- > 1;)
-            if (isChosen(seq[i - 1]) && !isChosen(seq[i]))
-                std::swap(seq[i - 1], seq[i]);
-        for (ModelElement& e : seq)
-            if (isChosen(e) && e.drawIndex > 1)
-                --e.drawIndex;
-    } else if (code == APITool_SendBackward) {
-        for (std::size_t i = 1; i < seq.size(); ++i)
-            if (isChosen(seq[i]) && !isChosen(seq[i - 1]))
-                std::swap(seq[i - 1], seq[i]);
-        for (ModelElement& e : seq)
-            if (isChosen(e) && e.drawIndex >= 1 && e.drawIndex < 14)
-                ++e.drawIndex;
+        for (std::size_t i : seq)
+            if (isChosen(i))
+                elements[i].drawIndex = 14;
     } else if (code == APITool_ResetOrder) {
         // Each chosen element goes back before the first other element made
         // after it, with its default draw index.
-        std::vector<ModelElement> moved;
-        std::vector<ModelElement> rest;
-        for (ModelElement& e : seq)
-            (isChosen(e) ? moved : rest).push_back(std::move(e));
+        std::vector<std::size_t> moved;
+        std::vector<std::size_t> rest;
+        for (std::size_t i : seq)
+            (isChosen(i) ? moved : rest).push_back(i);
         std::sort(moved.begin(), moved.end(),
-                  [](const ModelElement& a, const ModelElement& b) { return a.serial < b.serial; });
-        for (ModelElement& e : moved) {
-            e.drawIndex = e.defaultDrawIndex;
-            auto at =
-                std::find_if(rest.begin(), rest.end(), [&](const ModelElement& r) { return r.serial > e.serial; });
-            rest.insert(at, std::move(e));
+                  [&](std::size_t a, std::size_t b) { return elements[a].serial < elements[b].serial; });
+        for (std::size_t i : moved) {
+            elements[i].drawIndex = elements[i].defaultDrawIndex;
+            auto at = std::find_if(rest.begin(), rest.end(),
+                                   [&](std::size_t r) { return elements[r].serial > elements[i].serial; });
+            rest.insert(at, i);
         }
         seq = std::move(rest);
     } else {
-        known = false;
+        return false;
     }
+    std::vector<std::size_t> order = Identity(elements.size());
     for (std::size_t k = 0; k < slots.size(); ++k)
-        model.elements[slots[k]] = std::move(seq[k]);
-    return known;
+        order[slots[k]] = seq[k];
+    ApplyOrder(model, std::move(order));
+    return true;
+}
+
+std::function<void()> ReorderTakingBack(ProjectModel& project, const std::vector<GS::Guid>& guids, std::int32_t code)
+{
+    struct Place {
+        GS::Guid guid;
+        std::int8_t drawIndex;
+        bool operator==(const Place&) const = default;
+    };
+    std::vector<ModelElement>& elements = project.drawing.elements;
+    std::vector<Place> before;
+    before.reserve(elements.size());
+    for (const ModelElement& e : elements)
+        before.push_back(Place{e.guid, e.drawIndex});
+    if (!ReorderElements(project, guids, code))
+        return {};
+    std::size_t low = 0;
+    std::size_t high = before.size();
+    auto same = [&](std::size_t i) { return before[i] == Place{elements[i].guid, elements[i].drawIndex}; };
+    while (low < high && same(low))
+        ++low;
+    while (high > low && same(high - 1))
+        --high;
+    if (low == high)
+        return {};
+    std::vector<Place> changed(before.begin() + static_cast<std::ptrdiff_t>(low),
+                               before.begin() + static_cast<std::ptrdiff_t>(high));
+    return [&elements, low, changed = std::move(changed)] {
+        // The stretch holds the same elements as before, in another order.
+        std::vector<ModelElement>& now = elements;
+        std::unordered_map<GS::Guid, ModelElement, GuidHash> moved;
+        for (std::size_t k = 0; k < changed.size() && low + k < now.size(); ++k)
+            moved.emplace(now[low + k].guid, std::move(now[low + k]));
+        for (std::size_t k = 0; k < changed.size() && low + k < now.size(); ++k) {
+            const auto it = moved.find(changed[k].guid);
+            if (it == moved.end())
+                continue;
+            now[low + k] = std::move(it->second);
+            now[low + k].drawIndex = changed[k].drawIndex;
+        }
+    };
 }
 
 ModelElement& AddElement(DrawingModel& model, ModelElement element)

@@ -11,6 +11,7 @@
 #include "host/api/ModelTypes.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -32,7 +33,7 @@ struct ModelElement {
     bool hasPolygon = false;
     API_ElementPolygon polygon;
     bool inWorkspace = true;        // the element filter test (objects and texts)
-    bool editable = true;           // changes are refused when false (a locked element)
+    bool editable = true;           // false: the element itself is locked (see IsEditable)
     std::string typeName;           // the host's name of a type outside its own list
     std::string mepClass;           // the MEP class (MepClasses), empty for others
     bool mepReadable = true;        // the MEP reads answer an error when false
@@ -103,12 +104,30 @@ const ModelElement* FindElement(const DrawingModel& model, const GS::Guid& guid)
 // Whether the element is drawn in the current view: a visible layer, and in a
 // floor plan on the current story.
 bool InCurrentView(const ProjectModel& project, const ModelElement& element);
+// Whether the host lets the element be changed: neither it nor its layer is
+// locked.
+bool IsEditable(const ProjectModel& project, const ModelElement& element);
+// The draw level of a draw-index byte: 15 - d for 1..14, else 0 (none).
+int DrawLevel(std::int8_t drawIndex);
+// The host draws level by level: a higher level always above a lower one,
+// and within a level the elements in their order. Brings the element list
+// (the draw order, bottom first) into that form, keeping the order within
+// each level.
+void KeepLevelOrder(DrawingModel& model);
 // The five draw-order commands on the elements of `guids` (codes of
-// ModelTypes.hpp); false for an unknown code.
+// ModelTypes.hpp), as far as they are in the current view: Bring Forward and
+// Send Backward move them one level, Bring to Front and Send to Back to the
+// top and bottom level, at the top and bottom of the view's order; false for
+// an unknown code.
 bool ReorderElements(ProjectModel& project, const std::vector<GS::Guid>& guids, std::int32_t code);
+// ReorderElements, and what puts the draw order back as it was: the stretch
+// of the order that changed and the draw indices in it, nothing else. Empty
+// when nothing changed (or the code is unknown).
+std::function<void()> ReorderTakingBack(ProjectModel& project, const std::vector<GS::Guid>& guids, std::int32_t code);
 
 // Adds an element at the top of the draw order, with a serial and a guid when
-// it has none; its bounds from its polygon or route when they are empty.
+// it has none; its bounds from its polygon or route when they are empty. The
+// caller brings the order into levels after adding (KeepLevelOrder).
 ModelElement& AddElement(DrawingModel& model, ModelElement element);
 
 // Loads a project of elements (see ModelProject.cpp for the format); false

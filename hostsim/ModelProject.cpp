@@ -2,7 +2,7 @@
 // project dump's "drawing" member.
 //
 //     {"stories": [{"index": 0, "level": 0.0, "name": "Ground Floor"}], "currentStory": 0,
-//      "layers": [{"index": 1, "name": "Structure", "hidden": false}],
+//      "layers": [{"index": 1, "name": "Structure", "hidden": false, "locked": false}],
 //      "layerCombinations": [{"index": 1, "name": "All", "hidden": [3]}], "currentLayerCombination": 1,
 //      "renovationFilters": [{"guid": "...", "name": "Existing Plan"}], "activeRenovationFilter": "...",
 //      "window": "floor plan" | "section" | "detail" | "3d" | "elevation",
@@ -20,11 +20,14 @@
 // Everything is optional. "outline" is a polygon of one contour, closed by the
 // host; "polygon" gives the memo as it stands (1-based, entry 0 added here).
 // The bounds default to those of the polygon (with its arcs) or of the route.
+// Stories may come in any order and need not be consecutive; each index once.
+// The elements are drawn level by level, in their order within each level.
 #include "hostsim/ModelElements.hpp"
 #include "hostsim/ProjectModel.hpp"
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -121,6 +124,8 @@ GS::Guid SerialGuid(const char* prefix, std::size_t n)
     return *GS::Guid::FromString(text);
 }
 
+constexpr double kPi = 3.14159265358979323846;
+
 void PolygonBox(ModelElement& e)
 {
     bool first = true;
@@ -137,20 +142,29 @@ void PolygonBox(ModelElement& e)
     const auto& c = e.polygon.coords;
     for (std::size_t i = 1; i < c.size(); ++i)
         grow(c[i].x, c[i].y);
-    for (const API_PolyArc& arc : e.polygon.arcs)
-        if (arc.begIndex >= 1 && arc.endIndex < static_cast<std::int32_t>(c.size()) && arc.endIndex >= 1 &&
-            std::fabs(arc.arcAngle) > 1e-9) {
-            // The arc's extremes: sample it finely enough for a box.
-            for (int j = 1; j < 16; ++j) {
-                const double t = arc.arcAngle * j / 16.0;
-                const API_Coord& a = c[static_cast<std::size_t>(arc.begIndex)];
-                const API_Coord& b = c[static_cast<std::size_t>(arc.endIndex)];
-                const double k = 0.5 / std::tan(arc.arcAngle / 2.0);
-                const double cx = (a.x + b.x) / 2.0 - (b.y - a.y) * k, cy = (a.y + b.y) / 2.0 + (b.x - a.x) * k;
-                const double dx = a.x - cx, dy = a.y - cy;
-                grow(cx + dx * std::cos(t) - dy * std::sin(t), cy + dx * std::sin(t) + dy * std::cos(t));
-            }
+    for (const API_PolyArc& arc : e.polygon.arcs) {
+        if (arc.begIndex < 1 || arc.endIndex < 1 || arc.begIndex >= static_cast<std::int32_t>(c.size()) ||
+            arc.endIndex >= static_cast<std::int32_t>(c.size()) || std::fabs(arc.arcAngle) <= 1e-9 ||
+            std::fabs(arc.arcAngle) >= 2.0 * kPi)
+            continue;
+        // The arc's extremes: its ends (above) and every point where it
+        // passes straight east, north, west or south of its centre.
+        const API_Coord& a = c[static_cast<std::size_t>(arc.begIndex)];
+        const API_Coord& b = c[static_cast<std::size_t>(arc.endIndex)];
+        const double k = 0.5 / std::tan(arc.arcAngle / 2.0);
+        const double cx = (a.x + b.x) / 2.0 - (b.y - a.y) * k, cy = (a.y + b.y) / 2.0 + (b.x - a.x) * k;
+        const double radius = std::hypot(a.x - cx, a.y - cy);
+        // The sweep counter-clockwise from `from` by `sweep`.
+        const double start = std::atan2(a.y - cy, a.x - cx);
+        const double from = arc.arcAngle > 0 ? start : start + arc.arcAngle;
+        const double sweep = std::fabs(arc.arcAngle);
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const double direction = quarter * kPi / 2.0;
+            const double past = std::fmod(std::fmod(direction - from, 2.0 * kPi) + 2.0 * kPi, 2.0 * kPi);
+            if (past < sweep)
+                grow(cx + radius * std::cos(direction), cy + radius * std::sin(direction));
         }
+    }
 }
 
 bool ReadElement(Reader& r, const Value& v, ModelElement& e, std::int64_t& segments)
@@ -282,8 +296,13 @@ bool LoadDrawingProject(ProjectModel& project, const std::string& jsonText, std:
                     story.level = r.Number(*l, "story level");
                 if (const Value* n = Member(s, "name"); n != nullptr && n->IsString())
                     story.name = n->GetString();
+                for (const ProjectStory& other : next.stories)
+                    if (other.index == story.index)
+                        return r.Fail("the story index " + std::to_string(story.index) + " is used twice");
                 next.stories.push_back(story);
             }
+        std::sort(next.stories.begin(), next.stories.end(),
+                  [](const ProjectStory& a, const ProjectStory& b) { return a.index < b.index; });
     }
     if (const Value* m = Member(doc, "currentStory"))
         next.currentStory = static_cast<std::int16_t>(r.Integer(*m, "currentStory", INT16_MIN, INT16_MAX));
@@ -299,6 +318,8 @@ bool LoadDrawingProject(ProjectModel& project, const std::string& jsonText, std:
                 layer.name = n->GetString();
             if (const Value* h = Member(l, "hidden"); h != nullptr && h->IsBool() && h->GetBool())
                 d.hiddenLayers.insert(layer.index);
+            if (const Value* k = Member(l, "locked"); k != nullptr && k->IsBool())
+                layer.locked = k->GetBool();
             next.layers.push_back(layer);
         }
     }
@@ -385,6 +406,7 @@ bool LoadDrawingProject(ProjectModel& project, const std::string& jsonText, std:
         }
     if (!r.Ok())
         return false;
+    KeepLevelOrder(d);
     project = std::move(next);
     return true;
 }
@@ -465,6 +487,7 @@ void BuildDrawingProject(ProjectModel& project, std::size_t count)
         }
         AddElement(d, std::move(e));
     }
+    KeepLevelOrder(d);
 }
 
 std::string DrawingJson(const ProjectModel& project)

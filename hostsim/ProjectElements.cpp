@@ -221,7 +221,7 @@ GSErrCode CreateElement(API_Element* element, API_ElementMemo* memo)
     mesh.layerName = layer->name;
     mesh.guid = NewGuid();
     element->header.guid = *GS::Guid::FromString(mesh.guid);
-    NoteUndoableChange("created Mesh " + mesh.guid);
+    NoteUndoableChange("created Mesh " + mesh.guid, [] { TheHost().project.meshes.pop_back(); });
     TheHost().project.meshes.push_back(std::move(mesh));
     return call.Done(NoError);
 }
@@ -285,15 +285,27 @@ GSErrCode GetStorySettings(API_StoryInfo* info)
     info->actStory = project.currentStory;
     if (project.stories.empty())
         return call.Done(NoError);
-    const std::size_t count = project.stories.size();
+    // The host numbers its stories without gaps from the lowest up: the
+    // project's stories in the order of their indices, and an index the
+    // project skips as a story of no height at the level of the one below.
+    std::vector<ProjectStory> sorted = project.stories;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const ProjectStory& a, const ProjectStory& b) { return a.index < b.index; });
+    const std::int16_t first = sorted.front().index;
+    const std::int16_t last = sorted.back().index;
+    const std::size_t count = static_cast<std::size_t>(last - first) + 1;
     GSMemHandle block = TheHost().memory.Allocate(static_cast<std::int64_t>(count * sizeof(API_StoryType)), true);
     auto* stories = reinterpret_cast<API_StoryType*>(*block);
+    std::size_t next = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        stories[i].index = project.stories[i].index;
-        stories[i].level = project.stories[i].level;
+        const auto index = static_cast<std::int16_t>(first + static_cast<std::int16_t>(i));
+        while (next < sorted.size() && sorted[next].index <= index)
+            ++next;
+        stories[i].index = index;
+        stories[i].level = sorted[next - 1].level;
     }
-    info->firstStory = project.stories.front().index;
-    info->lastStory = static_cast<std::int16_t>(info->firstStory + static_cast<std::int16_t>(count) - 1);
+    info->firstStory = first;
+    info->lastStory = last;
     info->data = reinterpret_cast<API_StoryType**>(block);
     return call.Done(NoError);
 }

@@ -14,6 +14,7 @@ namespace HostSim {
 struct ProjectLayer {
     std::int32_t index = 0;
     std::string name;
+    bool locked = false; // its elements can't be changed
 };
 
 struct ProjectStory {
@@ -41,7 +42,8 @@ struct ProjectMesh {
 // closed, repeats a vertex, has no area or crosses itself) and is accepted only
 // inside an undoable command; "DisposeElemMemoHdls(<blocks>)";
 // "GetAttribute(Layer, <index>)"; "GetStorySettings()" hands out the story block
-// (none when the project has no stories).
+// (none when the project has no stories): every index from the lowest to the
+// highest, in order.
 GSErrCode GetElementDefaults(API_Element* element, API_ElementMemo* memo);
 GSErrCode CreateElement(API_Element* element, API_ElementMemo* memo);
 GSErrCode DisposeElemMemoHdls(API_ElementMemo* memo);

@@ -83,9 +83,9 @@ GSErrCode SetGeoLocation(const API_GeoLocation* geoLocation)
         ProjectGeolocation& geolocation = TheHost().project.geolocation;
         if (geolocation.surveyPointLocked)
             return APIERR_NOTEDITABLE;
+        NoteUndoableChange("set the geolocation", [before = geolocation] { TheHost().project.geolocation = before; });
         geolocation.projectNorth = geoLocation->projectNorth;
         geolocation.surveyPoint = geoLocation->surveyPointPosition;
-        NoteUndoableChange("set the geolocation");
         return NoError;
     });
 }
@@ -105,8 +105,10 @@ GSErrCode SetSurveyPointLocked(bool locked)
     return RecordedCall("SetSurveyPointLocked", {locked ? "true" : "false"}, [locked] {
         if (!InUndoableCommand())
             return APIERR_NEEDSUNDOSCOPE;
-        TheHost().project.geolocation.surveyPointLocked = locked;
-        NoteUndoableChange(locked ? "locked the Survey Point" : "unlocked the Survey Point");
+        bool& lock = TheHost().project.geolocation.surveyPointLocked;
+        NoteUndoableChange(locked ? "locked the Survey Point" : "unlocked the Survey Point",
+                           [before = lock] { TheHost().project.geolocation.surveyPointLocked = before; });
+        lock = locked;
         return NoError;
     });
 }

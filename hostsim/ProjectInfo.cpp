@@ -286,6 +286,7 @@ GSErrCode SetInfoFieldValue(const GS::Guid& guid, const GS::UniString& value)
     if (field->computed)
         return call.Done(APIERR_REFUSEDPAR);
     field->value = value.ToUtf8();
+    NoteUndoableChange("set the Project Info field " + JsonQuote(field->name));
     return call.Done(NoError);
 }
 
@@ -305,6 +306,7 @@ GSErrCode MoveInfoGroup(const GS::Guid& guid, const GS::Guid* before)
     auto at = groups.end();
     if (before != nullptr)
         at = std::find_if(groups.begin(), groups.end(), [&](const InfoGroup& g) { return g.guid == *before; });
+    NoteUndoableChange("moved the Project Info group " + JsonQuote(moved.name));
     groups.insert(at, std::move(moved));
     return call.Done(NoError);
 }
@@ -338,6 +340,7 @@ GSErrCode MoveInfoField(const GS::Guid& guid, const GS::Guid& groupGuid, const G
     auto at = fields.end();
     if (before != nullptr)
         at = std::find_if(fields.begin(), fields.end(), [&](const InfoField& f) { return f.guid == *before; });
+    NoteUndoableChange("moved the Project Info field " + JsonQuote(moved.name));
     fields.insert(at, std::move(moved));
     return call.Done(NoError);
 }

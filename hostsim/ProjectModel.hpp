@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,13 +28,14 @@ struct ProjectModel {
     ProjectGeolocation geolocation; // Project North, the Survey Point and its lock
 
     std::vector<ProjectLayer> layers = {{1, "Site"}};
-    std::vector<ProjectStory> stories = {{0, 0.0, "Ground Floor"}}; // consecutive indices, lowest first
+    std::vector<ProjectStory> stories = {{0, 0.0, "Ground Floor"}}; // each index once, in any order
     std::int16_t currentStory = 0;
     API_WorkingUnitPrefs workingUnits;                 // meter with 2 decimals unless set
     API_MeshType meshDefaults = DefaultMeshSettings(); // what the Mesh tool's defaults answer
     std::vector<ProjectMesh> meshes;                   // created Meshes, oldest first
     std::vector<UndoStep> undoSteps;                   // oldest first
     int undoDepth = 0;                                 // undoable commands running
+    std::vector<std::function<void()>> takeBacks;      // the running command's changes taken back, in order
     std::size_t elementSerial = 0;                     // numbers the guids of new elements
     std::string filePath;                              // the project's file; empty while untitled
     ProjectInfoModel info = StandardProjectInfo();     // Project Info groups, fields and values

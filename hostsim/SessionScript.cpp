@@ -669,10 +669,7 @@ void SessionPlayer::Run(const SessionStep& step)
         else
             Fail(step, echo + ": " + text);
     } else if (v == "expect-call") {
-        bool found = false;
-        for (const std::string& signature : host.record.Signatures())
-            found = found || signature == step.rest;
-        if (found)
+        if (host.record.HasSignature(step.rest))
             Say(echo + " -> found");
         else
             Fail(step, "no host call " + step.rest + " was made");

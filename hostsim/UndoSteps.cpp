@@ -10,11 +10,14 @@ bool InUndoableCommand()
     return TheHost().project.undoDepth > 0;
 }
 
-void NoteUndoableChange(const std::string& change)
+void NoteUndoableChange(const std::string& change, std::function<void()> takeBack)
 {
     ProjectModel& project = TheHost().project;
-    if (project.undoDepth > 0 && !project.undoSteps.empty())
+    if (project.undoDepth > 0 && !project.undoSteps.empty()) {
         project.undoSteps.back().changes.push_back(change);
+        if (takeBack)
+            project.takeBacks.push_back(std::move(takeBack));
+    }
 }
 
 GSErrCode CallUndoableCommand(const GS::UniString& undoName, const std::function<GSErrCode()>& command)
@@ -29,20 +32,17 @@ GSErrCode CallUndoableCommand(const GS::UniString& undoName, const std::function
     if (!command)
         return call.Done(APIERR_BADPARS);
 
-    // What a failed command must not leave changed.
-    const std::vector<ProjectMesh> meshesBefore = project.meshes;
-    const ProjectGeolocation geolocationBefore = project.geolocation;
-    const std::vector<ModelElement> elementsBefore = project.drawing.elements;
     project.undoSteps.push_back(UndoStep{name, {}});
+    project.takeBacks.clear();
     ++project.undoDepth;
     const GSErrCode result = command();
     --project.undoDepth;
-    if (result != NoError) {
-        project.meshes = meshesBefore;
-        project.geolocation = geolocationBefore;
-        project.drawing.elements = elementsBefore;
+    if (result != NoError)
+        for (auto it = project.takeBacks.rbegin(); it != project.takeBacks.rend(); ++it)
+            (*it)();
+    project.takeBacks.clear();
+    if (result != NoError || project.undoSteps.back().changes.empty())
         project.undoSteps.pop_back();
-    }
     return call.Done(result);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Undoable commands in the stand-in host: the command runs at once, as one undo
 // step under its name. A step lists the changes made in it; a command that
-// answers an error leaves the project as it was and adds no step. Changes to
-// the project (elements, the geolocation, the Survey Point's lock) are accepted
-// only while a command runs.
+// answers an error leaves the project as it was and adds no step, and so does
+// one that changed nothing. Changes to the project (elements, the geolocation,
+// the Survey Point's lock) are accepted only while a command runs; each change
+// leaves what takes it back, so a failed command undoes only what it changed.
 #include "host/api/ApiTypes.hpp"
 
 #include <functional>
@@ -19,8 +20,9 @@ struct UndoStep {
 
 // True while an undoable command runs.
 bool InUndoableCommand();
-// Adds `change` to the running command's step.
-void NoteUndoableChange(const std::string& change);
+// Adds `change` to the running command's step; `takeBack`, when given, puts
+// back what the change altered should the command fail.
+void NoteUndoableChange(const std::string& change, std::function<void()> takeBack = {});
 
 // The host's entry ("CallUndoableCommand(\"name\")"): a command inside a
 // command is refused with APIERR_NESTING.

@@ -77,6 +77,43 @@ TEST_F(HostCallsTest, RecordsEveryCallWithItsArgumentsAndResult)
     EXPECT_EQ(Host().DebugText(), "line\n");
 }
 
+TEST_F(HostCallsTest, TheRecordGivesBackEveryArgumentAsItWasGiven)
+{
+    HostSim::CallRecord& record = Host().record;
+    record.Clear();
+    const std::string longText(300, 'x');
+    const std::size_t first = record.Begin("Some", {"", "a, b", longText, "\xC3\xA9\n"}, "running");
+    record.Begin("Other", std::vector<std::string>{"1"}, "Initialize");
+    const GS::Guid guid = *GS::Guid::FromString("0E000000-0000-4000-8000-00000000002A");
+    record.Begin("Some", {HostSim::CallArg::Guid(guid), "x"}, "running");
+    record.Finish(first, APIERR_GENERAL, true);
+    const std::vector<HostSim::HostCall> calls = record.Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].name, "Some");
+    EXPECT_THAT(calls[0].args, ElementsAre("", "a, b", longText, "\xC3\xA9\n"));
+    EXPECT_EQ(calls[0].phase, "running");
+    EXPECT_EQ(calls[0].Text(),
+              "Some(, a, b, " + longText + ", \xC3\xA9\n) = " + std::to_string(APIERR_GENERAL) + " (injected)");
+    EXPECT_EQ(calls[1].Text(), "Other(1) = 0");
+    EXPECT_THAT(calls[2].args, ElementsAre("0E000000-0000-4000-8000-00000000002A", "x"));
+    EXPECT_THAT(record.Signatures(),
+                ElementsAre(calls[0].Signature(), "Other(1)", "Some(0E000000-0000-4000-8000-00000000002A, x)"));
+    // A failure asked for by its first argument finds a guid kept as bytes.
+    record.FailCall("Some", APIERR_BADID, guid.ToString());
+    EXPECT_EQ(record.InjectedFailure("Some", {HostSim::CallArg::Guid(guid)}), APIERR_BADID);
+    EXPECT_EQ(record.InjectedFailure("Some", {"x"}), NoError);
+    record.ClearFailures();
+    EXPECT_THAT(record.SignaturesIn("Initialize"), ElementsAre("Other(1)"));
+    EXPECT_TRUE(record.HasSignature("Some(0E000000-0000-4000-8000-00000000002A, x)"));
+    EXPECT_TRUE(record.HasSignature("Other(1)"));
+    EXPECT_FALSE(record.HasSignature("Other(1"));
+    EXPECT_FALSE(record.HasSignature("Other()"));
+    EXPECT_FALSE(record.HasSignature("Othe(1)"));
+    record.Clear();
+    EXPECT_EQ(record.Count(), 0u);
+    EXPECT_FALSE(record.HasSignature("Other(1)"));
+}
+
 TEST_F(HostCallsTest, FailsTheCallsAskedForUntilTheRuleIsCleared)
 {
     Host().record.FailCall("RegisterMenu", APIERR_GENERAL, std::string("301"));

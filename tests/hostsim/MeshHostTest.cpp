@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <numbers>
 #include <string>
@@ -197,6 +199,17 @@ TEST_F(MeshHostTest, UndoableCommandsAreOneStepAndFailedOnesLeaveNothing)
               APIERR_REFUSEDCMD);
     EXPECT_EQ(ran, 0);
     EXPECT_EQ(Project().undoSteps.size(), 1u);
+
+    // A command that changed nothing leaves no step.
+    HostSim::TheHost().record.ClearFailures();
+    EXPECT_EQ(Table().CallUndoableCommand(GS::UniString::FromUtf8("Nothing"),
+                                          [&] {
+                                              ++ran;
+                                              return NoError;
+                                          }),
+              NoError);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(Project().undoSteps.size(), 1u);
 }
 
 TEST_F(MeshHostTest, LockedSurveyPointRefusesTheGeolocationWrite)
@@ -264,6 +277,37 @@ TEST_F(MeshHostTest, MemoryBlocksAndTheStoryList)
     EXPECT_EQ((*info.data)[2].level, 3.5);
     Table().KillHandle(reinterpret_cast<GSMemHandle>(info.data));
     EXPECT_EQ(memory.LiveCount(), 0u);
+}
+
+TEST_F(MeshHostTest, StoriesInAnyOrderAndWithGapsComeAsTheHostNumbersThem)
+{
+    struct Case {
+        const char* what;
+        std::vector<HostSim::ProjectStory> stories;
+        std::int16_t first, last;
+        std::vector<double> levels; // first to last
+    };
+    const Case cases[] = {
+        {"in order", {{0, 0.0, "G"}, {1, 3.0, "1"}}, 0, 1, {0.0, 3.0}},
+        {"highest first", {{2, 6.5, "2"}, {0, 0.0, "G"}, {1, 3.0, "1"}}, 0, 2, {0.0, 3.0, 6.5}},
+        {"a story skipped", {{3, 9.0, "3"}, {-1, -3.0, "B"}, {1, 3.0, "1"}}, -1, 3, {-3.0, -3.0, 3.0, 3.0, 9.0}},
+        {"one story", {{5, 15.0, "5"}}, 5, 5, {15.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project().stories = c.stories;
+        API_StoryInfo info;
+        ASSERT_EQ(Table().GetStorySettings(&info), NoError);
+        EXPECT_EQ(info.firstStory, c.first);
+        EXPECT_EQ(info.lastStory, c.last);
+        ASSERT_NE(info.data, nullptr);
+        for (std::size_t i = 0; i < c.levels.size(); ++i) {
+            EXPECT_EQ((*info.data)[i].index, c.first + static_cast<std::int16_t>(i));
+            EXPECT_EQ((*info.data)[i].level, c.levels[i]) << i;
+        }
+        Table().KillHandle(reinterpret_cast<GSMemHandle>(info.data));
+    }
+    EXPECT_EQ(HostSim::TheHost().memory.LiveCount(), 0u);
 }
 
 TEST_F(MeshHostTest, ProjectDumpShowsMeshesTheSurveyPointAndTheUndoSteps)
@@ -366,6 +410,49 @@ TEST_F(MeshHostTest, SurfaceKeepsOnlyTheTrianglesInsideTheOutline)
         return m;
     }());
     EXPECT_EQ(corner.vertices[2], (Xyz{4, 4, 3}));
+}
+
+TEST_F(MeshHostTest, WhereLevelLinesCrossTheSurfaceTakesTheLinesHeight)
+{
+    struct Crossing {
+        double x, y, z;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Xyz>> lines;
+        std::vector<Crossing> crossings;
+    };
+    const std::vector<Case> cases = {
+        {"two ridges of one height there", {{{1, 2, 10}, {3, 2, 14}}, {{2, 1, 11}, {2, 4, 14}}}, {{2, 2, 12}}},
+        {"two ridges that differ: their mean", {{{1, 2, 10}, {3, 2, 14}}, {{2, 1, 20}, {2, 4, 26}}}, {{2, 2, 17}}},
+        {"one ridge across two others",
+         {{{0.5, 2, 10}, {3.5, 2, 16}}, {{1.5, 1, 0}, {1.5, 3, 2}}, {{2.5, 1, 4}, {2.5, 3, 6}}},
+         {{1.5, 2, 6.5}, {2.5, 2, 9.5}}},
+        {"a bent ridge across a straight one",
+         {{{0.5, 0.5, 1}, {2, 2, 4}, {3.5, 0.5, 1}}, {{0.5, 1, 3}, {3.5, 1, 3}}},
+         {{1, 1, 2.5}, {3, 1, 2.5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostSim::ProjectMesh mesh;
+        for (const Xyz& p : kSquare) {
+            mesh.coords.push_back({p[0], p[1]});
+            mesh.z.push_back(p[2]);
+        }
+        for (const auto& line : c.lines) {
+            for (const Xyz& p : line)
+                mesh.levelPoints.push_back({p[0], p[1], p[2], 0});
+            mesh.levelEnds.push_back(static_cast<std::int32_t>(mesh.levelPoints.size()));
+        }
+        const HostSim::MeshSurface s = HostSim::TriangulateMesh(mesh);
+        for (const Crossing& x : c.crossings) {
+            const auto at = std::find_if(s.vertices.begin(), s.vertices.end(), [&](const Xyz& v) {
+                return std::fabs(v[0] - x.x) < 1e-9 && std::fabs(v[1] - x.y) < 1e-9;
+            });
+            ASSERT_NE(at, s.vertices.end()) << x.x << " " << x.y;
+            EXPECT_NEAR((*at)[2], x.z, 1e-9) << x.x << " " << x.y;
+        }
+    }
 }
 
 } // namespace

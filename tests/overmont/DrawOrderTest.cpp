@@ -4,6 +4,7 @@
 // Select Below, names and icon classes, draw levels and the selection.
 #include "tests/overmont/OvermontFixture.hpp"
 
+#include "host/api/AddOnApi.hpp"
 #include "host/api/ModelTypes.hpp"
 #include "overmont/DrawOrderUtils.hpp"
 
@@ -66,6 +67,7 @@ struct CommandCase {
     int (*command)(const std::vector<GS::Guid>&);
     std::vector<std::uint64_t> selection;
     std::vector<std::uint64_t> order; // top first, afterwards
+    bool changes = true;              // false: nothing to do, so no undo step
     friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -79,26 +81,54 @@ TEST_P(DrawOrderCommandTest, ReordersTheModelInOneNamedUndoStep)
         selection.push_back(Element(n));
     EXPECT_EQ(c.command(selection), NoError);
     EXPECT_THAT(ModelOrder(), ElementsAreArray(c.order));
-    EXPECT_THAT(Numbers(BuildDrawOrderStack()), ElementsAreArray(c.order));
-    EXPECT_THAT(UndoNames(), ElementsAre(c.name));
-    // Elements on other stories keep their places.
-    EXPECT_EQ(SerialOf(Drawing().elements[10].guid), 11u);
+    const std::vector<StackItem> stack = BuildDrawOrderStack();
+    EXPECT_THAT(Numbers(stack), ElementsAreArray(c.order));
+    if (c.changes)
+        EXPECT_THAT(UndoNames(), ElementsAre(c.name));
+    else
+        EXPECT_THAT(UndoNames(), IsEmpty());
+    // The host draws a higher level above a lower one, always.
+    for (std::size_t i = 1; i < stack.size(); ++i)
+        EXPECT_GE(DrawLevelOf(stack[i - 1].guid), DrawLevelOf(stack[i].guid)) << "position " << i;
+    // Elements out of the view (a hidden layer, another story) keep their order.
+    std::vector<std::uint64_t> others;
+    for (const HostSim::ModelElement& e : Drawing().elements)
+        if (!HostSim::InCurrentView(Project(), e))
+            others.push_back(e.serial);
+    EXPECT_THAT(others, ElementsAre(10, 11));
 }
 
+// Bring Forward and Send Backward move elements by one level: past the other
+// elements of their old level, never past an element of a higher level.
 INSTANTIATE_TEST_SUITE_P(
     Commands, DrawOrderCommandTest,
     ::testing::Values(CommandCase{"Bring to Front", &BringToFront, {3}, {3, 14, 13, 12, 9, 8, 7, 5, 4, 2, 1}},
                       CommandCase{"Bring to Front", &BringToFront, {1, 4}, {4, 1, 14, 13, 12, 9, 8, 7, 5, 3, 2}},
                       CommandCase{"Send to Back", &SendToBack, {9}, {14, 13, 12, 8, 7, 5, 4, 3, 2, 1, 9}},
                       CommandCase{"Send to Back", &SendToBack, {14, 2}, {13, 12, 9, 8, 7, 5, 4, 3, 1, 14, 2}},
-                      CommandCase{"Bring Forward", &BringForward, {3}, {14, 13, 12, 9, 8, 7, 5, 3, 4, 2, 1}},
-                      CommandCase{"Bring Forward", &BringForward, {3, 4}, {14, 13, 12, 9, 8, 7, 4, 3, 5, 2, 1}},
+                      CommandCase{"Bring Forward", &BringForward, {3}, {14, 13, 12, 9, 8, 7, 5, 4, 3, 2, 1}},
+                      CommandCase{"Bring Forward", &BringForward, {5}, {14, 13, 12, 9, 8, 5, 7, 4, 3, 2, 1}},
+                      CommandCase{"Bring Forward", &BringForward, {3, 4}, {14, 13, 12, 9, 8, 7, 5, 4, 3, 2, 1}},
                       CommandCase{"Bring Forward", &BringForward, {14}, {14, 13, 12, 9, 8, 7, 5, 4, 3, 2, 1}},
-                      CommandCase{"Send Backward", &SendBackward, {5}, {14, 13, 12, 9, 8, 7, 4, 5, 3, 2, 1}},
-                      CommandCase{"Send Backward", &SendBackward, {1, 13}, {14, 12, 13, 9, 8, 7, 5, 4, 3, 2, 1}},
+                      CommandCase{"Send Backward", &SendBackward, {7}, {14, 13, 12, 9, 8, 5, 7, 4, 3, 2, 1}},
+                      CommandCase{"Send Backward", &SendBackward, {1, 13}, {14, 12, 9, 8, 13, 7, 5, 4, 3, 2, 1}},
                       CommandCase{
-                          "Reset Default Order", &ResetDefaultOrder, {3}, {14, 13, 12, 9, 8, 7, 5, 4, 3, 2, 1}}),
+                          "Reset Default Order", &ResetDefaultOrder, {3}, {14, 13, 12, 9, 8, 7, 5, 4, 3, 2, 1}, false}),
     [](const ::testing::TestParamInfo<CommandCase>& param) { return "Case" + std::to_string(param.index); });
+
+TEST_F(DrawOrderTest, LevelsMoveOneStepAndStayWithinTheirRange)
+{
+    ASSERT_EQ(BringForward(Elements({3, 4})), NoError);
+    EXPECT_EQ(DrawLevelOf(Element(3)), 6);
+    EXPECT_EQ(DrawLevelOf(Element(4)), 8);
+    ASSERT_EQ(SendBackward(Elements({1})), NoError);
+    ASSERT_EQ(SendBackward(Elements({1})), NoError);
+    EXPECT_EQ(DrawLevelOf(Element(1)), 1);
+    // At the lowest level already: nothing changes, no undo step.
+    ASSERT_EQ(SendBackward(Elements({1})), NoError);
+    EXPECT_EQ(DrawLevelOf(Element(1)), 1);
+    EXPECT_THAT(UndoNames(), ElementsAre("Bring Forward", "Send Backward", "Send Backward"));
+}
 
 TEST_F(DrawOrderTest, ResetDefaultOrderPutsElementsBackWhereTheyWereMade)
 {
@@ -122,12 +152,73 @@ TEST_F(DrawOrderTest, AnEmptyListMakesNoHostCallAndARefusalChangesNothing)
     EXPECT_THAT(ModelOrder(), ElementsAreArray(kStack));
     EXPECT_THAT(UndoNames(), IsEmpty());
 
-    // A locked element: the host refuses the whole command.
+    // Elements outside the view (another story, a hidden layer): nothing is
+    // moved, and no undo step is left.
     HostSim::TheHost().record.ClearFailures();
-    HostSim::FindElement(Drawing(), Element(4))->editable = false;
-    EXPECT_EQ(BringForward(Elements({3, 4})), APIERR_NOTEDITABLE);
+    EXPECT_EQ(SendToBack(Elements({11, 10})), NoError);
     EXPECT_THAT(ModelOrder(), ElementsAreArray(kStack));
     EXPECT_THAT(UndoNames(), IsEmpty());
+}
+
+TEST_F(DrawOrderTest, LockedElementsAndLayersStayAndTheRestMoves)
+{
+    // A locked element: the others of the command move.
+    HostSim::FindElement(Drawing(), Element(4))->editable = false;
+    EXPECT_EQ(BringToFront(Elements({3, 4})), NoError);
+    EXPECT_THAT(ModelOrder(), ElementsAre(3, 14, 13, 12, 9, 8, 7, 5, 4, 2, 1));
+    EXPECT_EQ(DrawLevelOf(Element(4)), 7);
+    // A locked layer (Interior: the fill, the zone and the object) locks its elements.
+    Project().layers[1].locked = true;
+    EXPECT_EQ(SendToBack(Elements({3, 1, 5})), NoError);
+    EXPECT_THAT(ModelOrder(), ElementsAre(3, 14, 13, 12, 9, 8, 7, 5, 4, 2, 1));
+    EXPECT_EQ(DrawLevelOf(Element(1)), 1);
+    EXPECT_EQ(DrawLevelOf(Element(3)), 14);
+    // Nothing but locked elements: refused, nothing changed.
+    EXPECT_EQ(SendToBack(Elements({3, 4})), APIERR_NOTEDITABLE);
+    EXPECT_THAT(ModelOrder(), ElementsAre(3, 14, 13, 12, 9, 8, 7, 5, 4, 2, 1));
+    EXPECT_THAT(UndoNames(), ElementsAre("Bring to Front", "Send to Back"));
+    // Nor can they go to another layer.
+    const GSErrCode moved = ACAPI_CallUndoableCommand(GS::UniString::FromUtf8("Move"), [&]() -> GSErrCode {
+        API_ElementRecord zone;
+        zone.header.guid = Element(3);
+        zone.header.layer = 1;
+        return HostSim::ModelTable().ChangeElement(&zone, APIElemMask_HeaderLayer);
+    });
+    EXPECT_EQ(moved, APIERR_NOTEDITABLE);
+    EXPECT_EQ(HostSim::FindElement(Drawing(), Element(3))->layer, 2);
+    // The selection's editable part leaves them out.
+    Select({3, 4, 8});
+    std::vector<API_Neig> neigs;
+    API_SelectionInfo info;
+    ASSERT_EQ(HostSim::ModelTable().GetSelection(&info, &neigs, true, true, 0), NoError);
+    ASSERT_EQ(neigs.size(), 1u);
+    EXPECT_EQ(neigs[0].guid, Element(8));
+}
+
+TEST_F(DrawOrderTest, AFailedCommandTakesBackOnlyWhatItChanged)
+{
+    ASSERT_EQ(BringForward(Elements({5})), NoError);
+    const std::vector<std::uint64_t> order = ModelOrder();
+    const auto tool = HostSim::ModelTable().ElementTool;
+    const GSErrCode result = ACAPI_CallUndoableCommand(GS::UniString::FromUtf8("Both Ways"), [&]() -> GSErrCode {
+        EXPECT_EQ(tool(Elements({9, 2}), APITool_SendToBack, nullptr), NoError);
+        EXPECT_EQ(tool(Elements({1}), APITool_BringToFront, nullptr), NoError);
+        return APIERR_CANCEL;
+    });
+    EXPECT_EQ(result, APIERR_CANCEL);
+    EXPECT_THAT(ModelOrder(), ElementsAreArray(order));
+    for (const auto& [n, level] : std::vector<std::pair<std::uint64_t, int>>{{1, 3}, {2, 4}, {9, 10}, {5, 10}})
+        EXPECT_EQ(DrawLevelOf(Element(n)), level) << n;
+    EXPECT_THAT(UndoNames(), ElementsAre("Bring Forward"));
+}
+
+TEST_F(DrawOrderTest, AWalkWhoseEndFailedGivesWayToTheNextOne)
+{
+    HostSim::TheHost().record.FailCall("DrawOrderTerm", APIERR_GENERAL);
+    EXPECT_THAT(Numbers(BuildDrawOrderStack()), ElementsAreArray(kStack));
+    HostSim::TheHost().record.ClearFailures();
+    EXPECT_THAT(Numbers(BuildDrawOrderStack()), ElementsAreArray(kStack));
+    EXPECT_THAT(ElementsAbove(Elements({13})), ElementsAre(Element(14)));
 }
 
 TEST_F(DrawOrderTest, SelectAboveAndBelowTakeEverythingBeyondTheSelectionsEnds)
