@@ -8,9 +8,11 @@
 #include "resources/ResourceIds.hpp"
 #include "shell/kit/MakerLinks.hpp"
 #include "shell/kit/ModalScope.hpp"
+#include "shell/kit/Painters.hpp"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <unordered_set>
 
@@ -24,6 +26,11 @@ OVTPage* gCurrentPage = nullptr;
 
 constexpr std::int16_t kPageHeight = 812;
 constexpr std::int16_t kRowHeight = 22;
+constexpr std::int16_t kCardWidth = 260;
+constexpr std::int16_t kCardHeight = 56;
+constexpr std::int16_t kListHeight = 222;
+// Docked in little room the list keeps three rows.
+constexpr std::int16_t kLeastListHeight = 3 * kRowHeight;
 
 // Item numbers of resource 30200.
 enum Item : std::int16_t {
@@ -85,6 +92,21 @@ std::int64_t SteadyNanoseconds()
 }
 
 using GuidSet = std::unordered_set<GS::Guid, DrawOrderUtils::GuidHash>;
+
+// The width the position column needs for `position`, in the list's font
+// with the cell's padding.
+int PositionColumnWidth(std::int32_t position)
+{
+    const TE::Font font = DG::GetFont(DG::Font::Small, DG::Font::Plain);
+    return static_cast<int>(std::ceil(Shell::TextWidth(std::to_string(position), font))) + 9;
+}
+
+// The row that counts the rows the window leaves out above or below.
+std::string MoreRowsText(std::size_t count, bool above)
+{
+    return std::string(above ? "\xE2\x86\x91 " : "\xE2\x86\x93 ") + std::to_string(count) + " more rows " +
+           (above ? "above" : "below");
+}
 
 } // namespace
 
@@ -220,22 +242,43 @@ OVTPage::~OVTPage()
 
 void OVTPage::LayoutSections(bool tellHost)
 {
+    const OvtUiState& ui = UiState();
+    const int cardExtra = ui.sectionOpen[0] ? SelectionCardHeight(card_) - kCardHeight : 0;
+    const int room = Room();
+    int full = kPageHeight + cardExtra;
+    for (int i = 0; i < 3; ++i)
+        if (!ui.sectionOpen[static_cast<std::size_t>(i)])
+            full -= sectionHeight_[static_cast<std::size_t>(i)];
+    // Docked in too little room, the list gives up rows first.
+    const int shrink = room > 0 && ui.sectionOpen[1] ? std::clamp(full - room, 0, kListHeight - kLeastListHeight) : 0;
     int sum = 0;
     for (int i = 0; i < 3; ++i) {
         const Section& s = kSections[i];
-        const bool open = UiState().sectionOpen[static_cast<std::size_t>(i)];
+        const bool open = ui.sectionOpen[static_cast<std::size_t>(i)];
+        if (i == 1)
+            sum -= cardExtra;
+        if (i == 2)
+            sum += shrink;
         if (IsActive() && i > 0)
             Place(*items_[static_cast<std::size_t>(s.bar)], kDesign[s.bar].x,
                   static_cast<std::int16_t>(kDesign[s.bar].y - sum));
         for (std::int16_t n = s.first; n <= s.last; ++n) {
             DG::Item& item = *items_[static_cast<std::size_t>(n)];
-            if (open) {
-                if (IsActive())
-                    Place(item, kDesign[n].x, static_cast<std::int16_t>(kDesign[n].y - sum));
-                item.Show();
-            } else {
+            if (!open) {
                 item.Hide();
+                continue;
             }
+            if (IsActive()) {
+                const auto x = kDesign[n].x;
+                const auto y = static_cast<std::int16_t>(kDesign[n].y - sum + (n > kCard && i == 0 ? cardExtra : 0));
+                if (n == kCard)
+                    PlaceRect(item, x, y, kCardWidth, static_cast<std::int16_t>(kCardHeight + cardExtra));
+                else if (n == kStackList)
+                    PlaceRect(item, x, y, kCardWidth, static_cast<std::int16_t>(kListHeight - shrink));
+                else
+                    Place(item, x, y);
+            }
+            item.Show();
         }
         if (!open)
             sum += sectionHeight_[static_cast<std::size_t>(i)];
@@ -252,17 +295,57 @@ void OVTPage::LayoutSections(bool tellHost)
     SetHeight(static_cast<std::int16_t>(kPageHeight - sum), tellHost);
 }
 
+int OVTPage::LeastHeight() const
+{
+    const OvtUiState& ui = UiState();
+    int height = kPageHeight + (ui.sectionOpen[0] ? SelectionCardHeight(card_) - kCardHeight : 0);
+    for (int i = 0; i < 3; ++i)
+        if (!ui.sectionOpen[static_cast<std::size_t>(i)])
+            height -= sectionHeight_[static_cast<std::size_t>(i)];
+    return ui.sectionOpen[1] ? height - (kListHeight - kLeastListHeight) : height;
+}
+
+void OVTPage::CloseSectionsThatDoNotFit(int keep)
+{
+    if (Room() <= 0)
+        return;
+    for (const int i : {2, 0, 1}) {
+        if (LeastHeight() <= Room())
+            return;
+        bool& open = UiState().sectionOpen[static_cast<std::size_t>(i)];
+        if (i != keep && open) {
+            open = false;
+            items_[static_cast<std::size_t>(kSections[i].bar)]->Redraw();
+        }
+    }
+}
+
+void OVTPage::OnRoomChanged()
+{
+    CloseSectionsThatDoNotFit(-1);
+    LayoutSections(true);
+}
+
 void OVTPage::SetStackColumns()
 {
     // The host's list reports no item width of its own: the list's width less
     // its scroll bar.
     const int w = stackList_.GetWidth() - 17;
     const int b = hasHeightColumn_ ? w - 68 : w - 5;
+    // The position column is 30 wide, and wider when the longest position
+    // shown needs it; the icon and the name move right by as much.
+    std::int32_t widest = 0;
+    for (std::size_t r = windowStart_; r < windowEnd_; ++r)
+        widest = std::max(widest, rows_[r].position);
+    const int p = std::max(30, PositionColumnWidth(widest));
+    const int shift = p - 30;
     stackList_.SetTabFieldCount(4);
-    stackList_.SetTabFieldProperties(1, 0, 30, DG::Justification::Left, DG::Truncation::End);
-    stackList_.SetTabFieldProperties(2, 32, 52, DG::Justification::Center, DG::Truncation::None);
-    stackList_.SetTabFieldProperties(3, 56, static_cast<std::int16_t>(hasHeightColumn_ ? b - 4 : w),
-                                     DG::Justification::Left, DG::Truncation::End);
+    stackList_.SetTabFieldProperties(1, 0, static_cast<std::int16_t>(p), DG::Justification::Left, DG::Truncation::End);
+    stackList_.SetTabFieldProperties(2, static_cast<std::int16_t>(32 + shift), static_cast<std::int16_t>(52 + shift),
+                                     DG::Justification::Center, DG::Truncation::None);
+    stackList_.SetTabFieldProperties(3, static_cast<std::int16_t>(56 + shift),
+                                     static_cast<std::int16_t>(hasHeightColumn_ ? b - 4 : w), DG::Justification::Left,
+                                     DG::Truncation::End);
     stackList_.SetTabFieldProperties(4, static_cast<std::int16_t>(b), static_cast<std::int16_t>(w - 4),
                                      DG::Justification::Right, DG::Truncation::None);
 }
@@ -279,10 +362,23 @@ void OVTPage::FillStackList(const std::vector<StackItem>& stack)
         ComputeStackHeights(rows_);
     }
     hasHeightColumn_ = std::any_of(rows_.begin(), rows_.end(), [](const StackItem& r) { return r.hasHeight; });
+    ShowRowWindow(windowStart_);
+    stackBar_.Redraw();
+}
+
+void OVTPage::ShowRowWindow(std::size_t start)
+{
+    windowStart_ = rows_.size() <= kListWindow ? 0 : std::min(start, rows_.size() - kListWindow);
+    windowEnd_ = std::min(rows_.size(), windowStart_ + kListWindow);
     SetStackColumns();
     stackList_.DisableDraw();
     stackList_.DeleteAllItems();
-    for (const StackItem& row : rows_) {
+    if (HasMoreAbove()) {
+        stackList_.AppendItem();
+        stackList_.SetTabItemText(1, 3, Uni(MoreRowsText(windowStart_, true)));
+    }
+    for (std::size_t r = windowStart_; r < windowEnd_; ++r) {
+        const StackItem& row = rows_[r];
         stackList_.AppendItem();
         const std::int16_t n = stackList_.GetItemCount();
         stackList_.SetTabItemText(n, 1, Uni(std::to_string(row.position)));
@@ -291,9 +387,19 @@ void OVTPage::FillStackList(const std::vector<StackItem>& stack)
         if (hasHeightColumn_ && row.hasHeight)
             stackList_.SetTabItemText(n, 4, FormatLength(row.height, false));
     }
+    if (HasMoreBelow()) {
+        stackList_.AppendItem();
+        stackList_.SetTabItemText(stackList_.GetItemCount(), 3, Uni(MoreRowsText(rows_.size() - windowEnd_, false)));
+    }
     stackList_.EnableDraw();
     stackList_.Redraw();
-    stackBar_.Redraw();
+}
+
+std::int16_t OVTPage::ListRowOf(std::size_t row) const
+{
+    if (row < windowStart_ || row >= windowEnd_)
+        return 0;
+    return static_cast<std::int16_t>(row - windowStart_ + (HasMoreAbove() ? 2 : 1));
 }
 
 void OVTPage::RereadStack()
@@ -354,7 +460,7 @@ void OVTPage::UpdateSelectionCard()
         const DrawOrderUtils::ElementSummary summary = DrawOrderUtils::ReadElementSummary(selection.front());
         card.iconId = DrawOrderUtils::CardIconId(summary.found ? DrawOrderUtils::ElementIconClass(summary.type) : 19);
         card.title = summary.found ? summary.name : Uni("Element");
-        card.subtitle = Uni("Not in this view\xE2\x80\x99s stack");
+        card.subtitle = Uni("Not in this view's stack");
     } else {
         card.iconId = DrawOrderUtils::kMultipleCardIcon;
         std::snprintf(buf, sizeof buf, "%u elements", static_cast<unsigned>(n));
@@ -363,7 +469,7 @@ void OVTPage::UpdateSelectionCard()
             title = title + (i > 0 ? Uni(", ") : GS::UniString()) + names[i];
         card.title = title;
         if (first == 0) {
-            card.subtitle = Uni("Not in this view\xE2\x80\x99s stack");
+            card.subtitle = Uni("Not in this view's stack");
         } else if (first == last) {
             std::snprintf(buf, sizeof buf, "Position %d of %d", first, stackCount);
             card.subtitle = Uni(buf);
@@ -373,6 +479,7 @@ void OVTPage::UpdateSelectionCard()
         }
     }
     card.hasSelection = n > 0;
+    WrapSelectionCard(card, cardItem_.GetWidth());
     card_ = card;
     cardItem_.Redraw();
 
@@ -384,6 +491,9 @@ void OVTPage::UpdateSelectionCard()
     selectAbove_.SetStatus(any && first > 1);
     selectBelow_.SetStatus(any && last > 0 && last < stackCount);
 
+    if (SelectionCardHeight(card_) != cardItem_.GetHeight())
+        LayoutSections(true);
+    ShowWindowOfSelection(selection);
     HighlightSelectedRows(selection);
     RefreshHeightsAtPoint(selection);
     RefreshCutPlane(false);
@@ -395,8 +505,8 @@ void OVTPage::HighlightSelectedRows(const std::vector<GS::Guid>& selection)
     const OvtColors colors = MakeOvtColors(Shell::ThemePalette());
     stackList_.DisableDraw();
     std::int16_t firstRow = 0;
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-        const auto row = static_cast<std::int16_t>(r + 1);
+    for (std::size_t r = windowStart_; r < windowEnd_; ++r) {
+        const std::int16_t row = ListRowOf(r);
         if (selected.count(rows_[r].guid) != 0) {
             stackList_.SetItemBackgroundColor(row, colors.c[9]);
             stackList_.SetItemColor(row, colors.c[10]);
@@ -417,6 +527,19 @@ void OVTPage::HighlightSelectedRows(const std::vector<GS::Guid>& selection)
     }
     stackList_.EnableDraw();
     stackList_.Redraw();
+}
+
+void OVTPage::ShowWindowOfSelection(const std::vector<GS::Guid>& selection)
+{
+    if (rows_.size() <= kListWindow || selection.empty())
+        return;
+    const GuidSet selected(selection.begin(), selection.end());
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        if (selected.count(rows_[r].guid) != 0) {
+            if (r < windowStart_ || r >= windowEnd_)
+                ShowRowWindow(r > kListWindow / 2 ? r - kListWindow / 2 : 0);
+            return;
+        }
 }
 
 void OVTPage::RefreshCutPlane(bool force)
@@ -461,6 +584,8 @@ void OVTPage::UserItemMouseDown(const DG::UserItemMouseDownEvent& ev, bool* proc
         return;
     bool& open = UiState().sectionOpen[static_cast<std::size_t>(section)];
     open = !open;
+    if (open)
+        CloseSectionsThatDoNotFit(section);
     LayoutSections(true);
     items_[static_cast<std::size_t>(kSections[section].bar)]->Redraw();
     if (section == 2 && open)
@@ -537,9 +662,23 @@ void OVTPage::ListBoxClicked(const DG::ListBoxClickEvent& ev)
     if (ev.GetSource() != &stackList_)
         return;
     const std::int16_t r = stackList_.GetSelectedItem() > 0 ? stackList_.GetSelectedItem() : ev.GetListItem();
-    if (r < 1 || static_cast<std::size_t>(r) > rows_.size())
+    if (r < 1 || r > stackList_.GetItemCount())
         return;
-    const GS::Guid guid = rows_[static_cast<std::size_t>(r) - 1].guid;
+    if (HasMoreAbove() && r == 1) {
+        ShowRowWindow(windowStart_ > kListWindow ? windowStart_ - kListWindow : 0);
+        HighlightSelectedRows(DrawOrderUtils::CurrentSelection());
+        stackList_.SetScrollPosition(
+            static_cast<std::int16_t>(std::max(1, stackList_.GetItemCount() - stackList_.GetHeight() / kRowHeight)));
+        return;
+    }
+    const std::size_t row = windowStart_ + static_cast<std::size_t>(r) - (HasMoreAbove() ? 2 : 1);
+    if (row >= windowEnd_) {
+        ShowRowWindow(windowEnd_);
+        HighlightSelectedRows(DrawOrderUtils::CurrentSelection());
+        stackList_.SetScrollPosition(1);
+        return;
+    }
+    const GS::Guid guid = rows_[row].guid;
     RunCommand([guid](OVTPage& page) { page.SelectStackRow(guid); });
 }
 
@@ -735,8 +874,8 @@ void OVTPage::RefreshHeightsAtPoint(const std::vector<GS::Guid>& selection)
         StackItem& row = rows_[r];
         if (selected.count(row.guid) == 0)
             continue;
-        if (RefreshItemHeightAtPoint(row, ui.inspecting, ui.x, ui.y))
-            stackList_.SetTabItemText(static_cast<std::int16_t>(r + 1), 4,
+        if (RefreshItemHeightAtPoint(row, ui.inspecting, ui.x, ui.y) && ListRowOf(r) > 0)
+            stackList_.SetTabItemText(ListRowOf(r), 4,
                                       row.hasHeight ? FormatLength(row.height, false) : GS::UniString());
     }
 }
