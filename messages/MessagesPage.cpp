@@ -343,7 +343,9 @@ void MessagesPage::DrawRow(NewDisplay::NativeContext& context, std::size_t row, 
         Shell::FillDot(context, 15, 14, 3, colors[Shell::accent]);
         x = 22;
     }
-    const Shell::Rgba& c = view.important ? colors[Shell::accent] : colors[Shell::secondaryText];
+    // The accent is for marks; the line of an important message is text, in
+    // the orange that reads on the page.
+    const Shell::Rgba& c = view.important ? colors[Shell::orange] : colors[Shell::secondaryText];
     Shell::DrawTextLine(context, MessageTypeLabel(view.type, view.language) + " \xC2\xB7 " + view.fromDate, x, 18,
                         false, true, c, w - x - 24);
     DrawCloseMark(context, w, 8, c);

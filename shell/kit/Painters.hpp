@@ -59,11 +59,13 @@ void DrawTextLine(NewDisplay::NativeContext& context, const std::string& text, d
                   bool small, const Rgba& color, double maxWidth);
 std::vector<std::string> WrapLines(const std::string& text, bool bold, bool small, double maxWidth);
 double WrappedTextHeight(const std::string& text, bool bold, bool small, double maxWidth);
+// The height the host's static text item of `width` needs for the text in
+// the plain small or large dialog font: its lines wrapped at that width, each
+// in the host's line spacing of 1.3 times the font's size.
+double StaticTextHeight(const std::string& text, bool small, double width);
 // The wrapped lines, the first baseline at y + line height − 4; returns their height.
 double DrawWrappedText(NewDisplay::NativeContext& context, const std::string& text, double x, double y, bool bold,
                        bool small, const Rgba& color, double maxWidth);
-// One line height and the plain wrap at 90 % of `width`.
-double MeasureWrappedBlock(const std::string& text, bool small, double width);
 std::vector<std::string> WrapText(const std::string& text, const TE::Font& font, double maxWidth, int maxLines);
 
 // An icon of the add-on's resource module scaled into the rectangle.

@@ -9,6 +9,7 @@
 #include "hostsim/dg/State.hpp"
 #include "overmont/OvermontModule.hpp"
 #include "shell/kit/Painters.hpp"
+#include "tests/support/TextFaults.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -258,6 +259,8 @@ TEST_F(OvermontPageTest, DockedEveryOpenSectionFitsTheRoom)
             }
         }
         EXPECT_LE(page.Height(), c.height);
+        EXPECT_THAT(TestSupport::ItemsOutOfSight(Palette()), IsEmpty()) << c.height;
+        EXPECT_THAT(TestSupport::TextFaults(Palette()), IsEmpty()) << c.height;
         DGHost::SetDocked(Palette(), false, 324, 294);
     }
 }
@@ -293,6 +296,11 @@ TEST_F(OvermontPageTest, TheCardWrapsWhatItsWidthDoesNotHold)
             EXPECT_LE(Shell::TextWidth(line, subtitleFont), room) << line;
         EXPECT_EQ(ItemOf(page, kCard).rect.GetHeight(), SelectionCardHeight(card));
         EXPECT_EQ(ItemOf(page, kBringToFront).rect.top - ItemOf(page, kCard).rect.bottom, buttonsBelowCard);
+        for (const bool dark : {false, true}) {
+            DGHost::SetDarkMode(dark);
+            EXPECT_THAT(TestSupport::TextFaults(Palette()), IsEmpty()) << (dark ? "dark" : "light");
+        }
+        DGHost::SetDarkMode(false);
     }
     EXPECT_EQ(page.Card().subtitleLines.size(), 2u); // "Positions 2–9 of 11" in 17 pt bold
     EXPECT_GT(ItemOf(page, kCard).rect.GetHeight(), 56);
