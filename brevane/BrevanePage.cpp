@@ -21,11 +21,16 @@
 #include "shell/kit/ModalScope.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace BRV {
 namespace {
 
 constexpr std::int16_t kPageHeight = 486;
+// The widths of the status card and the message line, and of the
+// documentation card.
+constexpr std::int16_t kWideItem = 260;
+constexpr std::int16_t kResultWidth = 182;
 constexpr std::size_t kMaxRecentPaths = 6;
 constexpr std::size_t kMaxTemplates = 20;
 
@@ -185,13 +190,36 @@ BRVPage::~BRVPage()
 
 // Layout.
 
+BRVPage::TextExtras BRVPage::MeasureTextExtras() const
+{
+    const PageFacts facts = Facts();
+    std::string text;
+    MessageLineText(facts, text);
+    const auto grow = [](double needed, int designed) {
+        return static_cast<std::int16_t>(std::max(0, static_cast<int>(std::ceil(needed)) - designed));
+    };
+    return {grow(StatusCardHeight(StatusCardTexts(facts), kWideItem), 64),
+            grow(MessageBoxHeight(text, kWideItem, false), 30),
+            grow(DocumentationCardHeight(DocumentationCardTexts(facts), kResultWidth), 30)};
+}
+
 void BRVPage::LayoutSections(bool notify)
 {
     const bool active = IsActive();
+    extras_ = MeasureTextExtras();
+    // A card or message whose text wraps to more lines grows, and what lies
+    // below it moves down.
+    const auto below = [this](std::int16_t n) {
+        if (n > kCard && n <= kDocumentationBar)
+            return static_cast<std::int16_t>(extras_.card + (n > kMessage ? extras_.message : 0));
+        return std::int16_t{0};
+    };
     std::int16_t collapsed = 0;
     for (int s = 0; s < 2; ++s) {
         const Section& section = kSections[s];
         const bool open = sectionOpen_[static_cast<std::size_t>(s)];
+        if (s == 1 && sectionOpen_[0])
+            collapsed = static_cast<std::int16_t>(collapsed - extras_.card - extras_.message);
         if (active && s == 1) {
             Place(*itemTable_[static_cast<std::size_t>(section.bar)], kDesign[section.bar].x,
                   static_cast<std::int16_t>(kDesign[section.bar].y - collapsed));
@@ -200,7 +228,16 @@ void BRVPage::LayoutSections(bool notify)
             DG::Item& item = *itemTable_[static_cast<std::size_t>(n)];
             if (open) {
                 if (active) {
-                    Place(item, kDesign[n].x, static_cast<std::int16_t>(kDesign[n].y - collapsed));
+                    const auto x = kDesign[n].x;
+                    const auto y = static_cast<std::int16_t>(kDesign[n].y - collapsed + (s == 0 ? below(n) : 0));
+                    if (n == kCard)
+                        PlaceRect(item, x, y, kWideItem, static_cast<std::int16_t>(64 + extras_.card));
+                    else if (n == kMessage)
+                        PlaceRect(item, x, y, kWideItem, static_cast<std::int16_t>(30 + extras_.message));
+                    else if (n == kResult)
+                        PlaceRect(item, x, y, kResultWidth, static_cast<std::int16_t>(30 + extras_.result));
+                    else
+                        Place(item, x, y);
                 }
                 item.Show();
             } else {
@@ -211,10 +248,41 @@ void BRVPage::LayoutSections(bool notify)
             collapsed = static_cast<std::int16_t>(collapsed + sectionHeight_[static_cast<std::size_t>(s)]);
         }
     }
+    if (sectionOpen_[1])
+        collapsed = static_cast<std::int16_t>(collapsed - extras_.result);
     if (active) {
         LogLayoutOffset();
     }
     SetHeight(static_cast<std::int16_t>(kPageHeight - collapsed), notify);
+}
+
+int BRVPage::HeightWithOpenSections() const
+{
+    return kPageHeight + (sectionOpen_[0] ? extras_.card + extras_.message : -sectionHeight_[0]) +
+           (sectionOpen_[1] ? extras_.result : -sectionHeight_[1]);
+}
+
+void BRVPage::CloseSectionsThatDoNotFit(int keep)
+{
+    if (Room() <= 0) {
+        return;
+    }
+    for (const int s : {1, 0}) {
+        if (HeightWithOpenSections() <= Room()) {
+            return;
+        }
+        if (s != keep && sectionOpen_[static_cast<std::size_t>(s)]) {
+            sectionOpen_[static_cast<std::size_t>(s)] = false;
+            itemTable_[static_cast<std::size_t>(kSections[s].bar)]->Redraw();
+        }
+    }
+}
+
+void BRVPage::OnRoomChanged()
+{
+    extras_ = MeasureTextExtras();
+    CloseSectionsThatDoNotFit(-1);
+    LayoutSections(true);
 }
 
 void BRVPage::LogLayoutOffset()
@@ -557,6 +625,11 @@ void BRVPage::UpdateEnabling()
 
 void BRVPage::RedrawUserItems()
 {
+    if (MeasureTextExtras() != extras_) {
+        extras_ = MeasureTextExtras();
+        CloseSectionsThatDoNotFit(-1);
+        LayoutSections(true);
+    }
     for (DG::UserItem* item : {&projectBar_, &card_, &message_, &documentationBar_, &result_}) {
         item->Redraw();
     }
@@ -637,6 +710,9 @@ void BRVPage::UserItemMouseDown(const DG::UserItemMouseDownEvent& ev, bool* proc
     }
     bool& open = sectionOpen_[static_cast<std::size_t>(section)];
     open = !open;
+    if (open) {
+        CloseSectionsThatDoNotFit(section);
+    }
     BRVSettings& settings = BRVSettings::Instance();
     settings.projectInfoOpen = sectionOpen_[0];
     settings.documentationOpen = sectionOpen_[1];
