@@ -48,7 +48,19 @@ void DrawPaneFrame(NewDisplay::NativeContext& context, double width, double heig
     context.SetForeColor(theme.paneFrame);
     context.SetLineWidth(1);
     StrokeRectangle(context, 0.5, 0.5, width - 0.5, height - 0.5);
+    if (!title.empty())
+        DrawPaneTitle(context, theme, title);
+}
+
+void DrawPaneTitle(NewDisplay::NativeContext& context, const PreviewTheme& theme, const std::string& title)
+{
     DrawUtf8Text(context, title, PaneTitleFont(), 10, 18, theme.paneTitle);
+}
+
+void DrawLabelBands(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme)
+{
+    Shell::FillRectangle(context, 1, 1, width - 1, kLabelBandTop, theme.paneBackground);
+    Shell::FillRectangle(context, 1, height - kLabelBandBottom, width - 1, height - 1, theme.paneBackground);
 }
 
 void DrawPaneMessage(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme,

@@ -234,13 +234,15 @@ void DrawTopView(NewDisplay::NativeContext& context, double width, double height
                  const PreviewModel& model, const PreviewViewState& view)
 {
     static const std::string kTitle = "Top view";
-    DrawPaneFrame(context, width, height, theme, kTitle);
+    DrawPaneFrame(context, width, height, theme, {});
     if (!model.hasData) {
+        DrawPaneTitle(context, theme, kTitle);
         DrawPaneMessage(context, width, height, theme, "Open a DXF file to see the survey from above.");
         return;
     }
     const std::optional<ViewTransform> transform = FitTopView(model, view, width, height);
     if (!transform) {
+        DrawPaneTitle(context, theme, kTitle);
         DrawPaneMessage(context, width, height, theme, "Nothing is selected.");
         return;
     }
@@ -256,6 +258,9 @@ void DrawTopView(NewDisplay::NativeContext& context, double width, double height
     DrawLitPoints(pane);
     const bool originShown = DrawOrigin(pane);
     DrawPickHover(pane);
+    // The labels over the marks.
+    DrawLabelBands(context, width, height, theme);
+    DrawPaneTitle(context, theme, kTitle);
     DrawNorthArrow(context, theme, width - 18, 23, model.northX, model.northY);
     DrawLitLayerLabel(context, theme, model, view.litLayer, kTitle, DrawExtentText(pane, box));
     if (view.pickOrigin)
