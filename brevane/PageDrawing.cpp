@@ -14,10 +14,7 @@ using Shell::Rgba;
 const Rgba kWhite(255, 255, 255);
 const Rgba kWhiteFrame(255, 255, 255, 184);
 
-double CapHeight(const TE::Font& font)
-{
-    return font.GetFontFamily().GetCapISize(font.GetSize());
-}
+using Shell::CapHeight;
 
 void Text(Context& context, const std::string& text, const TE::Font& font, double x, double baseline,
           const Rgba& colour)
@@ -25,8 +22,7 @@ void Text(Context& context, const std::string& text, const TE::Font& font, doubl
     if (text.empty()) {
         return;
     }
-    context.SetForeColor(colour);
-    context.DrawPlainText(GS::UniString::FromUtf8(text), font, x, baseline);
+    Shell::DrawText(context, text, font, x, baseline, colour);
 }
 
 void FittedText(Context& context, const std::string& text, const TE::Font& font, double x, double baseline,

@@ -11,21 +11,12 @@ namespace OVT {
 
 namespace {
 
-// The host dialog font of a size code (0 large, 4 small) and style (0 plain,
-// 16 bold), at `points` when given.
-TE::Font UiFont(std::int32_t sizeCode, std::int32_t styleCode, double points = 0.0)
-{
-    TE::Font font = DG::GetFont(sizeCode, styleCode);
-    if (points > 0.0 && std::fabs(font.GetSize() - points) > 1e-8)
-        font.SetSize(points);
-    return font;
-}
+using Shell::UiFont;
 
 void Text(NewDisplay::NativeContext& context, const std::string& text, const TE::Font& font, double x, double y,
           const Shell::Rgba& colour, double maxWidth)
 {
-    context.SetForeColor(colour);
-    context.DrawPlainText(GS::UniString::FromUtf8(Shell::EllipsizeText(text, font, maxWidth)), font, x, y);
+    Shell::DrawText(context, Shell::EllipsizeText(text, font, maxWidth), font, x, y, colour);
 }
 
 void Polyline(NewDisplay::NativeContext& context, const std::vector<Shell::Point>& points, const Shell::Rgba& colour,
@@ -137,7 +128,7 @@ void OVTPage::DrawSectionBar(NewDisplay::NativeContext& context, int section) co
         Polyline(context, {{11.5, m - 3}, {14.5, m}, {11.5, m + 3}}, colors.c[2], 1.6);
     const TE::Font titleFont = UiFont(DG::Font::Large, DG::Font::Bold);
     const TE::Font summaryFont = UiFont(DG::Font::Large, DG::Font::Plain);
-    const double baseline = (titleFont.GetFontFamily().GetCapISize(titleFont.GetSize()) + h) / 2.0;
+    const double baseline = (Shell::CapHeight(titleFont) + h) / 2.0;
     double sw = 0.0;
     if (!summary.empty()) {
         sw = Shell::TextWidth(summary, summaryFont);

@@ -25,10 +25,6 @@ TE::Font PaneTextFont();
 // The large plain dialog font at 12 points: the centred pane message.
 TE::Font PaneMessageFont();
 
-// A UTF-8 text in `font` and `colour` at a left x and a baseline.
-void DrawUtf8Text(NewDisplay::NativeContext& context, const std::string& text, const TE::Font& font, double x,
-                  double baseline, const Rgba& colour);
-
 // The whole pane in the pane background, its frame, and the title at (10, 18).
 void DrawPaneFrame(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme,
                    const std::string& title);

@@ -48,6 +48,12 @@ TE::Font PageFont(bool bold, bool small);
 // The host dialog font of a size code (0 large, 4 small) and a style code (0
 // plain, 16 bold); a point size above 0 that differs from the font's replaces it.
 TE::Font UiFont(std::int32_t sizeCode, std::int32_t styleCode, double points = 0.0);
+// The height of a capital letter of the font: the text engine's capital-I
+// height of its family at its size.
+double CapHeight(const TE::Font& font);
+// One line of UTF-8 text in the colour, its baseline at y, as it is.
+void DrawText(NewDisplay::NativeContext& context, const std::string& text, const TE::Font& font, double x, double y,
+              const Rgba& color);
 // Line height: 14 for small text, 16 otherwise.
 double LineHeight(bool small);
 // The width of a UTF-8 text in `font`.

@@ -21,6 +21,8 @@ MeasureText MeasureIn(const TE::Font& font)
     return [font](const std::string& text) { return TextWidth(text, font); };
 }
 
+} // namespace
+
 void DrawText(NewDisplay::NativeContext& context, const std::string& text, const TE::Font& font, double x, double y,
               const Rgba& color)
 {
@@ -32,8 +34,6 @@ double CapHeight(const TE::Font& font)
 {
     return font.GetFontFamily().GetCapISize(font.GetSize());
 }
-
-} // namespace
 
 TE::Font PageFont(bool bold, bool small)
 {

@@ -9,10 +9,10 @@
 #include "platform/ShellOpen.hpp"
 #include "shell/RailLayout.hpp"
 #include "tests/shell/PaletteFixture.hpp"
-#include "tests/support/TextFaults.hpp"
 #include "tests/support/BusyWorker.hpp"
 #include "tests/support/FixedWallClock.hpp"
 #include "tests/support/HeldFeed.hpp"
+#include "tests/support/TextFaults.hpp"
 
 #include <gmock/gmock.h>
 

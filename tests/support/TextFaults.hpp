@@ -91,8 +91,8 @@ inline std::vector<std::string> ItemsOutOfSight(const DG::Panel& palette)
     for (const auto& item : p.items)
         if (item->visible && !item->removed && item->rect.bottom > room)
             out.push_back(DGHost::Describe(p) + " item " + std::to_string(item->index) + " (" +
-                          DGHost::KindName(item->kind) + ") ends at " + std::to_string(item->rect.bottom) +
-                          ", below " + std::to_string(room));
+                          DGHost::KindName(item->kind) + ") ends at " + std::to_string(item->rect.bottom) + ", below " +
+                          std::to_string(room));
     return out;
 }
 
