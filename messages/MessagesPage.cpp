@@ -6,6 +6,7 @@
 #include "platform/LocalTime.hpp"
 #include "shell/kit/Painters.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -48,6 +49,21 @@ void DrawEmptyCard(NewDisplay::NativeContext& context, double w, double h, const
     Shell::DrawDashedCard(context, w, h, colors, "", "");
     const double th = Shell::DrawWrappedText(context, title, 12, 6, true, false, colors[Shell::text], w - 24);
     Shell::DrawTextLine(context, detail, 12, 6 + th + 12, false, true, colors[Shell::secondaryText], w - 24);
+}
+
+// The title of a collapsed row wraps to the row's text width.
+constexpr double kCollapsedTextWidth = kRowWidth - 44;
+
+std::vector<std::string> CollapsedLines(const MessageView& view)
+{
+    return Shell::WrapLines(view.title, false, false, kCollapsedTextWidth);
+}
+
+// A collapsed row is 28 high, and a line higher for each further line of its title.
+std::int16_t CollapsedHeight(const MessageView& view)
+{
+    const std::size_t lines = std::max<std::size_t>(1, CollapsedLines(view).size());
+    return static_cast<std::int16_t>(kCollapsedHeight + 16 * static_cast<int>(lines - 1));
 }
 
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -199,7 +215,7 @@ void MessagesPage::LayoutMessages()
         link.SetVisibility(hasLink);
         if (!shown)
             continue;
-        const std::int16_t rowHeight = collapsed_[i] ? kCollapsedHeight : MessageHeight(views_[i]);
+        const std::int16_t rowHeight = collapsed_[i] ? CollapsedHeight(views_[i]) : MessageHeight(views_[i]);
         PlaceRect(item, kLeft, y, kRowWidth, rowHeight);
         y = static_cast<std::int16_t>(y + rowHeight);
         if (hasLink) {
@@ -332,7 +348,12 @@ void MessagesPage::DrawRow(NewDisplay::NativeContext& context, std::size_t row, 
     if (collapsed_[row]) {
         Shell::FillPolygon(context, {{4, h / 2 - 4}, {9, h / 2}, {4, h / 2 + 4}},
                            view.unread ? colors[Shell::accent] : colors[Shell::secondaryText]);
-        Shell::DrawTextLine(context, view.title, 16, h / 2 + 4.5, false, false, colors[Shell::text], w - 44);
+        const std::vector<std::string> lines = CollapsedLines(view);
+        double y = h / 2 + 4.5 - 8 * static_cast<double>(lines.empty() ? 0 : lines.size() - 1);
+        for (const std::string& line : lines) {
+            Shell::DrawTextLine(context, line, 16, y, false, false, colors[Shell::text], w - 44);
+            y += 16;
+        }
         DrawCloseMark(context, w, h / 2 - 6, colors[Shell::secondaryText]);
         return;
     }

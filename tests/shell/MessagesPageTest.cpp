@@ -180,7 +180,7 @@ TEST_F(MessagesPageTest, EveryTextIsWholeAndReadable)
     const std::vector<std::vector<FeedMessage>> feeds = {
         {},
         {important, Unread("u", "Un titlu foarte lung care nu incape pe un singur rand al paginii", "unu\ndoi"),
-         Unread("r", "Citit")},
+         Unread("r", "Reducere de 15% la licenta anuala pana la sfarsitul lunii")},
     };
     for (const auto& feed : feeds) {
         Hold(feed);
