@@ -183,18 +183,35 @@ void MessagesPage::OnHidden()
 void MessagesPage::ChooseExpandedMessages()
 {
     collapsed_.assign(views_.size(), true);
+    // Docked, the rows expand only as far as the room leaves the page's
+    // header, every row collapsed and the buttons in sight.
+    double room = 1e9;
+    if (Room() > 0) {
+        room = Room() - 44.0 - 8 - 36;
+        for (const MessageView& view : views_)
+            room -= CollapsedHeight(view) + 4;
+    }
     double total = 0;
+    double grown = 0;
     for (std::size_t i = 0; i < views_.size(); ++i) {
         const MessageView& view = views_[i];
         const bool forced = userExpanded_.count(view.id) != 0;
         if (!forced && !view.unread && !view.important)
             continue;
         const double h = MessageHeight(view) + (view.link.empty() ? 4 : 36);
-        if (!forced && i > 0 && total + h > kExpandedBudget)
+        const double growth = h - (CollapsedHeight(view) + 4);
+        if (!forced && i > 0 && (total + h > kExpandedBudget || grown + growth > room))
             continue;
         collapsed_[i] = false;
         total += h;
+        grown += growth;
     }
+}
+
+void MessagesPage::OnRoomChanged()
+{
+    renderKey_.clear();
+    Refresh();
 }
 
 void MessagesPage::LayoutMessages()

@@ -170,7 +170,8 @@ TEST_F(MessagesPageTest, TheLayoutFollowsTheViewsInTheBudgetOfExpandedRows)
 }
 
 // The page as it is drawn with messages of each kind, light and dark,
-// floating and docked: every text whole, inside its row, readable on it.
+// floating and docked: every text whole, inside its row, readable on it, and
+// docked, fewer rows expanded so that Refresh stays in sight.
 TEST_F(MessagesPageTest, EveryTextIsWholeAndReadable)
 {
     ShowPage();
@@ -181,6 +182,10 @@ TEST_F(MessagesPageTest, EveryTextIsWholeAndReadable)
         {},
         {important, Unread("u", "Un titlu foarte lung care nu incape pe un singur rand al paginii", "unu\ndoi"),
          Unread("r", "Reducere de 15% la licenta anuala pana la sfarsitul lunii")},
+        {Unread("t1", "Titlu", "unu\ndoi\ntrei", "https://talvero.ro/"),
+         Unread("t2", "Titlu", "unu\ndoi\ntrei", "https://talvero.ro/"),
+         Unread("t3", "Titlu", "unu\ndoi\ntrei", "https://talvero.ro/"),
+         Unread("t4", "Titlu", "unu\ndoi\ntrei", "https://talvero.ro/"), Unread("t5", "Titlu")},
     };
     for (const auto& feed : feeds) {
         Hold(feed);
