@@ -131,4 +131,27 @@ TEST_F(HomeSnapshotsTest, TheLegacyPage)
     Shoot("legacy-terranel", 1, 3);
 }
 
+// The other tabs as the session shows them first, in the four looks: every
+// text whole and readable, every item in sight.
+TEST_F(HomeSnapshotsTest, TheOtherTabsShowEveryTextAndItem)
+{
+    for (const std::int16_t tab : {1, 2, 3, 4, 5}) {
+        for (const bool docked : {false, true}) {
+            for (const bool dark : {false, true}) {
+                DGHost::SetDarkMode(dark);
+                Open();
+                Palette().SelectPage(tab);
+                DGHost::SetDocked(Palette(), docked, docked ? 340 : 324, docked ? 500 : 294);
+                Advance(2'000'000'000);
+                DGHost::SendIdle();
+                const std::string look = std::string(docked ? "docked" : "floating") + (dark ? ", dark" : ", light");
+                EXPECT_THAT(TestSupport::TextFaults(Palette()), ::testing::IsEmpty()) << "tab " << tab << ", " << look;
+                EXPECT_THAT(TestSupport::ItemsOutOfSight(Palette()), ::testing::IsEmpty())
+                    << "tab " << tab << ", " << look;
+            }
+        }
+    }
+    DGHost::SetDarkMode(false);
+}
+
 } // namespace

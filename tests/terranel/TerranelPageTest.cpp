@@ -275,6 +275,11 @@ TEST_F(TerranelPageTest, TheLastResultCardShowsCountsSurveyPointLayerAndFile)
                                 c.result.file + "@16,45 small"));
         EXPECT_THAT(TextColours(page, kResult),
                     ElementsAre(Hex(Shell::text), Hex(Shell::secondaryText), Hex(Shell::secondaryText)));
+        for (const bool dark : {false, true}) {
+            DGHost::SetDarkMode(dark);
+            EXPECT_THAT(TestSupport::TextFaults(Palette()), IsEmpty()) << c.header << (dark ? ", dark" : "");
+        }
+        DGHost::SetDarkMode(false);
     }
     DrawRecorder recorder;
     DGHost::DrawUserItem(State(page, kResult), recorder);
