@@ -135,12 +135,12 @@ TEST_F(HomeSnapshotsTest, TheLegacyPage)
 // text whole and readable, every item in sight.
 TEST_F(HomeSnapshotsTest, TheOtherTabsShowEveryTextAndItem)
 {
-    for (const std::int16_t tab : {1, 2, 3, 4, 5}) {
+    for (const int tab : {1, 2, 3, 4, 5}) {
         for (const bool docked : {false, true}) {
             for (const bool dark : {false, true}) {
                 DGHost::SetDarkMode(dark);
                 Open();
-                Palette().SelectPage(tab);
+                Palette().SelectPage(static_cast<std::int16_t>(tab));
                 DGHost::SetDocked(Palette(), docked, docked ? 340 : 324, docked ? 500 : 294);
                 Advance(2'000'000'000);
                 DGHost::SendIdle();
