@@ -1,4 +1,5 @@
 #include "brevane/BrevanePage.hpp"
+#include "brevane/BrevanePageParts.hpp"
 
 #include "brevane/DialogKit.hpp"
 #include "brevane/DocumentBatch.hpp"
@@ -21,11 +22,19 @@
 #include "shell/kit/ModalScope.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace BRV {
+
+using namespace PageParts;
+
 namespace {
 
 constexpr std::int16_t kPageHeight = 486;
+// The widths of the status card and the message line, and of the
+// documentation card.
+constexpr std::int16_t kWideItem = 260;
+constexpr std::int16_t kResultWidth = 182;
 constexpr std::size_t kMaxRecentPaths = 6;
 constexpr std::size_t kMaxTemplates = 20;
 
@@ -65,16 +74,6 @@ DG::Icon OwnIcon(std::int16_t id)
     return DG::Icon(ACAPI_GetOwnResModule(), id);
 }
 
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
-
-bool Contains(const std::vector<std::int32_t>& list, std::int32_t value)
-{
-    return std::find(list.begin(), list.end(), value) != list.end();
-}
-
 PopUpEntry EntryAt(const std::vector<PopUpEntry>& entries, std::int16_t line)
 {
     if (line < 1 || static_cast<std::size_t>(line) > entries.size()) {
@@ -112,11 +111,6 @@ std::string ChoosePath(DG::FileDialog::Type type, const std::string& title, cons
         return {};
     }
     return path.ToUtf8();
-}
-
-std::string FirstOf(const std::vector<std::string>& list)
-{
-    return list.empty() ? std::string() : list.front();
 }
 
 } // namespace
@@ -185,13 +179,36 @@ BRVPage::~BRVPage()
 
 // Layout.
 
+BRVPage::TextExtras BRVPage::MeasureTextExtras() const
+{
+    const PageFacts facts = Facts();
+    std::string text;
+    MessageLineText(facts, text);
+    const auto grow = [](double needed, int designed) {
+        return static_cast<std::int16_t>(std::max(0, static_cast<int>(std::ceil(needed)) - designed));
+    };
+    return {grow(StatusCardHeight(StatusCardTexts(facts), kWideItem), 64),
+            grow(MessageBoxHeight(text, kWideItem, false), 30),
+            grow(DocumentationCardHeight(DocumentationCardTexts(facts), kResultWidth), 30)};
+}
+
 void BRVPage::LayoutSections(bool notify)
 {
     const bool active = IsActive();
+    extras_ = MeasureTextExtras();
+    // A card or message whose text wraps to more lines grows, and what lies
+    // below it moves down.
+    const auto below = [this](std::int16_t n) {
+        if (n > kCard && n <= kDocumentationBar)
+            return static_cast<std::int16_t>(extras_.card + (n > kMessage ? extras_.message : 0));
+        return std::int16_t{0};
+    };
     std::int16_t collapsed = 0;
     for (int s = 0; s < 2; ++s) {
         const Section& section = kSections[s];
         const bool open = sectionOpen_[static_cast<std::size_t>(s)];
+        if (s == 1 && sectionOpen_[0])
+            collapsed = static_cast<std::int16_t>(collapsed - extras_.card - extras_.message);
         if (active && s == 1) {
             Place(*itemTable_[static_cast<std::size_t>(section.bar)], kDesign[section.bar].x,
                   static_cast<std::int16_t>(kDesign[section.bar].y - collapsed));
@@ -200,7 +217,16 @@ void BRVPage::LayoutSections(bool notify)
             DG::Item& item = *itemTable_[static_cast<std::size_t>(n)];
             if (open) {
                 if (active) {
-                    Place(item, kDesign[n].x, static_cast<std::int16_t>(kDesign[n].y - collapsed));
+                    const auto x = kDesign[n].x;
+                    const auto y = static_cast<std::int16_t>(kDesign[n].y - collapsed + (s == 0 ? below(n) : 0));
+                    if (n == kCard)
+                        PlaceRect(item, x, y, kWideItem, static_cast<std::int16_t>(64 + extras_.card));
+                    else if (n == kMessage)
+                        PlaceRect(item, x, y, kWideItem, static_cast<std::int16_t>(30 + extras_.message));
+                    else if (n == kResult)
+                        PlaceRect(item, x, y, kResultWidth, static_cast<std::int16_t>(30 + extras_.result));
+                    else
+                        Place(item, x, y);
                 }
                 item.Show();
             } else {
@@ -211,10 +237,41 @@ void BRVPage::LayoutSections(bool notify)
             collapsed = static_cast<std::int16_t>(collapsed + sectionHeight_[static_cast<std::size_t>(s)]);
         }
     }
+    if (sectionOpen_[1])
+        collapsed = static_cast<std::int16_t>(collapsed - extras_.result);
     if (active) {
         LogLayoutOffset();
     }
     SetHeight(static_cast<std::int16_t>(kPageHeight - collapsed), notify);
+}
+
+int BRVPage::HeightWithOpenSections() const
+{
+    return kPageHeight + (sectionOpen_[0] ? extras_.card + extras_.message : -sectionHeight_[0]) +
+           (sectionOpen_[1] ? extras_.result : -sectionHeight_[1]);
+}
+
+void BRVPage::CloseSectionsThatDoNotFit(int keep)
+{
+    if (Room() <= 0) {
+        return;
+    }
+    for (const int s : {1, 0}) {
+        if (HeightWithOpenSections() <= Room()) {
+            return;
+        }
+        if (s != keep && sectionOpen_[static_cast<std::size_t>(s)]) {
+            sectionOpen_[static_cast<std::size_t>(s)] = false;
+            itemTable_[static_cast<std::size_t>(kSections[s].bar)]->Redraw();
+        }
+    }
+}
+
+void BRVPage::OnRoomChanged()
+{
+    extras_ = MeasureTextExtras();
+    CloseSectionsThatDoNotFit(-1);
+    LayoutSections(true);
 }
 
 void BRVPage::LogLayoutOffset()
@@ -557,6 +614,11 @@ void BRVPage::UpdateEnabling()
 
 void BRVPage::RedrawUserItems()
 {
+    if (MeasureTextExtras() != extras_) {
+        extras_ = MeasureTextExtras();
+        CloseSectionsThatDoNotFit(-1);
+        LayoutSections(true);
+    }
     for (DG::UserItem* item : {&projectBar_, &card_, &message_, &documentationBar_, &result_}) {
         item->Redraw();
     }
@@ -637,6 +699,9 @@ void BRVPage::UserItemMouseDown(const DG::UserItemMouseDownEvent& ev, bool* proc
     }
     bool& open = sectionOpen_[static_cast<std::size_t>(section)];
     open = !open;
+    if (open) {
+        CloseSectionsThatDoNotFit(section);
+    }
     BRVSettings& settings = BRVSettings::Instance();
     settings.projectInfoOpen = sectionOpen_[0];
     settings.documentationOpen = sectionOpen_[1];
@@ -713,189 +778,6 @@ void BRVPage::OnShown()
 void BRVPage::OnItemsEnabled()
 {
     UpdateEnabling();
-}
-
-// The commands.
-
-void BRVPage::SyncFlow()
-{
-    BRVToolState& state = ToolState();
-    if (state.busy) {
-        return;
-    }
-    Shell::ModalScope scope;
-    const std::string title = ChosenTitle();
-    const std::int32_t before = chosenColumn_;
-    const bool hadManual = state.manualColumn >= 0;
-    Reload();
-    if (glance_.status != GlanceStatus::Read || title.empty()) {
-        return;
-    }
-    // The column the user saw chosen, found again: at its place with its
-    // title, else by its title alone when only one column carries it.
-    std::int32_t index = -1;
-    if (const ProjectColumnLookup here = FindProjectColumn(glance_.columns, {before, title}); here.ok) {
-        index = here.index;
-    } else if (const ProjectColumnLookup byTitle = FindColumnByTitle(glance_.columns, title); byTitle.ok) {
-        index = byTitle.index;
-    } else if (std::count(glance_.columns.begin(), glance_.columns.end(), title) == 0) {
-        DG::WarningAlert(Uni("The column isn't in the workbook any more."),
-                         Uni(Quoted(title) + " was not found. Choose the column again, then sync."), Uni("OK"));
-        return;
-    } else {
-        DG::WarningAlert(Uni("Choose the column again, then sync."), Uni(byTitle.message), Uni("OK"));
-        return;
-    }
-    if (index != chosenColumn_) {
-        chosenColumn_ = index;
-        if (hadManual || (!glance_.matches.empty() && !Contains(glance_.matches, index))) {
-            SetManualColumn(state, {index, title}, identity_.key);
-        }
-        Refill();
-    }
-    if (!CanSync()) {
-        return;
-    }
-    std::string note;
-    if (!glance_.warning.empty()) {
-        note = "Project check skipped: " + glance_.warning + ".";
-    }
-    if (NotThisProjectsColumn(glance_, chosenColumn_)) {
-        const std::string matching = ChosenColumnTitle(glance_, glance_.matches.front());
-        const std::int16_t answer = DG::WarningAlert(
-            Uni("Sync another project into this one?"),
-            Uni("The open Archicad project has the " + glance_.matchLabel + " " + Quoted(glance_.matchValue) +
-                " of the Excel column " + Quoted(matching) + ", but you chose " + Quoted(title) + ".\n\n" +
-                "Sync Anyway replaces this project's Project Info with the values of " + Quoted(title) +
-                ". Project Info changes can't be undone."),
-            Uni("Use the Matching Column"), Uni("Cancel"), Uni("Sync Anyway"));
-        if (answer == 1) {
-            state.manualColumn = -1;
-            chosenColumn_ = glance_.matches.front();
-            Refill();
-            LogBRV("Sync: switched to the matching column");
-            return;
-        }
-        if (answer != 3) {
-            ACAPI_WriteReportFormat(false,
-                                    "Project Info sync cancelled: the open project is \"%s\" in the Excel, not "
-                                    "\"%s\". Nothing was changed.",
-                                    matching.c_str(), title.c_str());
-            LogBRV("Sync cancelled at the project check");
-            return;
-        }
-        note = "Project check: the open project is " + Quoted(matching) + " in the Excel; Sync Anyway was chosen for " +
-               Quoted(title) + ".";
-        LogBRV("Sync Anyway into another project's column");
-    }
-    state.busy = true;
-    UpdateEnabling();
-    RunSyncCommand(CurrentWorkbookPath(), {chosenColumn_, title}, note);
-    state.busy = false;
-    Reload();
-}
-
-bool BRVPage::ReadWorkbookProjects(WorkbookProjects& projects) const
-{
-    projects = LoadWorkbookProjects(CurrentWorkbookPath());
-    if (!projects.ok) {
-        DG::WarningAlert(Uni("The workbook can't be read."), Uni(projects.message), Uni("OK"));
-    }
-    return projects.ok;
-}
-
-void BRVPage::RunBatch(const std::function<BatchSummary()>& batch, bool resynced)
-{
-    BRVToolState& state = ToolState();
-    state.busy = true;
-    UpdateEnabling();
-    const BatchSummary summary = batch();
-    state.busy = false;
-    const auto n = [](std::int32_t value) { return std::to_string(value); };
-    if (!summary.ran) {
-        LogBRV(resynced ? "Re-sync: nothing was done" : "Generate: nothing was done");
-    } else if (resynced) {
-        LogBRV("Re-sync done: " + n(summary.made) + " updated, " + n(summary.upToDate) + " up to date, " +
-               n(summary.skipped) + " skipped, " + n(summary.failed) + " failed");
-    } else {
-        LogBRV("Generate done: " + n(summary.made) + " made, " + n(summary.skipped) + " skipped, " + n(summary.failed) +
-               " failed, " + n(summary.attention) + " to check");
-    }
-    StoreDocumentRun(summary, resynced);
-    Refill();
-}
-
-void BRVPage::GenerateFlow()
-{
-    DocumentsFlow(false);
-}
-
-void BRVPage::ResyncFlow()
-{
-    DocumentsFlow(true);
-}
-
-void BRVPage::DocumentsFlow(bool resynced)
-{
-    if (ToolState().busy) {
-        return;
-    }
-    Shell::ModalScope scope;
-    WorkbookProjects projects;
-    if (!ReadWorkbookProjects(projects)) {
-        return;
-    }
-    std::function<BatchSummary()> batch;
-    if (resynced) {
-        ResyncDialogInput input;
-        input.workbookPath = Uni(CurrentWorkbookPath());
-        input.workbookProjects = &projects;
-        input.chosenColumn = chosenColumn_;
-        input.sourceFolder = Uni(FirstOf(BRVSettings::Instance().folders));
-        ResyncDialog dialog(input);
-        if (dialog.Invoke()) {
-            batch = [setup = dialog.result()] { return RunResyncBatch(setup); };
-        }
-    } else {
-        GenerateDialogInput input;
-        input.workbookPath = Uni(CurrentWorkbookPath());
-        input.workbookProjects = &projects;
-        input.openColumns = glance_.matches;
-        input.chosenColumn = chosenColumn_;
-        GenerateDialog dialog(input);
-        if (dialog.Invoke()) {
-            batch = [setup = dialog.result()] { return RunGenerateBatch(setup); };
-        }
-    }
-    FillPagePopUps(); // the dialog may have changed the remembered lists
-    if (batch) {
-        RunBatch(batch, resynced);
-    }
-}
-
-void BRVPage::StoreDocumentRun(const BatchSummary& summary, bool resynced)
-{
-    if (!summary.ran) {
-        return;
-    }
-    DocumentRun run;
-    run.present = true;
-    run.time = static_cast<std::int64_t>(Platform::WallClockNow());
-    run.path = summary.folder.ToUtf8();
-    run.resynced = resynced;
-    run.made = summary.made;
-    run.upToDate = summary.upToDate;
-    run.skipped = summary.skipped;
-    run.failed = summary.failed;
-    run.attention = summary.attention;
-    run.report = summary.report.ToUtf8();
-    if (identity_.key.empty()) {
-        ToolState().lastDocuments = run;
-        return;
-    }
-    BRVSettings& settings = BRVSettings::Instance();
-    SetDocumentRun(settings.ProjectForUpdate(identity_.key), run);
-    settings.Save();
 }
 
 } // namespace BRV

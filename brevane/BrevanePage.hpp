@@ -47,6 +47,8 @@ public:
     void OnAppearanceChanged() override;
     void OnShown() override;
     void OnItemsEnabled() override;
+    // Docked in too little room for both sections, one of them closes.
+    void OnRoomChanged() override;
 
     void ButtonClicked(const DG::ButtonClickEvent& ev) override;
     void PopUpChanged(const DG::PopUpChangeEvent& ev) override;
@@ -145,6 +147,21 @@ private:
     std::int32_t chosenColumn_ = -1;
     std::array<bool, 2> sectionOpen_ = {true, true};
     std::array<std::int16_t, 2> sectionHeight_ = {240, 168};
+    // How much taller than designed the cards and the message line are for
+    // their wrapped texts.
+    struct TextExtras {
+        std::int16_t card = 0;
+        std::int16_t message = 0;
+        std::int16_t result = 0;
+        bool operator==(const TextExtras&) const = default;
+    };
+    TextExtras MeasureTextExtras() const;
+    // The page's height with the sections open as they are.
+    int HeightWithOpenSections() const;
+    // Docked in too little room, closes the sections other than `keep`
+    // (Documentation first) until the page fits.
+    void CloseSectionsThatDoNotFit(int keep);
+    TextExtras extras_;
     const DG::Item* hoveredBar_ = nullptr;
     std::int32_t loggedOffsetX_ = -100000;
     std::int32_t loggedOffsetY_ = -100000;

@@ -46,7 +46,10 @@ void SetListHeader(DG::ListBox& list, const std::vector<ListColumn>& columns)
         list.SetTabFieldProperties(i, static_cast<std::int16_t>(pos), static_cast<std::int16_t>(pos + w),
                                    i == 1 ? DG::Justification::Center : DG::Justification::Left, DG::Truncation::End,
                                    false);
-        list.SetHeaderItemSize(i, static_cast<std::int16_t>(w));
+        // The last header item also covers the strip above the scroll bar, so
+        // that the header shows no empty column after it.
+        const std::int32_t strip = i == n ? std::max<std::int32_t>(0, list.GetWidth() - width) : 0;
+        list.SetHeaderItemSize(i, static_cast<std::int16_t>(w + strip));
         list.SetHeaderItemText(i, UniStringFromUtf8String(column.title));
         pos += w;
     }

@@ -14,10 +14,7 @@ using Shell::Rgba;
 const Rgba kWhite(255, 255, 255);
 const Rgba kWhiteFrame(255, 255, 255, 184);
 
-double CapHeight(const TE::Font& font)
-{
-    return font.GetFontFamily().GetCapISize(font.GetSize());
-}
+using Shell::CapHeight;
 
 void Text(Context& context, const std::string& text, const TE::Font& font, double x, double baseline,
           const Rgba& colour)
@@ -25,8 +22,7 @@ void Text(Context& context, const std::string& text, const TE::Font& font, doubl
     if (text.empty()) {
         return;
     }
-    context.SetForeColor(colour);
-    context.DrawPlainText(GS::UniString::FromUtf8(text), font, x, baseline);
+    Shell::DrawText(context, text, font, x, baseline, colour);
 }
 
 void FittedText(Context& context, const std::string& text, const TE::Font& font, double x, double baseline,
@@ -59,17 +55,17 @@ BrvColors MakeBrvColors(bool dark)
     c.barFill = pick({222, 222, 222}, {58, 58, 58});
     c.barHoverFill = pick({213, 213, 213}, {68, 68, 68});
     c.barText = pick({38, 38, 38}, {237, 237, 237});
-    c.barSummaryText = pick({110, 110, 110}, {160, 160, 160});
+    c.barSummaryText = pick({97, 97, 97}, {170, 170, 170});
     c.cardFill = Rgba(118, 118, 118);
     c.placeholderFill = pick({245, 245, 245}, {53, 53, 53});
     c.placeholderBorder = pick({189, 189, 189}, {92, 92, 92});
     c.placeholderTitle = pick({38, 38, 38}, {230, 230, 230});
-    c.placeholderText = pick({110, 110, 110}, {160, 160, 160});
+    c.placeholderText = pick({97, 97, 97}, {170, 170, 170});
     c.infoFill = pick({226, 226, 226}, {56, 56, 56});
     c.warningFill = pick({252, 235, 215}, {74, 52, 32});
     c.errorFill = pick({251, 225, 222}, {77, 37, 35});
     c.bodyText = pick({38, 38, 38}, {230, 230, 230});
-    c.secondaryText = pick({110, 110, 110}, {160, 160, 160});
+    c.secondaryText = pick({97, 97, 97}, {170, 170, 170});
     c.infoIconColour = pick({110, 110, 110}, {160, 160, 160});
     c.successColour = pick({46, 139, 79}, {76, 195, 138});
     c.warningColour = pick({210, 105, 30}, {240, 144, 79});
@@ -122,6 +118,102 @@ void DrawPlainSectionBar(Context& context, double width, double height, const Br
     DrawSectionText(context, width, height, colours, title, summary, 10);
 }
 
+namespace {
+
+// A text of a card that wraps to its width: its first baseline in a box of
+// one line each, and the step from line to line.
+struct TextBlock {
+    std::string text;
+    TE::Font font;
+    double x;
+    double width;
+    double baseline;
+    double step;
+};
+
+// Each block's lines, and how much taller than one line each they are.
+struct WrappedBlocks {
+    std::vector<std::vector<std::string>> lines;
+    double extra = 0;
+};
+
+WrappedBlocks Wrap(const std::vector<TextBlock>& blocks, int maxLines)
+{
+    WrappedBlocks wrapped;
+    for (const TextBlock& block : blocks) {
+        wrapped.lines.push_back(block.text.empty() ? std::vector<std::string>{}
+                                                   : Shell::WrapText(block.text, block.font, block.width, maxLines));
+        if (wrapped.lines.back().size() > 1)
+            wrapped.extra += static_cast<double>(wrapped.lines.back().size() - 1) * block.step;
+    }
+    return wrapped;
+}
+
+// Draws the blocks' lines, each block below the lines of those before it.
+void DrawBlocks(Context& context, const std::vector<TextBlock>& blocks, const WrappedBlocks& wrapped,
+                const std::vector<Rgba>& colours)
+{
+    double shift = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        double y = blocks[i].baseline + shift;
+        for (const std::string& line : wrapped.lines[i]) {
+            Text(context, line, blocks[i].font, blocks[i].x, y, colours[i]);
+            y += blocks[i].step;
+        }
+        if (wrapped.lines[i].size() > 1)
+            shift += static_cast<double>(wrapped.lines[i].size() - 1) * blocks[i].step;
+    }
+}
+
+constexpr int kCardLines = 3;
+constexpr double kStatusCardHeight = 64;
+constexpr double kDocumentationCardHeight = 30;
+constexpr double kMessageLineHeight = 30;
+
+double StatusLine3Left(const StatusCardContent& content)
+{
+    return content.tone != CardTone::None ? 78 : 64;
+}
+
+std::vector<TextBlock> StatusBlocks(const StatusCardContent& content, double width)
+{
+    const double textWidth = width - 64 - 12;
+    const double x3 = StatusLine3Left(content);
+    return {{content.line1, Shell::UiFont(0, 16, 14), 64, textWidth, 23, 16},
+            {content.line2, Shell::UiFont(0, 0, 12), 64, textWidth, 39, 14},
+            {content.line3, Shell::UiFont(4, 0, 11), x3, textWidth - (x3 - 64), 53, 13}};
+}
+
+std::vector<TextBlock> DocumentationBlocks(const DocumentationCardContent& content, double width)
+{
+    return {{content.line1, Shell::UiFont(0, 0, 12), 26, width - 28, 13, 14},
+            {content.line2, Shell::UiFont(4, 0, 11), 26, width - 28, 26, 12}};
+}
+
+double MessageStep(bool large)
+{
+    return large ? 13 : 12;
+}
+
+} // namespace
+
+double StatusCardHeight(const StatusCardContent& content, double width)
+{
+    return kStatusCardHeight + Wrap(StatusBlocks(content, width), kCardLines).extra;
+}
+
+double DocumentationCardHeight(const DocumentationCardContent& content, double width)
+{
+    return kDocumentationCardHeight + Wrap(DocumentationBlocks(content, width), kCardLines).extra;
+}
+
+double MessageBoxHeight(const std::string& text, double width, bool large)
+{
+    const TE::Font font = Shell::UiFont(4, 0, large ? 12 : 11);
+    const auto lines = static_cast<double>(Shell::WrapText(text, font, width - 32 - 8, 6).size());
+    return kMessageLineHeight + std::max(0.0, lines - 2) * MessageStep(large);
+}
+
 void DrawStatusCard(Context& context, double width, double height, const BrvColors& colours,
                     const StatusCardContent& content)
 {
@@ -152,16 +244,21 @@ void DrawStatusCard(Context& context, double width, double height, const BrvColo
         line1Colour = colours.placeholderTitle;
         otherColour = colours.placeholderText;
     }
-    const TE::Font font1 = Shell::UiFont(0, 16, 14);
-    const TE::Font font2 = Shell::UiFont(0, 0, 12);
-    const TE::Font font3 = Shell::UiFont(4, 0, 11);
-    const double textWidth = width - 64 - 12;
-    const double mid = height * 0.5;
-    FittedText(context, content.line1, font1, 64, mid - 9, line1Colour, textWidth);
-    FittedText(context, content.line2, font2, 64, mid + 7, otherColour, textWidth);
-    double x3 = 64;
+    // The texts keep the places of a 64-point card, moved to the middle of a
+    // taller one; a wrapped line moves those below it down.
+    const std::vector<TextBlock> blocks = StatusBlocks(content, width);
+    const WrappedBlocks wrapped = Wrap(blocks, kCardLines);
+    const double dy = (height - kStatusCardHeight - wrapped.extra) * 0.5;
+    std::vector<TextBlock> placed = blocks;
+    for (TextBlock& block : placed)
+        block.baseline += dy;
+    DrawBlocks(context, placed, wrapped, {line1Colour, otherColour, otherColour});
     if (!content.placeholder && content.tone != CardTone::None) {
-        const double y = (mid + 21) - 3.5;
+        double line3 = placed[2].baseline;
+        for (std::size_t i = 0; i < 2; ++i)
+            if (wrapped.lines[i].size() > 1)
+                line3 += static_cast<double>(wrapped.lines[i].size() - 1) * placed[i].step;
+        const double y = line3 - 3.5;
         context.SetForeColor(kWhite);
         context.SetLineWidth(1.5);
         if (content.tone == CardTone::Ok) {
@@ -171,10 +268,6 @@ void DrawStatusCard(Context& context, double width, double height, const BrvColo
             Polyline(context, {{69, y - 1.25}, {69, y + 1.25}});
         }
     }
-    if (content.tone != CardTone::None) {
-        x3 = 78;
-    }
-    FittedText(context, content.line3, font3, x3, mid + 21, otherColour, textWidth - (x3 - 64));
 }
 
 void DrawDocumentationCard(Context& context, double width, double height, const BrvColors& colours,
@@ -182,13 +275,10 @@ void DrawDocumentationCard(Context& context, double width, double height, const 
 {
     const double top = std::trunc((height - 16) * 0.5);
     Shell::DrawResourceIcon(context, 2, top, 18, top + 16, kDocumentsIcon);
-    const TE::Font font1 = Shell::UiFont(0, 0, 12);
-    const TE::Font font2 = Shell::UiFont(4, 0, 11);
-    const double textWidth = width - 26 - 2;
-    FittedText(context, content.line1, font1, 26, height * 0.5 - 2,
-               content.placeholder ? colours.secondaryText : colours.bodyText, textWidth);
-    FittedText(context, content.line2, font2, 26, height * 0.5 + 11,
-               content.warning ? colours.warningColour : colours.secondaryText, textWidth);
+    const std::vector<TextBlock> blocks = DocumentationBlocks(content, width);
+    DrawBlocks(context, blocks, Wrap(blocks, kCardLines),
+               {content.placeholder ? colours.secondaryText : colours.bodyText,
+                content.warning ? colours.warningColour : colours.secondaryText});
 }
 
 void DrawMessageBox(Context& context, double width, double height, const BrvColors& colours, MessageType type,
@@ -200,13 +290,18 @@ void DrawMessageBox(Context& context, double width, double height, const BrvColo
     Shell::FillRoundRect(context, 0, 0, width, height, 6, fill);
     DrawMessageIcon(context, 17, height * 0.5, type, colours);
     const TE::Font font = Shell::UiFont(4, 0, large ? 12 : 11);
-    const std::vector<std::string> lines = Shell::WrapText(text, font, width - 32 - 8, 2);
+    // As many lines as the box holds: two in a box of the line's own height.
+    const double step = MessageStep(large);
+    const int fits = 2 + static_cast<int>(std::max(0.0, std::floor((height - kMessageLineHeight) / step + 1e-9)));
+    const std::vector<std::string> lines = Shell::WrapText(text, font, width - 32 - 8, fits);
     if (lines.size() == 1) {
         Text(context, lines[0], font, 32, (CapHeight(font) + height) * 0.5, colours.bodyText);
-    } else if (lines.size() >= 2) {
-        const double first = height * 0.5 - 2;
-        Text(context, lines[0], font, 32, first, colours.bodyText);
-        Text(context, lines[1], font, 32, first + (large ? 13 : 12), colours.bodyText);
+        return;
+    }
+    double y = height * 0.5 - 2 - static_cast<double>(lines.size() - 2) * step * 0.5;
+    for (const std::string& line : lines) {
+        Text(context, line, font, 32, y, colours.bodyText);
+        y += step;
     }
 }
 

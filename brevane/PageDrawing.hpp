@@ -52,6 +52,12 @@ void DrawSectionBar(Context& context, double width, double height, const BrvColo
                     const std::string& summary, bool open, bool hovered);
 void DrawPlainSectionBar(Context& context, double width, double height, const BrvColors& colours,
                          const std::string& title, const std::string& summary);
+// The heights the cards and the message line need for their wrapped texts: 64,
+// 30 and 30 when each text takes one line (the message line two).
+double StatusCardHeight(const StatusCardContent& content, double width);
+double DocumentationCardHeight(const DocumentationCardContent& content, double width);
+double MessageBoxHeight(const std::string& text, double width, bool large);
+
 void DrawStatusCard(Context& context, double width, double height, const BrvColors& colours,
                     const StatusCardContent& content);
 void DrawDocumentationCard(Context& context, double width, double height, const BrvColors& colours,

@@ -172,7 +172,8 @@ void HomePage::UpdateHomeButtons()
     PlaceRect(updatesTitle_, 12, u, 256, 24);
     const std::string text = UpdatesText(status);
     updatesText_.SetText(Uni(text));
-    const auto h = static_cast<std::int16_t>(std::floor(MeasureWrappedBlock(text, true, 252) + 4));
+    // The text's height as the host draws it: wrapped at the item's width.
+    const auto h = static_cast<std::int16_t>(std::floor(StaticTextHeight(text, true, 256) + 4));
     PlaceRect(updatesText_, 12, static_cast<std::int16_t>(u + 28), 256, h);
     auto y = static_cast<std::int16_t>(u + 36 + h);
     for (DG::Button* button : {&download_, &installChoice_, &goBack_, &installOthers_}) {

@@ -64,7 +64,8 @@ void LegacyPage::LayoutLegacyPage()
     PlaceRect(notice_, 12, 12, 256, n);
     const std::string explanation = LegacyExplanation(kind_);
     status_.SetText(Uni(explanation));
-    const auto m = static_cast<std::int16_t>(std::floor(MeasureWrappedBlock(explanation, true, 248) + 6));
+    // The text's height as the host draws it: wrapped at the item's width.
+    const auto m = static_cast<std::int16_t>(std::floor(StaticTextHeight(explanation, true, 256) + 6));
     PlaceRect(status_, 12, static_cast<std::int16_t>(n + 20), 256, m);
     auto y = static_cast<std::int16_t>(n + 20 + m + 10);
     PlaceRect(reveal_, 12, y, 256, 28);

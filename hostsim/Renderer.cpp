@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace HostSim {
 
@@ -72,6 +74,19 @@ void Text(cairo_t* cr, const GS::UniString& text, const TE::Font& font, double x
     target.DrawPlainText(text, font, x, baseline);
 }
 
+// While the texts of a panel are gathered: the texts Fit and FitMiddle
+// shortened.
+std::vector<std::string>* gShortened = nullptr;
+// The item being drawn, while the texts are gathered.
+const DGHost::ItemState* gDrawing = nullptr;
+
+GS::UniString Shortened(const GS::UniString& text)
+{
+    if (gShortened != nullptr)
+        gShortened->push_back(text.ToUtf8());
+    return text;
+}
+
 // The text shortened with "…" to `width`.
 GS::UniString Fit(const GS::UniString& text, const TE::Font& font, double width)
 {
@@ -82,9 +97,9 @@ GS::UniString Fit(const GS::UniString& text, const TE::Font& font, double width)
         units.pop_back();
         const GS::UniString shorter(units + u"\u2026");
         if (TE::textEngine.GetTextWidth(shorter, font) <= width)
-            return shorter;
+            return Shortened(shorter);
     }
-    return GS::UniString(u"\u2026");
+    return Shortened(GS::UniString(u"\u2026"));
 }
 
 // The text shortened in its middle with "…" to `width`: as much of its end
@@ -98,9 +113,9 @@ GS::UniString FitMiddle(const GS::UniString& text, const TE::Font& font, double 
         const std::size_t head = (keep + 1) / 2;
         const GS::UniString shorter(units.substr(0, head) + u"\u2026" + units.substr(units.size() - (keep - head)));
         if (TE::textEngine.GetTextWidth(shorter, font) <= width)
-            return shorter;
+            return Shortened(shorter);
     }
-    return GS::UniString(u"\u2026");
+    return Shortened(GS::UniString(u"\u2026"));
 }
 
 // One line of text placed in a box of `w` × `h`, vertically centred.
@@ -546,7 +561,10 @@ void DrawPanel(cairo_t* cr, const DGHost::PanelState& panel, double width, doubl
         cairo_rectangle(cr, 0.0, 0.0, item->rect.GetWidth(), item->rect.GetHeight());
         cairo_clip(cr);
         cairo_new_path(cr);
+        const DGHost::ItemState* outer = gDrawing;
+        gDrawing = item.get();
         DrawItem(cr, *item, look);
+        gDrawing = outer;
         cairo_restore(cr);
     }
 }
@@ -564,6 +582,101 @@ bool SnapshotPanel(const DG::Panel& panel, const std::filesystem::path& file, do
     HostDraw::CairoImage image(state.width, state.height, scale);
     DrawPanel(image.Context(), state, state.width, state.height, TheLook());
     return image.WritePng(file, error);
+}
+
+namespace {
+
+// The colour most pixels of the box have in the surface (scale 1).
+Gfx::Color CommonColour(cairo_surface_t* surface, double left, double top, double right, double bottom)
+{
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<std::pair<std::uint32_t, int>> counts;
+    const int x0 = std::clamp(static_cast<int>(std::floor(left)), 0, width);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(right)), 0, width);
+    const int y0 = std::clamp(static_cast<int>(std::floor(top)), 0, height);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(bottom)), 0, height);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            std::uint32_t pixel = 0;
+            std::memcpy(&pixel, data + y * stride + x * 4, 4);
+            auto it = std::find_if(counts.begin(), counts.end(), [pixel](const auto& c) { return c.first == pixel; });
+            if (it == counts.end())
+                counts.emplace_back(pixel, 1);
+            else
+                ++it->second;
+        }
+    if (counts.empty())
+        return {};
+    const std::uint32_t p = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first;
+    const auto a = static_cast<std::uint8_t>(p >> 24);
+    const auto un = [a](std::uint32_t c) {
+        return static_cast<std::uint8_t>(a == 0 ? 0 : std::min<std::uint32_t>(255, (c & 0xFF) * 255 / a));
+    };
+    return Gfx::Color(un(p >> 16), un(p >> 8), un(p), a);
+}
+
+Gfx::Color Over(const Gfx::Color& top, const Gfx::Color& under)
+{
+    const double a = top.alpha / 255.0;
+    const auto mix = [a](std::uint8_t t, std::uint8_t u) {
+        return static_cast<std::uint8_t>(std::lround(t * a + u * (1.0 - a)));
+    };
+    return Gfx::Color(mix(top.red, under.red), mix(top.green, under.green), mix(top.blue, under.blue), 255);
+}
+
+} // namespace
+
+std::vector<DrawnText> DrawnTexts(const DG::Panel& panel)
+{
+    const DGHost::PanelState& state = panel.State();
+    std::vector<DrawnText> texts;
+    if (!state.valid || state.width <= 0 || state.height <= 0)
+        return texts;
+    std::vector<std::string> shortened;
+    gShortened = &shortened;
+    HostDraw::WatchTexts(
+        [&](const HostDraw::TextInk& ink) {
+            DrawnText t;
+            t.text = ink.text;
+            t.left = ink.left;
+            t.top = ink.top;
+            t.right = ink.right;
+            t.bottom = ink.bottom;
+            t.capTop = ink.capTop;
+            t.baseline = ink.baseline;
+            t.size = ink.size;
+            t.bold = ink.bold;
+            if (gDrawing != nullptr) {
+                t.item = DGHost::Describe(*gDrawing->panel) + " item " + std::to_string(gDrawing->index) + " (" +
+                         DGHost::KindName(gDrawing->kind) + ")";
+                t.enabled = gDrawing->enabled;
+            }
+            t.clipLeft = ink.clipLeft;
+            t.clipTop = ink.clipTop;
+            t.clipRight = ink.clipRight;
+            t.clipBottom = ink.clipBottom;
+            t.color = ink.color;
+            t.shortenedByHost = std::find(shortened.begin(), shortened.end(), ink.text) != shortened.end();
+            texts.push_back(t);
+        },
+        false);
+    const Look look = TheLook();
+    HostDraw::CairoImage under(state.width, state.height, 1.0);
+    DrawPanel(under.Context(), state, state.width, state.height, look);
+    HostDraw::WatchTexts({}, true);
+    gShortened = nullptr;
+    for (DrawnText& t : texts) {
+        // What lies under the letters, from a capital's top down.
+        t.background = Over(CommonColour(under.Surface(), t.left, t.capTop, t.right, t.bottom), look.window);
+        t.color = Over(t.color, t.background);
+    }
+    return texts;
 }
 
 } // namespace HostSim

@@ -6,6 +6,7 @@
 #include "platform/LocalTime.hpp"
 #include "shell/kit/Painters.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -48,6 +49,21 @@ void DrawEmptyCard(NewDisplay::NativeContext& context, double w, double h, const
     Shell::DrawDashedCard(context, w, h, colors, "", "");
     const double th = Shell::DrawWrappedText(context, title, 12, 6, true, false, colors[Shell::text], w - 24);
     Shell::DrawTextLine(context, detail, 12, 6 + th + 12, false, true, colors[Shell::secondaryText], w - 24);
+}
+
+// The title of a collapsed row wraps to the row's text width.
+constexpr double kCollapsedTextWidth = kRowWidth - 44;
+
+std::vector<std::string> CollapsedLines(const MessageView& view)
+{
+    return Shell::WrapLines(view.title, false, false, kCollapsedTextWidth);
+}
+
+// A collapsed row is 28 high, and a line higher for each further line of its title.
+std::int16_t CollapsedHeight(const MessageView& view)
+{
+    const std::size_t lines = std::max<std::size_t>(1, CollapsedLines(view).size());
+    return static_cast<std::int16_t>(kCollapsedHeight + 16 * static_cast<int>(lines - 1));
 }
 
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -167,18 +183,35 @@ void MessagesPage::OnHidden()
 void MessagesPage::ChooseExpandedMessages()
 {
     collapsed_.assign(views_.size(), true);
+    // Docked, the rows expand only as far as the room leaves the page's
+    // header, every row collapsed and the buttons in sight.
+    double room = 1e9;
+    if (Room() > 0) {
+        room = Room() - 44.0 - 8 - 36;
+        for (const MessageView& view : views_)
+            room -= CollapsedHeight(view) + 4;
+    }
     double total = 0;
+    double grown = 0;
     for (std::size_t i = 0; i < views_.size(); ++i) {
         const MessageView& view = views_[i];
         const bool forced = userExpanded_.count(view.id) != 0;
         if (!forced && !view.unread && !view.important)
             continue;
         const double h = MessageHeight(view) + (view.link.empty() ? 4 : 36);
-        if (!forced && i > 0 && total + h > kExpandedBudget)
+        const double growth = h - (CollapsedHeight(view) + 4);
+        if (!forced && i > 0 && (total + h > kExpandedBudget || grown + growth > room))
             continue;
         collapsed_[i] = false;
         total += h;
+        grown += growth;
     }
+}
+
+void MessagesPage::OnRoomChanged()
+{
+    renderKey_.clear();
+    Refresh();
 }
 
 void MessagesPage::LayoutMessages()
@@ -199,7 +232,7 @@ void MessagesPage::LayoutMessages()
         link.SetVisibility(hasLink);
         if (!shown)
             continue;
-        const std::int16_t rowHeight = collapsed_[i] ? kCollapsedHeight : MessageHeight(views_[i]);
+        const std::int16_t rowHeight = collapsed_[i] ? CollapsedHeight(views_[i]) : MessageHeight(views_[i]);
         PlaceRect(item, kLeft, y, kRowWidth, rowHeight);
         y = static_cast<std::int16_t>(y + rowHeight);
         if (hasLink) {
@@ -332,7 +365,12 @@ void MessagesPage::DrawRow(NewDisplay::NativeContext& context, std::size_t row, 
     if (collapsed_[row]) {
         Shell::FillPolygon(context, {{4, h / 2 - 4}, {9, h / 2}, {4, h / 2 + 4}},
                            view.unread ? colors[Shell::accent] : colors[Shell::secondaryText]);
-        Shell::DrawTextLine(context, view.title, 16, h / 2 + 4.5, false, false, colors[Shell::text], w - 44);
+        const std::vector<std::string> lines = CollapsedLines(view);
+        double y = h / 2 + 4.5 - 8 * static_cast<double>(lines.empty() ? 0 : lines.size() - 1);
+        for (const std::string& line : lines) {
+            Shell::DrawTextLine(context, line, 16, y, false, false, colors[Shell::text], w - 44);
+            y += 16;
+        }
         DrawCloseMark(context, w, h / 2 - 6, colors[Shell::secondaryText]);
         return;
     }
@@ -343,7 +381,9 @@ void MessagesPage::DrawRow(NewDisplay::NativeContext& context, std::size_t row, 
         Shell::FillDot(context, 15, 14, 3, colors[Shell::accent]);
         x = 22;
     }
-    const Shell::Rgba& c = view.important ? colors[Shell::accent] : colors[Shell::secondaryText];
+    // The accent is for marks; the line of an important message is text, in
+    // the orange that reads on the page.
+    const Shell::Rgba& c = view.important ? colors[Shell::orange] : colors[Shell::secondaryText];
     Shell::DrawTextLine(context, MessageTypeLabel(view.type, view.language) + " \xC2\xB7 " + view.fromDate, x, 18,
                         false, true, c, w - x - 24);
     DrawCloseMark(context, w, 8, c);

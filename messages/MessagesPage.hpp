@@ -47,6 +47,8 @@ public:
     void Refresh() override;
     void OnShown() override;
     void OnHidden() override;
+    // Docked, fewer rows expand when the room is short.
+    void OnRoomChanged() override;
 
     void ButtonClicked(const DG::ButtonClickEvent& ev) override;
     void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;

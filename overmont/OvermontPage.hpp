@@ -42,7 +42,17 @@ struct SelectionCard {
     GS::UniString subtitle;
     std::vector<std::int32_t> positions; // of the selected elements in the stack, in stack order
     std::int32_t stackCount = 0;
+    // The title and the subtitle wrapped to the card's width; the card grows
+    // by a line's height for each line beyond the first.
+    std::vector<std::string> titleLines;
+    std::vector<std::string> subtitleLines;
 };
+
+// Wraps the card's title (at most three lines) and subtitle (at most two) to
+// the text room of a card `width` wide.
+void WrapSelectionCard(SelectionCard& card, double width);
+// The card's height for its wrapped lines: 56 with one line of each.
+std::int16_t SelectionCardHeight(const SelectionCard& card);
 
 // The page's colours, from the shared theme.
 struct OvtColors {
@@ -77,6 +87,7 @@ public:
     void OnIdle() override;
     void OnShown() override;
     void OnItemsEnabled() override;
+    void OnRoomChanged() override;
 
     void ButtonClicked(const DG::ButtonClickEvent& ev) override;
     void CheckItemChanged(const DG::CheckItemChangeEvent& ev) override;
@@ -117,11 +128,35 @@ public:
     bool HasHeightColumn() const { return hasHeightColumn_; }
     const CutPlaneField& CutPlane() const { return cutPlane_; }
 
+    // The list holds at most this many of the rows at a time: a window of
+    // them around the selection, with a row above and below it that counts
+    // the rows left out and shows them when clicked.
+    static constexpr std::size_t kListWindow = 2000;
+    // The rows the list shows: rows_[WindowStart()] up to WindowEnd().
+    std::size_t WindowStart() const { return windowStart_; }
+    std::size_t WindowEnd() const { return windowEnd_; }
+
 private:
     void DrawSectionBar(NewDisplay::NativeContext& context, int section) const;
     void DrawSelectionCard(NewDisplay::NativeContext& context) const;
+    void DrawCardTexts(NewDisplay::NativeContext& context, double w, const Shell::Rgba& titleColour,
+                       const Shell::Rgba& subtitleColour) const;
     void RefreshCutPlane(bool force);
     int SectionOfBar(const DG::Item* item) const;
+    // The page's height with the list at its least.
+    int LeastHeight() const;
+    // Docked in too little room for the open sections, closes sections other
+    // than `keep` (View State first, then Draw Order, then the stack) until
+    // they fit.
+    void CloseSectionsThatDoNotFit(int keep);
+    // Fills the list with the window of rows from `start`.
+    void ShowRowWindow(std::size_t start);
+    // Moves the window to the first selected row when it leaves it out.
+    void ShowWindowOfSelection(const std::vector<GS::Guid>& selection);
+    // The list row (from 1) of rows_[row], 0 when the window leaves it out.
+    std::int16_t ListRowOf(std::size_t row) const;
+    bool HasMoreAbove() const { return windowStart_ > 0; }
+    bool HasMoreBelow() const { return windowEnd_ < rows_.size(); }
 
     DG::UserItem orderBar_;
     DG::UserItem cardItem_;
@@ -167,6 +202,8 @@ private:
     std::int32_t pending_ = 0;
     bool hasHeightColumn_ = false;
     std::array<std::int16_t, 3> sectionHeight_{};
+    std::size_t windowStart_ = 0;
+    std::size_t windowEnd_ = 0;
     const DG::Item* hovered_ = nullptr;
     std::int32_t loggedOffsetX_ = -100000;
     std::int32_t loggedOffsetY_ = -100000;

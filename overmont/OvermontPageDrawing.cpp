@@ -2,6 +2,7 @@
 // card with its position strip.
 #include "overmont/OvermontPage.hpp"
 #include "shell/kit/Painters.hpp"
+#include "shell/kit/TextFit.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -10,21 +11,12 @@ namespace OVT {
 
 namespace {
 
-// The host dialog font of a size code (0 large, 4 small) and style (0 plain,
-// 16 bold), at `points` when given.
-TE::Font UiFont(std::int32_t sizeCode, std::int32_t styleCode, double points = 0.0)
-{
-    TE::Font font = DG::GetFont(sizeCode, styleCode);
-    if (points > 0.0 && std::fabs(font.GetSize() - points) > 1e-8)
-        font.SetSize(points);
-    return font;
-}
+using Shell::UiFont;
 
 void Text(NewDisplay::NativeContext& context, const std::string& text, const TE::Font& font, double x, double y,
           const Shell::Rgba& colour, double maxWidth)
 {
-    context.SetForeColor(colour);
-    context.DrawPlainText(GS::UniString::FromUtf8(Shell::EllipsizeText(text, font, maxWidth)), font, x, y);
+    Shell::DrawText(context, Shell::EllipsizeText(text, font, maxWidth), font, x, y, colour);
 }
 
 void Polyline(NewDisplay::NativeContext& context, const std::vector<Shell::Point>& points, const Shell::Rgba& colour,
@@ -35,7 +27,71 @@ void Polyline(NewDisplay::NativeContext& context, const std::vector<Shell::Point
                           width);
 }
 
+// The card's fonts, line steps and text room (the card's width less this).
+struct CardText {
+    TE::Font title;
+    TE::Font subtitle;
+    double titleStep;
+    double subtitleStep;
+    double titleBaseline;    // of the first line
+    double subtitleBaseline; // of the first line, below one title line
+    double margin;
+};
+
+CardText CardTextOf(bool hasSelection)
+{
+    if (hasSelection)
+        return {UiFont(DG::Font::Large, DG::Font::Plain, 12),
+                UiFont(DG::Font::Large, DG::Font::Bold, 17),
+                15,
+                20,
+                22,
+                41,
+                82};
+    return {UiFont(DG::Font::Large, DG::Font::Bold), UiFont(DG::Font::Small, DG::Font::Plain), 16, 14, 24, 40, 66};
+}
+
+std::vector<std::string> Wrapped(const GS::UniString& text, const TE::Font& font, double width, int maxLines)
+{
+    return Shell::WrapWordsLimited(
+        text.ToUtf8(), [&font](const std::string& t) { return Shell::TextWidth(t, font); }, width, maxLines);
+}
+
 } // namespace
+
+void WrapSelectionCard(SelectionCard& card, double width)
+{
+    const CardText t = CardTextOf(card.hasSelection);
+    card.titleLines = Wrapped(card.title, t.title, width - t.margin, 3);
+    card.subtitleLines = Wrapped(card.subtitle, t.subtitle, width - t.margin, 2);
+}
+
+std::int16_t SelectionCardHeight(const SelectionCard& card)
+{
+    const CardText t = CardTextOf(card.hasSelection);
+    const auto more = [](const std::vector<std::string>& lines) {
+        return lines.size() > 1 ? static_cast<double>(lines.size() - 1) : 0.0;
+    };
+    return static_cast<std::int16_t>(56 + more(card.titleLines) * t.titleStep +
+                                     more(card.subtitleLines) * t.subtitleStep);
+}
+
+void OVTPage::DrawCardTexts(NewDisplay::NativeContext& context, double w, const Shell::Rgba& titleColour,
+                            const Shell::Rgba& subtitleColour) const
+{
+    const CardText t = CardTextOf(card_.hasSelection);
+    double y = t.titleBaseline;
+    for (const std::string& line : card_.titleLines) {
+        Text(context, line, t.title, 56, y, titleColour, w - t.margin);
+        y += t.titleStep;
+    }
+    y = t.subtitleBaseline +
+        (card_.titleLines.size() > 1 ? static_cast<double>(card_.titleLines.size() - 1) * t.titleStep : 0.0);
+    for (const std::string& line : card_.subtitleLines) {
+        Text(context, line, t.subtitle, 56, y, subtitleColour, w - t.margin);
+        y += t.subtitleStep;
+    }
+}
 
 void OVTPage::DrawSectionBar(NewDisplay::NativeContext& context, int section) const
 {
@@ -72,7 +128,7 @@ void OVTPage::DrawSectionBar(NewDisplay::NativeContext& context, int section) co
         Polyline(context, {{11.5, m - 3}, {14.5, m}, {11.5, m + 3}}, colors.c[2], 1.6);
     const TE::Font titleFont = UiFont(DG::Font::Large, DG::Font::Bold);
     const TE::Font summaryFont = UiFont(DG::Font::Large, DG::Font::Plain);
-    const double baseline = (titleFont.GetFontFamily().GetCapISize(titleFont.GetSize()) + h) / 2.0;
+    const double baseline = (Shell::CapHeight(titleFont) + h) / 2.0;
     double sw = 0.0;
     if (!summary.empty()) {
         sw = Shell::TextWidth(summary, summaryFont);
@@ -87,7 +143,6 @@ void OVTPage::DrawSelectionCard(NewDisplay::NativeContext& context) const
     const double h = cardItem_.GetHeight();
     const double c = (h - 36) / 2.0;
     const double d = c + 36;
-    const double m = h / 2.0;
     const OvtColors colors = MakeOvtColors(Shell::ThemePalette());
     const Shell::Rgba white(255, 255, 255);
     if (card_.hasSelection) {
@@ -116,8 +171,7 @@ void OVTPage::DrawSelectionCard(NewDisplay::NativeContext& context) const
                 i += r;
             }
         }
-        Text(context, card_.title.ToUtf8(), UiFont(DG::Font::Large, DG::Font::Plain, 12), 56, m - 6, white, w - 82);
-        Text(context, card_.subtitle.ToUtf8(), UiFont(DG::Font::Large, DG::Font::Bold, 17), 56, m + 13, white, w - 82);
+        DrawCardTexts(context, w, white, white);
         return;
     }
     Shell::FillRoundRect(context, 0.5, 0.5, w - 0.5, h - 0.5, 8, colors.c[5]);
@@ -130,8 +184,7 @@ void OVTPage::DrawSelectionCard(NewDisplay::NativeContext& context) const
     context.SetLineWidth(1.5);
     Shell::RoundRectPath(context, 10.75, c + 0.75, 45.25, d - 0.75, 7);
     Shell::DrawResourceIcon(context, 10, c, 46, d, static_cast<std::int16_t>(DrawOrderUtils::ListIconId(19)));
-    Text(context, card_.title.ToUtf8(), UiFont(DG::Font::Large, DG::Font::Bold), 56, m - 4, colors.c[7], w - 66);
-    Text(context, card_.subtitle.ToUtf8(), UiFont(DG::Font::Small, DG::Font::Plain), 56, m + 12, colors.c[8], w - 66);
+    DrawCardTexts(context, w, colors.c[7], colors.c[8]);
 }
 
 } // namespace OVT

@@ -243,9 +243,12 @@ void OnePalette::UpdatePageActivation()
 
 void OnePalette::RelayoutPalette(bool keepHeight)
 {
-    const Page* page = PageAt(currentTab_);
+    Page* page = PageAt(currentTab_);
     if (inRelayout_ || !tabControl_ || page == nullptr)
         return;
+    // Docked, the page fits itself into the host's height before the palette
+    // reads it; floating, the palette grows to the page.
+    page->SetRoom(IsDocked() ? GetClientHeight() : 0);
     inRelayout_ = true;
     std::int16_t width = 0;
     std::int16_t height = 0;

@@ -1,7 +1,7 @@
 #include "terranel/DialogCards.hpp"
 
+#include "host/dg/Types.hpp"
 #include "shell/kit/Painters.hpp"
-#include "terranel/UiFont.hpp"
 
 #include <cmath>
 #include <string>
@@ -12,18 +12,6 @@ namespace TRN {
 namespace {
 
 const Rgba kWhite{255, 255, 255, 255};
-
-void DrawText(NewDisplay::NativeContext& context, const std::string& text, const TE::Font& font, double x,
-              double baseline, const Rgba& colour)
-{
-    context.SetForeColor(colour);
-    context.DrawPlainText(GS::UniString::FromUtf8(text), font, x, baseline);
-}
-
-double CapHeight(const TE::Font& font)
-{
-    return font.GetFontFamily().GetCapISize(font.GetSize());
-}
 
 void StrokeRoundRect(NewDisplay::NativeContext& context, double left, double top, double right, double bottom,
                      double radius, const Rgba& colour, double lineWidth)
@@ -45,18 +33,18 @@ void DrawSectionCard(NewDisplay::NativeContext& context, double width, double he
                      const GS::UniString& title, const GS::UniString& detail)
 {
     Shell::FillRoundRect(context, 0, 0, width, height, 6, theme.sectionFill);
-    const TE::Font titleFont = UiFont(kLargeFont, kBoldStyle);
-    const TE::Font detailFont = UiFont(kLargeFont, kPlainStyle);
-    const double baseline = (CapHeight(titleFont) + height) / 2;
+    const TE::Font titleFont = Shell::UiFont(DG::Font::Large, DG::Font::Bold);
+    const TE::Font detailFont = Shell::UiFont(DG::Font::Large, DG::Font::Plain);
+    const double baseline = (Shell::CapHeight(titleFont) + height) / 2;
     double titleWidth = width - 20;
     if (!detail.IsEmpty()) {
         const std::string shown = Shell::EllipsizeText(detail.ToUtf8(), detailFont, (width - 20) * 0.65);
         const double w = Shell::TextWidth(shown, detailFont);
-        DrawText(context, shown, detailFont, width - 10 - w, baseline, theme.sectionDetail);
+        Shell::DrawText(context, shown, detailFont, width - 10 - w, baseline, theme.sectionDetail);
         titleWidth -= w + 12;
     }
-    DrawText(context, Shell::EllipsizeText(title.ToUtf8(), titleFont, titleWidth), titleFont, 10, baseline,
-             theme.sectionTitle);
+    Shell::DrawText(context, Shell::EllipsizeText(title.ToUtf8(), titleFont, titleWidth), titleFont, 10, baseline,
+                    theme.sectionTitle);
 }
 
 void DrawFileCard(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme,
@@ -80,17 +68,17 @@ void DrawFileCard(NewDisplay::NativeContext& context, double width, double heigh
         textColour = theme.emptyCardText;
     }
     const double available = width - 78;
-    const TE::Font titleFont = UiFont(kLargeFont, kBoldStyle, 14);
-    const TE::Font detailFont = UiFont(kLargeFont, kPlainStyle, 12);
-    const TE::Font footnoteFont = UiFont(kSmallFont, kPlainStyle, 11);
-    DrawText(context, Shell::EllipsizeText(info.title.ToUtf8(), titleFont, available), titleFont, 64, height / 2 - 9,
-             titleColour);
-    DrawText(context, Shell::EllipsizeText(info.detail.ToUtf8(), detailFont, available), detailFont, 64, height / 2 + 7,
-             textColour);
+    const TE::Font titleFont = Shell::UiFont(DG::Font::Large, DG::Font::Bold, 14);
+    const TE::Font detailFont = Shell::UiFont(DG::Font::Large, DG::Font::Plain, 12);
+    const TE::Font footnoteFont = Shell::UiFont(DG::Font::Small, DG::Font::Plain, 11);
+    Shell::DrawText(context, Shell::EllipsizeText(info.title.ToUtf8(), titleFont, available), titleFont, 64,
+                    height / 2 - 9, titleColour);
+    Shell::DrawText(context, Shell::EllipsizeText(info.detail.ToUtf8(), detailFont, available), detailFont, 64,
+                    height / 2 + 7, textColour);
     const std::string footnote = info.footnoteIsPath
                                      ? Shell::EllipsizeTextStart(info.footnote.ToUtf8(), footnoteFont, available)
                                      : Shell::EllipsizeText(info.footnote.ToUtf8(), footnoteFont, available);
-    DrawText(context, footnote, footnoteFont, 64, height / 2 + 21, textColour);
+    Shell::DrawText(context, footnote, footnoteFont, 64, height / 2 + 21, textColour);
 }
 
 void DrawMessageCard(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme,
@@ -101,13 +89,13 @@ void DrawMessageCard(NewDisplay::NativeContext& context, double width, double he
                                                    : theme.messageFill;
     Shell::FillRoundRect(context, 0, 0, width, height, 6, fill);
     DrawStatusIcon(context, 21, height / 2, kind, theme);
-    const TE::Font font = UiFont(kLargeFont, kPlainStyle, 12);
+    const TE::Font font = Shell::UiFont(DG::Font::Large, DG::Font::Plain, 12);
     const std::vector<std::string> lines = Shell::WrapText(text.ToUtf8(), font, width - 52, 2);
     if (lines.size() == 1) {
-        DrawText(context, lines[0], font, 40, (CapHeight(font) + height) / 2, theme.messageText);
+        Shell::DrawText(context, lines[0], font, 40, (Shell::CapHeight(font) + height) / 2, theme.messageText);
     } else if (lines.size() >= 2) {
-        DrawText(context, lines[0], font, 40, height / 2 - 2, theme.messageText);
-        DrawText(context, lines[1], font, 40, height / 2 + 13, theme.messageText);
+        Shell::DrawText(context, lines[0], font, 40, height / 2 - 2, theme.messageText);
+        Shell::DrawText(context, lines[1], font, 40, height / 2 + 13, theme.messageText);
     }
 }
 

@@ -1,9 +1,9 @@
 #include "terranel/PanePainters.hpp"
 
+#include "host/dg/Types.hpp"
 #include "shell/kit/Painters.hpp"
 #include "terranel/LayerColours.hpp"
 #include "terranel/PreviewModel.hpp"
-#include "terranel/UiFont.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,24 +12,17 @@ namespace TRN {
 
 TE::Font PaneTitleFont()
 {
-    return UiFont(kSmallFont, kBoldStyle, 11);
+    return Shell::UiFont(DG::Font::Small, DG::Font::Bold, 11);
 }
 
 TE::Font PaneTextFont()
 {
-    return UiFont(kSmallFont, kPlainStyle, 11);
+    return Shell::UiFont(DG::Font::Small, DG::Font::Plain, 11);
 }
 
 TE::Font PaneMessageFont()
 {
-    return UiFont(kLargeFont, kPlainStyle, 12);
-}
-
-void DrawUtf8Text(NewDisplay::NativeContext& context, const std::string& text, const TE::Font& font, double x,
-                  double baseline, const Rgba& colour)
-{
-    context.SetForeColor(colour);
-    context.DrawPlainText(GS::UniString::FromUtf8(text), font, x, baseline);
+    return Shell::UiFont(DG::Font::Large, DG::Font::Plain, 12);
 }
 
 void StrokeRectangle(NewDisplay::NativeContext& context, double left, double top, double right, double bottom)
@@ -48,7 +41,19 @@ void DrawPaneFrame(NewDisplay::NativeContext& context, double width, double heig
     context.SetForeColor(theme.paneFrame);
     context.SetLineWidth(1);
     StrokeRectangle(context, 0.5, 0.5, width - 0.5, height - 0.5);
-    DrawUtf8Text(context, title, PaneTitleFont(), 10, 18, theme.paneTitle);
+    if (!title.empty())
+        DrawPaneTitle(context, theme, title);
+}
+
+void DrawPaneTitle(NewDisplay::NativeContext& context, const PreviewTheme& theme, const std::string& title)
+{
+    Shell::DrawText(context, title, PaneTitleFont(), 10, 18, theme.paneTitle);
+}
+
+void DrawLabelBands(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme)
+{
+    Shell::FillRectangle(context, 1, 1, width - 1, kLabelBandTop, theme.paneBackground);
+    Shell::FillRectangle(context, 1, height - kLabelBandBottom, width - 1, height - 1, theme.paneBackground);
 }
 
 void DrawPaneMessage(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme,
@@ -56,7 +61,7 @@ void DrawPaneMessage(NewDisplay::NativeContext& context, double width, double he
 {
     const TE::Font font = PaneMessageFont();
     const std::string shown = Shell::EllipsizeText(text, font, width - 24);
-    DrawUtf8Text(context, shown, font, (width - Shell::TextWidth(shown, font)) / 2, height / 2 + 4, theme.paneText);
+    Shell::DrawText(context, shown, font, (width - Shell::TextWidth(shown, font)) / 2, height / 2 + 4, theme.paneText);
 }
 
 void DrawLitLayerLabel(NewDisplay::NativeContext& context, const PreviewTheme& theme, const PreviewModel& model,
@@ -72,8 +77,8 @@ void DrawLitLayerLabel(NewDisplay::NativeContext& context, const PreviewTheme& t
     const std::int32_t colourIndex = layer < model.layerColourIndex.size() ? model.layerColourIndex[layer] : 7;
     Shell::FillRectangle(context, w + 22, 9, w + 30, 17, ContrastingColour(colourIndex, theme));
     const TE::Font font = PaneTextFont();
-    DrawUtf8Text(context, Shell::EllipsizeText(model.layerNames[layer], font, available), font, w + 34, 18,
-                 theme.paneTitle);
+    Shell::DrawText(context, Shell::EllipsizeText(model.layerNames[layer], font, available), font, w + 34, 18,
+                    theme.paneTitle);
 }
 
 void DrawNorthArrow(NewDisplay::NativeContext& context, const PreviewTheme& theme, double x, double y, double dx,
@@ -90,7 +95,7 @@ void DrawNorthArrow(NewDisplay::NativeContext& context, const PreviewTheme& them
                         {x - 3 * ux, y - 3 * uy},
                         {x - 6 * ux + 5 * uy, y - 6 * uy - 5 * ux}},
                        theme.paneTitle);
-    DrawUtf8Text(context, "N", UiFont(kSmallFont, kBoldStyle, 10), x - 20, y + 4, theme.paneTitle);
+    Shell::DrawText(context, "N", Shell::UiFont(DG::Font::Small, DG::Font::Bold, 10), x - 20, y + 4, theme.paneTitle);
 }
 
 namespace {

@@ -25,13 +25,17 @@ TE::Font PaneTextFont();
 // The large plain dialog font at 12 points: the centred pane message.
 TE::Font PaneMessageFont();
 
-// A UTF-8 text in `font` and `colour` at a left x and a baseline.
-void DrawUtf8Text(NewDisplay::NativeContext& context, const std::string& text, const TE::Font& font, double x,
-                  double baseline, const Rgba& colour);
-
 // The whole pane in the pane background, its frame, and the title at (10, 18).
 void DrawPaneFrame(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme,
                    const std::string& title);
+// The pane's title at the top left.
+void DrawPaneTitle(NewDisplay::NativeContext& context, const PreviewTheme& theme, const std::string& title);
+// The pane's label bands, its top and its foot, in the pane's ground: what is
+// drawn on them afterwards (the title, the extent, the north arrow, the
+// legend) stands over the survey's marks.
+inline constexpr double kLabelBandTop = 28;
+inline constexpr double kLabelBandBottom = 26;
+void DrawLabelBands(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme);
 // A message centred on the pane.
 void DrawPaneMessage(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme,
                      const std::string& text);

@@ -11,6 +11,9 @@
 #include "terranel/IntegerText.hpp"
 #include "terranel/TerranelSettings.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace TRN {
 namespace {
 
@@ -44,14 +47,7 @@ TRNPage::TRNPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t
     generate_.SetText(Uni("Generate Mesh from DXF\xE2\x80\xA6"));
     generate_.SetIcon(DG::Icon(ACAPI_GetOwnResModule(), kGenerateIcon));
 
-    // The icon, the file name shortened in its middle, the date at the right.
-    const auto w = recent_.GetWidth();
-    recent_.SetTabFieldCount(3);
-    recent_.SetTabFieldProperties(1, 0, 24, DG::Justification::Center, DG::Truncation::None);
-    recent_.SetTabFieldProperties(2, 24, static_cast<std::int16_t>(w - 74), DG::Justification::Left,
-                                  DG::Truncation::Middle);
-    recent_.SetTabFieldProperties(3, static_cast<std::int16_t>(w - 74), static_cast<std::int16_t>(w - 6),
-                                  DG::Justification::Right, DG::Truncation::End);
+    SetRecentColumns(0);
 
     generate_.Attach(*this);
     recent_.Attach(*this);
@@ -92,6 +88,20 @@ void TRNPage::Refresh()
     result_.Redraw();
 }
 
+void TRNPage::SetRecentColumns(double dateWidth)
+{
+    // The icon, the file name shortened in its middle, the date at the right:
+    // 68 points, or as wide as the widest date and the cell's padding.
+    const auto w = recent_.GetWidth();
+    const auto date = static_cast<std::int16_t>(std::max(68.0, std::ceil(dateWidth) + 9));
+    recent_.SetTabFieldCount(3);
+    recent_.SetTabFieldProperties(1, 0, 24, DG::Justification::Center, DG::Truncation::None);
+    recent_.SetTabFieldProperties(2, 24, static_cast<std::int16_t>(w - 6 - date), DG::Justification::Left,
+                                  DG::Truncation::Middle);
+    recent_.SetTabFieldProperties(3, static_cast<std::int16_t>(w - 6 - date), static_cast<std::int16_t>(w - 6),
+                                  DG::Justification::Right, DG::Truncation::End);
+}
+
 void TRNPage::RefreshRecentList()
 {
     rows_.clear();
@@ -103,6 +113,12 @@ void TRNPage::RefreshRecentList()
         row.dateText = row.missing ? "missing" : FormatRelativeDate(file.opened, false);
         rows_.push_back(std::move(row));
     }
+
+    double dateWidth = 0;
+    const TE::Font listFont = DG::GetFont(DG::Font::Small, DG::Font::Plain);
+    for (const RecentRow& row : rows_)
+        dateWidth = std::max(dateWidth, Shell::TextWidth(row.dateText, listFont));
+    SetRecentColumns(dateWidth);
 
     const Shell::ThemeColors theme = Shell::ThemePalette();
     const DG::Icon icon(ACAPI_GetOwnResModule(), Resources::kRecentFileIcon);
@@ -184,7 +200,8 @@ void TRNPage::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
 
 void TRNPage::DrawRecentTitle(NewDisplay::NativeContext& context) const
 {
-    const std::size_t count = Settings().recent.size();
+    // The rows the list shows, which the settings may have outrun.
+    const std::size_t count = rows_.size();
     Shell::DrawSectionHeader(context, recentTitle_.GetClientWidth(), recentTitle_.GetClientHeight(),
                              Shell::ThemePalette(), "Recent Files", count == 0 ? "" : std::to_string(count));
 }

@@ -45,6 +45,8 @@ public:
     const std::vector<RecentRow>& Rows() const { return rows_; }
 
 private:
+    // The list's three fields, the date's as wide as `dateWidth` needs.
+    void SetRecentColumns(double dateWidth);
     void DrawRecentTitle(NewDisplay::NativeContext& context) const;
     void DrawResultTitle(NewDisplay::NativeContext& context) const;
     void DrawResult(NewDisplay::NativeContext& context) const;

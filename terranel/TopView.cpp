@@ -169,7 +169,7 @@ double DrawExtentText(const TopPane& pane, const std::optional<PlaneBox>& box)
         text = "\xC3\x97" + FormatFixed(pane.view.topZoom, 0) + "  " + text;
     const TE::Font font = PaneTextFont();
     const double w = Shell::TextWidth(text, font);
-    DrawUtf8Text(pane.context, text, font, right - w, 18, pane.theme.paneText);
+    Shell::DrawText(pane.context, text, font, right - w, 18, pane.theme.paneText);
     return right - w - 12;
 }
 
@@ -189,7 +189,7 @@ void DrawLegend(const TopPane& pane, bool originShown)
     double t = 10;
     if (24 + pointsWidth <= limit) {
         Shell::FillRectangle(context, 13, h - 16.5, 16, h - 13.5, theme.pointColour);
-        DrawUtf8Text(context, points, font, 24, baseline, theme.paneText);
+        Shell::DrawText(context, points, font, 24, baseline, theme.paneText);
         t = 38 + pointsWidth;
     }
     // Draws the item when it fits and moves the cursor past it.
@@ -198,7 +198,7 @@ void DrawLegend(const TopPane& pane, bool originShown)
         if (t + 14 + w > limit)
             return;
         symbol(t);
-        DrawUtf8Text(context, text, font, t + 14, baseline, theme.paneText);
+        Shell::DrawText(context, text, font, t + 14, baseline, theme.paneText);
         t += w + 28;
     };
     if (!model.removedPoints.empty())
@@ -224,8 +224,8 @@ void DrawPickHint(const TopPane& pane)
                                                           "0.00)."
                                                         : pane.view.pickHint;
     const TE::Font font = PaneTextFont();
-    DrawUtf8Text(pane.context, Shell::EllipsizeText(hint, font, pane.width - 20), font, 10, pane.height - 11,
-                 pane.theme.paneTitle);
+    Shell::DrawText(pane.context, Shell::EllipsizeText(hint, font, pane.width - 20), font, 10, pane.height - 11,
+                    pane.theme.paneTitle);
 }
 
 } // namespace
@@ -234,13 +234,15 @@ void DrawTopView(NewDisplay::NativeContext& context, double width, double height
                  const PreviewModel& model, const PreviewViewState& view)
 {
     static const std::string kTitle = "Top view";
-    DrawPaneFrame(context, width, height, theme, kTitle);
+    DrawPaneFrame(context, width, height, theme, {});
     if (!model.hasData) {
+        DrawPaneTitle(context, theme, kTitle);
         DrawPaneMessage(context, width, height, theme, "Open a DXF file to see the survey from above.");
         return;
     }
     const std::optional<ViewTransform> transform = FitTopView(model, view, width, height);
     if (!transform) {
+        DrawPaneTitle(context, theme, kTitle);
         DrawPaneMessage(context, width, height, theme, "Nothing is selected.");
         return;
     }
@@ -256,6 +258,9 @@ void DrawTopView(NewDisplay::NativeContext& context, double width, double height
     DrawLitPoints(pane);
     const bool originShown = DrawOrigin(pane);
     DrawPickHover(pane);
+    // The labels over the marks.
+    DrawLabelBands(context, width, height, theme);
+    DrawPaneTitle(context, theme, kTitle);
     DrawNorthArrow(context, theme, width - 18, 23, model.northX, model.northY);
     DrawLitLayerLabel(context, theme, model, view.litLayer, kTitle, DrawExtentText(pane, box));
     if (view.pickOrigin)

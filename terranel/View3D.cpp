@@ -220,7 +220,7 @@ void DrawTitleHint(const Pane3D& pane, const std::string& text, double rightLimi
     if (available < 30)
         return;
     const TE::Font font = PaneTextFont();
-    DrawUtf8Text(pane.context, Shell::EllipsizeText(text, font, available), font, left, 18, pane.theme.paneText);
+    Shell::DrawText(pane.context, Shell::EllipsizeText(text, font, available), font, left, 18, pane.theme.paneText);
 }
 
 // The zoom, the lit layer's label or the hint along the top.
@@ -231,7 +231,7 @@ void DrawTopLine(const Pane3D& pane)
         const std::string zoom = "\xC3\x97" + FormatFixed(pane.view.view3dZoom, 0);
         const TE::Font font = PaneTextFont();
         const double w = TextWidth(zoom, font);
-        DrawUtf8Text(pane.context, zoom, font, rightLimit - w, 18, pane.theme.paneText);
+        Shell::DrawText(pane.context, zoom, font, rightLimit - w, 18, pane.theme.paneText);
         rightLimit -= w + 12;
     }
     DrawLitLayerLabel(pane.context, pane.theme, pane.model, pane.view.litLayer, kTitle, rightLimit);
@@ -248,12 +248,12 @@ void DrawBottomLine(const Pane3D& pane)
     const double baseline = pane.height - 11;
     const std::string extent =
         "Z " + FormatFixed(pane.model.zLow, 1) + "\xE2\x80\x93" + FormatFixed(pane.model.zHigh, 1) + " m";
-    DrawUtf8Text(context, extent, font, 10, baseline, pane.theme.paneText);
+    Shell::DrawText(context, extent, font, 10, baseline, pane.theme.paneText);
 
     const std::string label = ZScaleLabel(pane.fit.camera.zExaggeration, pane.view.zScale);
     const double labelWidth = TextWidth(label, font);
     const double right = pane.width - 10;
-    DrawUtf8Text(context, label, font, right - labelWidth, baseline, pane.theme.paneTitle);
+    Shell::DrawText(context, label, font, right - labelWidth, baseline, pane.theme.paneTitle);
     context.SetForeColor(pane.theme.paneText);
     context.SetLineWidth(1);
     context.MoveTo(right - labelWidth, pane.height - 8.5);
@@ -268,13 +268,13 @@ void DrawBottomLine(const Pane3D& pane)
     const double x0 = (pane.width - total) / 2;
     if (!(x0 > TextWidth(extent, font) + 18 && x0 + total < right - labelWidth - 8))
         return;
-    DrawUtf8Text(context, low, font, x0, baseline, pane.theme.paneText);
+    Shell::DrawText(context, low, font, x0, baseline, pane.theme.paneText);
     const double x1 = x0 + lowWidth + 6;
     for (std::size_t k = 0; k < kHeightBandCount; ++k) {
         const double left = x1 + 12.0 * static_cast<double>(k);
         Shell::FillRectangle(context, left, pane.height - 20, left + 11, pane.height - 11, pane.Bands()[k]);
     }
-    DrawUtf8Text(context, high, font, x1 + 90, baseline, pane.theme.paneText);
+    Shell::DrawText(context, high, font, x1 + 90, baseline, pane.theme.paneText);
 }
 
 } // namespace

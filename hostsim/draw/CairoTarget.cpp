@@ -21,7 +21,16 @@ void AddStop(cairo_pattern_t* pattern, double offset, const Gfx::Color& c)
                                       Channel(c.alpha));
 }
 
+std::function<void(const TextInk&)> gTextWatcher;
+bool gDrawText = true;
+
 } // namespace
+
+void WatchTexts(std::function<void(const TextInk&)> watcher, bool drawText)
+{
+    gTextWatcher = std::move(watcher);
+    gDrawText = drawText;
+}
 
 CairoTarget::CairoTarget(cairo_t* cr) : cr_(cr)
 {
@@ -153,6 +162,43 @@ void CairoTarget::DrawPlainText(const GS::UniString& text, const TE::Font& font,
     cairo_set_font_face(cr_, face);
     cairo_set_font_size(cr_, font.GetSize());
     ApplyFontOptions(cr_);
+    if (gTextWatcher) {
+        TextInk ink;
+        ink.text = text.ToUtf8();
+        ink.color = color_;
+        const double size = font.GetSize();
+        double x0 = x;
+        double y0 = baseline - font.GetFontFamily().GetAscent(size);
+        double x1 = x + TE::textEngine.GetTextWidth(text, font);
+        double y1 = baseline + font.GetFontFamily().GetDescent(size);
+        double cap = baseline - font.GetFontFamily().GetCapISize(size);
+        double line = baseline;
+        double unused = x;
+        cairo_user_to_device(cr_, &x0, &y0);
+        cairo_user_to_device(cr_, &x1, &y1);
+        cairo_user_to_device(cr_, &unused, &cap);
+        unused = x;
+        cairo_user_to_device(cr_, &unused, &line);
+        ink.baseline = line;
+        ink.size = size;
+        ink.bold = font.IsBold();
+        ink.left = x0;
+        ink.top = y0;
+        ink.right = x1;
+        ink.bottom = y1;
+        ink.capTop = cap;
+        double c0x = 0, c0y = 0, c1x = 0, c1y = 0;
+        cairo_clip_extents(cr_, &c0x, &c0y, &c1x, &c1y);
+        cairo_user_to_device(cr_, &c0x, &c0y);
+        cairo_user_to_device(cr_, &c1x, &c1y);
+        ink.clipLeft = c0x;
+        ink.clipTop = c0y;
+        ink.clipRight = c1x;
+        ink.clipBottom = c1y;
+        gTextWatcher(ink);
+        if (!gDrawText)
+            return;
+    }
     SetSource(color_);
     cairo_move_to(cr_, x, baseline);
     cairo_show_text(cr_, text.ToUtf8().c_str());

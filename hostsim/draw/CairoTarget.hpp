@@ -5,6 +5,7 @@
 #include "host/draw/NativeContext.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 typedef struct _cairo cairo_t;
@@ -44,6 +45,24 @@ private:
     bool polygonHasPoint_ = false;
     NewDisplay::LinearGradientFillEffect fill_;
 };
+
+// A line of text as a CairoTarget draws it, in the device space of its
+// surface: where its ink may reach (from the baseline less the ascent to the
+// baseline plus the descent, over its advance), the clip it is drawn in, and
+// its colour.
+struct TextInk {
+    std::string text;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    double capTop = 0; // the top of a capital letter
+    double baseline = 0;
+    double size = 0;
+    bool bold = false;
+    Gfx::Color color;
+};
+// While set, every text drawn is told to it; with `drawText` false the text
+// is not drawn (what lies under it stays).
+void WatchTexts(std::function<void(const TextInk&)> watcher, bool drawText);
 
 // An image surface of `width` × `height` points at `scale` pixels per point,
 // cleared to transparent; its context has the scale applied.

@@ -120,6 +120,14 @@ void Page::SetHeight(std::int16_t height, bool notifyHost)
         host_->PageHeightChanged(height);
 }
 
+void Page::SetRoom(std::int16_t room)
+{
+    if (room == room_)
+        return;
+    room_ = room;
+    OnRoomChanged();
+}
+
 bool Page::TakeLayoutChanged()
 {
     const bool changed = layoutChanged_;

@@ -28,6 +28,8 @@ public:
     virtual void OnHidden() {}
     // After the host re-enabled the palette's items.
     virtual void OnItemsEnabled() {}
+    // The room the page has to fit into changed (see Room).
+    virtual void OnRoomChanged() {}
 
     // An item whose design position is known: the host's shift of the page's
     // items is read from it.
@@ -41,6 +43,11 @@ public:
     // Shown or hidden as the current tab of a visible palette.
     void SetActive(bool on);
     void SetHeight(std::int16_t height, bool notifyHost);
+    // The height the page has to fit into: the page area's while the palette
+    // is docked, 0 while it floats and grows to the page's own height.
+    std::int16_t Room() const { return room_; }
+    // Told by the palette; OnRoomChanged when it differs from before.
+    void SetRoom(std::int16_t room);
     std::int16_t Height() const { return height_; }
     // Whether a placement or a new layout offset moved something since the last call.
     bool TakeLayoutChanged();
@@ -67,6 +74,7 @@ private:
     PageHost* host_;
     bool active_ = false;
     std::int16_t height_;
+    std::int16_t room_ = 0;
     DG::TabControl* tabControl_;
     DG::Item* anchor_ = nullptr;
     std::int16_t anchorDesignX_ = 0;

@@ -48,6 +48,12 @@ TE::Font PageFont(bool bold, bool small);
 // The host dialog font of a size code (0 large, 4 small) and a style code (0
 // plain, 16 bold); a point size above 0 that differs from the font's replaces it.
 TE::Font UiFont(std::int32_t sizeCode, std::int32_t styleCode, double points = 0.0);
+// The height of a capital letter of the font: the text engine's capital-I
+// height of its family at its size.
+double CapHeight(const TE::Font& font);
+// One line of UTF-8 text in the colour, its baseline at y, as it is.
+void DrawText(NewDisplay::NativeContext& context, const std::string& text, const TE::Font& font, double x, double y,
+              const Rgba& color);
 // Line height: 14 for small text, 16 otherwise.
 double LineHeight(bool small);
 // The width of a UTF-8 text in `font`.
@@ -59,11 +65,13 @@ void DrawTextLine(NewDisplay::NativeContext& context, const std::string& text, d
                   bool small, const Rgba& color, double maxWidth);
 std::vector<std::string> WrapLines(const std::string& text, bool bold, bool small, double maxWidth);
 double WrappedTextHeight(const std::string& text, bool bold, bool small, double maxWidth);
+// The height the host's static text item of `width` needs for the text in
+// the plain small or large dialog font: its lines wrapped at that width, each
+// in the host's line spacing of 1.3 times the font's size.
+double StaticTextHeight(const std::string& text, bool small, double width);
 // The wrapped lines, the first baseline at y + line height − 4; returns their height.
 double DrawWrappedText(NewDisplay::NativeContext& context, const std::string& text, double x, double y, bool bold,
                        bool small, const Rgba& color, double maxWidth);
-// One line height and the plain wrap at 90 % of `width`.
-double MeasureWrappedBlock(const std::string& text, bool small, double width);
 std::vector<std::string> WrapText(const std::string& text, const TE::Font& font, double maxWidth, int maxLines);
 
 // An icon of the add-on's resource module scaled into the rectangle.

@@ -19,7 +19,21 @@ std::vector<std::size_t> CharacterStarts(const std::string& text)
     return starts;
 }
 
+ShortenedTextWatcher gWatcher;
+
+std::string Shortened(std::string text)
+{
+    if (gWatcher)
+        gWatcher(text);
+    return text;
+}
+
 } // namespace
+
+void WatchShortenedTexts(ShortenedTextWatcher watcher)
+{
+    gWatcher = std::move(watcher);
+}
 
 std::string Ellipsize(const std::string& text, const MeasureText& measure, double maxWidth)
 {
@@ -30,9 +44,9 @@ std::string Ellipsize(const std::string& text, const MeasureText& measure, doubl
     for (std::size_t keep = count; keep-- > 2;) {
         std::string candidate = text.substr(0, starts[keep]) + kEllipsis;
         if (measure(candidate) <= maxWidth)
-            return candidate;
+            return Shortened(std::move(candidate));
     }
-    return kEllipsis;
+    return Shortened(kEllipsis);
 }
 
 std::string EllipsizeStart(const std::string& text, const MeasureText& measure, double maxWidth)
@@ -44,9 +58,9 @@ std::string EllipsizeStart(const std::string& text, const MeasureText& measure, 
     for (std::size_t drop = 1; count - drop >= 2; ++drop) {
         std::string candidate = kEllipsis + text.substr(starts[drop]);
         if (measure(candidate) <= maxWidth)
-            return candidate;
+            return Shortened(std::move(candidate));
     }
-    return kEllipsis;
+    return Shortened(kEllipsis);
 }
 
 std::vector<std::string> WrapWords(const std::string& text, const MeasureText& measure, double maxWidth)

@@ -27,4 +27,9 @@ std::vector<std::string> WrapWords(const std::string& text, const MeasureText& m
 std::vector<std::string> WrapWordsLimited(const std::string& text, const MeasureText& measure, double maxWidth,
                                           int maxLines);
 
+// Tests: while set, told of every text Ellipsize or EllipsizeStart shortened
+// (the shortened text, with its "…").
+using ShortenedTextWatcher = std::function<void(const std::string& shortened)>;
+void WatchShortenedTexts(ShortenedTextWatcher watcher);
+
 } // namespace Shell

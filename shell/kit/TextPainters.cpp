@@ -21,6 +21,8 @@ MeasureText MeasureIn(const TE::Font& font)
     return [font](const std::string& text) { return TextWidth(text, font); };
 }
 
+} // namespace
+
 void DrawText(NewDisplay::NativeContext& context, const std::string& text, const TE::Font& font, double x, double y,
               const Rgba& color)
 {
@@ -32,8 +34,6 @@ double CapHeight(const TE::Font& font)
 {
     return font.GetFontFamily().GetCapISize(font.GetSize());
 }
-
-} // namespace
 
 TE::Font PageFont(bool bold, bool small)
 {
@@ -104,10 +104,10 @@ double DrawWrappedText(NewDisplay::NativeContext& context, const std::string& te
     return static_cast<double>(lines.size()) * lineHeight;
 }
 
-double MeasureWrappedBlock(const std::string& text, bool small, double width)
+double StaticTextHeight(const std::string& text, bool small, double width)
 {
-    const double lineHeight = LineHeight(small);
-    return lineHeight + static_cast<double>(WrapLines(text, false, small, width * 0.9).size()) * lineHeight;
+    const double lineHeight = std::round(PageFont(false, small).GetSize() * 1.3);
+    return static_cast<double>(WrapLines(text, false, small, width).size()) * lineHeight;
 }
 
 std::vector<std::string> WrapText(const std::string& text, const TE::Font& font, double maxWidth, int maxLines)

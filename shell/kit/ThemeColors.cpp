@@ -20,7 +20,7 @@ constexpr std::uint32_t kColumns[kThemeColorCount][2] = {
     {0xF08A4B, 0xE07B3C}, // accent
     {0xF2F2F2, 0x263238}, // strongText
     {0xE6E6E6, 0x262626}, // text
-    {0xA0A0A0, 0x6E6E6E}, // secondaryText
+    {0xAAAAAA, 0x616161}, // secondaryText
     {0x3A3A3A, 0xDEDEDE}, // headerCard
     {0xEDEDED, 0x262626}, // headerTitle
     {0x767676, 0x767676}, // tileFill

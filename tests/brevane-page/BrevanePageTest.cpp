@@ -5,6 +5,7 @@
 // project and reservation events, the sections, Show and Guide, and the pause
 // while the former standalone add-on is loaded.
 #include "tests/brevane-page/BrevanePageFixture.hpp"
+#include "tests/support/TextFaults.hpp"
 
 #include "home/LegacyPage.hpp"
 #include "platform/ShellOpen.hpp"
@@ -164,6 +165,18 @@ TEST_F(BrevanePageTest, EachStateSaysWhatItIsAndSwitchesTheButtons)
          MessageType::Warning,
          false,
          true},
+        {"reserved by a user of a long name",
+         [](BrevanePageFixture&) {
+             LinkWorkbook(Workbook());
+             ReservedByAna();
+             Project().teamwork.users[2] = "Maximiliane Osterhagen-Beaumont";
+         },
+         {"Untitled project", "Project No. P-100", "Not synced yet"},
+         CardTone::None,
+         "Project Info is reserved by Maximiliane Osterhagen-Beaumont. Sync works once you reserve it.",
+         MessageType::Warning,
+         false,
+         true},
         {"reserved by an unnamed user",
          [](BrevanePageFixture&) {
              LinkWorkbook(Workbook());
@@ -235,8 +248,13 @@ TEST_F(BrevanePageTest, EachStateSaysWhatItIsAndSwitchesTheButtons)
         // the choosers stay usable in every state
         EXPECT_TRUE(Enabled(page, kWorkbookPopUp));
         EXPECT_TRUE(Enabled(page, kFolderPopUp));
-        // what is painted is what the texts say
+        // what is painted is what the texts say, whole, in the light and the dark
         EXPECT_THAT(DrawnTexts(page, kCard), Contains(c.card[0]));
+        for (const bool dark : {false, true}) {
+            DGHost::SetDarkMode(dark);
+            EXPECT_THAT(TestSupport::TextFaults(Palette()), IsEmpty()) << (dark ? "dark" : "light");
+        }
+        DGHost::SetDarkMode(false);
         BRVSettings::Instance() = keep;
     }
 
@@ -259,7 +277,9 @@ TEST_F(BrevanePageTest, EachStateSaysWhatItIsAndSwitchesTheButtons)
 TEST_F(BrevanePageTest, AFreshInstallShowsEmptyChoicesAndBothSections)
 {
     BRVPage& page = ShowPage();
-    EXPECT_EQ(page.Height(), 486);
+    // 486 as designed, and a line more for the empty documentation card,
+    // whose "Generate… fills the templates" takes two lines beside Show.
+    EXPECT_EQ(page.Height(), 486 + 12);
     EXPECT_THAT(Entries(page, kWorkbookPopUp), ElementsAre("No workbook", "-", "Choose Workbook\xE2\x80\xA6"));
     EXPECT_THAT(Entries(page, kFolderPopUp), ElementsAre("No folder", "-", "Choose Folder\xE2\x80\xA6"));
     EXPECT_THAT(Entries(page, kTemplatePopUp), ElementsAre("No template", "-", "Choose Templates\xE2\x80\xA6"));
@@ -340,6 +360,38 @@ TEST_F(BrevanePageTest, TheColumnChoiceIsKeptPerProject)
     // Another project drops it.
     HostSim::TheHost().notifications.SendProjectEvent(APINotify_Open, 0);
     EXPECT_EQ(page.ChosenColumn(), -1);
+}
+
+// After a sync the card and the message line take more lines; docked at the
+// palette's docked size the page keeps every item of its open sections in
+// sight, closing the other section when both do not fit, floating it shows
+// both; every text whole and readable.
+TEST_F(BrevanePageTest, TheSyncedPageShowsEverythingDockedAndFloating)
+{
+    LinkWorkbook(Workbook());
+    SetName("North Hall");
+    BRVPage& page = ShowPage();
+    Answer("alert", "Create");
+    DGHost::Click(page, kSync);
+    ASSERT_TRUE(ToolState().lastSyncDone);
+    const auto whole = [this](const char* where) {
+        EXPECT_THAT(TestSupport::ItemsOutOfSight(Palette()), IsEmpty()) << where;
+        for (const bool dark : {false, true}) {
+            DGHost::SetDarkMode(dark);
+            EXPECT_THAT(TestSupport::TextFaults(Palette()), IsEmpty()) << where << (dark ? ", dark" : ", light");
+        }
+        DGHost::SetDarkMode(false);
+    };
+    whole("floating");
+    EXPECT_TRUE(ItemOf(page, kResult).visible);
+
+    DGHost::SetDocked(Palette(), true, 340, 500);
+    whole("docked");
+    EXPECT_TRUE(ItemOf(page, kSync).visible);
+    DGHost::MouseDown(page, kDocumentationBar, {20, 10});
+    whole("docked, Documentation opened");
+    EXPECT_TRUE(ItemOf(page, kResult).visible);
+    EXPECT_LE(page.Height(), 500);
 }
 
 TEST_F(BrevanePageTest, SyncWritesTheColumnAndTheCardAndMessageShowTheResult)
@@ -441,7 +493,7 @@ TEST_F(BrevanePageTest, OneCommandAtATime)
     // The section bars still fold while a command runs.
     ToolState().busy = true;
     DGHost::MouseDown(page, kProjectBar, {20, 10});
-    EXPECT_EQ(page.Height(), 246);
+    EXPECT_EQ(page.Height(), 246 + 12);
     ToolState().busy = false;
 }
 
@@ -531,7 +583,7 @@ TEST_F(BrevanePageTest, SectionsFoldAndTheirStateIsSaved)
     BRVPage& page = ShowPage();
     const DG::Rect before = ItemOf(page, kDocumentationBar).rect;
     DGHost::MouseDown(page, kProjectBar, {20, 10});
-    EXPECT_EQ(page.Height(), 246);
+    EXPECT_EQ(page.Height(), 246 + 12);
     EXPECT_EQ(ItemOf(page, kDocumentationBar).rect.top, before.top - 240);
     EXPECT_FALSE(ItemOf(page, kCard).visible);
     DGHost::MouseDown(page, kDocumentationBar, {20, 10});

@@ -144,7 +144,7 @@ TEST_F(DialogKitTest, ListHeadersLayTheirColumnsSideBySide)
     EXPECT_EQ(list.GetTabFieldEnd(2), 328);
     EXPECT_EQ(list.GetTabFieldEnd(3), 560);
     EXPECT_EQ(list.GetHeaderItemCount(), 3);
-    EXPECT_EQ(list.GetHeaderItemSize(3), 232);
+    EXPECT_EQ(list.GetHeaderItemSize(3), 232 + 16); // and the strip over the scroll bar
     EXPECT_EQ(list.GetHeaderItemText(2).ToUtf8(), "Template");
     EXPECT_TRUE(list.HasHeaderPushableButtons());
     BRV::SetListHeader(list, {{28, ""}, {0, "Name"}, {100, "Last"}});
@@ -153,6 +153,12 @@ TEST_F(DialogKitTest, ListHeadersLayTheirColumnsSideBySide)
     list.SetSize(10, 100);
     BRV::SetListHeader(list, {{28, ""}, {0, "Name"}});
     EXPECT_EQ(list.GetTabFieldEnd(2), 560);
+    // With its width known, the rows end before the scroll bar and the
+    // header's last item runs on over it: no empty header item after it.
+    list.SetSize(600, 100);
+    BRV::SetListHeader(list, {{28, ""}, {300, "Template"}, {0, "Folder"}});
+    EXPECT_EQ(list.GetTabFieldEnd(3), 584);
+    EXPECT_EQ(list.GetHeaderItemSize(1) + list.GetHeaderItemSize(2) + list.GetHeaderItemSize(3), 600);
 }
 
 // The Word choosers filter by the file types the add-on registers with the

@@ -8,6 +8,8 @@
 #include "hostsim/dg/DGHost.hpp"
 #include "hostsim/dg/State.hpp"
 #include "overmont/OvermontModule.hpp"
+#include "shell/kit/Painters.hpp"
+#include "tests/support/TextFaults.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -73,6 +75,15 @@ protected:
         const auto& selection = Drawing().selection;
         HostSim::TheHost().notifications.SendSelectionChange(selection.empty() ? nullptr : &selection.front());
     }
+    // The list row that shows stack position `position`, 0 when none.
+    static std::int16_t ListRowShowing(OVTPage& page, std::size_t position)
+    {
+        const auto& rows = ItemOf(page, kStackList).rows;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (!rows[r].texts.empty() && rows[r].texts[0].ToUtf8() == std::to_string(position))
+                return static_cast<std::int16_t>(r + 1);
+        return 0;
+    }
     static std::string LastAlert() { return DGHost::Alerts().empty() ? "" : DGHost::Alerts().back().smallText; }
 };
 
@@ -123,7 +134,7 @@ TEST_F(OvermontPageTest, TheCardDescribesTheSelection)
 
     UserSelects({6}); // the object outside the filter
     EXPECT_EQ(page.Card().title.ToUtf8(), "Object");
-    EXPECT_EQ(page.Card().subtitle.ToUtf8(), "Not in this view\xE2\x80\x99s stack");
+    EXPECT_EQ(page.Card().subtitle.ToUtf8(), "Not in this view's stack");
     EXPECT_EQ(page.Card().iconId, 30160);
     EXPECT_FALSE(ItemOf(page, kSelectAbove).enabled);
     EXPECT_FALSE(ItemOf(page, kSelectBelow).enabled);
@@ -218,6 +229,131 @@ TEST_F(OvermontPageTest, ClosedSectionsMoveTheBarsUp)
     EXPECT_TRUE(ItemOf(page, kCutPlane).visible);
     EXPECT_EQ(ItemOf(page, kCutPlane).rect.top - anchor.top, 580 - 451 - 8);
     EXPECT_EQ(UiState().sectionOpen, (std::array<bool, 3>{false, false, true}));
+}
+
+// Docked in less room than the open sections take, the list gives up rows
+// and opening a section closes the others that no longer fit: every item of
+// an open section lies inside the page area.
+TEST_F(OvermontPageTest, DockedEveryOpenSectionFitsTheRoom)
+{
+    struct Case {
+        std::int16_t height;
+        std::array<bool, 3> afterViewState; // the sections once View State is opened
+        int listHeight;                     // with Draw Order and the stack open
+    };
+    for (const Case& c : {Case{500, {false, true, true}, 222 - 63}, Case{900, {true, true, true}, 222},
+                          Case{420, {false, false, true}, 222 - 143}}) {
+        UiState() = {};
+        OVTPage& page = ShowPage();
+        DGHost::SetDocked(Palette(), true, 340, c.height);
+        const DG::Rect anchor = ItemOf(page, kOrderBar).rect;
+        const auto bottomInPage = [&](std::int16_t item) { return ItemOf(page, item).rect.bottom - anchor.top + 8; };
+        EXPECT_EQ(ItemOf(page, kStackList).rect.GetHeight(), c.listHeight) << c.height;
+        EXPECT_LE(bottomInPage(kViewBar), c.height) << c.height;
+
+        DGHost::MouseDown(page, kViewBar, {20, 10});
+        EXPECT_EQ(UiState().sectionOpen, c.afterViewState) << c.height;
+        for (std::int16_t item = 1; item <= 29; ++item) {
+            if (ItemOf(page, item).visible) {
+                EXPECT_LE(bottomInPage(item), c.height) << c.height << " item " << item;
+            }
+        }
+        EXPECT_LE(page.Height(), c.height);
+        EXPECT_THAT(TestSupport::ItemsOutOfSight(Palette()), IsEmpty()) << c.height;
+        EXPECT_THAT(TestSupport::TextFaults(Palette()), IsEmpty()) << c.height;
+        DGHost::SetDocked(Palette(), false, 324, 294);
+    }
+}
+
+// A card text wider than the card wraps, the card grows by its lines and the
+// items below move down with it; the lines hold the whole text.
+TEST_F(OvermontPageTest, TheCardWrapsWhatItsWidthDoesNotHold)
+{
+    OVTPage& page = ShowPage();
+    const int buttonsBelowCard = ItemOf(page, kBringToFront).rect.top - ItemOf(page, kCard).rect.bottom;
+    const TE::Font titleFont = Shell::UiFont(0, 0, 12);
+    const TE::Font subtitleFont = Shell::UiFont(0, 16, 17);
+    const auto joined = [](const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines)
+            text += (text.empty() ? "" : " ") + line;
+        return text;
+    };
+    for (const auto& selection :
+         {std::vector<std::uint64_t>{3}, std::vector<std::uint64_t>{6}, std::vector<std::uint64_t>{9, 13, 3}}) {
+        Select({});
+        Drawing().selection = Elements({});
+        for (const std::uint64_t n : selection)
+            Drawing().selection.push_back(Element(n));
+        HostSim::TheHost().notifications.SendSelectionChange(&Drawing().selection.front());
+        const SelectionCard& card = page.Card();
+        EXPECT_EQ(joined(card.titleLines), card.title.ToUtf8());
+        EXPECT_EQ(joined(card.subtitleLines), card.subtitle.ToUtf8());
+        const double room = ItemOf(page, kCard).rect.GetWidth() - 82;
+        for (const std::string& line : card.titleLines)
+            EXPECT_LE(Shell::TextWidth(line, titleFont), room) << line;
+        for (const std::string& line : card.subtitleLines)
+            EXPECT_LE(Shell::TextWidth(line, subtitleFont), room) << line;
+        EXPECT_EQ(ItemOf(page, kCard).rect.GetHeight(), SelectionCardHeight(card));
+        EXPECT_EQ(ItemOf(page, kBringToFront).rect.top - ItemOf(page, kCard).rect.bottom, buttonsBelowCard);
+        for (const bool dark : {false, true}) {
+            DGHost::SetDarkMode(dark);
+            EXPECT_THAT(TestSupport::TextFaults(Palette()), IsEmpty()) << (dark ? "dark" : "light");
+        }
+        DGHost::SetDarkMode(false);
+    }
+    EXPECT_EQ(page.Card().subtitleLines.size(), 2u); // "Positions 2–9 of 11" in 17 pt bold
+    EXPECT_GT(ItemOf(page, kCard).rect.GetHeight(), 56);
+}
+
+// A stack of more rows than a list can count: the list holds a window of
+// them around the selection, every position in full, the selected row and no
+// other highlighted, and a click selects the element its row shows; the rows
+// that count what the window leaves out move it.
+TEST_F(OvermontPageTest, AStackOfEightyThousandShowsAWindowAroundTheSelection)
+{
+    HostSim::BuildDrawingProject(Project(), 100000); // 80,000 of them on the plan's story
+    OVTPage& page = ShowPage();
+    const std::size_t count = page.Stack().size();
+    ASSERT_EQ(count, 80000u);
+    const auto& list = ItemOf(page, kStackList);
+    const auto at = [&](std::size_t position) { return page.Stack().at(position - 1); };
+    const std::size_t selected = count - 4;
+    UserSelects({SerialOf(at(selected).guid)});
+
+    ASSERT_LE(list.rows.size(), OVTPage::kListWindow + 2);
+    std::vector<std::string> highlighted;
+    for (std::int16_t r = 1; r <= static_cast<std::int16_t>(list.rows.size()); ++r)
+        if (list.rows[static_cast<std::size_t>(r) - 1].background)
+            highlighted.push_back(Cell(page, r, 1));
+    EXPECT_THAT(highlighted, ElementsAre(std::to_string(selected)));
+    EXPECT_EQ(Cell(page, static_cast<std::int16_t>(list.rows.size()), 1), std::to_string(count));
+    EXPECT_EQ(Cell(page, 1, 3), "\xE2\x86\x91 " + std::to_string(count - OVTPage::kListWindow) + " more rows above");
+    const TE::Font listFont = DG::GetFont(DG::Font::Small, DG::Font::Plain);
+    EXPECT_LE(TE::textEngine.GetTextWidth(std::to_string(count).c_str(), listFont) + 8,
+              list.fields.at(0).end - list.fields.at(0).begin);
+
+    // Each row selects what it shows.
+    for (const std::int16_t r : {std::int16_t{2}, std::int16_t{1000}, static_cast<std::int16_t>(list.rows.size())}) {
+        ASSERT_EQ(DGHost::ClickRowField(page, kStackList, r, 3), "");
+        ASSERT_EQ(Drawing().selection.size(), 1u);
+        EXPECT_EQ(Cell(page, r, 1), std::to_string(at(std::stoul(Cell(page, r, 1))).position));
+        EXPECT_EQ(Drawing().selection.front(), at(std::stoul(Cell(page, r, 1))).guid) << r;
+    }
+    // The row above brings the rows before the window, and one of those
+    // selects its own element.
+    ASSERT_EQ(DGHost::ClickRowField(page, kStackList, 1, 3), "");
+    const std::size_t start = count - 2 * OVTPage::kListWindow;
+    EXPECT_EQ(Cell(page, 2, 1), std::to_string(start + 1));
+    EXPECT_EQ(Cell(page, static_cast<std::int16_t>(list.rows.size()), 3),
+              "\xE2\x86\x93 " + std::to_string(OVTPage::kListWindow) + " more rows below");
+    ASSERT_EQ(DGHost::ClickRowField(page, kStackList, 2, 3), "");
+    EXPECT_EQ(Drawing().selection.front(), at(start + 1).guid);
+    // Selecting in the plan far from the window brings the window to it.
+    UserSelects({SerialOf(at(32767).guid)});
+    EXPECT_LT(page.WindowStart(), 32767u);
+    EXPECT_GE(page.WindowEnd(), 32767u);
+    EXPECT_EQ(Cell(page, ListRowShowing(page, 32767), 1), "32767");
 }
 
 class ViewStateTest : public OvermontPageTest {

@@ -102,7 +102,7 @@ TEST_F(HomePageTest, LaysOutItsSectionsAndEndsThirtySixPointsBelowRefresh)
     EXPECT_EQ(ItemOf(kUpdatesTitle).rect.top, 256);
     const std::string text = "TALVERO One 1.2.0.0 \xC2\xB7 Archicad 30\nNot checked for updates yet.";
     EXPECT_EQ(ItemOf(kText).text.ToUtf8(), text);
-    const auto h = static_cast<std::int16_t>(std::floor(Shell::MeasureWrappedBlock(text, true, 252) + 4));
+    const auto h = static_cast<std::int16_t>(std::floor(Shell::StaticTextHeight(text, true, 256) + 4));
     EXPECT_EQ(ItemOf(kText).rect, (DG::Rect{12, 284, 268, static_cast<std::int16_t>(284 + h)}));
     const auto refresh = static_cast<std::int16_t>(256 + 36 + h);
     EXPECT_EQ(ItemOf(kRefresh).rect, (DG::Rect{12, refresh, 136, static_cast<std::int16_t>(refresh + 24)}));

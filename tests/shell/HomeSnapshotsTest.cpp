@@ -7,6 +7,7 @@
 #include "tests/shell/PaletteFixture.hpp"
 #include "tests/support/FixedWallClock.hpp"
 #include "tests/support/LegacyFacts.hpp"
+#include "tests/support/TextFaults.hpp"
 
 #include <gmock/gmock.h>
 
@@ -30,8 +31,26 @@ protected:
         const char* shots = std::getenv("TALVERO_SNAPSHOT_DIR");
         return shots != nullptr && *shots != '\0' ? std::filesystem::path(shots) : scratch_.Path();
     }
-    // The palette on `tab`, in the four looks; each picture is written and not empty.
-    void Shoot(const std::string& name, std::int16_t tab)
+    // The blank between the last line of `textItem` as the page draws it and
+    // the first visible button below it.
+    static double GapBelowText(const DG::Panel& page, std::int16_t textItem)
+    {
+        const std::string name = " item " + std::to_string(textItem) + " (";
+        double bottom = -1;
+        for (const HostSim::DrawnText& t : HostSim::DrawnTexts(page))
+            if (t.item.find(name) != std::string::npos)
+                bottom = std::max(bottom, t.bottom);
+        const DG::Rect text = DGHost::FindItem(page, textItem)->rect;
+        double next = 1e9;
+        for (const auto& item : page.State().items)
+            if (item->visible && item->kind == DG::ItemKind::Button && item->rect.top > text.top)
+                next = std::min<double>(next, item->rect.top);
+        return next - bottom;
+    }
+    // The palette on `tab`, in the four looks; each picture is written and not
+    // empty, its texts are whole and readable, and the blank below the page's
+    // text `textItem` is the layout's 12 to 16 points, as drawn.
+    void Shoot(const std::string& name, std::int16_t tab, std::int16_t textItem)
     {
         for (const bool docked : {false, true}) {
             for (const bool dark : {false, true}) {
@@ -49,6 +68,11 @@ protected:
                 std::string error;
                 ASSERT_TRUE(HostSim::SnapshotPanel(Palette(), file, 1, &error)) << error;
                 EXPECT_GT(std::filesystem::file_size(file), 1000u) << file;
+                // Every text whole, inside its item, readable.
+                EXPECT_THAT(TestSupport::TextFaults(Palette()), ::testing::IsEmpty()) << file.filename();
+                const double gap = GapBelowText(*DGHost::CurrentTabPage(Palette()), textItem);
+                EXPECT_GE(gap, 10) << file.filename();
+                EXPECT_LE(gap, 18) << file.filename();
             }
         }
         DGHost::SetDarkMode(false);
@@ -94,7 +118,7 @@ TEST_F(HomeSnapshotsTest, HomeInFourUpdateStates)
         }
         state.set(status);
         Shell::SetHomeStatusSource([status] { return status; });
-        Shoot(state.name, 0);
+        Shoot(state.name, 0, 7);
     }
 }
 
@@ -104,7 +128,30 @@ TEST_F(HomeSnapshotsTest, TheLegacyPage)
     Updates::SetLegacyToolForTesting(
         1, TestSupport::MakeLegacyFacts(true, false, true,
                                         "C:\\Program Files\\GRAPHISOFT\\Archicad 30\\Add-Ons\\TALVERO-Terranel.apx"));
-    Shoot("legacy-terranel", 1);
+    Shoot("legacy-terranel", 1, 3);
+}
+
+// The other tabs as the session shows them first, in the four looks: every
+// text whole and readable, every item in sight.
+TEST_F(HomeSnapshotsTest, TheOtherTabsShowEveryTextAndItem)
+{
+    for (const int tab : {1, 2, 3, 4, 5}) {
+        for (const bool docked : {false, true}) {
+            for (const bool dark : {false, true}) {
+                DGHost::SetDarkMode(dark);
+                Open();
+                Palette().SelectPage(static_cast<std::int16_t>(tab));
+                DGHost::SetDocked(Palette(), docked, docked ? 340 : 324, docked ? 500 : 294);
+                Advance(2'000'000'000);
+                DGHost::SendIdle();
+                const std::string look = std::string(docked ? "docked" : "floating") + (dark ? ", dark" : ", light");
+                EXPECT_THAT(TestSupport::TextFaults(Palette()), ::testing::IsEmpty()) << "tab " << tab << ", " << look;
+                EXPECT_THAT(TestSupport::ItemsOutOfSight(Palette()), ::testing::IsEmpty())
+                    << "tab " << tab << ", " << look;
+            }
+        }
+    }
+    DGHost::SetDarkMode(false);
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST_F(LegacyPageTest, EachPausedToolsTabSaysWhatToDoAndShowsTheFileInExplorer)
         const double lines = Shell::WrappedTextHeight(title, true, false, 222) / 16;
         const std::int16_t n = lines <= 1 ? 30 : static_cast<std::int16_t>(16 * lines + 4);
         EXPECT_EQ(ItemRect(*page, 1), (DG::Rect{12, 12, 268, static_cast<std::int16_t>(12 + n)}));
-        const auto m = static_cast<std::int16_t>(std::floor(Shell::MeasureWrappedBlock(kSteps, true, 248) + 6));
+        const auto m = static_cast<std::int16_t>(std::floor(Shell::StaticTextHeight(kSteps, true, 256) + 6));
         EXPECT_EQ(ItemRect(*page, 3).top, n + 20);
         EXPECT_EQ(ItemRect(*page, 3).GetHeight(), m);
         const auto y = static_cast<std::int16_t>(n + 20 + m + 10);

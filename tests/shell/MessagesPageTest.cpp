@@ -12,6 +12,7 @@
 #include "tests/support/BusyWorker.hpp"
 #include "tests/support/FixedWallClock.hpp"
 #include "tests/support/HeldFeed.hpp"
+#include "tests/support/TextFaults.hpp"
 
 #include <gmock/gmock.h>
 
@@ -166,6 +167,39 @@ TEST_F(MessagesPageTest, TheLayoutFollowsTheViewsInTheBudgetOfExpandedRows)
     EXPECT_FALSE(Page().IsCollapsed(0));
     EXPECT_GT(Item(2).rect.GetHeight(), 480);
     EXPECT_TRUE(Page().IsCollapsed(1));
+}
+
+// The page as it is drawn with messages of each kind, light and dark,
+// floating and docked: every text whole, inside its row, readable on it, and
+// docked, fewer rows expanded so that Refresh stays in sight.
+TEST_F(MessagesPageTest, EveryTextIsWholeAndReadable)
+{
+    ShowPage();
+    FeedMessage important = Unread("i", "Versiune noua", "Descarca acum", "https://talvero.ro/");
+    important.important = true;
+    Messages::SetCurrentMessageState({{{"r", kNow - 60}}, {}, true, 0});
+    const std::vector<std::vector<FeedMessage>> feeds = {
+        {},
+        {important, Unread("u", "Un titlu foarte lung care nu incape pe un singur rand al paginii", "unu\ndoi"),
+         Unread("r", "Reducere de 15% la licenta anuala pana la sfarsitul lunii")},
+        {Unread("t1", "Titlu", "unu\ndoi\ntrei", "https://talvero.ro/"),
+         Unread("t2", "Titlu", "unu\ndoi\ntrei", "https://talvero.ro/"),
+         Unread("t3", "Titlu", "unu\ndoi\ntrei", "https://talvero.ro/"),
+         Unread("t4", "Titlu", "unu\ndoi\ntrei", "https://talvero.ro/"), Unread("t5", "Titlu")},
+    };
+    for (const auto& feed : feeds) {
+        Hold(feed);
+        for (const bool docked : {false, true}) {
+            DGHost::SetDocked(Palette(), docked, docked ? 340 : 324, docked ? 500 : 294);
+            for (const bool dark : {false, true}) {
+                DGHost::SetDarkMode(dark);
+                EXPECT_THAT(TestSupport::TextFaults(Palette()), ::testing::IsEmpty())
+                    << feed.size() << " messages" << (docked ? ", docked" : ", floating") << (dark ? ", dark" : "");
+                EXPECT_THAT(TestSupport::ItemsOutOfSight(Palette()), ::testing::IsEmpty());
+            }
+        }
+    }
+    DGHost::SetDarkMode(false);
 }
 
 TEST_F(MessagesPageTest, ClicksDismissExpandAndCollapseRowsAndTheBellFollows)

@@ -1,6 +1,9 @@
 // The painters against a recording drawing target: how many segments each
 // shape has, where its gradient runs, and what the composite painters draw.
 #include "shell/kit/Painters.hpp"
+
+#include "host/dg/Drawing.hpp"
+#include "host/dg/Types.hpp"
 #include "tests/shell/DrawRecorder.hpp"
 
 #include <algorithm>
@@ -21,6 +24,24 @@ protected:
     DrawRecorder recorder;
     NewDisplay::NativeContext context{recorder};
 };
+
+// The dialog font by size and style code, at a size of its own when one
+// above 0 is given; the pages, the previews and the cards all write with it.
+TEST(UiFontTest, DialogFontBySizeAndStyleWithAnOptionalSize)
+{
+    const TE::Font large = Shell::UiFont(DG::Font::Large, DG::Font::Bold);
+    EXPECT_EQ(large, DG::GetFont(0, 16));
+    EXPECT_TRUE(large.IsBold());
+    const TE::Font small = Shell::UiFont(DG::Font::Small, DG::Font::Plain);
+    EXPECT_EQ(small, DG::GetFont(4, 0));
+    EXPECT_FALSE(small.IsBold());
+
+    EXPECT_DOUBLE_EQ(Shell::UiFont(DG::Font::Small, DG::Font::Bold, 11).GetSize(), 11.0);
+    EXPECT_TRUE(Shell::UiFont(DG::Font::Small, DG::Font::Bold, 11).IsBold());
+    EXPECT_DOUBLE_EQ(Shell::UiFont(DG::Font::Large, DG::Font::Plain, 14).GetSize(), 14.0);
+    EXPECT_DOUBLE_EQ(Shell::UiFont(DG::Font::Large, DG::Font::Plain, -3).GetSize(), large.GetSize());
+    EXPECT_DOUBLE_EQ(Shell::CapHeight(large), large.GetFontFamily().GetCapISize(large.GetSize()));
+}
 
 TEST_F(PaintersTest, CirclesAndDotsAreOnePolygonOf20And24Segments)
 {

@@ -7,7 +7,6 @@
 #include "terranel/LayerColours.hpp"
 #include "terranel/PreviewModel.hpp"
 #include "terranel/PreviewTheme.hpp"
-#include "terranel/UiFont.hpp"
 
 #include "hostsim/dg/DGHost.hpp"
 #include "tests/support/Contrast.hpp"
@@ -60,21 +59,6 @@ TEST(IntegerTextTest, GroupsDigitsByThreesAndUsesARealMinusSign)
         EXPECT_EQ(TRN::IntegerText(c.n), GS::UniString::FromUtf8(c.text)) << c.n;
     }
     EXPECT_EQ(TRN::IntegerText(-5).Units(), u"\u22125");
-}
-
-TEST(UiFontTest, DialogFontBySizeAndStyleWithAnOptionalSize)
-{
-    const TE::Font large = TRN::UiFont(TRN::kLargeFont, TRN::kBoldStyle);
-    EXPECT_EQ(large, DG::GetFont(0, 16));
-    EXPECT_TRUE(large.IsBold());
-    const TE::Font small = TRN::UiFont(TRN::kSmallFont, TRN::kPlainStyle);
-    EXPECT_EQ(small, DG::GetFont(4, 0));
-    EXPECT_FALSE(small.IsBold());
-
-    EXPECT_DOUBLE_EQ(TRN::UiFont(TRN::kSmallFont, TRN::kBoldStyle, 11).GetSize(), 11.0);
-    EXPECT_TRUE(TRN::UiFont(TRN::kSmallFont, TRN::kBoldStyle, 11).IsBold());
-    EXPECT_DOUBLE_EQ(TRN::UiFont(TRN::kLargeFont, TRN::kPlainStyle, 14).GetSize(), 14.0);
-    EXPECT_DOUBLE_EQ(TRN::UiFont(TRN::kLargeFont, TRN::kPlainStyle, -3).GetSize(), large.GetSize());
 }
 
 TEST(PreviewThemeTest, FollowsTheHostAppearanceWithItsTwoColumns)

@@ -12,6 +12,7 @@
 #include "terranel/TerranelModule.hpp"
 #include "tests/support/LegacyFacts.hpp"
 #include "tests/support/ScratchFolder.hpp"
+#include "tests/support/TextFaults.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -173,8 +174,11 @@ TEST_F(TerranelPageTest, ListsTheRecentFilesWithTheirDatesAndMarksAMissingOne)
         return std::to_string(fields[f].begin) + "-" + std::to_string(fields[f].end);
     };
     EXPECT_EQ(extent(0), "0-24");
-    EXPECT_EQ(extent(1), "24-182");
-    EXPECT_EQ(extent(2), "182-250");
+    // The date's field is as wide as "28 Dec 2024" needs.
+    const double date = Shell::TextWidth("28 Dec 2024", DG::GetFont(DG::Font::Small, DG::Font::Plain));
+    EXPECT_GE(fields[2].end - fields[2].begin, date + 8);
+    EXPECT_EQ(fields[2].end, 250);
+    EXPECT_EQ(fields[1].end, fields[2].begin);
     EXPECT_EQ(fields[0].justification, DG::Justification::Center);
     EXPECT_EQ(fields[1].truncation, DG::Truncation::Middle);
     EXPECT_EQ(fields[2].justification, DG::Justification::Right);
@@ -184,6 +188,16 @@ TEST_F(TerranelPageTest, ListsTheRecentFilesWithTheirDatesAndMarksAMissingOne)
     DGHost::SetDarkMode(true);
     const std::string dark = DrawRecorder::Hex(Shell::ThemeColorsFor(true)[Shell::secondaryText]);
     EXPECT_THAT(RowColours(page), ElementsAre("- -", dark + " " + dark, "- -"));
+    EXPECT_THAT(TestSupport::TextFaults(Palette()), IsEmpty()) << "every date whole";
+    DGHost::SetDarkMode(false);
+
+    // A file the settings gained after the list was filled (a run of the
+    // dialog) is not counted until the list shows it.
+    Settings().recent.insert(Settings().recent.begin(), RecentFile{Survey("New.dxf"), kToday});
+    EXPECT_THAT(Texts(page, kRecentTitle), Contains(::testing::StartsWith("3@")));
+    page.Refresh();
+    EXPECT_EQ(Rows(page).size(), 4u);
+    EXPECT_THAT(Texts(page, kRecentTitle), Contains(::testing::StartsWith("4@")));
 }
 
 TEST_F(TerranelPageTest, AMissingFileIsTakenOffTheListAndTheFileWithAnAlert)
@@ -261,6 +275,11 @@ TEST_F(TerranelPageTest, TheLastResultCardShowsCountsSurveyPointLayerAndFile)
                                 c.result.file + "@16,45 small"));
         EXPECT_THAT(TextColours(page, kResult),
                     ElementsAre(Hex(Shell::text), Hex(Shell::secondaryText), Hex(Shell::secondaryText)));
+        for (const bool dark : {false, true}) {
+            DGHost::SetDarkMode(dark);
+            EXPECT_THAT(TestSupport::TextFaults(Palette()), IsEmpty()) << c.header << (dark ? ", dark" : "");
+        }
+        DGHost::SetDarkMode(false);
     }
     DrawRecorder recorder;
     DGHost::DrawUserItem(State(page, kResult), recorder);

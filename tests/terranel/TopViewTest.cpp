@@ -9,8 +9,10 @@
 #include "terranel/PreviewViewState.hpp"
 #include "terranel/TopViewFit.hpp"
 
+#include "hostsim/draw/CairoTarget.hpp"
 #include "shell/kit/Painters.hpp"
 #include "tests/shell/DrawRecorder.hpp"
+#include "tests/support/ImagePixels.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -303,6 +305,46 @@ TEST_F(TopViewTest, PickOriginShowsTheHintInsteadOfTheLegendAndRingsTheHoveredPo
     view.pickHover = 2; // beyond the points: no ring
     Draw();
     EXPECT_THAT(recorder.calls, Not(Contains("width 1.75")));
+}
+
+} // namespace
+
+namespace {
+
+// Zoomed in on a survey that fills the pane, the marks run under the title,
+// the extent, the north arrow's letter and the legend: under each of those
+// texts, as drawn through cairo, lies nothing but the pane's ground.
+TEST(TopViewLabelsTest, MarksStayUnderTheLabels)
+{
+    for (const bool dark : {false, true}) {
+        TRN::PreviewTheme theme{dark};
+        TRN::PreviewModel model;
+        model.hasData = true;
+        model.layerNames = {"Ground"};
+        model.layerColourIndex = {3};
+        model.points = Grid(4000, 0);
+        model.pointCount = 4000;
+        TRN::PreviewViewState view;
+        view.topZoom = 2;
+        std::vector<HostDraw::TextInk> labels;
+        HostDraw::WatchTexts([&labels](const HostDraw::TextInk& ink) { labels.push_back(ink); }, false);
+        HostDraw::CairoImage image(420, 300, 1.0);
+        {
+            HostDraw::CairoTarget target(image.Context());
+            NewDisplay::NativeContext context(target);
+            TRN::DrawTopView(context, 420, 300, theme, model, view);
+        }
+        HostDraw::WatchTexts({}, true);
+        const TestSupport::ImagePixels pixels(image.Surface());
+        ASSERT_GE(labels.size(), 4u);
+        for (const HostDraw::TextInk& label : labels) {
+            int marked = 0;
+            for (int y = static_cast<int>(label.capTop); y < static_cast<int>(std::ceil(label.baseline)); ++y)
+                for (int x = static_cast<int>(label.left); x < static_cast<int>(std::ceil(label.right)); ++x)
+                    marked += TestSupport::ImagePixels::Matches(pixels.Pixel(x, y), theme.paneBackground, 2) ? 0 : 1;
+            EXPECT_EQ(marked, 0) << label.text << (dark ? ", dark" : ", light");
+        }
+    }
 }
 
 } // namespace
