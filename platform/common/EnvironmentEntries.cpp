@@ -32,8 +32,9 @@ void SetEnvironmentEntries(std::vector<std::string>& block,
                            const std::vector<std::pair<std::string, std::string>>& overrides)
 {
     for (const auto& [name, value] : overrides) {
-        const auto same = std::find_if(block.begin(), block.end(),
-                                       [&](const std::string& entry) { return SameNameIgnoringCase(NameOf(entry), name); });
+        const auto same = std::find_if(block.begin(), block.end(), [&](const std::string& entry) {
+            return SameNameIgnoringCase(NameOf(entry), name);
+        });
         if (same != block.end())
             *same = name + "=" + value;
         else

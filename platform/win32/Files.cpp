@@ -86,8 +86,8 @@ FileStatus GetFileStatus(const std::filesystem::path& path)
     FileStatus status;
     // Opened for its attributes only, following links (as stat does), and
     // whatever sharing others asked for.
-    Handle file = Win32::OpenFile(ApiPath(path), FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS);
+    Handle file =
+        Win32::OpenFile(ApiPath(path), FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     BY_HANDLE_FILE_INFORMATION info{};
     if (file && ::GetFileType(file.Get()) != FILE_TYPE_DISK) {
         status.kind = FileKind::Other; // a device or a pipe

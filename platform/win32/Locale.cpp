@@ -92,8 +92,7 @@ std::wstring Map(const std::wstring& text, DWORD how)
     if (text.empty() || text.size() > INT_MAX / 2)
         return text;
     const int size = static_cast<int>(text.size());
-    const int units =
-        ::LCMapStringEx(LOCALE_NAME_INVARIANT, how, text.data(), size, nullptr, 0, nullptr, nullptr, 0);
+    const int units = ::LCMapStringEx(LOCALE_NAME_INVARIANT, how, text.data(), size, nullptr, 0, nullptr, nullptr, 0);
     if (units <= 0)
         return text;
     std::wstring out(static_cast<std::size_t>(units), L'\0');

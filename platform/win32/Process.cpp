@@ -3,8 +3,8 @@
 #include "platform/Process.hpp"
 
 #include "platform/Environment.hpp"
-#include "platform/common/EnvironmentEntries.hpp"
 #include "platform/KnownFolders.hpp"
+#include "platform/common/EnvironmentEntries.hpp"
 #include "platform/win32/Wide.hpp"
 
 #include <algorithm>
@@ -157,8 +157,8 @@ std::optional<ChildProcess> ChildProcess::Start(const ProcessStart& start, std::
     PROCESS_INFORMATION info{};
     const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED;
     if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, output ? TRUE : FALSE, flags,
-                          start.environment ? environment.data() : nullptr,
-                          folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+                          start.environment ? environment.data() : nullptr, folder.empty() ? nullptr : folder.c_str(),
+                          &startup, &info)) {
         if (error)
             *error = "the program could not start: " + Win32::LastError().message();
         return std::nullopt;

@@ -42,13 +42,10 @@ std::error_code ErrorFrom(DWORD code)
 {
     switch (code) {
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return std::make_error_code(std::errc::file_exists);
+    case ERROR_ALREADY_EXISTS: return std::make_error_code(std::errc::file_exists);
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return std::make_error_code(std::errc::no_such_file_or_directory);
-    default:
-        return std::error_code(static_cast<int>(code), std::system_category());
+    case ERROR_PATH_NOT_FOUND: return std::make_error_code(std::errc::no_such_file_or_directory);
+    default: return std::error_code(static_cast<int>(code), std::system_category());
     }
 }
 
