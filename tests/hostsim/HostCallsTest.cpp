@@ -280,7 +280,10 @@ TEST(EventLoopTest, RunsPostedWorkTimersAndIdleTicksOnTheLoopThread)
     });
     int idle = 0;
     const int idleId = loop.AddIdleHandler([&] { ++idle; });
-    loop.RunFor(std::chrono::milliseconds(80));
+    // A loaded machine may leave the loop's thread unscheduled for a while: run
+    // in short slices until the timer and the idle ticks have been seen.
+    for (int slice = 0; slice < 500 && (fired < 3 || idle < 2); ++slice)
+        loop.RunFor(std::chrono::milliseconds(10));
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(fired, 3);
     EXPECT_GE(idle, 2);

@@ -2,8 +2,15 @@
 #include "hostsim/ResourceModule.hpp"
 #include "hostsim/ElfSection.hpp"
 
+#include "../support/ScratchFolder.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <elf.h>
+#include <fstream>
+#include <functional>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -93,6 +100,88 @@ TEST(ElfSectionTest, ReadsASectionOfThisProgramAndRefusesWhatIsNot)
     EXPECT_THAT(error, HasSubstr("not a 64-bit little-endian ELF file"));
     EXPECT_FALSE(HostSim::ReadElfSection("/nonexistent/file", ".rsrc", &error));
     EXPECT_THAT(error, HasSubstr("can't be opened"));
+}
+
+// A small ELF file: its header, the bytes of .rsrc, the section names, and a
+// table of three sections (none, .rsrc, .shstrtab).
+struct SmallElf {
+    static constexpr char kData[] = "STR# 1\n\"hi\"\nend\n";
+    static constexpr char kNames[] = "\0.rsrc\0.shstrtab\0";
+    Elf64_Ehdr header{};
+    Elf64_Shdr sections[3]{};
+    std::size_t cut = 0; // bytes dropped from the end
+
+    SmallElf()
+    {
+        std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+        header.e_ident[EI_CLASS] = ELFCLASS64;
+        header.e_ident[EI_DATA] = ELFDATA2LSB;
+        header.e_shentsize = sizeof(Elf64_Shdr);
+        header.e_shnum = 3;
+        header.e_shstrndx = 2;
+        const std::uint64_t data = sizeof(Elf64_Ehdr);
+        const std::uint64_t names = data + sizeof(kData) - 1;
+        header.e_shoff = names + sizeof(kNames) - 1;
+        sections[1] = Elf64_Shdr{1, SHT_PROGBITS, 0, 0, data, sizeof(kData) - 1, 0, 0, 1, 0};
+        sections[2] = Elf64_Shdr{7, SHT_STRTAB, 0, 0, names, sizeof(kNames) - 1, 0, 0, 1, 0};
+    }
+
+    std::string Bytes() const
+    {
+        std::string bytes(reinterpret_cast<const char*>(&header), sizeof(header));
+        bytes.append(kData, sizeof(kData) - 1);
+        bytes.append(kNames, sizeof(kNames) - 1);
+        bytes.append(reinterpret_cast<const char*>(sections), sizeof(sections));
+        bytes.resize(bytes.size() - std::min(cut, bytes.size()));
+        return bytes;
+    }
+};
+
+struct BrokenElf {
+    const char* what;
+    std::function<void(SmallElf&)> breakIt;
+    const char* error; // empty: the section reads whole
+};
+
+TEST(ElfSectionTest, ReadsOnlyWhatLiesWithinTheFile)
+{
+    const BrokenElf cases[] = {
+        {"intact", [](SmallElf&) {}, ""},
+        {"an empty section", [](SmallElf& e) { e.sections[1].sh_size = 0; }, ""},
+        {"file cut in the section table", [](SmallElf& e) { e.cut = 8; }, "the section table is cut off"},
+        {"file of its header alone", [](SmallElf& e) { e.cut = 100000; }, "not a 64-bit little-endian ELF file"},
+        {"table past the end", [](SmallElf& e) { e.header.e_shoff = 1u << 20; }, "the section table is cut off"},
+        {"table offset wrapping", [](SmallElf& e) { e.header.e_shoff = ~std::uint64_t{0} - 8; },
+         "the section table is cut off"},
+        {"names index out of the table", [](SmallElf& e) { e.header.e_shstrndx = 3; }, "no usable section table"},
+        {"odd table entry size", [](SmallElf& e) { e.header.e_shentsize = 32; }, "no usable section table"},
+        {"names past the end", [](SmallElf& e) { e.sections[2].sh_size = 1u << 20; }, "the section names are cut off"},
+        {"section past the end", [](SmallElf& e) { e.sections[1].sh_offset = 1u << 20; }, "section .rsrc is cut off"},
+        {"section longer than the file", [](SmallElf& e) { e.sections[1].sh_size = ~std::uint64_t{0}; },
+         "section .rsrc is cut off"},
+        {"section of no bytes in the file", [](SmallElf& e) { e.sections[1].sh_type = SHT_NOBITS; },
+         "section .rsrc is cut off"},
+        {"section name past the names", [](SmallElf& e) { e.sections[1].sh_name = 500; }, "has no section .rsrc"},
+        {"big-endian", [](SmallElf& e) { e.header.e_ident[EI_DATA] = ELFDATA2MSB; },
+         "not a 64-bit little-endian ELF file"},
+    };
+    TestSupport::ScratchFolder folder;
+    for (const BrokenElf& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallElf elf;
+        c.breakIt(elf);
+        const std::string bytes = elf.Bytes();
+        std::ofstream(folder / "add-on.apx", std::ios::binary | std::ios::trunc) << bytes;
+        std::string error;
+        const auto section = HostSim::ReadElfSection(folder / "add-on.apx", ".rsrc", &error);
+        if (*c.error == '\0') {
+            ASSERT_TRUE(section) << error;
+            EXPECT_EQ(*section, std::string(SmallElf::kData, elf.sections[1].sh_size));
+        } else {
+            EXPECT_FALSE(section);
+            EXPECT_THAT(error, HasSubstr(c.error));
+        }
+    }
 }
 
 } // namespace
