@@ -129,7 +129,8 @@ TEST(WindowsFiles, FlushAndAttributes)
               static_cast<std::uint32_t>(FILE_ATTRIBUTE_HIDDEN));
     EXPECT_FALSE(Platform::SetStandInFileAttributes(dir / "copy", 0x400000)) << "a recall bit is the provider's";
     ASSERT_TRUE(Platform::SetStandInFileAttributes(dir / "copy", 0));
-    EXPECT_EQ(Platform::FileAttributes(dir / "copy").value_or(0) & (FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_HIDDEN), 0u);
+    EXPECT_EQ(Platform::FileAttributes(dir / "copy").value_or(0) & (FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_HIDDEN),
+              0u);
 }
 
 } // namespace
