@@ -2,7 +2,21 @@
 # it that build for Windows, with their tests. The tests run under Wine
 # (wine64) in a prefix of the build's own (<build>/wineprefix), made when the
 # first test needs it.
+# Programs and their DLLs in one folder, where the programs find the DLLs.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+# RapidJSON is header-only: its folder alone, not the build machine's others.
+set(_rapidjson ${CMAKE_BINARY_DIR}/rapidjson-include)
+if(NOT EXISTS ${_rapidjson}/rapidjson)
+  file(MAKE_DIRECTORY ${_rapidjson})
+  file(CREATE_LINK /usr/include/rapidjson ${_rapidjson}/rapidjson SYMBOLIC)
+endif()
+include_directories(SYSTEM ${_rapidjson})
+
+add_subdirectory(hostsim/gs)
+add_subdirectory(hostsim/http)
+add_subdirectory(host/api)
 add_subdirectory(platform)
+add_subdirectory(core)
 
 if(NOT TALVERO_TESTS)
   return()

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
+#include <vector>
 
 namespace Platform {
 namespace {
@@ -49,6 +51,56 @@ std::error_code CloseChecked(Handle& file)
     return closed ? std::error_code() : LastError();
 }
 
+// The class of FILE_RENAME_INFO with flags (Windows 10 1607 and later).
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// The rename that replaces `to` even while a reader holds it (opened with
+// FILE_SHARE_DELETE, as every open of this layer is): the name moves at once,
+// the reader keeps the old file. Windows 10 1607 and later, on NTFS; false
+// with the error set where the system or the volume does not offer it.
+bool PosixRename(const std::wstring& from, const std::wstring& to)
+{
+    Handle file = Win32::OpenFile(from, DELETE | SYNCHRONIZE, kShareAll, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!file)
+        return false;
+    const std::size_t bytes = sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t);
+    std::vector<std::uint8_t> buffer(bytes, 0);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, to.data(), to.size() * sizeof(wchar_t));
+    return ::SetFileInformationByHandle(file.Get(), kFileRenameInfoEx, info, static_cast<DWORD>(bytes)) != 0;
+}
+
+// A rename that another opener stops for a moment (a reader of the target
+// without the POSIX rename, a writer's handle still closing): tried again for
+// up to about half a second before the error stands.
+bool Transient(DWORD code)
+{
+    return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
+}
+
+DWORD RenameReplacing(const std::wstring& from, const std::wstring& to)
+{
+    DWORD code = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (attempt > 0)
+            ::Sleep(static_cast<DWORD>(attempt * 10));
+        if (PosixRename(from, to))
+            return ERROR_SUCCESS;
+        if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return ERROR_SUCCESS;
+        code = ::GetLastError();
+        const DWORD target = ::GetFileAttributesW(to.c_str());
+        const bool folder = target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!Transient(code) || folder)
+            break; // a folder in the way stays one
+    }
+    return code;
+}
+
 // Copies the regular file `from` to a unique new name next to `to`, then renames
 // it over `to`. Used when a rename crosses volumes.
 std::error_code CopyThenRename(const std::filesystem::path& from, const std::filesystem::path& to)
@@ -67,9 +119,8 @@ std::error_code CopyThenRename(const std::filesystem::path& from, const std::fil
             continue;
         if (ec)
             return ec;
-        if (!::MoveFileExW(ApiPath(temp).c_str(), ApiPath(to).c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            ec = LastError();
+        if (const DWORD code = RenameReplacing(ApiPath(temp), ApiPath(to)); code != ERROR_SUCCESS) {
+            ec = Win32::ErrorFrom(code);
             RemoveFile(temp);
             return ec;
         }
@@ -121,9 +172,9 @@ bool EntryExists(const std::filesystem::path& path)
 
 std::error_code ReplaceRename(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    if (::MoveFileExW(ApiPath(from).c_str(), ApiPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    const DWORD code = RenameReplacing(ApiPath(from), ApiPath(to));
+    if (code == ERROR_SUCCESS)
         return {};
-    const DWORD code = ::GetLastError();
     if (code != ERROR_NOT_SAME_DEVICE)
         return Win32::ErrorFrom(code);
     const DWORD attributes = ::GetFileAttributesW(ApiPath(from).c_str());

@@ -18,15 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using TestSupport::ReadAll;
 using TestSupport::ScratchFolder;
+using TestSupport::UnderWine;
 using TestSupport::WriteAll;
 
 constexpr int kSharingViolation = 32;
 constexpr int kAccessDenied = 5; // a rename over a file in use
-
-bool UnderWine()
-{
-    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
 
 HANDLE HoldOpen(const fs::path& path, DWORD share)
 {

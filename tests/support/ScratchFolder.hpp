@@ -177,13 +177,49 @@ inline int RunWithFileSizeLimit(std::size_t maxFileBytes, const std::function<in
 }
 #endif
 
-// The names of the entries of a folder.
+// True when the test runs under Wine rather than on Windows itself.
+inline bool UnderWine()
+{
+#ifdef _WIN32
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+// True when this system lets the tests make symbolic links (Windows needs a
+// privilege or developer mode; Wine makes none).
+inline bool SymbolicLinksWork()
+{
+#ifdef _WIN32
+    static const bool work = [] {
+        const std::filesystem::path folder = MakeUniqueFolder("talvero-link-");
+        std::error_code ec;
+        std::filesystem::create_directory_symlink(folder, folder / "link", ec);
+        const bool made = !ec;
+        std::filesystem::remove_all(folder, ec);
+        return made;
+    }();
+    return work;
+#else
+    return true;
+#endif
+}
+
+// The names of the entries of a folder (UTF-8).
 inline std::set<std::string> EntryNames(const std::filesystem::path& folder)
 {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::u8string name = entry.path().filename().u8string(); // UTF-8 on every system
+        names.insert(std::string(name.begin(), name.end()));
+    }
     return names;
 }
 
 } // namespace TestSupport
+
+// Skips the current test where the system makes no symbolic links for it.
+#define TALVERO_REQUIRE_SYMBOLIC_LINKS()                                                                               \
+    if (!::TestSupport::SymbolicLinksWork())                                                                           \
+    GTEST_SKIP() << "this system makes no symbolic links here"
