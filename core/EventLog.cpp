@@ -2,6 +2,7 @@
 
 #include "core/BuildFacts.hpp"
 #include "core/DataFolders.hpp"
+#include "core/Text.hpp"
 #include "platform/Clock.hpp"
 #include "platform/Files.hpp"
 #include "platform/KnownFolders.hpp"
@@ -45,7 +46,10 @@ std::string FormatEventLine(std::time_t when, const std::string& text)
     line += " [AC";
     line += std::to_string(HostMajorVersion());
     line += "] ";
-    line += text;
+    // Texts carry names and values from outside (feeds, manifests, answers,
+    // file names): a control character in them is written out, so that a line
+    // of the log is one event and no text can forge another.
+    line += EscapeControlCharacters(text);
     line += '\n';
     return line;
 }

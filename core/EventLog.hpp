@@ -7,7 +7,8 @@
 
 namespace Core {
 
-// Appends "<local time> [AC30] <text>\n". Never reports a failure.
+// Appends "<local time> [AC30] <text>\n", the control characters of `text`
+// written out (EscapeControlCharacters of Text.hpp). Never reports a failure.
 void LogEvent(const std::string& text);
 
 // The folder of events.log, as UTF-8 text.

@@ -134,6 +134,38 @@ std::string FixedDecimals(double v, int decimals)
     return out;
 }
 
+std::string EscapeControlCharacters(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto b = static_cast<unsigned char>(text[at]);
+        if (b < 0x20 || b == 0x7F) {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0x0F];
+            ++at;
+            continue;
+        }
+        if (b < 0x80) {
+            out += text[at++];
+            continue;
+        }
+        const Utf8Sequence sequence = DecodeUtf8(text, at);
+        const char32_t cp = sequence.cp;
+        if (sequence.valid && ((cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029)) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += kHex[(cp >> shift) & 0x0F];
+        } else {
+            out.append(text, at, sequence.length);
+        }
+        at += sequence.length;
+    }
+    return out;
+}
+
 std::string JsonQuote(std::string_view text, JsonControlEscapes escapes)
 {
     const bool allShort = escapes == JsonControlEscapes::AllShortForms;

@@ -49,6 +49,14 @@ Utf8Sequence DecodeUtf8(std::string_view text, std::size_t at, Utf8Surrogates su
 // True when all of `text` is well-formed UTF-8 (the empty text is).
 bool IsWellFormedUtf8(std::string_view text);
 
+// `text` with its control characters written out, so that text from outside
+// can't break a line or rewrite what is shown: the bytes below 0x20 and 0x7F as
+// "\x" and two upper-case hexadecimal digits (a line feed as \x0A), the C1
+// controls U+0080 to U+009F and the line and paragraph separators U+2028 and
+// U+2029 as "\u" and four (U+0085 as \u0085). Every other byte, a backslash and
+// malformed UTF-8 included, is kept.
+std::string EscapeControlCharacters(std::string_view text);
+
 // ---- ASCII case
 
 // A to Z as a to z; every other byte as it is.

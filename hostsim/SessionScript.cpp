@@ -614,11 +614,11 @@ void SessionPlayer::Run(const SessionStep& step)
         } else if (step.rest == "none") {
             unsetenv("TALVERO_REGISTRY");
         } else {
-            std::string text;
             std::ifstream in(target, std::ios::binary);
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            std::ostringstream text;
+            text << in.rdbuf();
             const std::optional<std::string> why =
-                in ? Platform::Registry::CheckRegistryFile(text) : std::optional<std::string>("can't be read");
+                in ? Platform::Registry::CheckRegistryFile(text.str()) : std::optional<std::string>("can't be read");
             if (why) {
                 Fail(step, echo + ": " + target.string() + ": " + *why);
                 return;

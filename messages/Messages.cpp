@@ -78,8 +78,12 @@ void KeepNewerCachedFeed(const std::string& path)
     FeedCacheFile file;
     if (!ReadCacheFile(path, file))
         return;
+    // A time later than now was written under a clock since set back: it says
+    // nothing of when the next check is due, so it is not taken over.
+    const std::int64_t now = Now();
     gRecord.highestSequence = std::max(gRecord.highestSequence, file.highestSequence);
-    gRecord.attemptAt = std::max(gRecord.attemptAt, file.attemptAt);
+    if (file.attemptAt <= now)
+        gRecord.attemptAt = std::max(gRecord.attemptAt, file.attemptAt);
     if (file.feed.empty() || file.feed == gRecord.signedText)
         return;
     Feed feed;
@@ -90,7 +94,7 @@ void KeepNewerCachedFeed(const std::string& path)
         return;
     Core::LogEvent("Messages: another Archicad cached a newer feed (sequence " + std::to_string(feed.sequence) +
                    "); keeping it");
-    Adopt(std::move(feed), std::move(file.feed), file.checkedAt);
+    Adopt(std::move(feed), std::move(file.feed), std::min(file.checkedAt, now));
 }
 
 void LogLeftOut(const Feed& feed)
@@ -257,7 +261,11 @@ void CheckNow(const char* reason)
     if (gRecord.status.state == CheckState::Checking)
         return;
     gRecord.status.state = CheckState::Checking;
+    // From this attempt on the next automatic check waits a day: a last check
+    // dated later (the clock was set back since) is brought back to now, so
+    // that it neither makes the check due again nor holds it off.
     gRecord.attemptAt = Now();
+    gRecord.status.checkedAt = std::min(gRecord.status.checkedAt, gRecord.attemptAt);
     NotifyMessagesChanged();
     auto outcome = std::make_shared<Outcome>();
     Core::PostWork(

@@ -45,7 +45,8 @@ void CheckNow(const char* reason);
 void CheckMessagesDaily();
 // True when CheckMessagesDaily would start a check now: no check runs, none is
 // deferred, and a day has passed since the later of the last attempt and the
-// last accepted check (a time in the future counts as a day passed).
+// last accepted check (a time in the future counts as a day passed; a check
+// brings such times back to its own start, so that the next one waits a day).
 bool DailyCheckDue();
 // The palette's idle tick: a deferred automatic check starts once the worker is free.
 void RetryDailyCheck();

@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::string_view kInstalled = "TALVERO-One.apx";
 constexpr std::string_view kNew = "TALVERO-One.new";
+constexpr std::string_view kRecord = "TALVERO-One.swap";
 constexpr std::size_t kMaxCommandBytes = 8000;
 
 std::string Tag(std::string_view label)
@@ -32,6 +33,11 @@ bool IsSha256Hex(std::string_view text)
 bool IsRetiredName(std::string_view name)
 {
     return ParseRetiredFileName(name);
+}
+
+bool IsUsableLeftover(const AdminLeftover& leftover)
+{
+    return leftover.putBack.empty() || leftover.putBack == kNew || IsRetiredName(leftover.putBack);
 }
 
 // Every folder group, each after " & ": the body the length rule measures.
@@ -106,28 +112,55 @@ std::string DeleteIfExistsCommand(std::string_view name)
 
 std::string SwapCommands(std::string_view retiredName, std::string_view newName)
 {
+    const std::string apx(kInstalled);
+    const std::string incoming(newName);
+    if (retiredName.empty())
+        return "(if not exist " + apx + " ren " + incoming + " " + apx + ")";
+    const std::string retired = QuoteForCmd(retiredName);
+    // The installed copy is copied to its retired name, then the incoming one
+    // replaces it in one rename: the folder never lacks an installed copy.
+    // Where that rename is refused (a file in use), the installed copy is
+    // renamed away first, with the swap's record beside it until the incoming
+    // one took its place (or the old one is back), so that a swap stopped in
+    // between is finished or undone by the next run.
+    const std::string twoRenames = DeleteIfExistsCommand(retiredName) + " & echo " + std::string(retiredName) + ">" +
+                                   std::string(kRecord) + " & ren " + apx + " " + retired + " & (if not exist " + apx +
+                                   " ren " + incoming + " " + apx + ") & (if not exist " + apx + " if exist " +
+                                   retired + " ren " + retired + " " + apx + ") & del /f /q " + std::string(kRecord);
+    return DeleteIfExistsCommand(retiredName) + " & (copy /b /y " + apx + " " + retired + " >nul && move /y " +
+           incoming + " " + apx + " >nul || (" + twoRenames + "))";
+}
+
+std::string LeftoverCommands(const AdminLeftover& leftover, std::string_view tag)
+{
+    const std::string apx(kInstalled);
     std::string out;
-    if (!retiredName.empty()) {
-        out += DeleteIfExistsCommand(retiredName) + " & ren " + std::string(kInstalled) + " " +
-               QuoteForCmd(retiredName) + " & ";
+    if (!leftover.putBack.empty()) {
+        const std::string from = leftover.putBack == kNew ? std::string(kNew) : QuoteForCmd(leftover.putBack);
+        out += "(if not exist " + apx + " if exist " + from + " ren " + from + " " + apx + " & echo " +
+               std::string(tag) + "stopped swap settled with " + leftover.putBack + ") & ";
     }
-    out += "(if not exist " + std::string(kInstalled) + " ren " + std::string(newName) + " " + std::string(kInstalled) +
-           ")";
-    if (!retiredName.empty()) {
-        out += " & (if not exist " + std::string(kInstalled) + " if exist " + QuoteForCmd(retiredName) + " ren " +
-               QuoteForCmd(retiredName) + " " + std::string(kInstalled) + ")";
-    }
+    if (!leftover.putBack.empty() || leftover.removeRecord)
+        out += "(if exist " + std::string(kRecord) + " del /f /q " + std::string(kRecord) + ") & ";
+    if (leftover.removeNew)
+        out += "(if exist " + std::string(apx) + " if exist " + std::string(kNew) + " del /f /q " + std::string(kNew) +
+               ") & ";
     return out;
 }
 
 std::string InstallFolderCommands(const AdminInstallFolder& entry, std::string_view systemFolder)
 {
     const std::string tag = Tag(entry.label);
+    if (entry.leftover.settleOnly)
+        return "echo " + tag + "start & " + LeftoverCommands(entry.leftover, tag) + "echo " + tag + "end";
     const std::string hash =
         QuoteForCmd(std::string(systemFolder) + "\\certutil.exe") + " -hashfile " + std::string(kNew) + " SHA256";
     const std::string find =
         QuoteForCmd(std::string(systemFolder) + "\\findstr.exe") + " /i /c:" + QuoteForCmd(entry.binarySha256);
-    std::string ok = "echo " + tag + "hash ok & " + SwapCommands(entry.installedRetiredName, kNew);
+    const std::string removeNew = "(if exist " + std::string(kNew) + " del /f /q " + std::string(kNew) + ")";
+    // The hash is printed once it matched: the log never shows the hash of
+    // another file.
+    std::string ok = "echo " + tag + "hash ok & " + hash + " & " + SwapCommands(entry.installedRetiredName, kNew);
     if (!entry.retiredNamesToDelete.empty()) {
         ok += " & (if exist " + std::string(kInstalled) + " if not exist " + std::string(kNew) + " del /f /q";
         for (const std::string& name : entry.retiredNamesToDelete)
@@ -135,16 +168,19 @@ std::string InstallFolderCommands(const AdminInstallFolder& entry, std::string_v
         ok += ")";
     }
     ok += " & (if exist " + std::string(kNew) + " echo " + tag + "swap NOT done) & echo " + tag + "swap tried";
-    return "echo " + tag + "start" + " & copy /b /y " + QuoteForCmd(entry.buildPath) + " " + std::string(kNew) + " & " +
-           hash + " & (" + hash + " | " + find + " >nul && (" + ok + ") || echo " + tag + "hash MISMATCH)" +
-           " & (if exist " + std::string(kNew) + " del /f /q " + std::string(kNew) + ")" + " & echo " + tag + "end";
+    // The build comes from the user's folder: a link there is copied as a link
+    // (never read through), and only a regular file is hashed and swapped in.
+    return "echo " + tag + "start & " + LeftoverCommands(entry.leftover, tag) + removeNew + " & copy /l /b /y " +
+           QuoteForCmd(entry.buildPath) + " " + std::string(kNew) + " & (dir /b /a:-d-l " + std::string(kNew) +
+           " >nul 2>&1 && (" + hash + " | " + find + " >nul && (" + ok + ") || echo " + tag +
+           "hash MISMATCH) || echo " + tag + "build NOT a regular file) & " + removeNew + " & echo " + tag + "end";
 }
 
 std::string GoBackFolderCommands(const AdminGoBackFolder& entry)
 {
     const std::string tag = Tag(entry.label);
     const std::string back = QuoteForCmd(entry.backRetiredName);
-    return "echo " + tag + "go back start" + " & (if exist " + back + " (" +
+    return "echo " + tag + "go back start & " + LeftoverCommands(entry.leftover, tag) + "(if exist " + back + " (" +
            SwapCommands(entry.currentRetiredName, back) + " & (if exist " + back + " echo " + tag +
            "swap NOT done) & echo " + tag + "swap tried" + ") else (echo " + tag + "nothing to go back to))" +
            " & echo " + tag + "end";
@@ -169,9 +205,9 @@ std::string PlanAdministratorStep(const AdministratorPlan& plan)
     for (const AdminInstallFolder& entry : plan.installFolders) {
         if (std::string reason = CheckAdminFolder(entry.label, entry.folder); !reason.empty())
             return reason;
-        if (!IsCmdSafePath(entry.buildPath))
+        if (!entry.leftover.settleOnly && !IsCmdSafePath(entry.buildPath))
             return userFolder;
-        if (!IsSha256Hex(entry.binarySha256))
+        if (!entry.leftover.settleOnly && !IsSha256Hex(entry.binarySha256))
             return "the release names no usable SHA-256 for " + entry.label;
         if (!entry.installedRetiredName.empty() && !IsRetiredName(entry.installedRetiredName))
             return "the version installed in " + entry.label + " can\u2019t be read";
@@ -179,12 +215,14 @@ std::string PlanAdministratorStep(const AdministratorPlan& plan)
             if (!IsRetiredName(name) || name == entry.installedRetiredName)
                 return "an older copy in " + entry.label + " has an unexpected name";
         }
+        if (!IsUsableLeftover(entry.leftover))
+            return "an older copy in " + entry.label + " has an unexpected name";
     }
     for (const AdminGoBackFolder& entry : plan.goBackFolders) {
         if (std::string reason = CheckAdminFolder(entry.label, entry.folder); !reason.empty())
             return reason;
         if (!IsRetiredName(entry.currentRetiredName) || !IsRetiredName(entry.backRetiredName) ||
-            entry.currentRetiredName == entry.backRetiredName)
+            entry.currentRetiredName == entry.backRetiredName || !IsUsableLeftover(entry.leftover))
             return "the versions to swap in " + entry.label + " can\u2019t be read";
     }
     if (CommandBody(plan).size() + 32 > kMaxCommandBytes)

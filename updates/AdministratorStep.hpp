@@ -13,6 +13,16 @@
 
 namespace Updates {
 
+// What a swap stopped halfway left in a folder, settled first by the folder's
+// commands.
+struct AdminLeftover {
+    std::string putBack;       // the file to take a missing installed copy's place
+                               // ("TALVERO-One.new" or a retired name); empty: none
+    bool removeRecord = false; // the swap's record is to go
+    bool removeNew = false;    // a new copy beside the installed one is to go
+    bool settleOnly = false;   // an install entry that only settles (no build)
+};
+
 struct AdminInstallFolder {
     std::string label;  // the Archicad major version in decimal; tags the folder's log lines
     std::string folder; // its Add-Ons folder (UTF-8)
@@ -20,6 +30,7 @@ struct AdminInstallFolder {
     std::string binarySha256;
     std::string installedRetiredName; // the retired name of the copy installed now; empty when none
     std::vector<std::string> retiredNamesToDelete;
+    AdminLeftover leftover;
 };
 
 struct AdminGoBackFolder {
@@ -27,6 +38,7 @@ struct AdminGoBackFolder {
     std::string folder;
     std::string currentRetiredName; // the name the current copy gets
     std::string backRetiredName;    // the retired copy to put back
+    AdminLeftover leftover;
 };
 
 struct AdministratorPlan {
@@ -54,6 +66,7 @@ std::string DeleteIfExistsCommand(std::string_view name);
 std::string SwapCommands(std::string_view retiredName, std::string_view newName);
 std::string InstallFolderCommands(const AdminInstallFolder& entry, std::string_view systemFolder);
 std::string GoBackFolderCommands(const AdminGoBackFolder& entry);
+std::string LeftoverCommands(const AdminLeftover& leftover, std::string_view tag);
 std::string WrapFolderCommands(std::string_view label, std::string_view folder, std::string_view commands,
                                std::string_view logPath);
 

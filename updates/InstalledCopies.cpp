@@ -4,6 +4,7 @@
 #include "core/DataFolders.hpp"
 #include "core/Version.hpp"
 #include "platform/Files.hpp"
+#include "platform/UserReach.hpp"
 #include "updates/VersionBlock.hpp"
 
 #include <fcntl.h>
@@ -23,6 +24,25 @@ constexpr std::string_view kNewName = "TALVERO-One.new";
 constexpr std::string_view kRetiredPrefix = "TALVERO-One ";
 constexpr std::string_view kRetiredSuffix = ".retired";
 constexpr std::string_view kWriteTestName = "TALVERO-One-write-test.tmp";
+constexpr std::string_view kSwapRecordName = "TALVERO-One.swap";
+
+std::function<void(std::string_view)>& SwapStepHook()
+{
+    static std::function<void(std::string_view)> hook;
+    return hook;
+}
+
+void SwapStep(std::string_view step)
+{
+    if (SwapStepHook())
+        SwapStepHook()(step);
+}
+
+// A regular file at the name itself, not a link to one.
+bool IsPlainFile(const fs::path& path)
+{
+    return !Platform::IsLinkOrReparsePoint(path) && Platform::GetFileStatus(path).IsRegular();
+}
 
 RenameFunction& RenameHook()
 {
@@ -111,7 +131,7 @@ std::string AddOnFileVersion(const fs::path& file)
 InstalledCopy InstalledCopyInfo(const fs::path& folder)
 {
     InstalledCopy copy;
-    copy.found = Platform::GetFileStatus(InstalledCopyPath(folder)).IsRegular();
+    copy.found = IsPlainFile(InstalledCopyPath(folder));
     if (copy.found)
         copy.version = AddOnFileVersion(InstalledCopyPath(folder));
     copy.newCopyPresent = Exists(NewCopyPath(folder));
@@ -132,7 +152,7 @@ InstalledCopy InstalledCopyInfo(const fs::path& folder)
 
 bool InstalledCopyMatches(const fs::path& folder, std::string_view sha256)
 {
-    return !sha256.empty() && Platform::GetFileStatus(InstalledCopyPath(folder)).IsRegular() &&
+    return !sha256.empty() && IsPlainFile(InstalledCopyPath(folder)) &&
            UpdateCheck::FileSha256Hex(InstalledCopyPath(folder)) == sha256;
 }
 
@@ -229,6 +249,113 @@ std::string RepairInstalledCopy(const fs::path& folder, bool& repaired)
     return {};
 }
 
+fs::path SwapRecordPath(const fs::path& folder)
+{
+    return folder / kSwapRecordName;
+}
+
+std::string ReplaceInstalledCopy(const fs::path& folder, const fs::path& incoming, std::string_view installed)
+{
+    const std::string retiredName = RetiredFileName(installed);
+    if (retiredName.empty())
+        return "the installed copy\u2019s version can\u2019t be read";
+    const fs::path installedPath = InstalledCopyPath(folder);
+    const fs::path retired = folder / retiredName;
+    Remove(retired);
+    std::error_code ec;
+    fs::copy_file(installedPath, retired, fs::copy_options::overwrite_existing, ec);
+    if (!ec)
+        ec = Platform::FlushFileToDevice(retired);
+    SwapStep("kept the installed copy as " + retiredName);
+    std::string error;
+    if (!ec && RenameReplacing(incoming, installedPath, error)) {
+        SwapStep("replaced the installed copy");
+        return {};
+    }
+    // Two renames, with the record of the swap beside them.
+    Remove(retired);
+    Remove(SwapRecordPath(folder));
+    (void)Platform::CreateFileExclusive(SwapRecordPath(folder), retiredName + "\n");
+    SwapStep("wrote the swap's record");
+    if (!RenameReplacing(installedPath, retired, error)) {
+        Remove(SwapRecordPath(folder));
+        return "the installed copy could not be renamed (" + error + ")";
+    }
+    SwapStep("renamed the installed copy away");
+    if (RenameReplacing(incoming, installedPath, error)) {
+        SwapStep("put the incoming copy in place");
+        Remove(SwapRecordPath(folder));
+        return {};
+    }
+    std::string reason = "the incoming copy could not take its place (" + error + ")";
+    std::string restoreError;
+    if (!RenameReplacing(retired, installedPath, restoreError))
+        return reason + "; the installed copy could not be put back either (" + restoreError + "): it is kept as " +
+               retiredName;
+    Remove(SwapRecordPath(folder));
+    return reason;
+}
+
+SwapLeftover FindSwapLeftover(const fs::path& folder)
+{
+    SwapLeftover left;
+    const bool hasRecord = Exists(SwapRecordPath(folder));
+    left.removeRecord = hasRecord;
+    if (Exists(InstalledCopyPath(folder))) {
+        left.removeNew = Exists(NewCopyPath(folder));
+        return left;
+    }
+    std::string recorded;
+    if (hasRecord) {
+        std::string text;
+        if (!Platform::ReadFileBytes(SwapRecordPath(folder), text)) {
+            recorded = text.substr(0, text.find_first_of("\r\n"));
+            while (!recorded.empty() && recorded.back() == ' ')
+                recorded.pop_back();
+        }
+        if (!ParseRetiredFileName(recorded))
+            recorded.clear();
+    }
+    // The new copy is renamed in only after it was checked, and only once the
+    // installed copy is away: a retired copy or the record shows that moment.
+    const InstalledCopy copy = InstalledCopyInfo(folder);
+    const std::string newVersion = IsPlainFile(NewCopyPath(folder)) ? AddOnFileVersion(NewCopyPath(folder)) : "";
+    if (!newVersion.empty() && (hasRecord || !copy.retired.empty())) {
+        left.putBack = std::string(kNewName);
+        left.version = newVersion;
+        return left;
+    }
+    std::string version;
+    if (!recorded.empty() && ParseRetiredFileName(recorded, &version) && IsPlainFile(folder / recorded)) {
+        left.putBack = recorded;
+        left.version = version;
+    }
+    left.removeNew = Exists(NewCopyPath(folder)) && left.putBack.empty();
+    return left;
+}
+
+std::string SettleSwapLeftover(const fs::path& folder, const SwapLeftover& leftover, std::string& done)
+{
+    done.clear();
+    if (!leftover.putBack.empty()) {
+        std::string error;
+        if (!RenameReplacing(folder / leftover.putBack, InstalledCopyPath(folder), error))
+            return leftover.putBack + " could not take the missing installed copy\u2019s place (" + error + ")";
+        SwapStep("settled the swap");
+        done = leftover.putBack == kNewName
+                   ? "finished a swap that was stopped: version " + leftover.version + " is installed"
+                   : "undid a swap that was stopped: version " + leftover.version + " is installed again";
+    }
+    if (leftover.removeNew) {
+        Remove(NewCopyPath(folder));
+        if (done.empty())
+            done = "removed the new copy of a swap that was stopped before it began";
+    }
+    if (leftover.removeRecord)
+        Remove(SwapRecordPath(folder));
+    return {};
+}
+
 std::vector<std::string> RetiredCopiesToRemove(const std::vector<std::string>& retired, std::string_view keep,
                                                std::string_view installed)
 {
@@ -262,8 +389,12 @@ void DeleteRetiredCopies(const fs::path& folder, const std::vector<std::string>&
 
 void SortVersionsNewestFirst(std::vector<std::string>& list)
 {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const std::string& a, const std::string& b) { return Core::CompareVersions(a, b) > 0; });
+    // Texts of one version ("1.2.0.0", "01.2.0.0") are ordered among themselves
+    // too, so that the copies of one text meet and only one stays.
+    std::sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
+        const int order = Core::CompareVersions(a, b);
+        return order != 0 ? order > 0 : a < b;
+    });
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
@@ -339,6 +470,16 @@ bool UpdatesBySelfFlag()
 void SetRenameForTesting(RenameFunction rename)
 {
     RenameHook() = std::move(rename);
+}
+
+void SetSwapStepForTesting(std::function<void(std::string_view)> step)
+{
+    SwapStepHook() = std::move(step);
+}
+
+void NoteSwapStep(std::string_view step)
+{
+    SwapStep(step);
 }
 
 void SetAddOnsFolderForTesting(fs::path folder)

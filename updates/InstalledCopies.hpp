@@ -14,7 +14,7 @@
 namespace Updates {
 
 struct InstalledCopy {
-    bool found = false;               // "TALVERO-One.apx" is a regular file there
+    bool found = false;               // "TALVERO-One.apx" is a regular file there (not a link)
     std::string version;              // its version; empty when not found or not readable
     bool newCopyPresent = false;      // "TALVERO-One.new" is there (as anything)
     std::vector<std::string> retired; // versions of the retired copies, newest first
@@ -56,6 +56,37 @@ std::string InstallStagedCopy(const std::filesystem::path& folder, const std::fi
 // was done; else why the folder is still without an installed copy.
 std::string RepairInstalledCopy(const std::filesystem::path& folder, bool& repaired);
 
+// The record of a swap between its two renames: the retired name the installed
+// copy took, there only until the incoming copy took its place or the old one
+// is back.
+std::filesystem::path SwapRecordPath(const std::filesystem::path& folder);
+// `incoming` (a file in the folder) in place of the installed copy of version
+// `installed`, which is kept as its retired copy: copied to the retired name,
+// then replaced by `incoming` in one rename, so the folder always has its
+// installed copy. Where that rename is refused (a file in use), the two renames
+// of a swap, with the swap's record beside them. Empty on success, else why.
+std::string ReplaceInstalledCopy(const std::filesystem::path& folder, const std::filesystem::path& incoming,
+                                 std::string_view installed);
+
+// What a swap stopped halfway (the process ended) left in a folder, and how the
+// next run settles it.
+struct SwapLeftover {
+    std::string putBack;       // the file to take the missing installed copy's place
+                               // ("TALVERO-One.new" or a retired name); empty: none
+    std::string version;       // the installed copy's version once settled
+    bool removeNew = false;    // a "TALVERO-One.new" beside the installed copy
+    bool removeRecord = false; // the swap's record
+    bool Any() const { return !putBack.empty() || removeNew || removeRecord; }
+};
+// A missing installed copy is finished from a readable new copy when the
+// swap's record (or a retired copy) shows that the installed copy was renamed
+// away, else undone from the retired copy the record names; a new copy beside
+// an installed one is the rest of a swap that never began.
+SwapLeftover FindSwapLeftover(const std::filesystem::path& folder);
+// Settles it (in a folder this process may change). Empty on success, else
+// why; `done` tells what was done.
+std::string SettleSwapLeftover(const std::filesystem::path& folder, const SwapLeftover& leftover, std::string& done);
+
 std::vector<std::string> RetiredCopiesToRemove(const std::vector<std::string>& retired, std::string_view keep,
                                                std::string_view installed);
 void DeleteRetiredCopies(const std::filesystem::path& folder, const std::vector<std::string>& versions);
@@ -78,6 +109,11 @@ std::filesystem::path OwnAddOnsFolderPath();
 // so that a refused rename can be played; and the Add-Ons folder of the state.
 using RenameFunction = std::function<std::error_code(const std::filesystem::path&, const std::filesystem::path&)>;
 void SetRenameForTesting(RenameFunction rename);
+// Tests: called after each file-changing step of ReplaceInstalledCopy and of
+// SettleSwapLeftover, with the step's name (a test may end the process there).
+void SetSwapStepForTesting(std::function<void(std::string_view)> step);
+// A file-changing step of a swap done elsewhere, for that hook.
+void NoteSwapStep(std::string_view step);
 void SetAddOnsFolderForTesting(std::filesystem::path folder);
 
 } // namespace Updates

@@ -3,8 +3,11 @@
 #include "core/FileIO.hpp"
 #include "core/Version.hpp"
 #include "platform/Clock.hpp"
+#include "platform/Files.hpp"
 #include "platform/LocalTime.hpp"
+#include "platform/LockFile.hpp"
 #include "platform/Process.hpp"
+#include "platform/UserReach.hpp"
 #include "updates/AdministratorStep.hpp"
 #include "updates/InstalledCopies.hpp"
 #include "updates/UpdateDownload.hpp"
@@ -27,6 +30,7 @@ constexpr auto kCurlLimit = 360000ms;
 constexpr auto kTarLimit = 300000ms;
 constexpr auto kAdministratorLimit = 300000ms;
 constexpr int kMaxAdministratorLines = 200;
+constexpr std::string_view kLockName = ".installer-lock";
 
 std::string Sha256Of(const fs::path& path)
 {
@@ -56,6 +60,61 @@ void WriteResultLine(const InstallJob& job, const InstallTarget& target, const s
     fs::create_directories(folder, ec);
     const std::string line = "admin|" + target.fromVersion + "|" + toVersion + "|" + LocalTimeText() + "\n";
     (void)Core::WriteFileAtomic((folder / "last-swap.txt").string(), line);
+}
+
+// The build, checked, in place of the installed copy of `installed` (empty:
+// none), with the folder never left without an installed copy where a
+// replacing rename can be had.
+std::string PutBuildInPlace(const fs::path& folder, const fs::path& build, const std::string& sha256,
+                            const std::string& installed)
+{
+    const fs::path incoming = NewCopyPath(folder);
+    Platform::RemoveFile(incoming);
+    std::error_code ec;
+    fs::copy_file(build, incoming, fs::copy_options::overwrite_existing, ec);
+    if (!ec)
+        ec = Platform::FlushFileToDevice(incoming);
+    if (ec) {
+        Platform::RemoveFile(incoming); // a partial copy of a full disk
+        return "the new copy could not be written (" + ec.message() + ")";
+    }
+    NoteSwapStep("wrote the new copy");
+    if (Sha256Of(incoming) != sha256) {
+        Platform::RemoveFile(incoming);
+        return "the new copy does not match the signed manifest";
+    }
+    std::string error;
+    if (installed.empty()) {
+        if (Platform::EntryExists(InstalledCopyPath(folder))) {
+            Platform::RemoveFile(incoming);
+            return "the installed copy\u2019s version can\u2019t be read";
+        }
+        if (RenameReplacing(incoming, InstalledCopyPath(folder), error)) {
+            NoteSwapStep("put the new copy in place");
+            return {};
+        }
+        Platform::RemoveFile(incoming);
+        return "the new copy could not take its place (" + error + ")";
+    }
+    error = ReplaceInstalledCopy(folder, incoming, installed);
+    // A new copy left beside a missing installed one is the next run's to
+    // settle; beside the installed one it goes.
+    if (!error.empty() && Platform::EntryExists(InstalledCopyPath(folder)))
+        Platform::RemoveFile(incoming);
+    return error;
+}
+
+// Go Back in a folder the user may change: the retired copy of `goBack` in
+// place of the installed `installed`.
+std::string GoBackInFolder(const fs::path& folder, const std::string& installed, const std::string& goBack)
+{
+    if (RetiredFileName(installed).empty() || RetiredFileName(goBack).empty() || installed == goBack)
+        return "the versions to swap can\u2019t be read";
+    const fs::path back = RetiredCopyPath(folder, goBack);
+    if (Platform::IsLinkOrReparsePoint(back) || !Platform::GetFileStatus(back).IsRegular())
+        return "version " + goBack + " is no longer there";
+    const std::string error = ReplaceInstalledCopy(folder, back, installed);
+    return error.empty() ? std::string() : "version " + goBack + " could not take its place (" + error + ")";
 }
 
 } // namespace
@@ -171,128 +230,224 @@ void ReadAdministratorLog(InstallJob& job, const fs::path& path, fs::file_time_t
     AppendAdministratorLog(job, bytes.str());
 }
 
-void RunInstallJob(InstallJob& job)
-{
-    const fs::path cache(job.cacheFolder);
-    fs::path unpack;
-    if (job.kind != InstallKind::GoBack) {
-        if (job.cacheFolder.empty()) {
-            job.error = "the installer has no cache folder";
-            return;
-        }
-        const fs::path zip = cache / job.zipFileName;
-        job.error = DownloadRelease(job, zip);
-        if (!job.error.empty())
-            return;
-        unpack = cache / ("install-" + job.version);
-        job.error = UnzipRelease(zip, unpack);
-        if (!job.error.empty()) {
-            EmptyFolder(unpack);
-            return;
-        }
-    }
-    std::error_code ec;
-    fs::create_directories(cache, ec);
+namespace {
 
+// The folders that go to the administrator, in one plan.
+struct AdministratorRoad {
     AdministratorPlan plan;
-    plan.systemFolder = AdministratorSystemFolder();
-    std::vector<InstallTarget*> elevated;
+    std::vector<InstallTarget*> targets;
     std::string labels;
-    const auto elevate = [&](InstallTarget& target) {
-        if (plan.logPath.empty())
-            plan.logPath = AdministratorLogPath(target.addOnsFolder).string();
-        elevated.push_back(&target);
-        labels += labels.empty() ? "Archicad " + std::to_string(target.major) : " and " + std::to_string(target.major);
-    };
+};
 
-    for (InstallTarget& target : job.targets) {
-        const std::string label = "Archicad " + std::to_string(target.major);
-        const std::string shortLabel = std::to_string(target.major);
-        const fs::path folder(target.addOnsFolder);
-        const InstalledCopy copy = InstalledCopyInfo(folder);
-        const bool writable = IsFolderWritable(folder);
-        if (job.kind == InstallKind::GoBack) {
-            if (!copy.found || copy.version.empty()) {
-                target.message = "the copy in " + label + " can\u2019t be read";
-                continue;
-            }
-            target.fromVersion = copy.version;
-            if (writable) {
-                target.message = SwapAtQuit(folder, target.fromVersion, target.goBackVersion);
-            } else {
-                plan.goBackFolders.push_back({shortLabel, target.addOnsFolder, RetiredFileName(target.fromVersion),
-                                              RetiredFileName(target.goBackVersion)});
-                elevate(target);
-            }
-            continue;
+// Whether the administrator may be asked to change `folder`: empty when so
+// (`resolved` is then the folder with every link on the way resolved), else
+// the folder's message. The elevated step works only in folders the user
+// can't change, and among names that are no links.
+std::string CheckFolderForAdministrator(const InstallTarget& target, const std::vector<std::string>& names,
+                                        fs::path& resolved)
+{
+    const std::string label = "Archicad " + std::to_string(target.major);
+    const Platform::FolderReachInfo reach = Platform::ExamineFolderReach(fs::path(target.addOnsFolder));
+    if (reach.reach == Platform::FolderReach::NotAFolder)
+        return "the Add-Ons folder of " + label + " can\u2019t be reached";
+    if (reach.reach == Platform::FolderReach::Users)
+        return "the Add-Ons folder of " + label +
+               " can\u2019t be written, and it is yours: no administrator is asked for it";
+    if (std::string reason = CheckAdminFolder(std::to_string(target.major), reach.resolved.string()); !reason.empty())
+        return reason;
+    std::vector<std::string> all = {std::string(InstalledCopyPath("").filename().string()),
+                                    NewCopyPath("").filename().string(), SwapRecordPath("").filename().string(),
+                                    AdministratorLogPath("").filename().string()};
+    all.insert(all.end(), names.begin(), names.end());
+    for (const std::string& name : all) {
+        if (!name.empty() && Platform::IsLinkOrReparsePoint(reach.resolved / name))
+            return "the Add-Ons folder of " + label + " holds a link named " + name +
+                   ": the administrator step doesn\u2019t follow links";
+    }
+    resolved = reach.resolved;
+    return {};
+}
+
+AdminLeftover Leftover(const SwapLeftover& pending, bool settleOnly)
+{
+    return {pending.putBack, pending.removeRecord, pending.removeNew, settleOnly};
+}
+
+void AddToRoad(AdministratorRoad& road, InstallTarget& target)
+{
+    road.targets.push_back(&target);
+    road.labels +=
+        road.labels.empty() ? "Archicad " + std::to_string(target.major) : " and " + std::to_string(target.major);
+}
+
+// A swap stopped halfway in the folder: settled here when the folder is the
+// user's, else handed to the administrator step with the folder's commands.
+// The copy is read as it is once settled.
+InstalledCopy ReadSettledCopy(InstallJob& job, const InstallTarget& target, bool writable, SwapLeftover& pending)
+{
+    const fs::path folder(target.addOnsFolder);
+    pending = FindSwapLeftover(folder);
+    const std::string label = "Archicad " + std::to_string(target.major);
+    if (pending.Any() && writable) {
+        std::string done;
+        const std::string error = SettleSwapLeftover(folder, pending, done);
+        AppendJobLog(job, "Installer: " + label + ": " + (error.empty() ? done : error));
+        pending = {};
+    }
+    InstalledCopy copy = InstalledCopyInfo(folder);
+    if (!pending.putBack.empty()) {
+        copy.found = true;
+        copy.version = pending.version;
+    }
+    return copy;
+}
+
+void PrepareGoBack(InstallJob& job, InstallTarget& target, AdministratorRoad& road)
+{
+    const std::string label = "Archicad " + std::to_string(target.major);
+    const fs::path folder(target.addOnsFolder);
+    const bool writable = IsFolderWritable(folder);
+    SwapLeftover pending;
+    const InstalledCopy copy = ReadSettledCopy(job, target, writable, pending);
+    if (!copy.found || copy.version.empty()) {
+        target.message = "the copy in " + label + " can\u2019t be read";
+        return;
+    }
+    if (copy.version == target.goBackVersion) {
+        // Back already (a run stopped before its end): what it left is settled.
+        if (!pending.Any()) {
+            target.nothingToDo = true;
+            return;
         }
-        std::string buildPath = target.buildPath;
-        const fs::path build = unpack / fs::path(buildPath);
-        target.message = CheckBuildAgainstManifest(build, target);
+        AdminInstallFolder settle{std::to_string(target.major), "", "", "", "", {}, Leftover(pending, true)};
+        fs::path resolved;
+        target.message = CheckFolderForAdministrator(target, {pending.putBack}, resolved);
         if (!target.message.empty())
-            continue;
-        if (job.kind == InstallKind::Install) {
-            if (copy.found) {
-                target.message = label + " has a TALVERO One already";
-                continue;
+            return;
+        settle.folder = resolved.string();
+        road.plan.installFolders.push_back(settle);
+        AddToRoad(road, target);
+        return;
+    }
+    target.fromVersion = copy.version;
+    if (writable) {
+        target.message = GoBackInFolder(folder, target.fromVersion, target.goBackVersion);
+        return;
+    }
+    AdminGoBackFolder entry{std::to_string(target.major), "", RetiredFileName(target.fromVersion),
+                            RetiredFileName(target.goBackVersion), Leftover(pending, false)};
+    fs::path resolved;
+    target.message = CheckFolderForAdministrator(
+        target, {entry.currentRetiredName, entry.backRetiredName, pending.putBack}, resolved);
+    if (!target.message.empty())
+        return;
+    entry.folder = resolved.string();
+    road.plan.goBackFolders.push_back(entry);
+    AddToRoad(road, target);
+}
+
+void PrepareInstall(InstallJob& job, InstallTarget& target, const fs::path& unpack, AdministratorRoad& road)
+{
+    const std::string label = "Archicad " + std::to_string(target.major);
+    const fs::path folder(target.addOnsFolder);
+    const fs::path build = unpack / fs::path(target.buildPath);
+    target.message = CheckBuildAgainstManifest(build, target);
+    if (!target.message.empty())
+        return;
+    const bool writable = IsFolderWritable(folder);
+    SwapLeftover pending;
+    const InstalledCopy copy = ReadSettledCopy(job, target, writable, pending);
+    bool settleOnly = false;
+    if (job.kind == InstallKind::Install) {
+        if (copy.found) {
+            target.message = label + " has a TALVERO One already";
+            return;
+        }
+    } else {
+        // A folder whose stopped swap waits for the administrator is not left
+        // alone: the step settles it on its way.
+        if (!pending.Any() && InstalledCopyMatches(folder, target.buildSha256)) {
+            target.nothingToDo = true;
+            return;
+        }
+        if (!copy.found) {
+            target.message = label + " has no TALVERO One to update";
+            return;
+        }
+        if (copy.version.empty()) {
+            target.message = "the copy in " + label + " can\u2019t be read";
+            return;
+        }
+        if (Core::CompareVersions(copy.version, job.version) >= 0) {
+            if (!pending.Any()) {
+                target.nothingToDo = true;
+                return;
             }
+            settleOnly = true;
         } else {
-            if (InstalledCopyMatches(folder, target.buildSha256)) {
-                target.nothingToDo = true;
-                continue;
-            }
-            if (!copy.found) {
-                target.message = label + " has no TALVERO One to update";
-                continue;
-            }
-            if (copy.version.empty()) {
-                target.message = "the copy in " + label + " can\u2019t be read";
-                continue;
-            }
-            if (Core::CompareVersions(copy.version, job.version) >= 0) {
-                target.nothingToDo = true;
-                continue;
-            }
             target.fromVersion = copy.version;
         }
-        const std::vector<std::string> remove = RetiredCopiesToRemove(copy.retired, target.fromVersion, job.version);
-        if (writable) {
-            target.message = InstallStagedCopy(folder, build, target.buildSha256, target.fromVersion);
-            if (target.message.empty())
-                DeleteRetiredCopies(folder, remove);
-        } else {
-            AdminInstallFolder entry{shortLabel,
-                                     target.addOnsFolder,
-                                     build.string(),
-                                     target.buildSha256,
-                                     target.fromVersion.empty() ? std::string() : RetiredFileName(target.fromVersion),
-                                     {}};
-            for (const std::string& v : remove)
-                entry.retiredNamesToDelete.push_back(RetiredFileName(v));
-            plan.installFolders.push_back(entry);
-            elevate(target);
-        }
     }
-
-    if (!elevated.empty()) {
-        std::string text = PlanAdministratorStep(plan);
-        if (text.empty()) {
-            const fs::file_time_type started = fs::file_time_type::clock::now();
-            const std::string command = BuildAdministratorCommand(plan);
-            AppendJobLog(job, "Installer: asks for an administrator for " + labels + " (" +
-                                  std::to_string(command.size()) + " characters)");
-            text = RunAdministratorStep(command, kAdministratorLimit);
-            // The log is read where the elevated command wrote it, and only
-            // when this run wrote it.
-            ReadAdministratorLog(job, plan.logPath, started - 2s);
-        }
-        if (!text.empty()) {
-            AppendJobLog(job, "Installer: the administrator step: " + text);
-            for (InstallTarget* target : elevated)
-                target->message = text;
-        }
+    const std::vector<std::string> remove = RetiredCopiesToRemove(copy.retired, target.fromVersion, job.version);
+    if (writable) {
+        target.message = PutBuildInPlace(folder, build, target.buildSha256, target.fromVersion);
+        if (target.message.empty())
+            DeleteRetiredCopies(folder, remove);
+        return;
     }
+    AdminInstallFolder entry{std::to_string(target.major),
+                             "",
+                             build.string(),
+                             target.buildSha256,
+                             target.fromVersion.empty() ? std::string() : RetiredFileName(target.fromVersion),
+                             {},
+                             Leftover(pending, settleOnly)};
+    for (const std::string& v : remove) {
+        if (!settleOnly)
+            entry.retiredNamesToDelete.push_back(RetiredFileName(v));
+    }
+    std::vector<std::string> names = entry.retiredNamesToDelete;
+    names.push_back(entry.installedRetiredName);
+    names.push_back(pending.putBack);
+    fs::path resolved;
+    target.message = CheckFolderForAdministrator(target, names, resolved);
+    if (!target.message.empty())
+        return;
+    entry.folder = resolved.string();
+    road.plan.installFolders.push_back(entry);
+    AddToRoad(road, target);
+}
 
+void RunAdministratorRoad(InstallJob& job, AdministratorRoad& road)
+{
+    if (road.targets.empty())
+        return;
+    // The log goes into the first folder of the step, which the user can't
+    // change (so nobody can plant a link there for the elevated command to
+    // write through) and which was found to be there.
+    road.plan.logPath = AdministratorLogPath(!road.plan.installFolders.empty() ? road.plan.installFolders[0].folder
+                                                                               : road.plan.goBackFolders[0].folder)
+                            .string();
+    std::string text = PlanAdministratorStep(road.plan);
+    if (text.empty()) {
+        const fs::file_time_type started = fs::file_time_type::clock::now();
+        const std::string command = BuildAdministratorCommand(road.plan);
+        AppendJobLog(job, "Installer: asks for an administrator for " + road.labels + " (" +
+                              std::to_string(command.size()) + " characters)");
+        text = RunAdministratorStep(command, kAdministratorLimit);
+        // The log is read where the elevated command wrote it, and only when
+        // this run wrote it.
+        ReadAdministratorLog(job, road.plan.logPath, started - 2s);
+    }
+    if (!text.empty()) {
+        AppendJobLog(job, "Installer: the administrator step: " + text);
+        for (InstallTarget* target : road.targets)
+            target->message = text;
+    }
+}
+
+void VerifyTargets(InstallJob& job)
+{
     for (InstallTarget& target : job.targets) {
         if (!target.message.empty() || target.nothingToDo)
             continue;
@@ -311,6 +466,50 @@ void RunInstallJob(InstallJob& job)
         if (target.message.empty() && !target.fromVersion.empty())
             WriteResultLine(job, target, toVersion);
     }
+}
+
+} // namespace
+
+void RunInstallJob(InstallJob& job)
+{
+    const fs::path cache(job.cacheFolder);
+    if (job.cacheFolder.empty()) {
+        job.error = "the installer has no cache folder";
+        return;
+    }
+    std::error_code ec;
+    fs::create_directories(cache, ec);
+    // One job at a time among this user's Archicads: they share the part
+    // file, the unpack folder and the Add-Ons folders.
+    Platform::LockFile lock;
+    if (!lock.TryOpen(cache / kLockName)) {
+        job.error = "another Archicad is installing TALVERO One at the moment: try again once it is done";
+        return;
+    }
+    fs::path unpack;
+    if (job.kind != InstallKind::GoBack) {
+        const fs::path zip = cache / job.zipFileName;
+        job.error = DownloadRelease(job, zip);
+        if (!job.error.empty())
+            return;
+        unpack = cache / ("install-" + job.version);
+        job.error = UnzipRelease(zip, unpack);
+        if (!job.error.empty()) {
+            EmptyFolder(unpack);
+            return;
+        }
+    }
+
+    AdministratorRoad road;
+    road.plan.systemFolder = AdministratorSystemFolder();
+    for (InstallTarget& target : job.targets) {
+        if (job.kind == InstallKind::GoBack)
+            PrepareGoBack(job, target, road);
+        else
+            PrepareInstall(job, target, unpack, road);
+    }
+    RunAdministratorRoad(job, road);
+    VerifyTargets(job);
     if (!unpack.empty())
         EmptyFolder(unpack);
 }

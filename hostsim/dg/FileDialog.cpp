@@ -55,7 +55,7 @@ bool FileDialog::Invoke()
     } else if (*answer != "cancel" && !answer->empty()) {
         const std::vector<std::string> paths = multiple_ ? SplitPaths(*answer) : std::vector<std::string>{*answer};
         for (const std::string& path : paths)
-            selectedAll_.emplace_back(GS::UniString::FromUtf8(path));
+            selectedAll_.push_back(IO::Location(GS::UniString::FromUtf8(path)));
         if (!selectedAll_.empty())
             selected_ = selectedAll_.front();
         record.answer = *answer;

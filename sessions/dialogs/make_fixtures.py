@@ -1,7 +1,13 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Writes the fixtures of the document dialogs' session: a workbook of three
 projects made by openpyxl, and two Word templates (.dotx) whose body, header
-and footer hold field placeholders. Run it from this folder."""
+and footer hold field placeholders.
+
+  ./make_fixtures.py [FOLDER]   writes them into FOLDER (default: this script's
+                                folder, where the committed ones were made)
+"""
+import os
+import sys
 import zipfile
 
 import openpyxl
@@ -49,6 +55,10 @@ def template(path, body, header, footer):
             z.writestr(info, text.encode("utf-8"))
 
 
+OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+os.makedirs(os.path.join(OUT, "Templates"), exist_ok=True)
+
+
 def workbook(path, rows):
     book = openpyxl.Workbook()
     sheet = book.active
@@ -59,7 +69,7 @@ def workbook(path, rows):
 
 
 workbook(
-    "Projects.xlsx",
+    os.path.join(OUT, "Projects.xlsx"),
     [
         ["Field Name", "North Campus", "South Hall", "East Yard"],
         ["Project Number", "N-101", "S-202", "E-303"],
@@ -69,7 +79,7 @@ workbook(
 )
 # The same workbook after the South Hall client changed its name.
 workbook(
-    "Projects-changed.xlsx",
+    os.path.join(OUT, "Projects-changed.xlsx"),
     [
         ["Field Name", "North Campus", "South Hall", "East Yard"],
         ["Project Number", "N-101", "S-202", "E-303"],
@@ -78,13 +88,13 @@ workbook(
     ],
 )
 template(
-    "Templates/Letter.dotx",
+    os.path.join(OUT, "Templates/Letter.dotx"),
     ["Dear {{Client}},", "Project {{Project Number}}, {{Architect}}."],
     "Letter for {{Client}}",
     "{{Project Number}}",
 )
 template(
-    "Templates/Offer.dotx",
+    os.path.join(OUT, "Templates/Offer.dotx"),
     ["Offer to {{Client}}", "for project {{Project Number}}."],
     "Offer",
     "{{Architect}}",

@@ -1,7 +1,7 @@
 #pragma once
 // The sync tests' fixture: a fresh stand-in host with its table installed, a
-// data folder of its own, the workbooks written once per run by openpyxl and
-// xlsxwriter, Project Info set up by name, and the report window's text.
+// data folder of its own, the committed workbooks of data/ (made by openpyxl and
+// xlsxwriter), Project Info set up by name, and the report window's text.
 #include "brevane/SyncCommand.hpp"
 #include "brevane/ToolState.hpp"
 #include "host/api/AddOnApi.hpp"
@@ -13,23 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 namespace SyncTests {
 
 class SyncFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        books_ = std::make_unique<TestSupport::TempDir>();
-        const auto made =
-            TestSupport::RunCommand("/usr/bin/python3 " + TALVERO_SOURCE_DIR +
-                                    "/tests/brevane-sync/data/make_sync_workbooks.py " + books_->Path().string());
-        ASSERT_EQ(made.exitCode, 0) << "the workbooks need python3-openpyxl and python3-xlsxwriter";
-    }
-    static void TearDownTestSuite() { books_.reset(); }
-
     void SetUp() override
     {
         setenv("LC_ALL", "en_US.UTF-8", 1);
@@ -42,7 +31,8 @@ protected:
         unsetenv("LC_ALL");
     }
 
-    static std::string Book(const std::string& name) { return books_->File(name); }
+    // A workbook of data/, made by data/make_sync_workbooks.py.
+    static std::string Book(const std::string& name) { return TALVERO_TEST_DATA + "/" + name; }
     static HostSim::ProjectModel& Project() { return HostSim::TheHost().project; }
 
     // Sets a field, making a custom group and field when missing.
@@ -86,7 +76,6 @@ protected:
     TestSupport::ScopedEnv appDataVar{"APPDATA", appData.Path().string()};
 
 private:
-    static inline std::unique_ptr<TestSupport::TempDir> books_;
 };
 
 } // namespace SyncTests

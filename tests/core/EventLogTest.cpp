@@ -53,7 +53,10 @@ TEST(EventLogLine, FormatsLocalTimeHostVersionAndText)
         {"UTC0", 0, "hello", "1970-01-01 00:00:00 [AC30] hello\n"},
         {"EET-2", 0, "hello", "1970-01-01 02:00:00 [AC30] hello\n"},
         {"UTC0", 1781530921, "", "2026-06-15 13:42:01 [AC30] \n"},
-        {"UTC0", 1781530921, "a\nb\r\n", "2026-06-15 13:42:01 [AC30] a\nb\r\n\n"},
+        // A text's own control characters are written out: one event, one line.
+        {"UTC0", 1781530921, "a\nb\r\n", "2026-06-15 13:42:01 [AC30] a\\x0Ab\\x0D\\x0A\n"},
+        {"UTC0", 1781530921, "id\n1970-01-01 00:00:00 [AC30] x\x1b",
+         "2026-06-15 13:42:01 [AC30] id\\x0A1970-01-01 00:00:00 [AC30] x\\x1B\n"},
         {"UTC0", 1781530921, "Größe ✓ 日本", "2026-06-15 13:42:01 [AC30] Größe ✓ 日本\n"},
     };
     for (const Row& row : rows) {
@@ -75,10 +78,9 @@ TEST_F(EventLogTest, AppendsOneLinePerEventInTheProductFolder)
 
     EXPECT_EQ(Core::EventLogFolder(), folder.string());
     // Each line has the time of its own event, in the local time of the moment;
-    // the line feed of a text spans lines, unescaped.
+    // the line feed of a text is written out and the line stays one.
     EXPECT_EQ(ReadAll(log), "2026-06-15 13:42:01 [AC30] first\n"
-                            "2026-06-15 13:43:02 [AC30] two\n"
-                            "lines\n"
+                            "2026-06-15 13:43:02 [AC30] two\\x0Alines\n"
                             "2026-06-15 15:43:02 [AC30] Größe ✓\n");
     EXPECT_FALSE(fs::exists(old));
 }

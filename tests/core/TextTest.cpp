@@ -1,5 +1,6 @@
 // The text helpers: UTF-8 at its boundaries and in its broken forms, ASCII case,
-// trimming, fixed decimals and the three ways of quoting JSON strings.
+// trimming, fixed decimals, the three ways of quoting JSON strings and the
+// writing out of control characters.
 #include "core/Text.hpp"
 
 #include <gtest/gtest.h>
@@ -276,6 +277,40 @@ TEST(JsonQuote, WritesControlBytesInTheWayItIsAskedTo)
         EXPECT_EQ(Core::JsonQuote(c.text, JsonControlEscapes::TabAndLineBreaks), c.tabAndLineBreaks) << Hex(c.text);
         EXPECT_EQ(Core::JsonQuote(c.text, JsonControlEscapes::AllAsHex), c.allAsHex) << Hex(c.text);
         EXPECT_EQ(Core::JsonQuote(c.text, JsonControlEscapes::AllShortForms), c.allShortForms) << Hex(c.text);
+    }
+}
+
+TEST(EscapeControlCharacters, WritesOutWhatCouldBreakALineAndKeepsTheRest)
+{
+    const struct {
+        std::string text;
+        std::string escaped;
+    } cases[] = {
+        {"", ""},
+        {"plain C:\\Users\\a \"b\" ~", "plain C:\\Users\\a \"b\" ~"},
+        {"id\n2026-01-01 00:00:00 [AC30] Updates: forged", "id\\x0A2026-01-01 00:00:00 [AC30] Updates: forged"},
+        {"\r\n\t\0\x01\x1b[2J\x1f\x7f"s, "\\x0D\\x0A\\x09\\x00\\x01\\x1B[2J\\x1F\\x7F"},
+        // C1 controls (NEL among them) and the Unicode line and paragraph separators.
+        {"a\xC2\x80"
+         "b\xC2\x85"
+         "c\xC2\x9F"
+         "d\xE2\x80\xA8"
+         "e\xE2\x80\xA9",
+         "a\\u0080b\\u0085c\\u009Fd\\u2028e\\u2029"},
+        // Letters beside them, the no-break space and the other separators of that block stay.
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e \xC2\xA0\xE2\x80\xA7\xE2\x80\xAA \xE2\x9C\x93 \xF0\x9F\x98\x80",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e \xC2\xA0\xE2\x80\xA7\xE2\x80\xAA \xE2\x9C\x93 \xF0\x9F\x98\x80"},
+        // Malformed UTF-8 is kept byte for byte, a lone C1 byte and a cut sequence included.
+        {"\x85\xC2\xE2\x80", "\x85\xC2\xE2\x80"},
+        {"\xC0\x8A", "\xC0\x8A"},
+    };
+    for (const auto& c : cases) {
+        const std::string escaped = Core::EscapeControlCharacters(c.text);
+        EXPECT_EQ(escaped, c.escaped) << Hex(c.text);
+        for (const char ch : escaped)
+            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) << Hex(c.text);
     }
 }
 

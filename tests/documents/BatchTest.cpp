@@ -15,6 +15,7 @@
 #include "hostsim/Host.hpp"
 #include "hostsim/ProcessWindow.hpp"
 #include "platform/FileAttributes.hpp"
+#include "tests/support/ExternalTools.hpp"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +158,13 @@ TEST_F(BatchTest, GenerateRecordsEachDocumentAsItIsDone)
 
     const auto parts = ReadZip(dir / "out" / "South - Letter.docx");
     EXPECT_NE(parts.at("word/header1.xml").find("Süd GmbH"), std::string::npos);
-    if (Have("/usr/bin/python3") && Shell("/usr/bin/python3 -c 'import docx' 2>/dev/null") == 0) {
+    TALVERO_REQUIRE_PROGRAM("python3");
+    // The first python3 on PATH that has python-docx (./run deps installs it for
+    // the system's python3, which another python3 earlier on PATH may lack).
+    const std::string python = TestSupport::RunCommand("for p in $(which -a python3); do \"$p\" -c 'import docx' "
+                                                       "2>/dev/null && { printf %s \"$p\"; break; }; done")
+                                   .output;
+    if (!python.empty()) {
         const fs::path out = dir / "read.txt";
         const std::string script =
             "import docx,sys\n"
@@ -166,7 +173,7 @@ TEST_F(BatchTest, GenerateRecordsEachDocumentAsItIsDone)
             "print('\\n'.join([p.text for p in d.paragraphs]+[p.text for p in s.header.paragraphs]+"
             "[p.text for p in s.footer.paragraphs]+[d.core_properties.title or '']))\n";
         TestSupport::WriteAll(dir / "read.py", script);
-        ASSERT_EQ(Shell("/usr/bin/python3 " + Quote((dir / "read.py").string()) + " " +
+        ASSERT_EQ(Shell(Quote(python) + " " + Quote((dir / "read.py").string()) + " " +
                         Quote((dir / "out" / "South - Letter.docx").string()) + " > " + Quote(out.string())),
                   0);
         const std::string text = TestSupport::ReadAll(out);

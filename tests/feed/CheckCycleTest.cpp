@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sstream>
+
 namespace FeedTests {
 namespace {
 
@@ -265,6 +267,67 @@ TEST_F(CheckCycleTest, AnAttemptOrCheckInTheFutureCountsAsDue)
     EXPECT_FALSE(Messages::DailyCheckDue());
 }
 
+TEST_F(CheckCycleTest, AfterACheckUnderAClockSetBackTheNextAutomaticOneWaitsADay)
+{
+    const std::string feed9 = OneMessageFeed("9");
+    const std::int64_t month = 30 * 86400;
+    struct Case {
+        const char* name;
+        std::int64_t checkedAt;
+        std::int64_t attemptAt;
+        bool answers; // the server answers the feed, or 503
+    };
+    const Case cases[] = {
+        {"an attempt in the future, the feed answered", kNow - 60, kNow + month, true},
+        {"an attempt in the future, 503", kNow - 60, kNow + month, false},
+        {"a check in the future, the feed answered", kNow + month, kNow - 60, true},
+        {"a check in the future, 503", kNow + month, kNow - 60, false},
+        {"both in the future, 503", kNow + month, kNow + month, false},
+    };
+    for (const Case& c : cases) {
+        Core::ResetWorkerForTesting();
+        Messages::ResetMessagesForTesting();
+        clock_.Set(kNow);
+        WriteCache(CacheText(c.checkedAt, c.attemptAt, 9, 9, feed9));
+        if (c.answers)
+            ServeFeed(feed9);
+        else
+            Serve(HttpReply("503 Service Unavailable", ""));
+        Messages::InitMessages();
+        const int asked = Requests();
+        const std::size_t logged = FeedLog().size();
+        // The palette's idle ticks for a while, as the host runs them.
+        const auto idle = [](int ticks) {
+            for (int i = 0; i < ticks; ++i) {
+                HostSim::TheHost().loop.RunOnce();
+                Core::DrainOnIdle();
+                Messages::RetryDailyCheck();
+                Messages::CheckMessagesDaily();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            WaitForCheck();
+        };
+        idle(150);
+        EXPECT_EQ(Requests() - asked, 1) << c.name << ": the clock set back makes one check due, not one per tick";
+        EXPECT_EQ(LogSince(logged).size(), 1u) << c.name;
+        const std::string cache = ReadAll(CacheFile());
+        EXPECT_EQ(cache.find(std::to_string(kNow + month)), std::string::npos)
+            << c.name << ": no time in the future is written back\n"
+            << cache;
+
+        clock_.Set(kNow + 86399);
+        idle(5);
+        EXPECT_EQ(Requests() - asked, 1) << c.name << ": a day from the check has not passed";
+        clock_.Set(kNow + 86400);
+        idle(5);
+        EXPECT_EQ(Requests() - asked, 2) << c.name << ": a day from the check";
+
+        // A later start finds nothing in the future in the cache.
+        Restart(86400 + 60);
+        EXPECT_FALSE(Messages::DailyCheckDue()) << c.name;
+    }
+}
+
 TEST_F(CheckCycleTest, ANewerFeedAnotherProcessCachedMeanwhileIsKept)
 {
     FirstStartWithFeed9();
@@ -298,10 +361,34 @@ TEST_F(CheckCycleTest, TwoProcessesCheckingAtOnceEndWithTheNewerFeedInTheCache)
     Messages::CheckNow("Refresh");
     const std::string feed11 = OneMessageFeed("11");
     WriteCache(CacheText(kNow + 5, kNow, 11, 11, feed11));
+    clock_.Set(kNow + 6); // this one's completion comes after the other's
     WaitForCheck();
     EXPECT_EQ(ReadAll(CacheFile()), CacheText(kNow + 5, kNow, 11, 11, feed11));
     EXPECT_EQ(Messages::HeldFeed().sequence, 11);
     EXPECT_EQ(Messages::HighestSequence(), 11);
+}
+
+TEST_F(CheckCycleTest, IdsAndValuesOfTheFeedCantForgeLinesOfTheEventLog)
+{
+    // An id that would begin a line of its own with a time stamp, and an os
+    // value with a carriage return and a line separator in it.
+    const std::string forgedId = MessageJson::Valid("m-1\\n2026-12-16 10:00:00 [AC30] Updates: forged").Json();
+    const std::string badOs = MessageJson::Valid("m-2").Set("audience", "{\"os\": [\"Win\\r\\ndows\u2028x\"]}").Json();
+    ServeFeed(SignedFeed("9", {forgedId, badOs, MessageJson::Valid("m-3").Json()}));
+    Messages::InitMessages();
+    Refresh();
+    EXPECT_THAT(
+        LogSince(2),
+        ElementsAre("Messages: signed (t1), feed sequence 9, 1 messages, 2 left out; 1 for this computer, 1 unread",
+                    "Messages: left out: m-1\\x0A2026-12-16 10:00:00 [AC30] Updates: forged: id must be 1-40 "
+                    "of a-z, 0-9 and -",
+                    "Messages: left out: m-2: unknown os \"Win\\x0D\\x0Adows\\u2028x\""));
+    // Every line of the file is one event with its own stamp.
+    for (const std::string& line : log_.Texts())
+        EXPECT_EQ(line.rfind("Updates: forged", 0), std::string::npos) << line;
+    std::istringstream file(ReadAll(log_.File()));
+    for (std::string line; std::getline(file, line);)
+        EXPECT_TRUE(line.size() > 26 && line.compare(19, 7, " [AC30]") == 0) << line;
 }
 
 TEST_F(CheckCycleTest, ABusyWorkerDefersTheDailyCheckToTheFirstIdleAfterIt)

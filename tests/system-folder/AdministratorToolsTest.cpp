@@ -194,6 +194,9 @@ TEST(AdministratorTools, AnythingOutsideTheGrammarIsRefusedBeforeAnythingRuns)
         "echo a >" + marker + " & sort < " + marker,
         "echo a >" + marker + " & cd " + Q(dir.Path().string()),
         "echo a >" + marker + " & if defined X echo b",
+        "echo a >" + marker + " & move a b",
+        "echo a >" + marker + " & dir /b a",
+        "echo a >" + marker + " & dir /a:-d-l a",
     };
     for (const std::string& body : refused) {
         EXPECT_EQ(RunCmd(body), 2) << body;
@@ -205,6 +208,41 @@ TEST(AdministratorTools, AnythingOutsideTheGrammarIsRefusedBeforeAnythingRuns)
     start.commandLine = "cmd.exe /c \"echo a >" + marker + "\"";
     EXPECT_EQ(Platform::RunProcess(start, 20s), 2);
     EXPECT_FALSE(fs::exists(dir / "ran"));
+}
+
+// The built-ins that keep links and the installed copy safe: copy /l copies a
+// link as a link, dir /b /a:-d-l lists only a file that is neither a folder nor
+// a link, move /y replaces its target in one step (refused, as for a file in
+// use, when TALVERO_CMD_REFUSE_REPLACE=1).
+TEST(AdministratorTools, LinksAreCopiedAsLinksAndMovesReplace)
+{
+    TestSupport::ScratchFolder dir;
+    WriteAll(dir / "secret", "secret");
+    fs::create_symlink(dir / "secret", dir / "link");
+    WriteAll(dir / "file", "file");
+    fs::create_directory(dir / "folder");
+    const std::string in = "cd /d " + Q(dir.Path().string()) + " && ";
+    ASSERT_EQ(RunCmd(in + "copy /l /b /y " + Q((dir / "link").string()) + " copied >nul"), 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "copied"));
+    ASSERT_EQ(RunCmd(in + "copy /b /y " + Q((dir / "link").string()) + " followed >nul"), 0);
+    EXPECT_EQ(ReadAll(dir / "followed"), "secret");
+    struct Listed {
+        const char* name;
+        int code;
+    };
+    for (const Listed& l : {Listed{"file", 0}, Listed{"link", 1}, Listed{"folder", 1}, Listed{"none", 1}})
+        EXPECT_EQ(RunCmd(in + "dir /b /a:-d-l " + l.name + " >nul 2>&1"), l.code) << l.name;
+
+    WriteAll(dir / "a", "new");
+    WriteAll(dir / "b", "old");
+    {
+        TestSupport::ScopedEnv inUse("TALVERO_CMD_REFUSE_REPLACE", "1");
+        EXPECT_EQ(RunCmd(in + "move /y a b >nul"), 1);
+        EXPECT_EQ(ReadAll(dir / "b"), "old");
+    }
+    EXPECT_EQ(RunCmd(in + "move /y a b >nul"), 0);
+    EXPECT_EQ(ReadAll(dir / "b"), "new");
+    EXPECT_FALSE(fs::exists(dir / "a"));
 }
 
 TEST(AdministratorTools, CertutilAndFindstrAnswerOnlyTheirOneForm)

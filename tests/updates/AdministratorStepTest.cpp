@@ -29,9 +29,13 @@ AdministratorPlan OnePlan()
                                    "C:\\cache\\b.apx",
                                    kSha,
                                    "TALVERO-One 1.1.0.0.retired",
-                                   {"TALVERO-One 1.0.0.0.retired"}});
-    plan.goBackFolders.push_back({"27", "C:\\Program Files\\Archicad 27\\Add-Ons", "TALVERO-One 1.2.0.0.retired",
-                                  "TALVERO-One 1.1.0.0.retired"});
+                                   {"TALVERO-One 1.0.0.0.retired"},
+                                   {}});
+    plan.goBackFolders.push_back({"27",
+                                  "C:\\Program Files\\Archicad 27\\Add-Ons",
+                                  "TALVERO-One 1.2.0.0.retired",
+                                  "TALVERO-One 1.1.0.0.retired",
+                                  {}});
     return plan;
 }
 
@@ -113,18 +117,19 @@ TEST(AdministratorStep, AFreshInstallSwapsWithoutARetiredName)
     AdministratorPlan plan;
     plan.systemFolder = "C:\\W\\S";
     plan.logPath = "C:\\L\\a.log";
-    plan.installFolders.push_back({"29", "C:\\A", "C:\\b.apx", kSha, "", {}});
+    plan.installFolders.push_back({"29", "C:\\A", "C:\\b.apx", kSha, "", {}, {}});
     EXPECT_EQ(
         Updates::BuildAdministratorCommand(plan),
         "/d /s /c \"echo TALVERO One: as administrator >\"C:\\L\\a.log\" & (cd /d \"C:\\A\" && (echo [29] start & "
-        "copy /b /y \"C:\\b.apx\" TALVERO-One.new & \"C:\\W\\S\\certutil.exe\" -hashfile TALVERO-One.new SHA256 & "
-        "(\"C:\\W\\S\\certutil.exe\" -hashfile TALVERO-One.new SHA256 | \"C:\\W\\S\\findstr.exe\" /i /c:\"" +
+        "(if exist TALVERO-One.new del /f /q TALVERO-One.new) & copy /l /b /y \"C:\\b.apx\" TALVERO-One.new & "
+        "(dir /b /a:-d-l TALVERO-One.new >nul 2>&1 && (\"C:\\W\\S\\certutil.exe\" -hashfile TALVERO-One.new SHA256 | "
+        "\"C:\\W\\S\\findstr.exe\" /i /c:\"" +
             kSha +
-            "\" >nul && (echo [29] hash ok & (if not exist TALVERO-One.apx ren TALVERO-One.new TALVERO-One.apx) "
-            "& (if exist TALVERO-One.new echo [29] swap NOT done) & echo [29] swap tried) || echo [29] hash "
-            "MISMATCH) & (if exist TALVERO-One.new del /f /q TALVERO-One.new) & echo [29] end) >>\"C:\\L\\a.log\" "
-            "2>&1 || echo [29] folder not reached >>\"C:\\L\\a.log\") & echo TALVERO One: done "
-            ">>\"C:\\L\\a.log\"\"");
+            "\" >nul && (echo [29] hash ok & \"C:\\W\\S\\certutil.exe\" -hashfile TALVERO-One.new SHA256 & (if not "
+            "exist TALVERO-One.apx ren TALVERO-One.new TALVERO-One.apx) & (if exist TALVERO-One.new echo [29] swap NOT "
+            "done) & echo [29] swap tried) || echo [29] hash MISMATCH) || echo [29] build NOT a regular file) & (if "
+            "exist TALVERO-One.new del /f /q TALVERO-One.new) & echo [29] end) >>\"C:\\L\\a.log\" 2>&1 || echo [29] "
+            "folder not reached >>\"C:\\L\\a.log\") & echo TALVERO One: done >>\"C:\\L\\a.log\"\"");
 }
 
 std::string ReadAll(const fs::path& path)
@@ -158,8 +163,10 @@ TEST(AdministratorStep, RunsElevatedOnlyWithConsentAndWithinItsTime)
                                    (dir / "b.apx").string(),
                                    kSha,
                                    "TALVERO-One 1.1.0.0.retired",
-                                   {"TALVERO-One 1.0.0.0.retired"}});
-    plan.goBackFolders.push_back({"27", a27.string(), "TALVERO-One 1.2.0.0.retired", "TALVERO-One 1.1.0.0.retired"});
+                                   {"TALVERO-One 1.0.0.0.retired"},
+                                   {}});
+    plan.goBackFolders.push_back(
+        {"27", a27.string(), "TALVERO-One 1.2.0.0.retired", "TALVERO-One 1.1.0.0.retired", {}});
     const std::string command = Updates::BuildAdministratorCommand(plan);
     ASSERT_FALSE(command.empty());
     {

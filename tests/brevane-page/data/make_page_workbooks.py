@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Writes page.xlsx, the workbook of the Brevane page tests, into the folder given
 (default: this script's folder; page.xlsx beside it was made by it).
 

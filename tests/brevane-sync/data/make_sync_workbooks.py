@@ -1,13 +1,16 @@
-#!/usr/bin/python3
-"""Writes the workbooks of the Project Info sync tests into the folder given.
+#!/usr/bin/env python3
+"""Writes the workbooks of the Project Info sync tests into the folder given
+(default: this script's folder, where the committed ones were made by it).
+
+  ./make_sync_workbooks.py [FOLDER]
 
 sync.xlsx (openpyxl): a "Project Info" sheet of three projects, two of them
 under one title, with standard and custom rows, Categories, a duplicate name,
 names that match only approximately, empty cells, and numbers and dates under
 custom formats. formats.xlsx (xlsxwriter): one project whose custom fields hold
-numbers and dates under further custom formats.
+numbers and dates under further custom formats. clears.xlsx (openpyxl): one project with 35 custom fields to clear.
 
-sync.xlsx beside this script was made by it; the main session syncs it.
+The tests read the committed workbooks; the main session syncs sync.xlsx.
 """
 import datetime
 import os
@@ -16,7 +19,7 @@ import sys
 import openpyxl
 import xlsxwriter
 
-out = sys.argv[1]
+out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
 
 ROWS = [
     # name, custom, category, Villa, Lodge (east), Lodge (west)

@@ -30,6 +30,18 @@ struct Refused : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// One file-changing step done; ends the run when the test's count is reached.
+void StepDone()
+{
+    static int done = 0;
+    static const int stopAfter = [] {
+        const char* text = std::getenv("TALVERO_CMD_STOP_AFTER");
+        return text == nullptr ? 0 : std::atoi(text);
+    }();
+    if (stopAfter > 0 && ++done == stopAfter)
+        ::_exit(137);
+}
+
 std::string LocalPath(std::string path)
 {
     for (char& c : path) {
@@ -360,15 +372,35 @@ std::string FullPath(const std::string& name)
 int Copy(const Node& n, const Io& io)
 {
     std::vector<std::string> files;
+    bool linkAsLink = false;
     for (const std::string& a : n.args) {
         if (EqualsIgnoringCase(a, "/b") || EqualsIgnoringCase(a, "/y"))
             continue;
+        if (EqualsIgnoringCase(a, "/l")) {
+            linkAsLink = true;
+            continue;
+        }
         if (!a.empty() && a[0] == '/' && a.size() <= 3)
             throw Refused("copy: unknown switch " + a);
         files.push_back(a);
     }
     if (files.size() != 2)
         throw Refused("copy takes a source and a target");
+    struct stat source {};
+    if (linkAsLink && ::lstat(LocalPath(files[0]).c_str(), &source) == 0 && S_ISLNK(source.st_mode)) {
+        char target[4096];
+        const ssize_t length = ::readlink(LocalPath(files[0]).c_str(), target, sizeof(target) - 1);
+        ::unlink(LocalPath(files[1]).c_str());
+        if (length < 0 || ::symlink(std::string(target, static_cast<std::size_t>(length)).c_str(),
+                                    LocalPath(files[1]).c_str()) != 0) {
+            Write(io.err, "Access is denied.\r\n");
+            Write(io.out, "        0 file(s) copied.\r\n");
+            return 1;
+        }
+        StepDone();
+        Write(io.out, "        1 file(s) copied.\r\n");
+        return 0;
+    }
     const int from = ::open(LocalPath(files[0]).c_str(), O_RDONLY);
     if (from < 0) {
         Write(io.err, "The system cannot find the file specified.\r\n");
@@ -401,6 +433,7 @@ int Copy(const Node& n, const Io& io)
         Write(io.out, "        0 file(s) copied.\r\n");
         return 1;
     }
+    StepDone();
     Write(io.out, "        1 file(s) copied.\r\n");
     return 0;
 }
@@ -425,6 +458,46 @@ int Rename(const Node& n, const Io& io)
         Write(io.err, "Access is denied.\r\n");
         return 1;
     }
+    StepDone();
+    return 0;
+}
+
+// move /y <name> <name>: the first takes the second's place, replacing it.
+int Move(const Node& n, const Io& io)
+{
+    if (n.args.size() != 3 || !EqualsIgnoringCase(n.args[0], "/y"))
+        throw Refused("only move /y <name> <new name> is known");
+    const std::string from = LocalPath(n.args[1]);
+    const std::string to = LocalPath(n.args[2]);
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) {
+        Write(io.err, "The system cannot find the file specified.\r\n");
+        return 1;
+    }
+    const char* refuse = std::getenv("TALVERO_CMD_REFUSE_REPLACE");
+    const bool inUse = refuse != nullptr && std::string(refuse) == "1" && ::lstat(to.c_str(), &st) == 0;
+    if (inUse || ::rename(from.c_str(), to.c_str()) != 0) {
+        Write(io.err, "Access is denied.\r\n");
+        Write(io.out, "        0 file(s) moved.\r\n");
+        return 1;
+    }
+    StepDone();
+    Write(io.out, "        1 file(s) moved.\r\n");
+    return 0;
+}
+
+// dir /b /a:-d-l <name>: the name when it is neither a folder nor a link.
+int List(const Node& n, const Io& io)
+{
+    if (n.args.size() != 3 || !EqualsIgnoringCase(n.args[0], "/b") || !EqualsIgnoringCase(n.args[1], "/a:-d-l"))
+        throw Refused("only dir /b /a:-d-l <name> is known");
+    struct stat st {};
+    if (::lstat(LocalPath(n.args[2]).c_str(), &st) != 0 || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) {
+        Write(io.err, "File Not Found\r\n");
+        return 1;
+    }
+    const std::string& name = n.args[2];
+    Write(io.out, name.substr(name.find_last_of("/\\") + 1) + "\r\n");
     return 0;
 }
 
@@ -441,6 +514,8 @@ int Delete(const Node& n, const Io& io)
         }
         if (::unlink(LocalPath(a).c_str()) != 0)
             Write(io.err, FullPath(a) + "\r\nAccess is denied.\r\n");
+        else
+            StepDone();
     }
     return 0; // del leaves the error level as it is for a file it can't find
 }
@@ -564,6 +639,8 @@ private:
     {
         if (EqualsIgnoringCase(n.name, "echo")) {
             Write(io.out, n.echoText + "\r\n");
+            if (!n.redirects.empty() && !n.redirects[0].toOut)
+                StepDone();
             return 0;
         }
         if (EqualsIgnoringCase(n.name, "cd"))
@@ -574,6 +651,10 @@ private:
             return Rename(n, io);
         if (EqualsIgnoringCase(n.name, "del"))
             return Delete(n, io);
+        if (EqualsIgnoringCase(n.name, "move"))
+            return Move(n, io);
+        if (EqualsIgnoringCase(n.name, "dir"))
+            return List(n, io);
         return RunProgram(n, io);
     }
 };
@@ -587,7 +668,7 @@ void CheckForms(const Node& n)
         CheckForms(*n.right);
     if (n.kind != Node::Simple)
         return;
-    static const char* const refused[] = {"set",   "for",  "goto", "call",  "start", "move",  "rd",     "rmdir", "md",
+    static const char* const refused[] = {"set",   "for",  "goto", "call",  "start", "rd",    "rmdir",  "md",
                                           "mkdir", "type", "exit", "pushd", "popd",  "erase", "rename", "xcopy"};
     for (const char* r : refused) {
         if (EqualsIgnoringCase(n.name, r))
@@ -598,9 +679,15 @@ void CheckForms(const Node& n)
         throw Refused("only cd /d <folder> is known");
     if (EqualsIgnoringCase(n.name, "ren") && n.args.size() != 2)
         throw Refused("ren takes a name and a new name");
+    if (EqualsIgnoringCase(n.name, "move") && (n.args.size() != 3 || !EqualsIgnoringCase(n.args[0], "/y")))
+        throw Refused("only move /y <name> <new name> is known");
+    if (EqualsIgnoringCase(n.name, "dir") &&
+        (n.args.size() != 3 || !EqualsIgnoringCase(n.args[0], "/b") || !EqualsIgnoringCase(n.args[1], "/a:-d-l")))
+        throw Refused("only dir /b /a:-d-l <name> is known");
     if (!EqualsIgnoringCase(n.name, "echo") && !EqualsIgnoringCase(n.name, "cd") &&
         !EqualsIgnoringCase(n.name, "copy") && !EqualsIgnoringCase(n.name, "ren") &&
-        !EqualsIgnoringCase(n.name, "del") && (n.name.empty() || LocalPath(n.name)[0] != '/'))
+        !EqualsIgnoringCase(n.name, "del") && !EqualsIgnoringCase(n.name, "move") &&
+        !EqualsIgnoringCase(n.name, "dir") && (n.name.empty() || LocalPath(n.name)[0] != '/'))
         throw Refused("a program must be named by its full path: " + n.name);
 }
 
