@@ -105,8 +105,8 @@ Result Get(const GS::UniString& url, const Options& options)
     if (target.empty())
         target = L"/";
 
-    const Internet session(::WinHttpOpen(L"TALVERO-One", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                         WINHTTP_NO_PROXY_BYPASS, 0));
+    const Internet session(
+        ::WinHttpOpen(L"TALVERO-One", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) {
         result.error = Failure("WinHttpOpen");
         return result;
@@ -117,7 +117,7 @@ Result Get(const GS::UniString& url, const Options& options)
     const Internet connection(::WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
     const DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
     const Internet request(connection ? ::WinHttpOpenRequest(connection.get(), L"GET", target.c_str(), nullptr,
-                                                              WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags)
+                                                             WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags)
                                       : nullptr);
     if (!request) {
         result.error = Failure("opening the request");

@@ -6,6 +6,7 @@
 #include "platform/FileLock.hpp"
 #include "platform/Files.hpp"
 #include "platform/LockFile.hpp"
+#include "platform/UserReach.hpp"
 
 #include "tests/support/ScratchFolder.hpp"
 
@@ -127,6 +128,26 @@ TEST(WindowsFiles, FlushAndAttributes)
     ASSERT_TRUE(Platform::SetStandInFileAttributes(dir / "copy", 0));
     EXPECT_EQ(Platform::FileAttributes(dir / "copy").value_or(0) & (FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_HIDDEN),
               0u);
+}
+
+// A folder of the user's own is theirs; what is no folder is none; the path
+// comes back as an ordinary drive path, for command lines.
+TEST(WindowsFiles, FolderReachOfTheUsersOwnFolders)
+{
+    ScratchFolder dir;
+    fs::create_directories(dir / "a" / "b");
+    WriteAll(dir / "file", "x");
+    const Platform::FolderReachInfo own = Platform::ExamineFolderReach(dir / "a" / "b");
+    EXPECT_EQ(own.reach, Platform::FolderReach::Users);
+    EXPECT_TRUE(fs::equivalent(own.resolved, dir / "a" / "b")) << own.resolved;
+    EXPECT_EQ(own.resolved.native().rfind(L"\\\\?\\", 0), std::wstring::npos) << own.resolved;
+    EXPECT_TRUE(own.resolved.is_absolute());
+    EXPECT_EQ(Platform::ExamineFolderReach(dir / "file").reach, Platform::FolderReach::NotAFolder);
+    EXPECT_EQ(Platform::ExamineFolderReach(dir / "missing").reach, Platform::FolderReach::NotAFolder);
+    EXPECT_TRUE(Platform::IsOwnedByCurrentUser(dir / "file"));
+    EXPECT_FALSE(Platform::IsOwnedByCurrentUser(dir / "missing"));
+    EXPECT_FALSE(Platform::IsLinkOrReparsePoint(dir / "file"));
+    EXPECT_FALSE(Platform::IsLinkOrReparsePoint(dir / "missing"));
 }
 
 } // namespace
