@@ -148,8 +148,7 @@ FolderReachInfo ExamineFolderReach(const fs::path& folder)
         if (below.empty()) {
             if (MayOpenWithAny(at, {FILE_ADD_FILE, FILE_ADD_SUBDIRECTORY, FILE_DELETE_CHILD, WRITE_DAC, WRITE_OWNER}))
                 return info;
-        } else if (MayOpenWithAny(at, {FILE_DELETE_CHILD, WRITE_DAC, WRITE_OWNER}) ||
-                   MayOpenWithAny(below, {DELETE})) {
+        } else if (MayOpenWithAny(at, {FILE_DELETE_CHILD, WRITE_DAC, WRITE_OWNER}) || MayOpenWithAny(below, {DELETE})) {
             return info;
         }
         if (!at.has_relative_path() || at == at.root_path())
