@@ -240,7 +240,7 @@ void HomePage::ButtonClicked(const DG::ButtonClickEvent& ev)
         Host().Log(Uni(waits ? std::string("Home: Cancel Go Back") : "Home: Go Back to " + status.goBackCandidate));
         const auto& action = waits ? actions.cancelGoBack : actions.goBack;
         if (action)
-            Host().Log(Uni(action()));
+            Host().Log(Uni("Home: " + action()));
         if (actions.reconsiderDownload)
             actions.reconsiderDownload();
         RefreshClicked();

@@ -53,6 +53,20 @@ std::error_code CreateFileExclusive(const std::filesystem::path& path, std::stri
 // file made by a copy or by another program, before it is renamed into place).
 std::error_code FlushFileToDevice(const std::filesystem::path& path);
 
+// Makes `to`, which must not exist, hold what the regular file `from` holds,
+// leaving `from` as it is: a hard link where the file system takes one, else a
+// copy written beside `to` under a name of its own, flushed and renamed to `to`.
+// (On Windows always the copy: a link to a loaded module could not be removed
+// while the module stays loaded.)
+std::error_code KeepCopyOf(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The write test of a folder: `probe`, which must not exist, is created there for
+// this process alone and removed at once; then `file`, when it exists, must be one
+// this process may rename or remove (Windows: it opens with DELETE access while
+// sharing everything; POSIX: the folder's write right, which the probe showed,
+// decides).
+bool PassesWriteTest(const std::filesystem::path& probe, const std::filesystem::path& file);
+
 // Appends `data` to `path` (created when missing) with one open, write, close.
 std::error_code AppendToFile(const std::filesystem::path& path, std::string_view data);
 

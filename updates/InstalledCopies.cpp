@@ -2,16 +2,15 @@
 
 #include "core/BuildFacts.hpp"
 #include "core/DataFolders.hpp"
+#include "core/FileIO.hpp"
 #include "core/Version.hpp"
 #include "platform/Files.hpp"
 #include "platform/UserReach.hpp"
 #include "updates/VersionBlock.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <optional>
+#include <thread>
 
 namespace Updates {
 
@@ -25,6 +24,7 @@ constexpr std::string_view kRetiredPrefix = "TALVERO-One ";
 constexpr std::string_view kRetiredSuffix = ".retired";
 constexpr std::string_view kWriteTestName = "TALVERO-One-write-test.tmp";
 constexpr std::string_view kSwapRecordName = "TALVERO-One.swap";
+constexpr std::string_view kLockName = "TALVERO-One.lock";
 
 std::function<void(std::string_view)>& SwapStepHook()
 {
@@ -47,6 +47,12 @@ bool IsPlainFile(const fs::path& path)
 RenameFunction& RenameHook()
 {
     static RenameFunction hook;
+    return hook;
+}
+
+std::function<void(std::string_view)>& StepHook()
+{
+    static std::function<void(std::string_view)> hook;
     return hook;
 }
 
@@ -158,15 +164,7 @@ bool InstalledCopyMatches(const fs::path& folder, std::string_view sha256)
 
 bool IsFolderWritable(const fs::path& folder)
 {
-    const fs::path test = folder / kWriteTestName;
-    const int fd = ::open(test.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    ::unlink(test.c_str());
-    // Renaming the installed copy away needs the right to change the folder's
-    // entries, which the created test file has just shown.
-    return true;
+    return Platform::PassesWriteTest(folder / kWriteTestName, InstalledCopyPath(folder));
 }
 
 bool RenameReplacing(const fs::path& from, const fs::path& to, std::string& error)
@@ -178,80 +176,339 @@ bool RenameReplacing(const fs::path& from, const fs::path& to, std::string& erro
     return false;
 }
 
+fs::path SwapRecordPath(const fs::path& folder)
+{
+    return folder / kSwapRecordName;
+}
+
+std::string SwapRecordLine(const SwapRecord& record)
+{
+    return record.kind + "|" + record.from + "|" + record.to + "|" + record.sha256;
+}
+
+std::optional<SwapRecord> ReadSwapRecord(const fs::path& folder)
+{
+    std::string text;
+    if (Platform::ReadFileBytes(SwapRecordPath(folder), text) || text.size() > 1024)
+        return std::nullopt;
+    text = text.substr(0, text.find('\n'));
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0;;) {
+        const std::size_t bar = text.find('|', at);
+        pieces.push_back(text.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+        if (bar == std::string::npos)
+            break;
+        at = bar + 1;
+    }
+    if (pieces.size() != 4 || (pieces[0] != "install" && pieces[0] != "goback") || !IsVersionText(pieces[1]) ||
+        !IsVersionText(pieces[2]))
+        return std::nullopt;
+    return SwapRecord{pieces[0], pieces[1], pieces[2], pieces[3]};
+}
+
+AddOnsFolderLock::AddOnsFolderLock(const fs::path& folder, std::chrono::milliseconds wait)
+{
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (!lock_.TryOpen(folder / kLockName) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+namespace {
+
+// Before every step that changes the folder (tests stop a swap there).
+void Step(std::string_view name)
+{
+    if (StepHook())
+        StepHook()(name);
+}
+
+void RemoveAt(std::string_view step, const fs::path& path)
+{
+    if (!Exists(path))
+        return;
+    Step(step);
+    Remove(path);
+}
+
+bool WriteRecord(const fs::path& folder, const SwapRecord& record)
+{
+    Step("write the swap record");
+    return Core::WriteFileAtomic(Core::WideToUtf8(SwapRecordPath(folder)), SwapRecordLine(record) + "\n");
+}
+
+void RemoveRecord(const fs::path& folder)
+{
+    RemoveAt("remove the swap record", SwapRecordPath(folder));
+}
+
+// The installed copy kept under its retired name before anything replaces it
+// (a link or a copy: the installed copy itself stays in place).
+std::string KeepInstalledCopy(const fs::path& folder, std::string_view installed)
+{
+    const fs::path retired = RetiredCopyPath(folder, installed);
+    RemoveAt("remove the old retired copy", retired);
+    Step("keep the installed copy as retired");
+    if (const std::error_code ec = Platform::KeepCopyOf(InstalledCopyPath(folder), retired))
+        return ec.message();
+    return {};
+}
+
+// `source` takes the installed copy's place. The replacing rename first, so the
+// folder always holds an installed copy; where the system refuses to replace
+// the installed copy (a loaded module can be renamed, not replaced), the
+// installed copy moves to its retired name and `source` follows; when `source`
+// can't, the installed copy goes back. Empty on success, else the error text of
+// `source`'s rename; `stranded` when even the way back failed.
+std::string PutInPlace(const fs::path& folder, const fs::path& source, std::string_view installed, bool& stranded)
+{
+    stranded = false;
+    const fs::path apx = InstalledCopyPath(folder);
+    Platform::FlushFileToDevice(source);
+    Step("rename into place");
+    std::string error;
+    if (RenameReplacing(source, apx, error))
+        return {};
+    if (!Exists(apx) || RetiredFileName(installed).empty())
+        return error;
+    const fs::path retired = RetiredCopyPath(folder, installed);
+    RemoveAt("remove the kept copy", retired);
+    Step("rename the installed copy away");
+    std::string awayError;
+    if (!RenameReplacing(apx, retired, awayError))
+        return error;
+    Step("rename into place after it");
+    if (RenameReplacing(source, apx, error))
+        return {};
+    Step("put the installed copy back");
+    std::string ignored;
+    stranded = !RenameReplacing(retired, apx, ignored);
+    return error;
+}
+
+std::string StrandedNote(std::string_view installed, std::string_view other)
+{
+    return "; the installed copy could not be put back either: it is kept as " + RetiredFileName(installed) +
+           " and the other as " + std::string(other);
+}
+
+} // namespace
+
 std::string SwapAtQuit(const fs::path& folder, std::string_view installed, std::string_view goBack)
 {
     if (RetiredFileName(installed).empty() || RetiredFileName(goBack).empty() || installed == goBack)
         return "the versions to swap can\u2019t be read";
-    if (!Platform::GetFileStatus(RetiredCopyPath(folder, goBack)).IsRegular())
+    const fs::path back = RetiredCopyPath(folder, goBack);
+    if (!Platform::GetFileStatus(back).IsRegular())
         return "version " + std::string(goBack) + " is no longer there";
-    Remove(RetiredCopyPath(folder, installed));
-    std::string error;
-    if (!RenameReplacing(InstalledCopyPath(folder), RetiredCopyPath(folder, installed), error))
+    if (!WriteRecord(folder, {"goback", std::string(installed), std::string(goBack), ""}))
+        return "the installed copy could not be renamed (the swap record could not be written)";
+    if (const std::string error = KeepInstalledCopy(folder, installed); !error.empty()) {
+        RemoveRecord(folder);
         return "the installed copy could not be renamed (" + error + ")";
-    if (RenameReplacing(RetiredCopyPath(folder, goBack), InstalledCopyPath(folder), error))
+    }
+    bool stranded = false;
+    const std::string error = PutInPlace(folder, back, installed, stranded);
+    if (stranded)
+        return "version " + std::string(goBack) + " could not take its place (" + error + ")" +
+               StrandedNote(installed, RetiredFileName(goBack));
+    if (!error.empty())
+        RemoveAt("remove the kept copy", RetiredCopyPath(folder, installed));
+    RemoveRecord(folder);
+    if (error.empty())
         return {};
-    std::string ignored;
-    RenameReplacing(RetiredCopyPath(folder, installed), InstalledCopyPath(folder), ignored);
     return "version " + std::string(goBack) + " could not take its place (" + error + ")";
 }
 
 std::string InstallStagedCopy(const fs::path& folder, const fs::path& stagedPath, std::string_view expectedSha256,
                               std::string_view installed)
 {
-    const bool hadCopy = Exists(InstalledCopyPath(folder));
+    const fs::path apx = InstalledCopyPath(folder);
+    const fs::path newCopy = NewCopyPath(folder);
+    const bool hadCopy = Exists(apx);
     if (hadCopy && RetiredFileName(installed).empty())
         return "the installed copy\u2019s version can\u2019t be read";
-    Remove(NewCopyPath(folder));
+    RemoveAt("remove a former new copy", newCopy);
+    Step("copy the new copy");
     std::error_code ec;
-    fs::copy_file(stagedPath, NewCopyPath(folder), fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(stagedPath, newCopy, fs::copy_options::overwrite_existing, ec);
+    if (!ec)
+        ec = Platform::FlushFileToDevice(newCopy);
     if (ec) {
-        Remove(NewCopyPath(folder)); // a partial copy of a full disk
+        RemoveAt("remove the new copy", newCopy); // a partial copy of a full disk
         return "the new copy could not be written (" + ec.message() + ")";
     }
-    if (UpdateCheck::FileSha256Hex(NewCopyPath(folder)) != expectedSha256) {
-        Remove(NewCopyPath(folder));
+    if (UpdateCheck::FileSha256Hex(newCopy) != expectedSha256) {
+        RemoveAt("remove the new copy", newCopy);
         return "the new copy does not match the signed manifest";
     }
-    std::string error;
+    const std::string to = AddOnFileVersion(newCopy);
+    if (hadCopy && IsVersionText(to) &&
+        !WriteRecord(folder, {"install", std::string(installed), to, std::string(expectedSha256)})) {
+        RemoveAt("remove the new copy", newCopy);
+        return "the installed copy could not be renamed (the swap record could not be written)";
+    }
     if (hadCopy) {
-        Remove(RetiredCopyPath(folder, installed));
-        if (!RenameReplacing(InstalledCopyPath(folder), RetiredCopyPath(folder, installed), error)) {
-            Remove(NewCopyPath(folder));
+        if (const std::string error = KeepInstalledCopy(folder, installed); !error.empty()) {
+            RemoveAt("remove the new copy", newCopy);
+            RemoveRecord(folder);
             return "the installed copy could not be renamed (" + error + ")";
         }
     }
-    if (RenameReplacing(NewCopyPath(folder), InstalledCopyPath(folder), error))
-        return {};
-    std::string reason = "the new copy could not take its place (" + error + ")";
-    if (hadCopy) {
-        std::string restoreError;
-        if (!RenameReplacing(RetiredCopyPath(folder, installed), InstalledCopyPath(folder), restoreError))
-            // Neither rename goes: both files stay, so nothing is lost, and the
-            // next swap (or start) puts the checked new copy in place.
-            return reason + "; the installed copy could not be put back either (" + restoreError + "): it is kept as " +
-                   RetiredFileName(installed) + " and the new copy as " + std::string(kNewName);
+    bool stranded = false;
+    const std::string error = PutInPlace(folder, newCopy, hadCopy ? installed : std::string_view(), stranded);
+    if (stranded)
+        // Neither rename goes: both files stay, so nothing is lost, and the
+        // next start, swap or installer run puts the checked new copy in place.
+        return "the new copy could not take its place (" + error + ")" + StrandedNote(installed, kNewName);
+    if (!error.empty()) {
+        RemoveAt("remove the new copy", newCopy);
+        if (hadCopy)
+            RemoveAt("remove the kept copy", RetiredCopyPath(folder, installed));
     }
-    Remove(NewCopyPath(folder));
-    return reason;
-}
-
-std::string RepairInstalledCopy(const fs::path& folder, bool& repaired)
-{
-    repaired = false;
-    if (Exists(InstalledCopyPath(folder)) || !Platform::GetFileStatus(NewCopyPath(folder)).IsRegular())
+    RemoveRecord(folder);
+    if (error.empty())
         return {};
-    if (AddOnFileVersion(NewCopyPath(folder)).empty())
-        return "the new copy there is not a readable add-on file";
-    std::string error;
-    if (!RenameReplacing(NewCopyPath(folder), InstalledCopyPath(folder), error))
-        return "the new copy could not take its place (" + error + ")";
-    repaired = true;
-    return {};
+    return "the new copy could not take its place (" + error + ")";
 }
 
-fs::path SwapRecordPath(const fs::path& folder)
+std::string SwapRepair::LogText() const
 {
-    return folder / kSwapRecordName;
+    return done.empty() ? problem : problem.empty() ? done : done + "; " + problem;
+}
+
+namespace {
+
+// Finishes the interrupted swap `what` ("install of 1.3.0.0"): `source` takes
+// the installed copy's place, which is kept as retired first if it is not yet.
+SwapRepair FinishWith(const fs::path& folder, const fs::path& source, const SwapRecord& record, const std::string& what)
+{
+    SwapRepair repair;
+    const bool apxThere = Platform::GetFileStatus(InstalledCopyPath(folder)).IsRegular();
+    if (apxThere && !Platform::GetFileStatus(RetiredCopyPath(folder, record.from)).IsRegular()) {
+        if (const std::string error = KeepInstalledCopy(folder, record.from); !error.empty()) {
+            repair.problem =
+                "an interrupted " + what + " is left as it is: the installed copy could not be kept (" + error + ")";
+            return repair;
+        }
+    }
+    bool stranded = false;
+    const std::string error = PutInPlace(folder, source, apxThere ? record.from : std::string(), stranded);
+    if (error.empty())
+        repair.done = "finished the interrupted " + what;
+    else
+        repair.problem = "could not finish the interrupted " + what + " (" + error + ")";
+    return repair;
+}
+
+// Undoes the interrupted swap `what`: the copy it replaced stays, or comes
+// back from its retired name.
+SwapRepair UndoIt(const fs::path& folder, const SwapRecord& record, const std::string& what)
+{
+    SwapRepair repair;
+    const fs::path kept = RetiredCopyPath(folder, record.from);
+    if (!Platform::GetFileStatus(InstalledCopyPath(folder)).IsRegular() && Platform::GetFileStatus(kept).IsRegular()) {
+        bool stranded = false;
+        if (const std::string error = PutInPlace(folder, kept, {}, stranded); !error.empty()) {
+            repair.problem = "could not put " + record.from + " back (" + error + ")";
+            return repair;
+        }
+    }
+    repair.done = "undid the interrupted " + what + ": " + record.from + " stays";
+    return repair;
+}
+
+// An interrupted swap that had ended but for its record.
+bool HadEnded(const fs::path& folder, const SwapRecord& record)
+{
+    const fs::path apx = InstalledCopyPath(folder);
+    return Platform::GetFileStatus(apx).IsRegular() && !Exists(NewCopyPath(folder)) &&
+           AddOnFileVersion(apx) == record.to;
+}
+
+// The interrupted install: the checked new copy goes in, or, without it, the
+// old copy stays. The interrupted Go Back: the retired copy it goes back to
+// goes in, or, when that is gone, the copy it replaced stays.
+SwapRepair FinishRecorded(const fs::path& folder, const SwapRecord& record)
+{
+    const bool install = record.kind == "install";
+    const std::string what = (install ? "install of " : "Go Back to ") + record.to;
+    if (HadEnded(folder, record))
+        return {"the interrupted " + what + " had ended", ""};
+    if (install) {
+        const fs::path newCopy = NewCopyPath(folder);
+        if (Platform::GetFileStatus(newCopy).IsRegular() && UpdateCheck::FileSha256Hex(newCopy) == record.sha256)
+            return FinishWith(folder, newCopy, record, what);
+        RemoveAt("remove the new copy", newCopy);
+    } else if (const fs::path back = RetiredCopyPath(folder, record.to); Platform::GetFileStatus(back).IsRegular()) {
+        return FinishWith(folder, back, record, what);
+    }
+    return UndoIt(folder, record, what);
+}
+
+// No record (a swap of another kind of writer): a folder without its
+// installed copy gets the new copy, else the newest retired copy, back.
+SwapRepair FinishUnrecorded(const fs::path& folder, const std::string& recordedRetired)
+{
+    SwapRepair repair;
+    if (Exists(InstalledCopyPath(folder))) {
+        // A new copy no swap speaks for was never checked: the next install
+        // writes it again.
+        if (Exists(NewCopyPath(folder))) {
+            RemoveAt("remove the new copy", NewCopyPath(folder));
+            repair.done = "removed a new copy an interrupted install left";
+        }
+        return repair;
+    }
+    fs::path source = NewCopyPath(folder);
+    std::string version = Platform::GetFileStatus(source).IsRegular() ? AddOnFileVersion(source) : std::string();
+    // ReplaceInstalledCopy's record names the retired copy the installed copy
+    // became: without a new copy, that one comes back.
+    if (std::string recorded; version.empty() && ParseRetiredFileName(recordedRetired, &recorded) &&
+                              !AddOnFileVersion(folder / recordedRetired).empty()) {
+        source = folder / recordedRetired;
+        version = recorded;
+    }
+    for (const std::string& v : InstalledCopyInfo(folder).retired) {
+        if (!version.empty())
+            break;
+        if (!AddOnFileVersion(RetiredCopyPath(folder, v)).empty()) {
+            source = RetiredCopyPath(folder, v);
+            version = v;
+        }
+    }
+    if (version.empty())
+        return repair; // nothing to put in its place (the start-up line says the file is unreadable)
+    bool stranded = false;
+    const std::string error = PutInPlace(folder, source, {}, stranded);
+    if (error.empty())
+        repair.done = "the Add-Ons folder had no installed copy; " + source.filename().string() + " (" + version +
+                      ") took its place";
+    else
+        repair.problem = "the Add-Ons folder has no installed copy: " + source.filename().string() +
+                         " could not take its place (" + error + ")";
+    return repair;
+}
+
+} // namespace
+
+SwapRepair FinishInterruptedSwap(const fs::path& folder)
+{
+    if (folder.empty())
+        return {};
+    const std::optional<SwapRecord> record = ReadSwapRecord(folder);
+    if (!record) {
+        std::string text;
+        if (Exists(SwapRecordPath(folder)) && !Platform::ReadFileBytes(SwapRecordPath(folder), text))
+            text = text.substr(0, text.find_first_of("\r\n"));
+        SwapRepair repair = FinishUnrecorded(folder, text);
+        if (Exists(SwapRecordPath(folder)) && Exists(InstalledCopyPath(folder)))
+            RemoveRecord(folder); // the files told the rest
+        return repair;
+    }
+    SwapRepair repair = FinishRecorded(folder, *record);
+    if (Platform::GetFileStatus(InstalledCopyPath(folder)).IsRegular())
+        RemoveRecord(folder);
+    return repair;
 }
 
 std::string ReplaceInstalledCopy(const fs::path& folder, const fs::path& incoming, std::string_view installed)
@@ -296,8 +553,45 @@ std::string ReplaceInstalledCopy(const fs::path& folder, const fs::path& incomin
     return reason;
 }
 
+namespace {
+
+// What a swap of InstallStagedCopy or SwapAtQuit stopped halfway left, as one
+// rename into the installed copy's missing place and removals (what an
+// elevated command can do too): a missing installed copy is finished from the
+// checked new copy or the retired copy a Go Back goes back to, else undone
+// from the copy the swap replaced; beside an installed copy the swap is undone.
+SwapLeftover LeftoverOfRecordedSwap(const fs::path& folder, const SwapRecord& record)
+{
+    SwapLeftover left;
+    left.removeRecord = true;
+    const fs::path newCopy = NewCopyPath(folder);
+    const bool checkedNew =
+        record.kind == "install" && IsPlainFile(newCopy) && UpdateCheck::FileSha256Hex(newCopy) == record.sha256;
+    if (Exists(InstalledCopyPath(folder))) {
+        left.removeNew = Exists(newCopy);
+        return left;
+    }
+    const fs::path back = RetiredCopyPath(folder, record.to);
+    if (checkedNew || (record.kind == "goback" && IsPlainFile(back))) {
+        left.putBack = checkedNew ? std::string(kNewName) : RetiredFileName(record.to);
+        left.version = record.to;
+        left.finishes = true;
+        return left;
+    }
+    left.removeNew = Exists(newCopy);
+    if (IsPlainFile(RetiredCopyPath(folder, record.from))) {
+        left.putBack = RetiredFileName(record.from);
+        left.version = record.from;
+    }
+    return left;
+}
+
+} // namespace
+
 SwapLeftover FindSwapLeftover(const fs::path& folder)
 {
+    if (const std::optional<SwapRecord> record = ReadSwapRecord(folder))
+        return LeftoverOfRecordedSwap(folder, *record);
     SwapLeftover left;
     const bool hasRecord = Exists(SwapRecordPath(folder));
     left.removeRecord = hasRecord;
@@ -342,7 +636,7 @@ std::string SettleSwapLeftover(const fs::path& folder, const SwapLeftover& lefto
         if (!RenameReplacing(folder / leftover.putBack, InstalledCopyPath(folder), error))
             return leftover.putBack + " could not take the missing installed copy\u2019s place (" + error + ")";
         SwapStep("settled the swap");
-        done = leftover.putBack == kNewName
+        done = leftover.putBack == kNewName || leftover.finishes
                    ? "finished a swap that was stopped: version " + leftover.version + " is installed"
                    : "undid a swap that was stopped: version " + leftover.version + " is installed again";
     }
@@ -470,6 +764,11 @@ bool UpdatesBySelfFlag()
 void SetRenameForTesting(RenameFunction rename)
 {
     RenameHook() = std::move(rename);
+}
+
+void SetSwapStepHookForTesting(std::function<void(std::string_view step)> hook)
+{
+    StepHook() = std::move(hook);
 }
 
 void SetSwapStepForTesting(std::function<void(std::string_view)> step)

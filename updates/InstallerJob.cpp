@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -302,11 +303,25 @@ InstalledCopy ReadSettledCopy(InstallJob& job, const InstallTarget& target, bool
     return copy;
 }
 
+// One swap at a time in a folder this process changes itself, among all
+// Archicads (the swap at quit takes the same lock).
+std::optional<AddOnsFolderLock> LockFolder(const fs::path& folder, bool writable)
+{
+    if (!writable)
+        return std::nullopt;
+    return std::optional<AddOnsFolderLock>(std::in_place, folder, std::chrono::seconds(10));
+}
+
 void PrepareGoBack(InstallJob& job, InstallTarget& target, AdministratorRoad& road)
 {
     const std::string label = "Archicad " + std::to_string(target.major);
     const fs::path folder(target.addOnsFolder);
     const bool writable = IsFolderWritable(folder);
+    const std::optional<AddOnsFolderLock> folderLock = LockFolder(folder, writable);
+    if (folderLock && !folderLock->Held()) {
+        target.message = "another Archicad is changing the Add-Ons folder of " + label;
+        return;
+    }
     SwapLeftover pending;
     const InstalledCopy copy = ReadSettledCopy(job, target, writable, pending);
     if (!copy.found || copy.version.empty()) {
@@ -355,6 +370,11 @@ void PrepareInstall(InstallJob& job, InstallTarget& target, const fs::path& unpa
     if (!target.message.empty())
         return;
     const bool writable = IsFolderWritable(folder);
+    const std::optional<AddOnsFolderLock> folderLock = LockFolder(folder, writable);
+    if (folderLock && !folderLock->Held()) {
+        target.message = "another Archicad is changing the Add-Ons folder of " + label;
+        return;
+    }
     SwapLeftover pending;
     const InstalledCopy copy = ReadSettledCopy(job, target, writable, pending);
     bool settleOnly = false;

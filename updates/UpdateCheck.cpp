@@ -285,7 +285,9 @@ bool DontInstallCovers(std::string_view latest, std::string_view dontInstall)
 void FetchManifest(Outcome& o, const std::string& signedUrl, const std::string& manifestUrl,
                    std::int64_t highestSequence)
 {
-    const Core::HttpResult update = Core::HttpGet(GS::UniString::FromUtf8(signedUrl), kTimeoutMs, kSignedBodyCap);
+    // Read up to one byte over the envelope's limit, so that a longer answer is
+    // refused for its size rather than taken for no answer.
+    const Core::HttpResult update = Core::HttpGetAtMost(GS::UniString::FromUtf8(signedUrl), kTimeoutMs, kSignedBodyCap);
     o.updateStatus = update.status;
     o.updateBody = update.body;
     if (Is2xx(update.status)) {

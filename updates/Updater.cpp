@@ -9,10 +9,12 @@
 #include "platform/Files.hpp"
 #include "platform/LocalTime.hpp"
 #include "updates/InstalledCopies.hpp"
+#include "updates/Installer.hpp"
 #include "updates/UpdateCheck.hpp"
 #include "updates/UpdateDownload.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace Updates {
@@ -76,19 +78,28 @@ void WriteSwapLine(const std::string& line)
         WriteOneLineFile(path, line);
 }
 
-// A folder left without its installed copy (a crash between the two renames
-// of a swap, or both renames refused) gets the checked new copy back in place.
-void Repair(const fs::path& folder)
+// How long the swap at quit waits while another Archicad changes the folder.
+std::chrono::milliseconds& LockWait()
+{
+    static std::chrono::milliseconds wait{10000};
+    return wait;
+}
+
+bool SwapLooksInterrupted(const fs::path& folder)
+{
+    return Platform::EntryExists(SwapRecordPath(folder)) || !Platform::EntryExists(InstalledCopyPath(folder)) ||
+           Platform::EntryExists(NewCopyPath(folder));
+}
+
+// A swap stopped halfway in the folder (a killed host, or every rename
+// refused) is finished or undone, under the folder's lock.
+void FinishInterrupted(const fs::path& folder)
 {
     if (folder.empty())
         return;
-    bool repaired = false;
-    const std::string reason = RepairInstalledCopy(folder, repaired);
-    if (repaired)
-        Log("the Add-Ons folder had no installed copy; the new copy " + AddOnFileVersion(InstalledCopyPath(folder)) +
-            " took its place");
-    else if (!reason.empty())
-        Log("the Add-Ons folder has no installed copy: " + reason);
+    const SwapRepair repair = FinishInterruptedSwap(folder);
+    if (!repair.done.empty() || !repair.problem.empty())
+        Log(repair.LogText());
 }
 
 bool IsWithdrawnDowngrade(const std::string& staged)
@@ -145,13 +156,23 @@ void InitUpdater()
 {
     UpdaterState& u = U();
     InitInstalledState();
-    Repair(OwnAddOnsFolderPath());
-    RefreshInstalledState();
+    if (const fs::path folder = OwnAddOnsFolderPath(); !folder.empty() && SwapLooksInterrupted(folder)) {
+        const AddOnsFolderLock lock(folder, std::chrono::milliseconds(0));
+        if (lock.Held())
+            FinishInterrupted(folder);
+        else
+            Log("an interrupted swap in the Add-Ons folder is left for now: another Archicad is changing it, or it "
+                "needs an administrator");
+        RefreshInstalledState();
+    }
     u.stagingFolder = UpdateDownload::StagingFolder();
 
     const std::string line = ReadFirstLine(Marker("last-swap.txt"));
     if (!line.empty()) {
         RemoveMarker("last-swap.shown.txt");
+        // The record may come from the elevated step's writer: on the device
+        // before it is renamed.
+        Platform::FlushFileToDevice(Core::Utf8ToPath(Marker("last-swap.txt")));
         std::string ignored;
         RenameReplacing(Core::Utf8ToPath(Marker("last-swap.txt")), Core::Utf8ToPath(Marker("last-swap.shown.txt")),
                         ignored);
@@ -177,12 +198,12 @@ void InitUpdater()
             RefreshInstalledState();
         }
     }
-    // A staged build equal to the installed copy has nothing left to do. An
-    // older one waits for the quit, where the signed answer tells whether it
-    // is the release offered in place of a withdrawn running version.
+    // A staged build that is not newer than the installed copy has nothing
+    // left to do (the release offered in place of a withdrawn version is
+    // staged again by the download when it is still offered).
     const std::string staged = StagedVersion();
     const std::string installed = InstalledVersion();
-    if (!staged.empty() && staged == installed) {
+    if (!staged.empty() && !installed.empty() && Core::CompareVersions(staged, installed) <= 0) {
         Platform::RemoveFile(StagedPath());
         Log("staged " + staged + " removed: " + installed + " is installed");
     }
@@ -219,18 +240,32 @@ void SwapAtQuitAll()
         return;
     }
     const fs::path folder = OwnAddOnsFolderPath();
-    Repair(folder);
     RefreshInstalledState();
-    const std::string staged = StagedVersion();
-    const std::string installed = InstalledVersion();
     if (!UpdatesBySelfFlag()) {
+        const std::string staged = StagedVersion();
         if (!staged.empty() || !u.goBack.empty())
             Log("nothing at quit: this Add-Ons folder needs an administrator (staged " +
                 (staged.empty() ? std::string("none") : staged) + ")");
         return;
     }
+    // Another Archicad quitting at the same time swaps first; this one then
+    // sees what it left.
+    const AddOnsFolderLock lock(folder, LockWait());
+    if (!lock.Held()) {
+        Log("nothing at quit: another Archicad is changing this Add-Ons folder");
+        return;
+    }
+    FinishInterrupted(folder);
+    RefreshInstalledState();
+    const std::string staged = StagedVersion();
+    const std::string installed = InstalledVersion();
     if (installed.empty()) {
         Log("nothing at quit: the installed copy can't be read");
+        return;
+    }
+    if (!u.goBack.empty() && u.goBack == installed) {
+        // Gone back already (by another Archicad of this version).
+        RemoveMarker("go-back.txt");
         return;
     }
     if (!u.goBack.empty()) {
@@ -342,7 +377,8 @@ std::string GoBack()
         Log("Go Back to " + candidate + " at quit; Don't Install up to " + skipTo);
         return "Go Back: " + candidate + " comes back when you quit";
     }
-    // The administrator step belongs to the installer, which is not built yet.
+    // The installer runs it through the administrator step at once.
+    Installer::StartGoBack(candidate);
     return "Go Back to " + candidate + ": asking for an administrator";
 }
 
@@ -387,6 +423,11 @@ std::string DontInstallVersion()
 void SetLastSwapForTesting(LastSwap swap)
 {
     U().lastSwap = std::move(swap);
+}
+
+void SetSwapLockWaitForTesting(std::chrono::milliseconds wait)
+{
+    LockWait() = wait;
 }
 
 void ResetUpdaterForTesting()

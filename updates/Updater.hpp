@@ -2,6 +2,7 @@
 // The updater: replaces the add-on's own file when the host quits, with Go Back
 // to the copy it replaced and Don't Install for versions the user declines; the
 // marker files of the staging folder. Main thread only.
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -48,5 +49,7 @@ std::string DontInstallVersion();
 // Tests: the record GetLastSwap answers; back to load state.
 void SetLastSwapForTesting(LastSwap swap);
 void ResetUpdaterForTesting();
+// Tests: how long the swap at quit waits for another Archicad's swap.
+void SetSwapLockWaitForTesting(std::chrono::milliseconds wait);
 
 } // namespace Updates

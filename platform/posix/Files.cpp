@@ -183,6 +183,39 @@ std::error_code FlushFileToDevice(const std::filesystem::path& path)
     return ec ? ec : closeEc;
 }
 
+std::error_code KeepCopyOf(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return {};
+    const int linkErrno = errno;
+    if (linkErrno == EEXIST || linkErrno == ENOENT || linkErrno == ENOTDIR || linkErrno == EACCES)
+        return std::error_code(linkErrno, std::generic_category());
+    std::string bytes;
+    if (std::error_code ec = ReadFileBytes(from, bytes))
+        return ec;
+    const std::filesystem::path temp =
+        to.parent_path() / ("." + to.filename().string() + "." + std::to_string(ProcessId()) + ".copy");
+    RemoveFile(temp);
+    if (std::error_code ec = CreateFileExclusive(temp, bytes))
+        return ec;
+    if (::rename(temp.c_str(), to.c_str()) != 0) {
+        const std::error_code ec = LastError();
+        RemoveFile(temp);
+        return ec;
+    }
+    return {};
+}
+
+bool PassesWriteTest(const std::filesystem::path& probe, const std::filesystem::path& /*file*/)
+{
+    const int fd = OpenRetrying(probe, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
 std::error_code AppendToFile(const std::filesystem::path& path, std::string_view data)
 {
     const int fd = OpenRetrying(path, O_WRONLY | O_APPEND | O_CREAT, 0666);

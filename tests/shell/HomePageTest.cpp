@@ -47,11 +47,11 @@ protected:
         actions.setDontInstall = [this](const std::string& v) { calls_.push_back("setDontInstall '" + v + "'"); };
         actions.goBack = [this] {
             calls_.push_back("goBack");
-            return std::string("Updater: Go Back to 1.1.0.0 at the next quit");
+            return std::string("Go Back: 1.1.0.0 comes back when you quit");
         };
         actions.cancelGoBack = [this] {
             calls_.push_back("cancelGoBack");
-            return std::string("Updater: Go Back cancelled");
+            return std::string("Go Back cancelled");
         };
         actions.installInOtherArchicads = [this] { calls_.push_back("installInOtherArchicads"); };
         Shell::SetHomeActions(std::move(actions));
@@ -180,8 +180,8 @@ TEST_F(HomePageTest, EachButtonIsLoggedAndHandedToItsComponent)
                             "Palette: Home: Refresh", "Palette: Home: Install 1.3.0.0 When I Quit",
                             "Palette: Home: Refresh", "Palette: Home: Install Now (1.3.0.0)",
                             "Palette: Home: Go Back to 1.1.0.0",
-                            "Palette: Updater: Go Back to 1.1.0.0 at the next quit", "Palette: Home: Refresh",
-                            "Palette: Home: Cancel Go Back", "Palette: Updater: Go Back cancelled",
+                            "Palette: Home: Go Back: 1.1.0.0 comes back when you quit", "Palette: Home: Refresh",
+                            "Palette: Home: Cancel Go Back", "Palette: Home: Go Back cancelled",
                             "Palette: Home: Refresh", "Palette: Home: Install in Archicad 28 and 29"));
 }
 

@@ -129,7 +129,7 @@ TEST_F(UpdateAttacks, ZipsThatAreNotTheSignedReleaseAreRefused)
              f.ServeFor("/download/one/releases/" + r.version + "/" + r.ZipName(),
                         {Response(r.zip + std::string(4 << 20, 'z'))});
          },
-         "the download failed (curl 63)"},
+         "the zip has the wrong size"},
         {"wrong version inside", [](Release& r) { r.addOn = AddOnBytes("1.3.0.13"); }, nullptr,
          "the build is 1.3.0.13, not 1.3.0.12"},
         {"wrong build inside", [](Release& r) { r.buildSha = std::string(64, 'c'); }, nullptr,
@@ -259,6 +259,56 @@ TEST_F(UpdateAttacks, TwoHostsDownloadingAtOnceShareTheZip)
     EXPECT_TRUE(LogHas("Download: 1.3.0.12: the other download is there"));
 }
 
+// The other host's curl has finished its partial file and hashes it before it
+// keeps it: this host, waiting for the lock, leaves that file alone (taking it
+// would make the other one fail with "could not keep the zip") and downloads
+// nothing once the other has kept the zip.
+TEST_F(UpdateAttacks, AWaitingHostLeavesTheOthersFinishedPartAlone)
+{
+    Release release;
+    Publish(release);
+    Check();
+    fs::create_directories(Cache());
+    Platform::LockFile other;
+    ASSERT_TRUE(other.TryOpen(Cache() / ".download-lock"));
+    const fs::path part = Cache() / (release.ZipName() + ".4242.part");
+    TestSupport::WriteAll(part, release.zip);
+    UpdateDownload::ReconsiderDownload();
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(UpdateDownload::StepDownloadJob().step, DownloadStep::Waiting);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(fs::exists(part)) << LogText();
+    fs::rename(part, Cache() / release.ZipName());
+    other.Close();
+    RunJob();
+    EXPECT_EQ(UpdateDownload::GetDownloadStatus().type, DownloadStatusType::Staged) << LogText();
+    EXPECT_TRUE(LogHas("Download: 1.3.0.12: the other download is there"));
+    for (const std::string& request : server_->Requests())
+        EXPECT_THAT(request, ::testing::Not(::testing::HasSubstr(release.ZipName())));
+}
+
+// This host's finished partial file taken into the cache by another host while
+// it hashed it: the zip there is used, not reported as one it could not keep.
+TEST_F(UpdateAttacks, APartTakenByAnotherHostIsFoundInTheCache)
+{
+    Release release;
+    Publish(release);
+    Check();
+    const fs::path zip = Cache() / release.ZipName();
+    SetRenameForTesting([zip](const fs::path& from, const fs::path& to) {
+        if (to == zip && from.extension() == ".part") {
+            Platform::ReplaceRename(from, to); // the other host's move
+            return std::make_error_code(std::errc::no_such_file_or_directory);
+        }
+        return Platform::ReplaceRename(from, to);
+    });
+    UpdateDownload::ReconsiderDownload();
+    RunJob();
+    EXPECT_EQ(UpdateDownload::GetDownloadStatus().type, DownloadStatusType::Staged) << LogText();
+    EXPECT_TRUE(LogHas("Download: 1.3.0.12: another Archicad took the finished download into the cache"));
+}
+
 // A finished part file left by a crashed host is taken without downloading.
 TEST_F(UpdateAttacks, APartFileLeftByACrashIsAdopted)
 {
@@ -326,9 +376,9 @@ TEST_F(SwapFaults, ARefusedRenameLeavesExactlyTheOldCopy)
     StageRelease();
     const fs::path apx = Apx();
     for (const bool first : {true, false}) {
-        SCOPED_TRACE(first ? "installed copy held" : "new copy refused");
+        SCOPED_TRACE(first ? "installed copy held (neither replaced nor renamed)" : "new copy refused");
         SetRenameForTesting([apx, first](const fs::path& from, const fs::path& to) {
-            if (first ? from == apx : (to == apx && from.filename() == "TALVERO-One.new"))
+            if (first ? (from == apx || to == apx) : (to == apx && from.filename() == "TALVERO-One.new"))
                 return std::make_error_code(std::errc::text_file_busy);
             return Platform::ReplaceRename(from, to);
         });
@@ -336,12 +386,15 @@ TEST_F(SwapFaults, ARefusedRenameLeavesExactlyTheOldCopy)
         SwapAtQuitAll();
         EXPECT_EQ(Installed(), "1.2.0.0");
         EXPECT_FALSE(fs::exists(addOns_ / "TALVERO-One.new"));
+        EXPECT_FALSE(fs::exists(addOns_ / "TALVERO-One 1.2.0.0.retired"));
+        EXPECT_FALSE(fs::exists(SwapRecordPath(addOns_)));
         EXPECT_EQ(StagedVersion(), "1.3.0.12");
     }
 }
 
-// The host killed between the two renames: the next swap (or start) puts the
-// checked new copy in place.
+// The host killed just before the new copy is renamed into place: the old
+// copy is still there, and the next swap (or start) puts the checked new copy
+// in place.
 TEST_F(SwapFaults, HostKilledBetweenTheRenames)
 {
     StageRelease();
@@ -359,11 +412,11 @@ TEST_F(SwapFaults, HostKilledBetweenTheRenames)
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_FALSE(fs::exists(apx));
-    bool repaired = false;
-    EXPECT_EQ(RepairInstalledCopy(addOns_, repaired), "");
-    EXPECT_TRUE(repaired);
+    EXPECT_EQ(Installed(), "1.2.0.0") << "the folder keeps a loadable copy throughout";
+    EXPECT_EQ(FinishInterruptedSwap(addOns_).done, "finished the interrupted install of 1.3.0.12");
     EXPECT_EQ(Installed(), "1.3.0.12");
+    EXPECT_FALSE(fs::exists(addOns_ / "TALVERO-One.new"));
+    EXPECT_FALSE(fs::exists(SwapRecordPath(addOns_)));
     EXPECT_EQ(FileVersion(addOns_ / "TALVERO-One 1.2.0.0.retired"), "1.2.0.0");
 }
 

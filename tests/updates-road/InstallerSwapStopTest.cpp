@@ -30,6 +30,9 @@ protected:
         std::vector<std::string> parts;
         std::set<std::string> names = Names(folder);
         names.erase(Installer::AdministratorLogPath("").filename().string());
+        // The folder's swap lock outlives a killed holder by its name only (the
+        // next holder takes it over).
+        names.erase("TALVERO-One.lock");
         if (names.erase("TALVERO-One.apx") != 0)
             parts.push_back(std::string("apx:") + shortVersion(AddOnFileVersion(folder / "TALVERO-One.apx")));
         if (names.erase("TALVERO-One.new") != 0)

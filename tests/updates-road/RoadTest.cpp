@@ -1,5 +1,6 @@
 // The whole road: the daily check, the download, unpack and check, the stage,
 // the swap at quit, the next start, Go Back and Don't Install.
+#include "host/api/AddOnApi.hpp"
 #include "tests/updates-road/RoadFixture.hpp"
 
 #include <gmock/gmock.h>
@@ -157,6 +158,33 @@ namespace RoadTest {
 namespace {
 
 // manifest.json is capped as update.json is: a huge answer is not read at all.
+// A staged build that is not newer than the installed copy goes at start.
+TEST_F(UpdateRoad, AStagedBuildNotNewerThanTheInstalledOneIsRemovedAtStart)
+{
+    for (const char* version : {"1.1.0.0", "1.2.0.0"}) {
+        SCOPED_TRACE(version);
+        ResetUpdaterForTesting();
+        fs::create_directories(Staged().parent_path());
+        TestSupport::WriteAll(Staged(), AddOnBytes(version));
+        InitUpdater();
+        EXPECT_FALSE(fs::exists(Staged()));
+        EXPECT_TRUE(LogHas(std::string("Updater: staged ") + version + " removed: 1.2.0.0 is installed")) << LogText();
+    }
+}
+
+// A validly signed update.json over the envelope's size limit is refused for
+// its size: the server did answer.
+TEST_F(UpdateRoad, AnOversizedSignedAnswerIsRefusedForItsSize)
+{
+    Release release;
+    release.Make();
+    std::string envelope = signer_->Envelope("r1", "manifest", release.ManifestJson());
+    envelope.resize(100000, ' ');
+    Publish(release, envelope);
+    Check();
+    EXPECT_TRUE(LogHas("Updates: update.json over 96 KB; manifest.json, unsigned (notice only): ")) << LogText();
+}
+
 TEST_F(UpdateRoad, AnOversizedNoticeIsNotRead)
 {
     std::string huge(200000, '[');
@@ -210,6 +238,31 @@ TEST_F(UpdateRoad, TheTestClockFileChoosesTheClock)
         EXPECT_EQ(noTimer, c.timerTried);
         EXPECT_EQ(Core::WorkerBusy(), std::string(c.text).rfind("eventloop", 0) == 0);
     }
+}
+
+// A step that throws inside the host's timer call is logged, not dropped
+// (and nothing escapes into the host's message loop).
+TEST_F(UpdateRoad, AStepThatThrowsInTheTimerIsLogged)
+{
+    static void (*timer)() = nullptr;
+    HostFunctionTable table;
+    table.SetThreadTimer = [](std::uint32_t, void (*procedure)()) -> std::uint32_t {
+        timer = procedure;
+        return 7;
+    };
+    table.KillThreadTimer = [](std::uint32_t) {};
+    HostApi::SetHostTable(&table);
+    PublishStalledRelease();
+    UpdateDownload::ReconsiderDownload();
+    ASSERT_NE(timer, nullptr);
+    UpdateDownload::SetDownloadClockForTesting([]() -> std::int64_t { throw std::runtime_error("the clock stopped"); });
+    for (int i = 0; i < 300 && !LogHas("Download: a step of the job failed"); ++i) {
+        EXPECT_NO_THROW(timer());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    UpdateDownload::SetDownloadClockForTesting({});
+    HostApi::SetHostTable(nullptr);
+    EXPECT_TRUE(LogHas("Download: a step of the job failed: the clock stopped")) << LogText();
 }
 
 // The status tells its listener only of a change.
