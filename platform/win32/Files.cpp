@@ -245,6 +245,47 @@ std::error_code FlushFileToDevice(const std::filesystem::path& path)
     return ec ? ec : closeEc;
 }
 
+std::error_code KeepCopyOf(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    // Always a copy: a hard link to a loaded module would keep the name that
+    // can't be removed while the module stays loaded.
+    if (::GetFileAttributesW(ApiPath(to).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return std::make_error_code(std::errc::file_exists);
+    std::string bytes;
+    if (std::error_code ec = ReadFileBytes(from, bytes))
+        return ec;
+    const std::filesystem::path temp =
+        to.parent_path() / (L"." + to.filename().wstring() + L"." + std::to_wstring(ProcessId()) + L".copy");
+    RemoveFile(temp);
+    if (std::error_code ec = CreateFileExclusive(temp, bytes))
+        return ec;
+    // Not over a file that came meanwhile: `to` must not exist.
+    if (!::MoveFileExW(ApiPath(temp).c_str(), ApiPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const std::error_code ec = LastError();
+        RemoveFile(temp);
+        return ec;
+    }
+    return {};
+}
+
+bool PassesWriteTest(const std::filesystem::path& probe, const std::filesystem::path& file)
+{
+    // The probe is this process's alone and goes when its handle closes.
+    Handle made = Win32::OpenFile(ApiPath(probe), GENERIC_WRITE, 0, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
+    if (!made)
+        return false;
+    made.Reset();
+    // The file must open for renaming or removal, whoever else has it open
+    // (a loaded module allows that; a holder without share-delete does not).
+    const Handle existing = Win32::OpenFile(ApiPath(file), DELETE, kShareAll, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (existing)
+        return true;
+    const DWORD code = ::GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
 std::error_code AppendToFile(const std::filesystem::path& path, std::string_view data)
 {
     Handle file = Win32::OpenFile(ApiPath(path), FILE_APPEND_DATA, kShareAll, OPEN_ALWAYS);

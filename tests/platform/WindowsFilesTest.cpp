@@ -30,9 +30,9 @@ HANDLE HoldOpen(const fs::path& path, DWORD share)
     return ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// A holder without FILE_SHARE_DELETE stops a rename of the file and a rename
-// over it, with the sharing violation, and both files stay as they were; a
-// holder that shares deletion lets the file be renamed away.
+// A file held without share-delete fails the write test. A holder without
+// FILE_SHARE_DELETE stops a rename of the file and a rename over it, with the sharing violation, and both files stay as
+// they were; a holder that shares deletion lets the file be renamed away.
 TEST(WindowsFiles, RenamesFollowTheHoldersSharingModes)
 {
     struct Case {
@@ -52,6 +52,7 @@ TEST(WindowsFiles, RenamesFollowTheHoldersSharingModes)
         WriteAll(dir / "old", "old content");
         HANDLE holder = HoldOpen(dir / c.held, c.share);
         ASSERT_NE(holder, INVALID_HANDLE_VALUE) << c.what;
+        EXPECT_EQ(Platform::PassesWriteTest(dir / "probe", dir / c.held), c.error == 0) << c.what;
         const std::error_code ec = Platform::ReplaceRename(dir / "new", dir / "old");
         ::CloseHandle(holder);
         EXPECT_EQ(ec.value(), c.error) << c.what << ": " << ec.message();
@@ -65,8 +66,9 @@ TEST(WindowsFiles, RenamesFollowTheHoldersSharingModes)
     }
 }
 
-// The host holds the add-on's library loaded: it renames aside, it can't be
-// deleted while loaded, and a new file takes its name.
+// The host holds the add-on's library loaded: it passes the write test, it
+// renames aside, it can't be deleted while loaded, a kept copy of it is a
+// file of its own, and a new file takes its name.
 TEST(WindowsFiles, ALoadedLibraryRenamesButDoesNotDelete)
 {
     ScratchFolder dir;
@@ -74,6 +76,12 @@ TEST(WindowsFiles, ALoadedLibraryRenamesButDoesNotDelete)
     fs::copy_file(fs::path(TALVERO_LOADED_DLL), addOn);
     HMODULE loaded = ::LoadLibraryW(addOn.c_str());
     ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(Platform::PassesWriteTest(dir / "probe", addOn));
+    EXPECT_FALSE(Platform::EntryExists(dir / "probe"));
+    EXPECT_FALSE(Platform::KeepCopyOf(addOn, dir / "Add-On.kept"));
+    EXPECT_EQ(ReadAll(dir / "Add-On.kept"), ReadAll(fs::path(TALVERO_LOADED_DLL)));
+    EXPECT_EQ(Platform::KeepCopyOf(addOn, dir / "Add-On.kept"), std::errc::file_exists);
+    EXPECT_TRUE(::DeleteFileW((dir / "Add-On.kept").c_str())) << "a copy, not a link to the loaded file";
     const fs::path aside = dir / "Add-On.apx.old";
     EXPECT_FALSE(Platform::ReplaceRename(addOn, aside));
     EXPECT_FALSE(::DeleteFileW(aside.c_str()));
