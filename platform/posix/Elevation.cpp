@@ -2,8 +2,8 @@
 
 #include "platform/Environment.hpp"
 #include "platform/Process.hpp"
+#include "platform/common/RequestRecorder.hpp"
 #include "platform/posix/ElevationWire.hpp"
-#include "platform/posix/RequestRecorder.hpp"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -22,9 +22,9 @@ namespace {
 constexpr long kFileNotFound = 2;
 constexpr long kServiceNotActive = 1062;
 
-Posix::RequestRecorder<ElevationRequest>& Recorder()
+Common::RequestRecorder<ElevationRequest>& Recorder()
 {
-    static Posix::RequestRecorder<ElevationRequest> recorder("TALVERO_ELEVATION_LOG");
+    static Common::RequestRecorder<ElevationRequest> recorder("TALVERO_ELEVATION_LOG");
     return recorder;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Environment.hpp"
 #include "platform/KnownFolders.hpp"
+#include "platform/common/EnvironmentEntries.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,29 +23,6 @@ extern char** environ;
 namespace Platform {
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-std::string_view NameOf(std::string_view entry)
-{
-    const std::size_t eq = entry.find('=', 1); // "=C:" style names start with '='
-    return eq == std::string_view::npos ? entry : entry.substr(0, eq);
-}
 
 // The program a start names, or empty when it names none that may be run.
 std::string ResolveProgram(const ProcessStart& start, const std::vector<std::string>& args, std::string* error)
@@ -74,110 +52,12 @@ std::string ResolveProgram(const ProcessStart& start, const std::vector<std::str
 
 } // namespace
 
-std::vector<std::string> SplitCommandLine(std::string_view line)
-{
-    std::vector<std::string> args;
-    std::size_t i = 0;
-    // The program name: up to the first blank outside quotes, quotes removed.
-    {
-        std::string first;
-        bool quoted = false;
-        while (i < line.size() && (quoted || !IsBlank(line[i]))) {
-            if (line[i] == '"')
-                quoted = !quoted;
-            else
-                first += line[i];
-            ++i;
-        }
-        args.push_back(first);
-    }
-    for (;;) {
-        while (i < line.size() && IsBlank(line[i]))
-            ++i;
-        if (i >= line.size())
-            break;
-        std::string arg;
-        bool quoted = false;
-        while (i < line.size()) {
-            const char c = line[i];
-            if (c == '\\') {
-                std::size_t n = 0;
-                while (i < line.size() && line[i] == '\\') {
-                    ++n;
-                    ++i;
-                }
-                if (i < line.size() && line[i] == '"') {
-                    arg.append(n / 2, '\\');
-                    if (n % 2 == 1) {
-                        arg += '"';
-                        ++i;
-                    }
-                } else {
-                    arg.append(n, '\\');
-                }
-                continue;
-            }
-            if (c == '"') {
-                if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-                    arg += '"';
-                    i += 2;
-                    continue;
-                }
-                quoted = !quoted;
-                ++i;
-                continue;
-            }
-            if (!quoted && IsBlank(c))
-                break;
-            arg += c;
-            ++i;
-        }
-        args.push_back(std::move(arg));
-    }
-    return args;
-}
-
-std::string QuoteCommandArgument(std::string_view argument)
-{
-    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
-        return std::string(argument);
-    std::string out = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == '"') {
-            out.append(backslashes * 2 + 1, '\\');
-        } else {
-            out.append(backslashes, '\\');
-        }
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, '\\');
-    out += '"';
-    return out;
-}
-
 std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& overrides)
 {
     std::vector<std::string> block;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e)
         block.emplace_back(*e);
-    for (const auto& [name, value] : overrides) {
-        bool replaced = false;
-        for (std::string& entry : block) {
-            if (SameNameIgnoringCase(NameOf(entry), name)) {
-                entry = name + "=" + value;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            block.push_back(name + "=" + value);
-    }
+    Common::SetEnvironmentEntries(block, overrides);
     return block;
 }
 
@@ -346,21 +226,6 @@ bool ChildProcess::Ended() const
 std::int64_t ChildProcess::Id() const
 {
     return state_ ? state_->pid : -1;
-}
-
-std::optional<int> RunProcess(const ProcessStart& start, std::chrono::milliseconds limit, std::string* error)
-{
-    std::optional<ChildProcess> child = ChildProcess::Start(start, error);
-    if (!child)
-        return std::nullopt;
-    const std::optional<int> code = child->Wait(limit);
-    if (!code) {
-        child->Terminate(1);
-        if (error)
-            *error = "the program did not end in time";
-        return std::nullopt;
-    }
-    return code;
 }
 
 std::int64_t CurrentProcessId()

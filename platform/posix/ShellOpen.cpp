@@ -1,6 +1,6 @@
 #include "platform/ShellOpen.hpp"
 
-#include "platform/posix/RequestRecorder.hpp"
+#include "platform/common/RequestRecorder.hpp"
 
 #include <unicode/ustring.h>
 
@@ -10,9 +10,9 @@
 namespace Platform {
 namespace {
 
-Posix::RequestRecorder<std::string>& Recorder()
+Common::RequestRecorder<std::string>& Recorder()
 {
-    static Posix::RequestRecorder<std::string> recorder("TALVERO_SHELL_LOG");
+    static Common::RequestRecorder<std::string> recorder("TALVERO_SHELL_LOG");
     return recorder;
 }
 

@@ -35,10 +35,11 @@ TEST_F(DataFoldersTest, CreatesFoldersOnDemand)
         {Core::ToolFolder(Core::Brevane), maker / "Brevane"},
         {Core::ToolFolder(Core::Korvane), maker / "Korvane"},
         {Core::ToolFolder(9), maker / "Terranel"},
-        {Core::DataFolder("Größe/日本"), maker / "Größe" / "日本"},
+        {Core::DataFolder("Größe/日本"), maker / u8"Größe" / u8"日本"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(row.folder, row.expected.string());
+        // As paths: Windows takes "/" and "\\" alike.
+        EXPECT_EQ(fs::path(std::u8string(row.folder.begin(), row.folder.end())), row.expected) << row.folder;
         EXPECT_TRUE(fs::is_directory(row.expected)) << row.expected;
     }
     // Asking again finds the folder that is there.
@@ -47,6 +48,7 @@ TEST_F(DataFoldersTest, CreatesFoldersOnDemand)
 
 TEST_F(DataFoldersTest, AcceptsALinkToAFolderAndRefusesAFile)
 {
+    TALVERO_REQUIRE_SYMBOLIC_LINKS();
     fs::create_directories(maker);
     fs::create_directory(appData / "elsewhere");
     fs::create_directory_symlink(appData / "elsewhere", maker / "Brevane");
@@ -79,7 +81,7 @@ TEST(DataFolders, WithoutAppDataThereIsNoPlace)
 
 TEST(DataFolders, PathsAndUtf8)
 {
-    EXPECT_EQ(Core::WideToUtf8(fs::path("/a/Größe/日本")), "/a/Größe/日本");
+    EXPECT_EQ(Core::WideToUtf8(fs::path(u8"/a/Größe/日本")), "/a/Größe/日本");
     EXPECT_EQ(Core::Utf8ToPath("/a/Größe/日本"), fs::path(u8"/a/Größe/日本"));
     EXPECT_EQ(Core::WideToUtf8(Core::Utf8ToPath("x/ÿ")), "x/ÿ");
 }

@@ -129,6 +129,7 @@ TEST_F(EventLogTest, RotatesOnlyAboveTheThreshold)
 // a fresh events.log.
 TEST_F(EventLogTest, RotatesWhenTheSizeCannotBeRead)
 {
+    TALVERO_REQUIRE_SYMBOLIC_LINKS();
     fs::create_directories(folder);
     fs::create_symlink("events.log", log);
     Core::LogEvent("after a link loop");
@@ -147,6 +148,7 @@ TEST_F(EventLogTest, RotatesWhenTheSizeCannotBeRead)
 
 TEST_F(EventLogTest, DanglingLinkIsNotRotatedButWrittenThrough)
 {
+    TALVERO_REQUIRE_SYMBOLIC_LINKS();
     fs::create_directories(folder);
     fs::create_symlink("real.log", log);
     Core::LogEvent("through the link");
@@ -166,7 +168,11 @@ TEST(EventLogFolder, WithoutAppDataIsRelativeToTheCurrentFolder)
     ScratchFolder cwd;
     ScopedCurrentFolder inside(cwd.Path());
     ScopedEnv appData("APPDATA", std::nullopt);
+#ifdef _WIN32
+    EXPECT_EQ(Core::EventLogFolder(), ".\\TALVERO\\TALVERO One");
+#else
     EXPECT_EQ(Core::EventLogFolder(), "./TALVERO/TALVERO One");
+#endif
     Core::LogEvent("relative");
     EXPECT_NE(ReadAll(cwd / "TALVERO" / "TALVERO One" / "events.log").find("] relative\n"), std::string::npos);
 }

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -53,7 +56,8 @@ TEST(WriteFileAtomic, CreatesAndReplacesLeavingNoTemporary)
     EXPECT_EQ(ReadAll(target), "{}");
     EXPECT_TRUE(Core::WriteFileAtomic(target, ""));
     EXPECT_EQ(ReadAll(target), "");
-    EXPECT_TRUE(Core::WriteFileAtomic((dir / "Größe.txt").string(), "ü"));
+    const std::u8string name = (dir / u8"Größe.txt").u8string(); // a UTF-8 path on every system
+    EXPECT_TRUE(Core::WriteFileAtomic(std::string(name.begin(), name.end()), "ü"));
     EXPECT_EQ(EntryNames(dir.Path()), (Names{"settings.json", "Größe.txt"}));
 }
 
@@ -86,6 +90,7 @@ TEST(WriteFileAtomic, FailureLeavesTheOldStateAndNoTemporary)
     EXPECT_EQ(ReadAll(dir / "plain"), "x");
 }
 
+#ifndef _WIN32
 // A write that fails part-way: the file size limit (root is bound by it too), in a
 // child process so that the limit stays there.
 TEST(WriteFileAtomic, FailedWriteKeepsTheOldFileWhole)
@@ -99,6 +104,7 @@ TEST(WriteFileAtomic, FailedWriteKeepsTheOldFileWhole)
     EXPECT_EQ(ReadAll(target), "old content");
     EXPECT_EQ(EntryNames(dir.Path()), Names{"data.bin"});
 }
+#endif
 
 // Content of writer w, round r: a header that names both, then a body long
 // enough that a shared or torn temporary would show.
@@ -119,6 +125,9 @@ bool IsWhole(const std::string& text)
 
 TEST(WriteFileAtomic, ConcurrentThreadsNeverTearTheFile)
 {
+    if (TestSupport::UnderWine())
+        GTEST_SKIP() << "Wine renames nothing over a file a reader holds (it has no POSIX rename): "
+                        "a reader that never lets go stops the writers";
     ScratchFolder dir;
     const std::string target = (dir / "shared.json").string();
     ASSERT_TRUE(Core::WriteFileAtomic(target, Content(0, 0)));
@@ -159,6 +168,7 @@ TEST(WriteFileAtomic, ConcurrentThreadsNeverTearTheFile)
     EXPECT_EQ(EntryNames(dir.Path()), Names{"shared.json"});
 }
 
+#ifndef _WIN32
 TEST(WriteFileAtomic, ConcurrentProcessesNeverTearTheFile)
 {
     ScratchFolder dir;
@@ -192,5 +202,7 @@ TEST(WriteFileAtomic, ConcurrentProcessesNeverTearTheFile)
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(EntryNames(dir.Path()), Names{"shared.json"});
 }
+
+#endif
 
 } // namespace

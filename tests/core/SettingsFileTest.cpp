@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
+
+#include <set>
 
 #include <filesystem>
 #include <string>
@@ -23,10 +27,16 @@ TEST(ReadSettingsFile, ReadsRegularFilesUpToTheCapAndNothingElse)
     TestSupport::WriteAll(dir / "over-cap.json", std::string(kCap + 1, 'b'));
     TestSupport::WriteAll(dir / "empty.json", "");
     std::filesystem::create_directory(dir / "folder.json");
+#ifdef _WIN32
+    // Windows has no named pipes in folders, and links need a privilege.
+    const std::set<std::string> absent = {"link.json", "dangling.json", "loop.json", "fifo.json"};
+#else
+    const std::set<std::string> absent;
     std::filesystem::create_symlink("at-cap.json", dir / "link.json");
     std::filesystem::create_symlink("nowhere.json", dir / "dangling.json");
     std::filesystem::create_symlink("loop.json", dir / "loop.json");
     ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0); // would block a reader without a writer
+#endif
 
     const struct {
         const char* name;
@@ -45,6 +55,8 @@ TEST(ReadSettingsFile, ReadsRegularFilesUpToTheCapAndNothingElse)
         {"fifo.json", SettingsFileRead::Unreadable, "kept"},
     };
     for (const auto& c : cases) {
+        if (absent.count(c.name) != 0)
+            continue;
         std::string text = "kept";
         EXPECT_EQ(Core::ReadSettingsFile(dir / c.name, kCap, text), c.read) << c.name;
         EXPECT_EQ(text, c.text) << c.name;

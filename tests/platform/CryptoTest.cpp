@@ -134,6 +134,49 @@ std::string FlipBit(std::string s, std::size_t bit)
     return s;
 }
 
+// A signature made once with OpenSSL and kept here, so that every build checks
+// it with its own library (CNG on Windows, under Wine too): it verifies, its s
+// negated verifies (ECDSA accepts both), and each fault is refused.
+TEST(VerifyEcdsaP256Fixed, AKeptSignatureAndItsFaults)
+{
+    const std::string x = FromHex("9d56f8fa7d483e0bee2c678e701fb90701065d4230210c3c0d3659c58fb613d7");
+    const std::string y = FromHex("01ea00325e8b251e1d3cf7735e8ffe781ddf341346e03355d6c793ebabe0779a");
+    const std::string r = FromHex("acd54e6c4aa35626ab99b1241775a49fb891da6bb4b5bc7acd5b2c129ec7fb6b");
+    const std::string sig = r + FromHex("0ae1f752de300947db1875f8bf24e33534bca9deacf868181b965c68e427c9e3");
+    const std::string negated = r + FromHex("f51e08ac21cff6b924e78a0740db1cca882a50cefa1f366cd8236e5a183b5b6e");
+    const std::string order = FromHex("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551");
+    const Platform::Sha256Digest digest = DigestOf("signed once, checked everywhere");
+    ASSERT_EQ(Hex(digest), "ed785e0632b6b06403787a664978b3c86593f9bd41559f6ea9c84d9b123ca37f");
+    Platform::Sha256Digest other = digest;
+    other[31] ^= 1;
+    std::string offCurve = y;
+    offCurve[31] = static_cast<char>(offCurve[31] ^ 1);
+    struct Case {
+        const char* what;
+        std::string x, y;
+        Platform::Sha256Digest digest;
+        std::string signature;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"the signature", x, y, digest, sig, true},
+        {"s negated", x, y, digest, negated, true},
+        {"another digest", x, y, other, sig, false},
+        {"a changed r", x, y, digest, FlipBit(sig, 3), false},
+        {"a changed s", x, y, digest, FlipBit(sig, 300), false},
+        {"a point off the curve", x, offCurve, digest, sig, false},
+        {"r and s swapped", x, y, digest, sig.substr(32) + r, false},
+        {"r = 0", x, y, digest, std::string(32, '\0') + sig.substr(32), false},
+        {"s = n", x, y, digest, r + order, false},
+        {"r = n", x, y, digest, order + sig.substr(32), false},
+        {"a short signature", x, y, digest, sig.substr(1), false},
+        {"a short x", x.substr(1), y, digest, sig, false},
+        {"the point at infinity", std::string(32, '\0'), std::string(32, '\0'), digest, sig, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Platform::VerifyEcdsaP256(c.x, c.y, c.digest, c.signature), c.valid) << c.what;
+}
+
 TEST_F(VerifyEcdsaP256, TheCommandLinesSignatureVerifies)
 {
     EXPECT_TRUE(Verify(c_.point, c_.digest, c_.raw));

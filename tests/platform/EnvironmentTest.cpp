@@ -30,8 +30,12 @@ TEST(KnownFolders, FollowTheirVariables)
         ScopedEnv root("SystemRoot", "/opt/win");
         ScopedEnv w6432("ProgramW6432", "/opt/pf64");
         ScopedEnv pf("ProgramFiles", "/opt/pf");
+#ifdef _WIN32
+        ScopedEnv tmp("TMP", "/var/tmp/x"); // the variables GetTempPathW reads
+#else
         ScopedEnv tmp("TMPDIR", "/var/tmp/x");
-        EXPECT_EQ(Platform::AppDataFolder(), std::filesystem::path("/home/jürgen/AppData/Roaming"));
+#endif
+        EXPECT_EQ(Platform::AppDataFolder(), std::filesystem::path(u8"/home/jürgen/AppData/Roaming"));
         EXPECT_EQ(Platform::SystemFolder(), std::filesystem::path("/opt/win/System32"));
         EXPECT_EQ(Platform::ProgramFilesFolder(), std::filesystem::path("/opt/pf64"));
         EXPECT_EQ(Platform::TempFolder(), std::filesystem::path("/var/tmp/x"));
@@ -53,7 +57,12 @@ TEST(KnownFolders, FollowTheirVariables)
         EXPECT_EQ(Platform::AppDataFolder(), std::nullopt);
         EXPECT_EQ(Platform::SystemFolder(), std::nullopt);
         EXPECT_EQ(Platform::ProgramFilesFolder(), std::nullopt);
+#ifdef _WIN32
+        // Then the system's own choice.
+        EXPECT_TRUE(Platform::TempFolder().is_absolute()) << Platform::TempFolder();
+#else
         EXPECT_EQ(Platform::TempFolder(), std::filesystem::path("/tmp"));
+#endif
     }
 }
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -16,6 +18,38 @@ using TestSupport::ReadAll;
 using TestSupport::ScratchFolder;
 using TestSupport::WriteAll;
 
+#ifdef _WIN32
+// Windows has no named pipes in folders and links need a privilege (and a
+// file system that keeps them): files, folders, devices and names below a file.
+TEST(FileStatus, KeepsFilesFoldersAndDevicesApartFromMissing)
+{
+    ScratchFolder dir;
+    WriteAll(dir / "file", "12345");
+    fs::create_directory(dir / "folder");
+    struct Row {
+        fs::path path;
+        FileKind kind;
+        std::uint64_t size;
+    };
+    const Row rows[] = {
+        {dir / "file", FileKind::Regular, 5},
+        {dir / "folder", FileKind::Directory, 0},
+        {dir / "missing", FileKind::Missing, 0},
+        {dir / "missing-folder" / "file", FileKind::Missing, 0},
+        {dir / "file" / "below-a-file", FileKind::Missing, 0},
+        {fs::path(L"\\\\.\\NUL"), FileKind::Other, 0},
+    };
+    for (const Row& row : rows) {
+        const Platform::FileStatus status = Platform::GetFileStatus(row.path);
+        EXPECT_EQ(status.kind, row.kind) << row.path;
+        EXPECT_EQ(status.size, row.size) << row.path;
+        EXPECT_FALSE(status.Failed()) << row.path << ": " << status.error.message();
+    }
+    EXPECT_GT(Platform::GetFileStatus(dir / "file").modifiedNs, std::int64_t{1600000000} * 1000000000);
+    EXPECT_TRUE(Platform::EntryExists(dir / "folder"));
+    EXPECT_FALSE(Platform::EntryExists(dir / "missing"));
+}
+#else
 TEST(FileStatus, FollowsLinksAndKeepsErrorsApartFromMissing)
 {
     ScratchFolder dir;
@@ -58,6 +92,7 @@ TEST(FileStatus, FollowsLinksAndKeepsErrorsApartFromMissing)
     EXPECT_TRUE(Platform::EntryExists(dir / "loop"));
     EXPECT_FALSE(Platform::EntryExists(dir / "missing"));
 }
+#endif
 
 TEST(ReplaceRename, ReplacesAnExistingFile)
 {
@@ -80,6 +115,31 @@ TEST(ReplaceRename, FailureLeavesBothSides)
     EXPECT_TRUE(Platform::ReplaceRename(dir / "missing", dir / "other"));
 }
 
+#ifdef _WIN32
+// Under Wine, drive Z: is the root of the file system, and /dev/shm a tmpfs
+// apart from the prefix's drive C: that holds the temporary folder: the move
+// between them fails with ERROR_NOT_SAME_DEVICE and takes the copy path.
+TEST(ReplaceRename, CopiesAcrossVolumes)
+{
+    ScratchFolder dir;
+    const fs::path shm = fs::path(L"Z:\\dev\\shm") / ("talvero-exdev-" + std::to_string(Platform::ProcessId()));
+    std::error_code made;
+    if (!fs::create_directory(shm, made))
+        GTEST_SKIP() << "no Z:\\dev\\shm";
+    const std::string bytes = std::string("across\0volumes", 15) + std::string(100000, 'x');
+    WriteAll(shm / "source", bytes);
+    WriteAll(dir / "target", "old");
+    const std::error_code ec = Platform::ReplaceRename(shm / "source", dir / "target");
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_EQ(ReadAll(dir / "target"), bytes);
+    EXPECT_FALSE(fs::exists(shm / "source"));
+    EXPECT_EQ(EntryNames(dir.Path()), std::set<std::string>{"target"});
+    fs::create_directory(shm / "folder");
+    EXPECT_TRUE(Platform::ReplaceRename(shm / "folder", dir / "folder"));
+    EXPECT_TRUE(fs::is_directory(shm / "folder"));
+    fs::remove_all(shm);
+}
+#else
 // /dev/shm is a tmpfs; the temporary folder here is on the disk. The rename
 // between them fails with EXDEV and takes the copy-and-remove path.
 TEST(ReplaceRename, CopiesAcrossFileSystems)
@@ -113,6 +173,7 @@ TEST(ReplaceRename, CopiesAcrossFileSystems)
     EXPECT_TRUE(fs::is_directory(shm / "folder"));
     fs::remove_all(shm);
 }
+#endif
 
 TEST(ReadFileBytes, ReadsEveryByteAndFailsWithoutTouchingOut)
 {
@@ -131,7 +192,8 @@ TEST(ReadFileBytes, ReadsEveryByteAndFailsWithoutTouchingOut)
     out = "before";
     EXPECT_EQ(Platform::ReadFileBytes(dir / "missing", out), std::errc::no_such_file_or_directory);
     EXPECT_EQ(out, "before");
-    // A directory opens on Linux; the first read fails with EISDIR.
+    // A directory opens on Linux and the first read fails with EISDIR; on
+    // Windows the open fails, and the error says the same.
     EXPECT_EQ(Platform::ReadFileBytes(dir / "folder", out), std::errc::is_a_directory);
     EXPECT_EQ(out, "before");
 }
@@ -143,11 +205,15 @@ TEST(CreateFileExclusive, RefusesATakenName)
     EXPECT_EQ(ReadAll(dir / "new"), "data");
     EXPECT_EQ(Platform::CreateFileExclusive(dir / "new", "other"), std::errc::file_exists);
     EXPECT_EQ(ReadAll(dir / "new"), "data");
-    fs::create_symlink(dir / "nothing", dir / "dangling");
-    EXPECT_EQ(Platform::CreateFileExclusive(dir / "dangling", "x"), std::errc::file_exists);
-    EXPECT_FALSE(fs::exists(dir / "nothing"));
+    std::error_code linked;
+    fs::create_symlink(dir / "nothing", dir / "dangling", linked);
+    if (!linked) {
+        EXPECT_EQ(Platform::CreateFileExclusive(dir / "dangling", "x"), std::errc::file_exists);
+        EXPECT_FALSE(fs::exists(dir / "nothing"));
+    }
 }
 
+#ifndef _WIN32
 // A write that fails part-way (the file size limit; works as root too) removes
 // the file it created. Run in a child so that the limit stays there.
 TEST(CreateFileExclusive, RemovesTheFileWhenAWriteFails)
@@ -160,6 +226,7 @@ TEST(CreateFileExclusive, RemovesTheFileWhenAWriteFails)
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(EntryNames(dir.Path()).empty());
 }
+#endif
 
 TEST(AppendToFile, CreatesThenAppends)
 {

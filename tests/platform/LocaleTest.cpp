@@ -12,7 +12,11 @@ TEST(LocaleData, FixedLocales)
     const Platform::LocaleData us = Platform::LocaleDataFor("en_US");
     EXPECT_EQ(us.decimalSeparator, ".");
     EXPECT_EQ(us.thousandsSeparator, ",");
+#ifdef _WIN32
+    EXPECT_EQ(us.shortDatePicture, "M/d/yyyy"); // the system's own pictures
+#else
     EXPECT_EQ(us.shortDatePicture, "M/d/y");
+#endif
     ASSERT_EQ(us.monthNames.size(), 12u);
     EXPECT_EQ(us.monthNames[0], "January");
     EXPECT_EQ(us.monthAbbreviations[11], "Dec");
@@ -23,11 +27,17 @@ TEST(LocaleData, FixedLocales)
     const Platform::LocaleData de = Platform::LocaleDataFor("de_DE");
     EXPECT_EQ(de.decimalSeparator, ",");
     EXPECT_EQ(de.thousandsSeparator, ".");
+#ifdef _WIN32
+    EXPECT_TRUE(de.shortDatePicture == "dd.MM.yyyy" || de.shortDatePicture == "d.M.yyyy") << de.shortDatePicture;
+#else
     EXPECT_EQ(de.shortDatePicture, "d.M.y");
+#endif
     EXPECT_EQ(de.monthNames[2], "M\xC3\xA4rz");
     EXPECT_EQ(de.dayNames[1], "Montag");
 }
 
+#ifndef _WIN32
+// On Windows the user's locale is the system's setting, not the environment's.
 TEST(LocaleData, UserLocaleFollowsTheEnvironment)
 {
     const char* saved = std::getenv("LC_ALL");
@@ -42,6 +52,7 @@ TEST(LocaleData, UserLocaleFollowsTheEnvironment)
         setenv("LC_ALL", old.c_str(), 1);
     }
 }
+#endif
 
 TEST(LocaleData, UpperCasing)
 {

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -53,6 +57,84 @@ TEST(CommandLine, QuotedArgumentsSplitBackUnchanged)
     EXPECT_EQ(Platform::QuoteCommandArgument("plain"), "plain");
 }
 
+#ifdef _WIN32
+// The system's command interpreter, and this test program itself as a child
+// that runs one test of its own (the sleeper below).
+std::filesystem::path SystemCmd()
+{
+    wchar_t folder[MAX_PATH] = {};
+    ::GetSystemDirectoryW(folder, MAX_PATH);
+    return std::filesystem::path(folder) / "cmd.exe";
+}
+
+std::string ThisProgram()
+{
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::filesystem::path(path).string();
+}
+
+TEST(ChildProcessHelper, DISABLED_Sleeps)
+{
+    ::Sleep(30000);
+}
+
+TEST(ChildProcess, ExitCodeEnvironmentAndFolderAreTheChildsOwn)
+{
+    TestSupport::ScratchFolder dir;
+    Platform::ProcessStart start;
+    start.program = SystemCmd().string();
+    start.commandLine = "cmd.exe /d /c \"echo %TALVERO_CHILD_VALUE%>out.txt& cd>>out.txt& exit 7\"";
+    start.environment = Platform::EnvironmentWith({{"TALVERO_CHILD_VALUE", "a b c"}});
+    start.workingFolder = dir.Path().string();
+    EXPECT_EQ(Platform::RunProcess(start, 20s), 7);
+    const std::string out = ReadAll(dir.Path() / "out.txt");
+    EXPECT_EQ(out.substr(0, out.find_first_of("\r\n")), "a b c");
+    EXPECT_NE(out.find(dir.Path().filename().string()), std::string::npos) << out;
+    EXPECT_FALSE(std::getenv("TALVERO_CHILD_VALUE")) << "the parent's environment is left alone";
+}
+
+TEST(ChildProcess, TimeLimitAndTerminate)
+{
+    Platform::ProcessStart start;
+    start.program = ThisProgram();
+    start.commandLine = Platform::QuoteCommandArgument(start.program) +
+                        " --gtest_also_run_disabled_tests --gtest_filter=ChildProcessHelper.DISABLED_Sleeps";
+    std::optional<Platform::ChildProcess> child = Platform::ChildProcess::Start(start);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->Wait(0ms), std::nullopt);
+    EXPECT_EQ(child->Wait(50ms), std::nullopt);
+    child->Terminate(1);
+    EXPECT_TRUE(child->Ended());
+    EXPECT_EQ(child->Wait(0ms), 1);
+
+    std::string error;
+    EXPECT_EQ(Platform::RunProcess(start, 50ms, &error), std::nullopt);
+    EXPECT_EQ(error, "the program did not end in time");
+}
+
+TEST(ChildProcess, BareNamesAreLookedForInTheSystemFolderOnly)
+{
+    TestSupport::ScratchFolder dir;
+    std::filesystem::create_directories(dir.Path() / "System32");
+    const std::filesystem::path tool = dir.Path() / "System32" / "tool.exe";
+    std::filesystem::copy_file(SystemCmd(), tool);
+    {
+        ScopedEnv root("SystemRoot", dir.Path().string());
+        EXPECT_EQ(Platform::RunProcess({"", "tool.exe /d /c exit 4", std::nullopt, ""}, 20s), 4);
+        EXPECT_EQ(Platform::RunProcess({"", "\"" + tool.string() + "\" /d /c exit 4", std::nullopt, ""}, 20s), 4);
+        std::string error;
+        EXPECT_EQ(Platform::RunProcess({"", "System32/tool.exe", std::nullopt, dir.Path().string()}, 10s, &error),
+                  std::nullopt);
+        EXPECT_EQ(Platform::RunProcess({"", "missing.exe", std::nullopt, ""}, 10s, &error), std::nullopt);
+        EXPECT_NE(error.find("missing.exe"), std::string::npos) << error;
+    }
+    ScopedEnv root("SystemRoot", std::nullopt);
+    std::string error;
+    EXPECT_EQ(Platform::RunProcess({"", "tool.exe", std::nullopt, ""}, 10s, &error), std::nullopt);
+    EXPECT_EQ(error, "the system folder is not known; tool.exe is not looked for elsewhere");
+}
+#else
 TEST(ChildProcess, ExitCodeEnvironmentAndFolderAreTheChildsOwn)
 {
     TestSupport::ScratchFolder dir;
@@ -107,5 +189,6 @@ TEST(ChildProcess, BareNamesAreLookedForInTheSystemFolderOnly)
     EXPECT_EQ(Platform::RunProcess({"", "tool.exe", std::nullopt, ""}, 10s, &error), std::nullopt);
     EXPECT_EQ(error, "the system folder is not known; tool.exe is not looked for elsewhere");
 }
+#endif
 
 } // namespace

@@ -4,9 +4,119 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <map>
+#endif
+
 namespace {
 
 using namespace Platform::Registry;
+
+#ifdef _WIN32
+// A key of the test's own under HKEY_CURRENT_USER\Software, written with the
+// system's calls and removed with everything in it at the end.
+class RealRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = L"Software\\TALVERO-One-Test-" + std::to_wstring(::GetCurrentProcessId());
+        ASSERT_EQ(Create(L""), ERROR_SUCCESS);
+    }
+    void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, root_.c_str()); }
+    LSTATUS Create(const std::wstring& below, HKEY* out = nullptr)
+    {
+        HKEY key = nullptr;
+        const std::wstring path = below.empty() ? root_ : root_ + L"\\" + below;
+        const LSTATUS status =
+            ::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        if (status == ERROR_SUCCESS && out != nullptr)
+            *out = key;
+        else if (status == ERROR_SUCCESS)
+            ::RegCloseKey(key);
+        return status;
+    }
+    static void Set(HKEY key, const wchar_t* name, DWORD type, const std::vector<std::uint8_t>& data)
+    {
+        ::RegSetValueExW(key, name, 0, type, data.data(), static_cast<DWORD>(data.size()));
+    }
+    std::u16string Root() const { return std::u16string(root_.begin(), root_.end()); }
+    std::wstring root_;
+};
+
+// The system's registry: names fold without regard to case (beyond ASCII too)
+// and sub-keys enumerate in the order of their names, not of their making.
+TEST_F(RealRegistryTest, OpensKeysWithoutRegardToCaseAndEnumeratesKeysAndValues)
+{
+    HKEY a = nullptr;
+    ASSERT_EQ(Create(L"B"), ERROR_SUCCESS);
+    ASSERT_EQ(Create(L"Gr\u00F6\u00DFe"), ERROR_SUCCESS);
+    ASSERT_EQ(Create(L"A", &a), ERROR_SUCCESS);
+    Set(a, L"Text", REG_SZ, {'x', 0, 0xAC, 0x20, 0, 0});
+    Set(a, L"Many", REG_MULTI_SZ, {'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0});
+    Set(a, L"Word", REG_DWORD, {2, 1, 0, 0});
+    Set(a, L"Raw", REG_BINARY, {0, 0xFF});
+    Set(a, L"NameTooLong", REG_NONE, {});
+    ::RegCloseKey(a);
+
+    KeyHandle key = 0;
+    std::u16string upper = Root();
+    for (char16_t& c : upper)
+        c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    ASSERT_EQ(OpenCurrentUserKey(upper, key), kSuccess);
+    std::u16string name;
+    const std::u16string keys[] = {u"A", u"B", u"Gr\u00F6\u00DFe"};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(EnumKey(key, i, name, 512), kSuccess) << i;
+        EXPECT_EQ(name, keys[i]);
+    }
+    EXPECT_EQ(EnumKey(key, 2, name, 4), kMoreData);
+    EXPECT_EQ(EnumKey(key, 2, name, 5), kSuccess) << "a name of exactly the capacity";
+    EXPECT_EQ(EnumKey(key, 3, name, 512), kNoMoreItems);
+    EXPECT_EQ(CloseKey(key), kSuccess);
+
+    KeyHandle other = 0;
+    EXPECT_EQ(OpenCurrentUserKey(Root() + u"\\GR\u00D6\u00DFE", other), kSuccess) << "letters beyond ASCII fold";
+    CloseKey(other);
+    EXPECT_EQ(OpenCurrentUserKey(Root() + u"\\GR\u00D6SSE", other), kFileNotFound) << "a sharp s is no SS";
+    EXPECT_EQ(OpenCurrentUserKey(Root() + u"\\C", other), kFileNotFound);
+    EXPECT_EQ(other, 0u);
+
+    ASSERT_EQ(OpenCurrentUserKey(Root() + u"\\a", key), kSuccess);
+    struct Expected {
+        std::u16string name;
+        ValueType type;
+        std::vector<std::uint8_t> data;
+    };
+    const Expected expected[] = {
+        {u"Text", ValueType::String, {'x', 0, 0xAC, 0x20, 0, 0}},
+        {u"Many", ValueType::MultiString, {'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0}},
+        {u"Word", ValueType::Dword, {2, 1, 0, 0}},
+        {u"Raw", ValueType::Binary, {0, 0xFF}},
+    };
+    // Values enumerate in an order of the system's own: each is looked up by
+    // its name, and the limits are tried on each.
+    std::map<std::u16string, std::uint32_t> index;
+    ValueType type = ValueType::None;
+    std::vector<std::uint8_t> data;
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        ASSERT_EQ(EnumValue(key, i, name, 512, type, data, 64), kSuccess) << i;
+        index[name] = i;
+    }
+    EXPECT_EQ(EnumValue(key, 5, name, 512, type, data, 64), kNoMoreItems);
+    for (const Expected& e : expected) {
+        ASSERT_EQ(index.count(e.name), 1u);
+        ASSERT_EQ(EnumValue(key, index[e.name], name, 512, type, data, 64), kSuccess);
+        EXPECT_EQ(type, e.type);
+        EXPECT_EQ(data, e.data);
+    }
+    EXPECT_EQ(EnumValue(key, index[u"Text"], name, 512, type, data, 5), kMoreData) << "six bytes of data";
+    EXPECT_EQ(EnumValue(key, index[u"NameTooLong"], name, 4, type, data, 64), kMoreData) << "an eleven-unit name";
+    EXPECT_EQ(CloseKey(key), kSuccess);
+    EXPECT_EQ(CloseKey(0), kInvalidHandle);
+}
+#else
 using TestSupport::ScopedEnv;
 using TestSupport::ScratchFolder;
 
@@ -109,5 +219,7 @@ TEST(RegistryFileTest, SaysWhatIsWrongWithAFile)
             EXPECT_EQ(why.value_or("").rfind(c.why, 0), 0u) << why.value_or("");
     }
 }
+
+#endif
 
 } // namespace

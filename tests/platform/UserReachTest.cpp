@@ -3,6 +3,10 @@
 // user to look).
 #include "platform/UserReach.hpp"
 
+// Users and their rights as POSIX has them: Windows has its own test
+// (WindowsFilesTest.cpp).
+#ifndef _WIN32
+
 #include "tests/support/OrdinaryUser.hpp"
 #include "tests/support/ScratchFolder.hpp"
 
@@ -128,3 +132,4 @@ TEST(UserReach, LinksAndOwnersAreSeenWithoutFollowing)
 }
 
 } // namespace
+#endif

@@ -3,7 +3,11 @@
 // folder they work in. Header-only; every test folder may include it.
 #include <gtest/gtest.h>
 
+#include "tests/support/UniqueFolder.hpp"
+
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +23,10 @@ class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "talvero-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed for " << pattern;
+        path_ = MakeUniqueFolder("talvero-test-");
+        if (path_.empty()) {
+            ADD_FAILURE() << "no new folder under " << std::filesystem::temp_directory_path();
         }
-        path_ = pattern;
     }
     ~TempDir()
     {
@@ -51,7 +54,11 @@ struct CommandResult {
 inline CommandResult RunCommand(const std::string& commandLine)
 {
     CommandResult result;
+#ifdef _WIN32
+    FILE* pipe = _popen(commandLine.c_str(), "rb");
+#else
     FILE* pipe = popen(commandLine.c_str(), "r");
+#endif
     if (pipe == nullptr) {
         return result;
     }
@@ -60,17 +67,27 @@ inline CommandResult RunCommand(const std::string& commandLine)
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
         result.output.append(buffer, n);
     }
+#ifdef _WIN32
+    result.exitCode = _pclose(pipe);
+#else
     const int status = pclose(pipe);
     if (status != -1 && WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);
     }
+#endif
     return result;
 }
 
-// True when the program can be found on PATH.
+// True when the program can be found on PATH. The Windows build's tests run
+// under Wine and use none of the build machine's programs.
 inline bool HaveProgram(const std::string& name)
 {
+#ifdef _WIN32
+    (void)name;
+    return false;
+#else
     return RunCommand("command -v " + name + " >/dev/null 2>&1").exitCode == 0;
+#endif
 }
 
 inline std::string ReadBinaryFile(const std::filesystem::path& path)
@@ -94,8 +111,13 @@ inline bool WriteBinaryFile(const std::filesystem::path& path, std::string_view 
 
 } // namespace TestSupport
 
-// Fails the current test with a clear message when a needed program is missing.
+// Fails the current test with a clear message when a needed program is missing
+// (in the Windows build, which runs none of them, the test is skipped).
+#ifdef _WIN32
+#define TALVERO_REQUIRE_PROGRAM(name) GTEST_SKIP() << "runs '" << (name) << "' of the build machine"
+#else
 #define TALVERO_REQUIRE_PROGRAM(name)                                                                                  \
     ASSERT_TRUE(::TestSupport::HaveProgram(name))                                                                      \
         << "the program '" << (name) << "' is not on PATH; these tests need it "                                       \
         << "(./run deps installs it)"
+#endif

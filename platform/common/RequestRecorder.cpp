@@ -1,11 +1,11 @@
-#include "platform/posix/RequestRecorder.hpp"
+#include "platform/common/RequestRecorder.hpp"
 
 #include "platform/Environment.hpp"
 #include "platform/Files.hpp"
 
 #include <filesystem>
 
-namespace Platform::Posix {
+namespace Platform::Common {
 
 void AppendRequestLine(const char* logVariable, const std::string& line)
 {
@@ -13,4 +13,4 @@ void AppendRequestLine(const char* logVariable, const std::string& line)
         (void)AppendToFile(std::filesystem::path(*log), line + '\n'); // the shell's result is not looked at
 }
 
-} // namespace Platform::Posix
+} // namespace Platform::Common

@@ -1,12 +1,12 @@
 #pragma once
-// What the stand-ins of the shell's requests keep of them: each request in an
-// in-process list, and its line appended to the file the environment variable
-// names when it is set. Safe from any thread. Internal to platform/posix.
+// What the shell's requests keep of them: each request in an in-process list,
+// and its line appended to the file the environment variable names when it is
+// set. Safe from any thread. Internal to platform/ (both layers).
 #include <mutex>
 #include <string>
 #include <vector>
 
-namespace Platform::Posix {
+namespace Platform::Common {
 
 // Appends `line` to the file `logVariable` names, when it names one.
 void AppendRequestLine(const char* logVariable, const std::string& line);
@@ -40,4 +40,4 @@ private:
     std::vector<Request> requests_;
 };
 
-} // namespace Platform::Posix
+} // namespace Platform::Common
