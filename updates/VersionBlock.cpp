@@ -5,8 +5,7 @@
 #include "platform/Files.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
+#include <fstream>
 
 namespace Updates::UpdateCheck {
 
@@ -237,10 +236,7 @@ bool ReadFileVersion(const std::filesystem::path& path, FileVersionInfo& info)
 
 std::string FileSha256Hex(const std::filesystem::path& path, const std::atomic<bool>* cancel)
 {
-    struct FileClose {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+    std::ifstream file(path, std::ios::binary);
     if (!file)
         return {};
     Platform::Sha256Digest digest{};
@@ -248,10 +244,10 @@ std::string FileSha256Hex(const std::filesystem::path& path, const std::atomic<b
         [&file, cancel](char* buffer, std::size_t capacity) -> long long {
             if (cancel != nullptr && cancel->load())
                 return -1;
-            const std::size_t n = std::fread(buffer, 1, capacity, file.get());
-            if (n == 0 && std::ferror(file.get()))
+            file.read(buffer, static_cast<std::streamsize>(capacity));
+            if (file.bad())
                 return -1;
-            return static_cast<long long>(n);
+            return static_cast<long long>(file.gcount());
         },
         digest);
     if (!hashed)
