@@ -228,17 +228,18 @@ void RequestInstall(InstallKind kind, const std::string& reason)
     const UpdateCheck::UpdateStatus& status = UpdateCheck::GetUpdateStatus();
     const std::int64_t now = Platform::WallClockNow();
     if (status.state == UpdateCheckState::Checking ||
-        (status.checkedAt != 0 && now - status.checkedAt <= kFreshSeconds)) {
+        (status.checkedAt != 0 && now >= status.checkedAt && now - status.checkedAt <= kFreshSeconds)) {
         Start(kind, "");
         return;
     }
     gStatus = {InstallerState::Running, kind, "", {}, ""};
     gPending = true;
     gPendingKind = kind;
-    Core::LogEvent(
-        "Installer: checking for the newest release first (last check " +
-        (status.checkedAt == 0 ? std::string("never") : std::to_string((now - status.checkedAt) / 60) + " min ago") +
-        ")");
+    Core::LogEvent("Installer: checking for the newest release first (last check " +
+                   (status.checkedAt == 0    ? std::string("never")
+                    : now < status.checkedAt ? std::string("stored with a later time than this clock's")
+                                             : std::to_string((now - status.checkedAt) / 60) + " min ago") +
+                   ")");
     Notify();
     UpdateCheck::CheckNow(reason);
     if (UpdateCheck::GetUpdateStatus().state != UpdateCheckState::Checking)

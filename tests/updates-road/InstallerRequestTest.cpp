@@ -79,22 +79,27 @@ protected:
     TestSupport::ScopedEnv programFilesVar_{"ProgramFiles", std::nullopt};
 };
 
-// An answer at most 600 s old is used at once; an older one is checked again
+// An answer at most 600 s old is used at once; an older one, or one stored
+// with a time later than the clock's (a clock set back), is checked again
 // first, and the request goes on when that check ends.
 TEST_F(InstallerRequestTest, AFreshAnswerStartsAtOnceAndAStaleOneIsCheckedFirst)
 {
     struct Case {
         std::time_t age;
         bool checksFirst;
+        const char* lastCheck;
     };
-    for (const Case c : {Case{600, false}, Case{601, true}}) {
+    for (const Case c : {Case{600, false, "10 min ago"}, Case{601, true, "10 min ago"},
+                         Case{-3600, true, "stored with a later time than this clock's"}}) {
         SCOPED_TRACE(c.age);
         const fs::path a27 = Archicad(27, "");
         fs::remove(a27 / "TALVERO-One.apx");
         CheckAt(kT0);
         clock_.Set(kT0 + c.age);
         Installer::InstallInOtherArchicads();
-        EXPECT_EQ(LogHas("Installer: checking for the newest release first (last check 10 min ago)"), c.checksFirst)
+        EXPECT_EQ(
+            LogHas(std::string("Installer: checking for the newest release first (last check ") + c.lastCheck + ")"),
+            c.checksFirst)
             << LogText();
         WaitForInstaller();
         const Installer::InstallerStatus& status = Installer::GetInstallerStatus();
