@@ -78,16 +78,6 @@ std::vector<const DxfEntity*> SelectedEntities(const DialogParts& p)
     return chosen;
 }
 
-std::vector<DxfEntity> CollectSelectedEntities(const DialogParts& p)
-{
-    const std::vector<const DxfEntity*> selected = SelectedEntities(p);
-    std::vector<DxfEntity> chosen;
-    chosen.reserve(selected.size());
-    for (const DxfEntity* entity : selected)
-        chosen.push_back(*entity);
-    return chosen;
-}
-
 MeshOptions MakeMeshOptions(const DialogParts& p, double x, double y, double z)
 {
     MeshOptions m;
