@@ -11,22 +11,25 @@
 //     (the distinct positions on the grid, repeats, the edge pass with the
 //     median, and the first touch of the record's own lists);
 // and the floors: the radix sort alone on keys already made, in memory already
-// touched, and the first touch of as many fresh pages as the whole
-// triangulation touches (its page faults counted). Each figure is the fastest
-// of the iterations. Normal pages only, as triangulation_bench runs by default.
+// touched, and the first touch of as much fresh memory as the triangulation's
+// lists and the sweep's working blocks hold. Each figure is the fastest of the
+// iterations, in processor time; the first iteration's whole triangulation
+// (mesh_first, the only one that meets fresh memory: the C library keeps what
+// the runs free) stands beside them. Normal pages only, as
+// triangulation_bench runs by default.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "bench/ProcessMemory.hpp"
 #include "bench/SurveyKinds.hpp"
+#include "platform/Memory.hpp"
 #include "terranel/DelaunaySweepHull.hpp"
 #include "terranel/RadixSort.hpp"
 #include "terranel/Triangulation.hpp"
@@ -34,12 +37,23 @@
 namespace {
 
 using namespace BenchSurveys;
-using Clock = std::chrono::steady_clock;
+// The processor time of this thread, which takes in the system's work for
+// the pages it touches first: on a loaded machine the wall time of a step
+// says more about the others.
+struct Clock {
+    using time_point = double; // ms
+    static time_point now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    }
+};
 
 double Since(Clock::time_point& from)
 {
     const Clock::time_point now = Clock::now();
-    const double ms = std::chrono::duration<double, std::milli>(now - from).count();
+    const double ms = now - from;
     from = now;
     return ms;
 }
@@ -66,8 +80,10 @@ private:
     std::map<std::string, double> ms_;
 };
 
-// What touching `bytes` of fresh memory costs, page by page, in ms.
-double FirstTouchMs(std::size_t bytes)
+// What touching `bytes` of fresh memory costs, page by page, in ms; with
+// `commit`, the system backs the block in one call first, as the
+// triangulation's large lists are (the time is that of both).
+double FirstTouchMs(std::size_t bytes, bool commit)
 {
     constexpr std::size_t kPage = 4096;
     Clock::time_point start = Clock::now();
@@ -76,6 +92,9 @@ double FirstTouchMs(std::size_t bytes)
         return 0.0;
     }
     auto* block = static_cast<volatile char*>(mapped);
+    if (commit) {
+        Platform::CommitPages(mapped, bytes);
+    }
     for (std::size_t i = 0; i < bytes; i += kPage) {
         block[i] = 1;
     }
@@ -137,18 +156,21 @@ void BM_TriangulationSteps(benchmark::State& state)
     const Survey s = MakeSurvey(static_cast<Kind>(state.range(0)), static_cast<std::size_t>(state.range(1)));
     Fastest fastest;
     TRN::SweepCounts counts;
-    std::int64_t faults = 0;
+    std::size_t bytes = 0;
+    double first = 0.0;
     for (auto _ : state) {
-        SweepSteps(s, fastest, counts);
-        const std::int64_t before = BenchMemory::MinorFaults();
         Clock::time_point at = Clock::now();
         const TRN::Triangulation t = TRN::MeshTriangulation(s.plain);
-        fastest.Keep("mesh", Since(at));
-        faults = BenchMemory::MinorFaults() - before;
+        const double ms = Since(at);
+        fastest.Keep("mesh", ms);
+        first = first > 0.0 ? first : ms;
         if (!t.ok) {
             state.SkipWithError("triangulation not ok");
             return;
         }
+        bytes = t.points.size() * (sizeof(TRN::MeshPoint) + 2 * sizeof(std::int64_t) + 24) +
+                t.triangles.size() * (2 * sizeof(std::int32_t) + 2) + t.crossesConstraint.size();
+        SweepSteps(s, fastest, counts);
     }
     double steps = 0.0;
     for (const char* step : {"seeds", "memory", "sort", "order", "sweep", "renumber"}) {
@@ -158,8 +180,10 @@ void BM_TriangulationSteps(benchmark::State& state)
     fastest.Report(state);
     const double n = static_cast<double>(s.xmm.size());
     state.counters["floor_radix_ms"] = RadixFloorMs(s);
-    state.counters["floor_touch_ms"] = FirstTouchMs(static_cast<std::size_t>(faults) * 4096);
-    state.counters["mesh_faults_per_pt"] = static_cast<double>(faults) / n;
+    state.counters["floor_touch_ms"] = FirstTouchMs(bytes, false);
+    state.counters["floor_commit_ms"] = FirstTouchMs(bytes, true);
+    state.counters["touched_B_per_pt"] = static_cast<double>(bytes) / n;
+    state.counters["mesh_first_ms"] = first;
     state.counters["incircle_per_pt"] = static_cast<double>(counts.inCircleTests) / n;
     state.counters["flips_per_pt"] = static_cast<double>(counts.flips) / n;
     state.SetLabel(kKindNames[state.range(0)]);
