@@ -254,6 +254,7 @@ void TerranelDialog::TrimPreview()
     p.trimResult = TrimEmptyBays(p.triangulation, options);
     PreviewModel& m = p.preview;
     m.triangles.clear();
+    m.triangles.reserve(p.triangulation.triangles.size());
     const std::size_t count = p.triangulation.triangles.size() / 3;
     const bool marks = p.trimResult.kept.size() == count;
     for (std::size_t t = 0; t < count; ++t)
