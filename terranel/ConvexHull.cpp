@@ -12,32 +12,41 @@ double Cross(const MeshPoint& a, const MeshPoint& b, const MeshPoint& p)
     return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
 }
 
-// The points that may lie on the hull: all but those well inside the
-// quadrilateral of the four extreme points (least and greatest x, least and
-// greatest y), which no hull can reach. "Well inside": by more than a margin
-// far above the rounding of the cross products, so that a point the chain's
-// own tests could keep is never left out. On a large survey the sort that
-// follows then sees a small share of the points.
+// The points that may lie on the hull: all but those well inside the octagon
+// of the eight extreme points (least and greatest x, y, x + y and x - y, in
+// turn around it), which no hull can reach. "Well inside": by more than a
+// margin far above the rounding of the cross products, so that a point the
+// chain's own tests could keep is never left out. On a large survey the sort
+// that follows then sees a small share of the points.
 std::vector<int> HullCandidates(const std::vector<MeshPoint>& points)
 {
     const std::size_t n = points.size();
-    std::size_t ext[4] = {0, 0, 0, 0}; // least x, least y, greatest x, greatest y
-    for (std::size_t i = 1; i < n; ++i) {
-        const MeshPoint& p = points[i];
-        ext[0] = p.x < points[ext[0]].x ? i : ext[0];
-        ext[1] = p.y < points[ext[1]].y ? i : ext[1];
-        ext[2] = p.x > points[ext[2]].x ? i : ext[2];
-        ext[3] = p.y > points[ext[3]].y ? i : ext[3];
+    // Counter-clockwise: least x, least x - y... as directions d; each the
+    // point with the greatest d.x * x + d.y * y.
+    constexpr double kDirections[8][2] = {{-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}};
+    std::size_t ext[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    double best[8];
+    for (int k = 0; k < 8; ++k) {
+        best[k] = kDirections[k][0] * points[0].x + kDirections[k][1] * points[0].y;
     }
-    const double span = std::max(points[ext[2]].x - points[ext[0]].x, points[ext[3]].y - points[ext[1]].y);
+    for (std::size_t i = 1; i < n; ++i) {
+        for (int k = 0; k < 8; ++k) {
+            const double v = kDirections[k][0] * points[i].x + kDirections[k][1] * points[i].y;
+            if (v > best[k]) {
+                best[k] = v;
+                ext[k] = i;
+            }
+        }
+    }
+    const double span = std::max(points[ext[4]].x - points[ext[0]].x, points[ext[6]].y - points[ext[2]].y);
     const double margin = span * span * 1e-7;
     std::vector<int> kept;
     kept.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const MeshPoint& p = points[i];
         bool inside = margin > 0.0;
-        for (int k = 0; k < 4 && inside; ++k) {
-            inside = Cross(points[ext[k]], points[ext[(k + 1) % 4]], p) > margin;
+        for (int k = 0; k < 8 && inside; ++k) {
+            inside = Cross(points[ext[k]], points[ext[(k + 1) % 8]], p) > margin;
         }
         if (!inside) {
             kept.push_back(static_cast<int>(i));
