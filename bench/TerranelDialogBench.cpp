@@ -7,8 +7,10 @@
 //   - Generate, until the mesh is in the project and the dialog closes;
 // and the stand-in host writing the Mesh made as project.obj.
 // The three kinds of survey of the triangulation benchmark, as POINTs, a LINE
-// layer and ridge POLYLINEs; clicks at 1e5 and 2e5 points, Open and Generate
-// at 2e5, project.obj at 2e5. Every run reports the fastest of its iterations as well as the mean.
+// layer and ridge POLYLINEs; clicks at 1e5, 2e5 and 1e6 points, Open and Generate
+// at 2e5, project.obj at 2e5. Every run reports the fastest of its iterations as well as the mean,
+// and the first call: a fresh process of this program, a fresh session of the
+// stand-in host, that opens the dialog and takes the same step once.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/FirstCall.hpp"
 #include "bench/SurveyKinds.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "hostsim/FunctionTable.hpp"
@@ -135,19 +138,26 @@ std::int16_t RowOf(TRN::TerranelDialog& d, const std::string& layer)
 }
 
 // The dialog opened on the survey with the ridge layer marked, as a user
-// leaves it before the clicks that are timed.
-bool Prepare(benchmark::State& state, TRN::TerranelDialog& d)
+// leaves it before the clicks that are timed; "" or why it is not.
+std::string Prepare(TRN::TerranelDialog& d)
 {
     const std::int16_t ridge = RowOf(d, "Ridge");
     if (ridge == 0 || !DGHost::ClickRowField(d, kLayers, ridge, kRidgeTick).empty()) {
-        state.SkipWithError("no Ridge layer row");
-        return false;
+        return "no Ridge layer row";
     }
     if (d.ShownMessageKind() == TRN::MessageKind::Error) {
-        state.SkipWithError(d.MessageTextUtf8().c_str());
-        return false;
+        return d.MessageTextUtf8();
     }
-    return true;
+    return "";
+}
+
+bool Prepare(benchmark::State& state, TRN::TerranelDialog& d)
+{
+    const std::string why = Prepare(d);
+    if (!why.empty()) {
+        state.SkipWithError(why.c_str());
+    }
+    return why.empty();
 }
 
 void Finish(benchmark::State& state, double fastest)
@@ -165,10 +175,23 @@ std::size_t SizeOf(const benchmark::State& state)
     return static_cast<std::size_t>(state.range(1));
 }
 
+// The clicks that recompute, by name.
+using DialogClick = std::function<std::string(TRN::TerranelDialog&)>;
+const std::map<std::string, DialogClick>& ClicksByName()
+{
+    static const std::map<std::string, DialogClick> clicks = {
+        {"swap-xy", [](TRN::TerranelDialog& d) { return DGHost::Click(d, kSwapXY); }},
+        {"layer-tick",
+         [](TRN::TerranelDialog& d) { return DGHost::ClickRowField(d, kLayers, RowOf(d, "Lines"), kRowTick); }},
+    };
+    return clicks;
+}
+
 // One click that recomputes, repeated (each click undoes the one before).
-void RunClicks(benchmark::State& state, const std::function<std::string(TRN::TerranelDialog&)>& click)
+void RunClicks(benchmark::State& state, const std::string& name)
 {
     const std::string path = SurveyFile(KindOf(state), SizeOf(state));
+    const DialogClick& click = ClicksByName().at(name);
     double fastest = 1e9;
     RunDialog(path, [&](TRN::TerranelDialog& d) {
         if (!Prepare(state, d)) {
@@ -187,17 +210,47 @@ void RunClicks(benchmark::State& state, const std::function<std::string(TRN::Ter
         }
     });
     Finish(state, fastest);
+    FirstCall::Report(state, "click", {path, name});
 }
+
+// The first click of a fresh session: the dialog opened on the file, the
+// ridge layer marked, then the click.
+const FirstCall::Action kFirstClick("click", [](const std::vector<std::string>& words, FirstCall::Timer& timer) {
+    std::string why = "no such click";
+    const auto click = ClicksByName().find(words.at(1));
+    if (click == ClicksByName().end()) {
+        return why;
+    }
+    RunDialog(words.at(0), [&](TRN::TerranelDialog& d) {
+        why = Prepare(d);
+        if (why.empty()) {
+            timer.Start();
+            why = click->second(d);
+            timer.Stop();
+        }
+    });
+    return why;
+});
 
 void BM_ClickSwapXY(benchmark::State& state)
 {
-    RunClicks(state, [](TRN::TerranelDialog& d) { return DGHost::Click(d, kSwapXY); });
+    RunClicks(state, "swap-xy");
 }
 
 void BM_ClickLayerTick(benchmark::State& state)
 {
-    RunClicks(state,
-              [](TRN::TerranelDialog& d) { return DGHost::ClickRowField(d, kLayers, RowOf(d, "Lines"), kRowTick); });
+    RunClicks(state, "layer-tick");
+}
+
+// Open with `path` chosen in the file dialog; "" when the dialog is ready.
+std::string ClickOpen(TRN::TerranelDialog& d, const std::string& path)
+{
+    HostSim::TheHost().QueueAnswer("file", path);
+    const std::string refused = DGHost::Click(d, kOpen);
+    if (!refused.empty()) {
+        return refused;
+    }
+    return d.ShownMessageKind() == TRN::MessageKind::Done ? "" : d.MessageTextUtf8();
 }
 
 // Open, the file chosen in the file dialog, until the dialog is ready.
@@ -207,12 +260,11 @@ void BM_OpenToReady(benchmark::State& state)
     double fastest = 1e9;
     RunDialog("", [&](TRN::TerranelDialog& d) {
         for (auto _ : state) {
-            HostSim::TheHost().QueueAnswer("file", path);
             const Clock::time_point start = Clock::now();
-            const std::string refused = DGHost::Click(d, kOpen);
+            const std::string refused = ClickOpen(d, path);
             const double s = Seconds(start);
-            if (!refused.empty() || d.ShownMessageKind() != TRN::MessageKind::Done) {
-                state.SkipWithError(refused.empty() ? d.MessageTextUtf8().c_str() : refused.c_str());
+            if (!refused.empty()) {
+                state.SkipWithError(refused.c_str());
                 break;
             }
             state.SetIterationTime(s);
@@ -220,6 +272,43 @@ void BM_OpenToReady(benchmark::State& state)
         }
     });
     Finish(state, fastest);
+    FirstCall::Report(state, "open", {path});
+}
+
+// The first Open of a fresh session, in a dialog opened without a file.
+const FirstCall::Action kFirstOpen("open", [](const std::vector<std::string>& words, FirstCall::Timer& timer) {
+    std::string why;
+    RunDialog("", [&](TRN::TerranelDialog& d) {
+        timer.Start();
+        why = ClickOpen(d, words.at(0));
+        timer.Stop();
+    });
+    return why;
+});
+
+// Generate on a dialog made ready for it; "" when the mesh went into the project.
+std::string ClickGenerate(TRN::TerranelDialog& d)
+{
+    const std::string refused = DGHost::Click(d, kGenerate);
+    if (!refused.empty()) {
+        return refused;
+    }
+    return d.ResultText().empty() ? d.MessageTextUtf8() : "";
+}
+
+// Runs the dialog on `path` and times Generate in it; "" or why it failed.
+std::string TimeGenerate(const std::string& path, FirstCall::Timer& timer)
+{
+    std::string why;
+    RunDialog(path, [&](TRN::TerranelDialog& d) {
+        why = Prepare(d);
+        if (why.empty()) {
+            timer.Start();
+            why = ClickGenerate(d);
+            timer.Stop();
+        }
+    });
+    return why;
 }
 
 // Generate on a dialog made ready for it; the mesh goes into the project.
@@ -228,30 +317,25 @@ void BM_Generate(benchmark::State& state)
     const std::string path = SurveyFile(KindOf(state), SizeOf(state));
     double fastest = 1e9;
     for (auto _ : state) {
-        double s = 0.0;
-        bool made = false;
-        RunDialog(path, [&](TRN::TerranelDialog& d) {
-            if (!Prepare(state, d)) {
-                return;
-            }
-            const Clock::time_point start = Clock::now();
-            const std::string refused = DGHost::Click(d, kGenerate);
-            s = Seconds(start);
-            made = refused.empty() && !d.ResultText().empty();
-            if (!made) {
-                state.SkipWithError(refused.empty() ? d.MessageTextUtf8().c_str() : refused.c_str());
-            }
-        });
-        if (!made) {
+        FirstCall::Timer timer;
+        const std::string why = TimeGenerate(path, timer);
+        if (!why.empty()) {
+            state.SkipWithError(why.c_str());
             break;
         }
-        state.SetIterationTime(s);
-        fastest = std::min(fastest, s);
+        state.SetIterationTime(timer.wallSeconds);
+        fastest = std::min(fastest, timer.wallSeconds);
         HostSim::TheHost().project.meshes.clear();
         HostSim::TheHost().project.undoSteps.clear();
     }
     Finish(state, fastest);
+    FirstCall::Report(state, "generate", {path});
 }
+
+// The first Generate of a fresh session, in the dialog opened on the file.
+const FirstCall::Action kFirstGenerate("generate", [](const std::vector<std::string>& words, FirstCall::Timer& timer) {
+    return TimeGenerate(words.at(0), timer);
+});
 
 // The host's surface of the Mesh Generate made, as talvero-host writes it.
 void BM_ProjectObj(benchmark::State& state)
@@ -291,6 +375,15 @@ void Clicks(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 }
 
+// The same clicks at 1e6 points, to show how a click's cost grows.
+void MillionClicks(benchmark::internal::Benchmark* b)
+{
+    for (int kind = 0; kind < 3; ++kind) {
+        b->Args({kind, 1000000});
+    }
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+}
+
 void Large(benchmark::internal::Benchmark* b)
 {
     for (int kind = 0; kind < 3; ++kind) {
@@ -301,6 +394,8 @@ void Large(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_ClickSwapXY)->Apply(Clicks);
 BENCHMARK(BM_ClickLayerTick)->Apply(Clicks);
+BENCHMARK(BM_ClickSwapXY)->Apply(MillionClicks);
+BENCHMARK(BM_ClickLayerTick)->Apply(MillionClicks);
 BENCHMARK(BM_OpenToReady)->Apply(Large);
 BENCHMARK(BM_Generate)->Apply(Large);
 BENCHMARK(BM_ProjectObj)->Apply(Large);
@@ -326,6 +421,11 @@ int main(int argc, char** argv)
     HostApi::SetHostTable(&HostSim::FunctionTable());
     TRN::ResetSettingsForTesting();
 
+    if (const int rc = FirstCall::RunIfAsked(argc, argv); rc >= 0) {
+        std::error_code ec;
+        std::filesystem::remove_all(Scratch(), ec);
+        return rc;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -9,8 +9,9 @@
 // terranel_dialog_bench).
 //
 // Every run also reports the peak heap bytes per point allocated during one
-// triangulation (a counting operator new), and at the end a table of times and
-// ratios to CGAL. Each benchmark runs three times and the table takes the
+// triangulation (a counting operator new) and the first call (the computation
+// once in a fresh process of this program: processor and wall time), and at
+// the end a table of times and ratios to CGAL, warm and first. Each benchmark runs three times and the table takes the
 // fastest of the three, for ours and CGAL's alike: on a shared machine single
 // runs of a second or so vary by a quarter.
 //
@@ -44,13 +45,10 @@
 #pragma GCC diagnostic pop
 
 #include <benchmark/benchmark.h>
-#include <linux/perf_event.h>
 #include <malloc.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +71,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/FirstCall.hpp"
+#include "bench/HardwareCounters.hpp"
 #include "bench/ProcessMemory.hpp"
 #include "bench/SurveyKinds.hpp"
 #include "platform/Memory.hpp"
@@ -137,6 +137,8 @@ void operator delete[](void* p, std::size_t) noexcept
 
 namespace {
 
+using BenchHardware::HardwareCounters;
+
 // Peak heap growth over the bytes live at construction.
 class PeakScope {
 public:
@@ -145,81 +147,6 @@ public:
 
 private:
     std::int64_t base_;
-};
-
-// Hardware counts of this thread, where the machine offers them (a virtual
-// machine often offers none): cycles, instructions, last-level cache misses
-// and data TLB read misses, counted together.
-class HardwareCounters {
-public:
-    static constexpr int kCount = 4;
-    static constexpr const char* kNames[kCount] = {"cycles", "instructions", "LLC misses", "dTLB misses"};
-
-    HardwareCounters()
-    {
-        const std::pair<std::uint32_t, std::uint64_t> events[kCount] = {
-            {PERF_TYPE_HARDWARE, PERF_COUNT_HW_CPU_CYCLES},
-            {PERF_TYPE_HARDWARE, PERF_COUNT_HW_INSTRUCTIONS},
-            {PERF_TYPE_HARDWARE, PERF_COUNT_HW_CACHE_MISSES},
-            {PERF_TYPE_HW_CACHE,
-             PERF_COUNT_HW_CACHE_DTLB | (PERF_COUNT_HW_CACHE_OP_READ << 8) | (PERF_COUNT_HW_CACHE_RESULT_MISS << 16)},
-        };
-        for (int k = 0; k < kCount; ++k) {
-            perf_event_attr attr{};
-            attr.size = sizeof(attr);
-            attr.type = events[k].first;
-            attr.config = events[k].second;
-            attr.disabled = 1;
-            attr.exclude_kernel = 1;
-            attr.exclude_hv = 1;
-            fd_[k] = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
-            if (fd_[k] < 0 && why_.empty()) {
-                why_ = std::strerror(errno);
-            }
-        }
-    }
-    ~HardwareCounters()
-    {
-        for (const int fd : fd_) {
-            if (fd >= 0) {
-                close(fd);
-            }
-        }
-    }
-    bool Any() const
-    {
-        return std::any_of(std::begin(fd_), std::end(fd_), [](int fd) { return fd >= 0; });
-    }
-    const std::string& WhyNot() const { return why_; }
-    void Start()
-    {
-        for (const int fd : fd_) {
-            if (fd >= 0) {
-                ioctl(fd, PERF_EVENT_IOC_RESET, 0);
-                ioctl(fd, PERF_EVENT_IOC_ENABLE, 0);
-            }
-        }
-    }
-    // The counts since Start; -1 for a count the machine does not offer.
-    std::array<double, kCount> Stop()
-    {
-        std::array<double, kCount> out{};
-        for (int k = 0; k < kCount; ++k) {
-            out[static_cast<std::size_t>(k)] = -1.0;
-            if (fd_[k] >= 0) {
-                ioctl(fd_[k], PERF_EVENT_IOC_DISABLE, 0);
-                std::uint64_t value = 0;
-                if (read(fd_[k], &value, sizeof(value)) == static_cast<ssize_t>(sizeof(value))) {
-                    out[static_cast<std::size_t>(k)] = static_cast<double>(value);
-                }
-            }
-        }
-        return out;
-    }
-
-private:
-    int fd_[kCount] = {-1, -1, -1, -1};
-    std::string why_;
 };
 
 HardwareCounters& Counters()
@@ -270,7 +197,8 @@ struct Row {
     double bytesPerPoint = 0.0;
     double faultsPerPoint = 0.0;
     std::array<double, HardwareCounters::kCount> hardwarePerPoint{-1.0, -1.0, -1.0, -1.0};
-    TRN::SweepCounts sweep; // the sweep's own runs only
+    TRN::SweepCounts sweep;   // the sweep's own runs only
+    FirstCall::Figures first; // the computation once in a fresh process
 };
 std::map<std::string, Row>& Results()
 {
@@ -283,6 +211,20 @@ std::string Key(const char* what, Kind kind, std::size_t n)
     return std::string(what) + "|" + std::to_string(static_cast<int>(kind)) + "|" + std::to_string(n);
 }
 
+// The options this process runs with, for the fresh processes it starts.
+std::vector<std::string>& PassedOn()
+{
+    static std::vector<std::string> options;
+    return options;
+}
+
+std::vector<std::string> FirstCallWords(const char* what, Kind kind, std::size_t n)
+{
+    std::vector<std::string> words = {what, std::to_string(static_cast<int>(kind)), std::to_string(n)};
+    words.insert(words.end(), PassedOn().begin(), PassedOn().end());
+    return words;
+}
+
 void Finish(benchmark::State& state, const char* what, Kind kind, std::size_t n, const RunScope& run)
 {
     const double points = static_cast<double>(n);
@@ -292,6 +234,11 @@ void Finish(benchmark::State& state, const char* what, Kind kind, std::size_t n,
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
     state.SetLabel(kKindNames[kind]);
     Row& row = Results()[Key(what, kind, n)];
+    if (row.first.wallSeconds <= 0.0 && row.first.error.empty()) {
+        row.first = FirstCall::Measure("run", FirstCallWords(what, kind, n));
+    }
+    state.counters["first_cpu_ms"] = row.first.cpuSeconds * 1000.0;
+    state.counters["first_wall_ms"] = row.first.wallSeconds * 1000.0;
     row.bytesPerPoint = perPoint;
     row.faultsPerPoint = static_cast<double>(run.Faults()) / points;
     for (int k = 0; k < HardwareCounters::kCount; ++k) {
@@ -437,6 +384,49 @@ void BM_CgalConstrained(benchmark::State& state)
     }
     Finish(state, "cgal constrained", KindOf(state), SizeOf(state), *last);
 }
+
+// Each computation once, in a fresh process, on the survey made before it.
+const FirstCall::Action kFirstRun("run", [](const std::vector<std::string>& words, FirstCall::Timer& timer) {
+    const std::string& what = words.at(0);
+    const Survey& s = SurveyFor(static_cast<Kind>(std::stoi(words.at(1))), std::stoul(words.at(2)));
+    bool ok = true;
+    if (what == "sweep") {
+        TRN::SweepHull out;
+        timer.Start();
+        ok = TRN::DelaunaySweepHull(s.xmm, s.ymm, out);
+        timer.Stop();
+    } else if (what == "mesh" || what == "mesh+ridges" || what == "mesh+ridges+trim") {
+        timer.Start();
+        const TRN::Triangulation t = TRN::MeshTriangulation(what == "mesh" ? s.plain : s.withRidges);
+        ok = t.ok && (what != "mesh+ridges+trim" || !TRN::TrimEmptyBays(t, {true, 0.0, 10.0}).ring.empty());
+        timer.Stop();
+    } else if (what == "recompute") {
+        const std::vector<TRN::DxfEntity> entities = EntitiesOf(s);
+        TRN::MeshOptions options;
+        options.ridgeLayers = {"Ridge"};
+        options.trimBays = true;
+        options.trimMinAngle = 10.0;
+        timer.Start();
+        const TRN::Triangulation t = TRN::MeshTriangulation(TRN::PreparePoints(entities, options));
+        ok = t.ok && !TRN::TrimEmptyBays(t, {options.trimBays, options.trimMaxEdge, options.trimMinAngle}).ring.empty();
+        timer.Stop();
+    } else if (what == "cgal delaunay") {
+        const std::vector<Point> pts = CgalPoints(s);
+        timer.Start();
+        CGAL::Delaunay_triangulation_2<Kernel> dt(pts.begin(), pts.end());
+        benchmark::DoNotOptimize(dt.number_of_faces());
+        timer.Stop();
+    } else if (what == "cgal constrained") {
+        const std::vector<Point> pts = CgalPoints(s);
+        CGAL::Constrained_Delaunay_triangulation_2<Kernel, CGAL::Default, CGAL::Exact_predicates_tag> cdt;
+        timer.Start();
+        cdt.insert_constraints(pts.begin(), pts.end(), s.ridgeSegments.begin(), s.ridgeSegments.end());
+        timer.Stop();
+    } else {
+        return "no computation " + what;
+    }
+    return std::string(ok ? "" : "not ok");
+});
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
@@ -591,8 +581,8 @@ void PrintTable(const char* pages, const char* memory)
         return it == rows.end() ? Row{} : it->second;
     };
     std::printf("\npages: %s\nmemory: %s\n", pages, memory);
-    std::printf("%-22s %8s | %-18s %10s %8s %8s %8s |", "survey", "points", "what", "time ms", "ratio", "B/point",
-                "flt/pt");
+    std::printf("%-22s %8s | %-18s %10s %8s %10s %8s %8s %8s |", "survey", "points", "what", "time ms", "ratio",
+                "first ms", "ratio", "B/point", "flt/pt");
     for (const char* name : HardwareCounters::kNames) {
         std::printf(" %9.9s", name);
     }
@@ -614,9 +604,13 @@ void PrintTable(const char* pages, const char* memory)
                 if (r.seconds <= 0.0) {
                     continue;
                 }
-                std::printf("%-22s %8zu | %-18s %10.2f %8.2f %8.1f %8.3f |%s             | %s\n", kKindNames[kind], n,
-                            what, r.seconds * 1000.0, ref.seconds > 0.0 ? r.seconds / ref.seconds : 0.0,
-                            r.bytesPerPoint, r.faultsPerPoint, HardwareText(r).c_str(), reference);
+                const double first = r.first.wallSeconds;
+                const double firstRef = ref.first.wallSeconds;
+                std::printf("%-22s %8zu | %-18s %10.2f %8.2f %10.2f %8.2f %8.1f %8.3f |%s             | %s\n",
+                            kKindNames[kind], n, what, r.seconds * 1000.0,
+                            ref.seconds > 0.0 ? r.seconds / ref.seconds : 0.0, first * 1000.0,
+                            firstRef > 0.0 ? first / firstRef : 0.0, r.bytesPerPoint, r.faultsPerPoint,
+                            HardwareText(r).c_str(), reference);
             }
         }
     }
@@ -744,8 +738,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pages=large") == 0) {
             largePages = true;
+            PassedOn().emplace_back(argv[i]);
         } else if (std::strcmp(argv[i], "--memory=kept") == 0) {
             keepMemory = true;
+            PassedOn().emplace_back(argv[i]);
         } else if (std::strcmp(argv[i], "--pages=normal") != 0 && std::strcmp(argv[i], "--memory=fresh") != 0) {
             argv[kept++] = argv[i];
         }
@@ -760,6 +756,9 @@ int main(int argc, char** argv)
     const char* pages = prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 1
                             ? "normal pages only (large pages switched off for this process)"
                             : "large pages as the system gives them (the lists ask for them)";
+    if (const int rc = FirstCall::RunIfAsked(argc, argv); rc >= 0) {
+        return rc; // on the processor its parent stays on
+    }
     const int cpu = StayOnThisProcessor();
     const char* memory = keepMemory
                              ? "kept by the C library from one run to the next (no fresh pages after the first run)"

@@ -10,7 +10,6 @@
 #include "terranel/CoordinateText.hpp"
 #include "terranel/DialogParts.hpp"
 #include "terranel/FileNameAndDate.hpp"
-#include "terranel/FlatHash.hpp"
 #include "terranel/IntegerText.hpp"
 #include "terranel/SurveyPoint.hpp"
 #include "terranel/SurveyPreparation.hpp"
@@ -27,21 +26,6 @@ namespace {
 
 constexpr const char* kOpenQuote = "\xE2\x80\x9C";
 constexpr const char* kCloseQuote = "\xE2\x80\x9D";
-
-std::int32_t DistinctPlanPositions(const std::vector<std::vector<MeshPoint>>& lines,
-                                   const std::vector<MeshPoint>& points)
-{
-    std::size_t count = points.size();
-    for (const auto& line : lines)
-        count += line.size();
-    PlanPositionSet seen(count);
-    for (const auto& line : lines)
-        for (const MeshPoint& p : line)
-            seen.Insert(p.x, p.y);
-    for (const MeshPoint& p : points)
-        seen.Insert(p.x, p.y);
-    return static_cast<std::int32_t>(seen.Size());
-}
 
 std::string Plural(std::int64_t n, const char* one, const char* many)
 {
@@ -75,16 +59,6 @@ std::vector<const DxfEntity*> SelectedEntities(const DialogParts& p)
         if (p.table.show[kind] && row->use[kind])
             chosen.push_back(&entity);
     }
-    return chosen;
-}
-
-std::vector<DxfEntity> CollectSelectedEntities(const DialogParts& p)
-{
-    const std::vector<const DxfEntity*> selected = SelectedEntities(p);
-    std::vector<DxfEntity> chosen;
-    chosen.reserve(selected.size());
-    for (const DxfEntity* entity : selected)
-        chosen.push_back(*entity);
     return chosen;
 }
 
@@ -171,7 +145,6 @@ void TerranelDialog::Recompute()
         const MeshOptions options = MakeMeshOptions(p, offsets[0], offsets[1], offsets[2]);
         p.selectedLayerCount = static_cast<std::int32_t>(options.selectedLayers.size());
         p.survey = PreparePoints(entities, options);
-        p.distinctPointCount = DistinctPlanPositions(p.survey.levelLines, p.survey.singlePoints);
     }
     BuildPreviewModel();
     UpdateTrimSliders();
@@ -219,11 +192,14 @@ void TerranelDialog::BuildPreviewModel()
         m.points.insert(m.points.end(), line.begin(), line.end());
     m.points.insert(m.points.end(), p.survey.singlePoints.begin(), p.survey.singlePoints.end());
     // The same points as the survey's, in the same order.
-    m.pointCount = p.distinctPointCount;
     m.removedPoints = p.survey.droppedPoints;
     const std::vector<int> hull = ConvexHull(m.points);
     m.hullRing.assign(hull.begin(), hull.end());
     p.triangulation = MeshTriangulation(p.survey);
+    // The triangulation keeps every distinct plan position once, whether or
+    // not it is built, so its points are the survey's count.
+    p.distinctPointCount = static_cast<std::int32_t>(p.triangulation.points.size());
+    m.pointCount = p.distinctPointCount;
     m.meshVertices = p.triangulation.points;
     TrimPreview();
 
@@ -264,6 +240,7 @@ void TerranelDialog::TrimPreview()
     p.trimResult = TrimEmptyBays(p.triangulation, options);
     PreviewModel& m = p.preview;
     m.triangles.clear();
+    m.triangles.reserve(p.triangulation.triangles.size());
     const std::size_t count = p.triangulation.triangles.size() / 3;
     const bool marks = p.trimResult.kept.size() == count;
     for (std::size_t t = 0; t < count; ++t)

@@ -16,7 +16,7 @@
 
 namespace TRN {
 
-std::vector<DxfEntity> CollectSelectedEntities(const DialogParts& p);
+std::vector<const DxfEntity*> SelectedEntities(const DialogParts& p);
 MeshOptions MakeMeshOptions(const DialogParts& p, double x, double y, double z);
 
 namespace {
@@ -328,7 +328,8 @@ void TerranelDialog::GenerateMesh()
             return;
     }
     const MeshOptions options = MakeMeshOptions(p, offsets[0], offsets[1], offsets[2]);
-    const std::vector<DxfEntity> entities = CollectSelectedEntities(p);
+    // The selected entities where the dialog holds them, not copied.
+    const std::vector<const DxfEntity*> entities = SelectedEntities(p);
     const MeshResult result = BuildMesh(entities, options);
     if (result.error != 0) {
         ACAPI_WriteReportFormat(false, "Terranel ERROR: %s", result.message.c_str());

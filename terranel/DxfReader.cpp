@@ -3,9 +3,11 @@
 // being read and the one open polyline.
 #include "core/FileIO.hpp"
 #include "core/Text.hpp"
+#include "platform/Memory.hpp"
 #include "terranel/DxfData.hpp"
 #include "terranel/ObjectCoordinates.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -78,6 +80,7 @@ public:
     {
         if (bytes.substr(0, kBinarySentinel.size()) == kBinarySentinel)
             return;
+        ReserveForLines(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
         std::size_t pos = 0;
         std::string_view codeLine;
         std::string_view valueLine;
@@ -98,6 +101,19 @@ public:
     }
 
 private:
+    // Room for as many entities and vertices as a file of `lines` lines can
+    // hold (an entity takes 6 lines at least, a vertex 4), so that the lists
+    // are not moved and copied as they grow, each time into fresh memory: on
+    // a large survey that doubled the memory the first read touched. Room
+    // that stays unused is never touched.
+    void ReserveForLines(std::size_t lines)
+    {
+        data_.entities.reserve(lines / 6 + 1);
+        data_.vertices.reserve(lines / 4 + 1);
+        Platform::AdviseLargePages(data_.entities.data(), data_.entities.capacity() * sizeof(DxfEntity));
+        Platform::AdviseLargePages(data_.vertices.data(), data_.vertices.capacity() * sizeof(DxfVertex));
+    }
+
     // A group 0 pair. False when it ends the file.
     bool OnRecordStart(const std::string& value)
     {

@@ -127,6 +127,11 @@ std::string ErrorText(int code)
 
 MeshResult MeshBuilder::BuildMesh(const std::vector<DxfEntity>& entities, const MeshOptions& options)
 {
+    return BuildMesh(EntityPointers(entities), options);
+}
+
+MeshResult MeshBuilder::BuildMesh(const std::vector<const DxfEntity*>& entities, const MeshOptions& options)
+{
     MeshResult result;
     PreparedSurvey prepared = PreparePoints(entities, options);
     result.surveyPoints = prepared.pointCount;

@@ -32,6 +32,8 @@ public:
     // Builds the Mesh of `entities` (the selected ones) placed by `options`.
     // Main thread; changes the project in one or two undoable commands.
     static MeshResult BuildMesh(const std::vector<DxfEntity>& entities, const MeshOptions& options);
+    // The same of entities held elsewhere (the dialog's file), not copied.
+    static MeshResult BuildMesh(const std::vector<const DxfEntity*>& entities, const MeshOptions& options);
 
     // The largest deviation in plan, metres, between the survey samples of
     // `prepared` and their placed points mapped back by the host's Survey Point
@@ -59,6 +61,10 @@ private:
 
 // The same as MeshBuilder::BuildMesh.
 inline MeshResult BuildMesh(const std::vector<DxfEntity>& entities, const MeshOptions& options)
+{
+    return MeshBuilder::BuildMesh(entities, options);
+}
+inline MeshResult BuildMesh(const std::vector<const DxfEntity*>& entities, const MeshOptions& options)
 {
     return MeshBuilder::BuildMesh(entities, options);
 }

@@ -3,6 +3,7 @@
 #include "terranel/DxfData.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -25,15 +26,20 @@ void DxfData::ZOutlierBand(bool ignoreZeroZ, double& lo, double& hi) const
     lo = -std::numeric_limits<double>::infinity();
     hi = std::numeric_limits<double>::infinity();
     std::vector<double> z;
+    z.reserve(vertices.size()); // every entity's vertices, as a rule
     for (const DxfEntity& e : entities)
         for (const DxfVertex& v : e.vertices)
             if (!(ignoreZeroZ && v.z == 0.0))
                 z.push_back(v.z);
     if (z.size() < 4)
         return;
-    std::sort(z.begin(), z.end());
-    const double q1 = z[z.size() / 4];
-    const double q3 = z[3 * z.size() / 4];
+    // The two quartiles, each the value a full sort would put at its place.
+    const auto first = z.begin() + static_cast<std::ptrdiff_t>(z.size() / 4);
+    const auto third = z.begin() + static_cast<std::ptrdiff_t>(3 * z.size() / 4);
+    std::nth_element(z.begin(), third, z.end());
+    std::nth_element(z.begin(), first, third);
+    const double q1 = *first;
+    const double q3 = *third;
     const double spread = q3 - q1;
     if (spread > 0.0) {
         lo = q1 - 5.0 * spread;

@@ -229,13 +229,18 @@ private:
 
 } // namespace
 
-PreparedSurvey PreparePoints(const std::vector<DxfEntity>& entities, const MeshOptions& options)
+std::vector<const DxfEntity*> EntityPointers(const std::vector<DxfEntity>& entities)
 {
     std::vector<const DxfEntity*> chosen;
     chosen.reserve(entities.size());
     for (const DxfEntity& e : entities)
         chosen.push_back(&e);
-    return PreparePoints(chosen, options);
+    return chosen;
+}
+
+PreparedSurvey PreparePoints(const std::vector<DxfEntity>& entities, const MeshOptions& options)
+{
+    return PreparePoints(EntityPointers(entities), options);
 }
 
 PreparedSurvey PreparePoints(const std::vector<const DxfEntity*>& entities, const MeshOptions& options)

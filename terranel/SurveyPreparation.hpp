@@ -18,6 +18,9 @@ PreparedSurvey PreparePoints(const std::vector<DxfEntity>& entities, const MeshO
 // The same for entities that stay where they are (the file's own, say).
 PreparedSurvey PreparePoints(const std::vector<const DxfEntity*>& entities, const MeshOptions& options);
 
+// The address of every entity of the list, in order.
+std::vector<const DxfEntity*> EntityPointers(const std::vector<DxfEntity>& entities);
+
 // How many vertices were left out as too far to be represented, and where the
 // first lies in the file: "2 points lie too far from the origin to be used and
 // are left out: the first is at X …, Y …, Z … in the file." Empty when none was.

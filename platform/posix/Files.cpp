@@ -1,4 +1,5 @@
 #include "platform/Files.hpp"
+#include "platform/Memory.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -133,8 +134,10 @@ std::error_code ReadFileBytes(const std::filesystem::path& path, std::string& ou
 
     std::string bytes;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         bytes.reserve(static_cast<std::size_t>(st.st_size));
+        AdviseLargePages(bytes.data(), bytes.capacity()); // a large file: fewer fresh pages to touch
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
