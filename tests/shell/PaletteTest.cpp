@@ -146,38 +146,48 @@ TEST_F(PaletteTest, RailClicksFindTheirBandsAtTheEdges)
 
 // Every page, floating and docked, keeps the page layout rule: its first item
 // is made at the header's place, and every item it shows lies within the
-// margins, none above the header's top.
+// margins, none above the header's top. The Legacy page as well, in the place
+// of a tool whose standalone add-on is still installed.
 TEST_F(PaletteTest, EveryPageKeepsTheMarginsAndStartsAtTheHeaderTop)
 {
     using namespace Shell::PageLayout;
+    const auto expectRule = [](const std::string& look) {
+        const DG::TabPage* page = DGHost::CurrentTabPage(Palette());
+        ASSERT_NE(page, nullptr);
+        const DGHost::PanelState& p = page->State();
+        SCOPED_TRACE(DGHost::Describe(p) + ", " + look);
+        const DGHost::ItemState* first = nullptr;
+        for (const auto& item : p.items)
+            if (item->index == 1)
+                first = item.get();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->builtRect.left, kMargin);
+        EXPECT_EQ(first->builtRect.top, kHeaderTop);
+        // where the page's own point (0, 0) lies among its items' rectangles
+        const int x0 = first->rect.left - kMargin;
+        const int y0 = first->rect.top - kHeaderTop;
+        for (const auto& item : p.items) {
+            if (!item->visible || item->removed)
+                continue;
+            EXPECT_GE(item->rect.left - x0, kMargin) << "item " << item->index;
+            EXPECT_LE(item->rect.right - x0, kRight) << "item " << item->index;
+            EXPECT_GE(item->rect.top - y0, kHeaderTop) << "item " << item->index;
+        }
+    };
     Open();
     for (const bool docked : {false, true}) {
         DGHost::SetDocked(Palette(), docked, docked ? 340 : 324, docked ? 500 : 294);
         for (int tab = 0; tab < 6; ++tab) {
             Palette().SelectPage(static_cast<std::int16_t>(tab));
-            const DG::TabPage* page = DGHost::CurrentTabPage(Palette());
-            ASSERT_NE(page, nullptr);
-            const DGHost::PanelState& p = page->State();
-            SCOPED_TRACE(DGHost::Describe(p) + (docked ? ", docked" : ", floating"));
-            const DGHost::ItemState* first = nullptr;
-            for (const auto& item : p.items)
-                if (item->index == 1)
-                    first = item.get();
-            ASSERT_NE(first, nullptr);
-            EXPECT_EQ(first->builtRect.left, kMargin);
-            EXPECT_EQ(first->builtRect.top, kHeaderTop);
-            // where the page's own point (0, 0) lies among its items' rectangles
-            const int x0 = first->rect.left - kMargin;
-            const int y0 = first->rect.top - kHeaderTop;
-            for (const auto& item : p.items) {
-                if (!item->visible || item->removed)
-                    continue;
-                EXPECT_GE(item->rect.left - x0, kMargin) << "item " << item->index;
-                EXPECT_LE(item->rect.right - x0, kRight) << "item " << item->index;
-                EXPECT_GE(item->rect.top - y0, kHeaderTop) << "item " << item->index;
-            }
+            expectRule(docked ? "docked" : "floating");
         }
     }
+    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false)); // Terranel's standalone add-on
+    Shell::RefreshAllPages();
+    DGHost::SendIdle();
+    ASSERT_EQ(Palette().KindAt(1), Shell::kLegacyKind);
+    Palette().SelectPage(1);
+    expectRule("the Legacy page, docked");
 }
 
 TEST_F(PaletteTest, TheRailsMarksFollowTheStatuses)
