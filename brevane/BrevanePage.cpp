@@ -20,6 +20,7 @@
 #include "resources/ResourceIds.hpp"
 #include "shell/kit/MakerLinks.hpp"
 #include "shell/kit/ModalScope.hpp"
+#include "shell/kit/PageLayout.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -30,10 +31,10 @@ using namespace PageParts;
 
 namespace {
 
-constexpr std::int16_t kPageHeight = 486;
+constexpr std::int16_t kPageHeight = 490;
 // The widths of the status card and the message line, and of the
 // documentation card.
-constexpr std::int16_t kWideItem = 260;
+constexpr std::int16_t kWideItem = Shell::PageLayout::kItemWidth;
 constexpr std::int16_t kResultWidth = 182;
 constexpr std::size_t kMaxRecentPaths = 6;
 constexpr std::size_t kMaxTemplates = 20;
@@ -48,16 +49,21 @@ enum Item : std::int16_t {
     kGuide = 22,
 };
 
-// Design positions of items 1 to 22 (resource 29200).
+// Design positions of items 1 to 22 (resource 29200), by the page layout rule
+// of shell/kit/PageLayout.hpp.
 struct Design {
     std::int16_t x;
     std::int16_t y;
 };
 constexpr Design kDesign[23] = {
-    {0, 0},    {10, 8},   {10, 40},  {10, 117},  {52, 112}, {52, 131},  {10, 166}, {52, 161},
-    {52, 180}, {10, 212}, {10, 242}, {10, 282},  {10, 319}, {52, 314},  {52, 333}, {10, 368},
-    {52, 363}, {52, 382}, {10, 414}, {142, 414}, {10, 444}, {198, 447}, {246, 8},
+    {0, 0},    {10, 12},  {10, 44},  {10, 121},  {52, 116}, {52, 135},  {10, 170}, {52, 165},
+    {52, 184}, {10, 216}, {10, 246}, {10, 286},  {10, 323}, {52, 318},  {52, 337}, {10, 372},
+    {52, 367}, {52, 386}, {10, 418}, {142, 418}, {10, 448}, {198, 451}, {246, 12},
 };
+static_assert(kDesign[kProjectBar].x == Shell::PageLayout::kMargin &&
+              kDesign[kProjectBar].y == Shell::PageLayout::kHeaderTop);
+static_assert(kDesign[kGuide].x == Shell::PageLayout::kHeaderButtonLeft &&
+              kDesign[kGuide].y == Shell::PageLayout::kHeaderTop);
 
 // Sections: the bar and the first and last item of the body.
 struct Section {
@@ -153,7 +159,7 @@ BRVPage::BRVPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t
         &templateIcon_, &templateText_, &templatePopUp_, &folderIcon_,   &folderText_,   &folderPopUp_,
         &generate_,     &resync_,       &result_,        &show_,         &guide_};
     std::copy(std::begin(all), std::end(all), itemTable_.begin());
-    SetAnchor(&projectBar_, 10, 8);
+    SetAnchor(&projectBar_, kDesign[kProjectBar].x, kDesign[kProjectBar].y);
     const BRVSettings& settings = BRVSettings::Instance();
     sectionOpen_ = {settings.projectInfoOpen, settings.documentationOpen};
 
@@ -277,11 +283,11 @@ void BRVPage::OnRoomChanged()
 void BRVPage::LogLayoutOffset()
 {
     const DG::Rect r = projectBar_.GetRect();
-    if (r.left == loggedOffsetX_ + 10 && r.top == loggedOffsetY_ + 8) {
+    if (r.left == loggedOffsetX_ + kDesign[kProjectBar].x && r.top == loggedOffsetY_ + kDesign[kProjectBar].y) {
         return;
     }
-    loggedOffsetX_ = r.left - 10;
-    loggedOffsetY_ = r.top - 8;
+    loggedOffsetX_ = r.left - kDesign[kProjectBar].x;
+    loggedOffsetY_ = r.top - kDesign[kProjectBar].y;
     LogBRV("layout offset " + std::to_string(loggedOffsetX_) + "," + std::to_string(loggedOffsetY_) +
            " (DG coordinates of the page's items)");
 }

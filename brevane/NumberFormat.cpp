@@ -258,6 +258,39 @@ std::vector<std::string> SplitFormatSections(std::string_view code)
     return sections;
 }
 
+namespace {
+
+// The code in brackets at s[i] ("[$€-407]", "[h]", "[<100]"), i moved past
+// it: a currency's text, an elapsed-time code, or a condition, which makes the
+// section fall back to General. False when the bracket is not closed.
+template <class Literal>
+bool ReadBracket(std::string_view s, std::size_t& i, FormatSection& section, const Literal& literal)
+{
+    const auto close = s.find(']', i + 1);
+    if (close == std::string_view::npos || i + 1 == s.size()) {
+        section.fallbackToGeneral = true;
+        return false;
+    }
+    const std::string_view content = s.substr(i + 1, close - i - 1);
+    std::string lower;
+    for (char k : content) {
+        lower.push_back(Core::AsciiLower(k));
+    }
+    if (!content.empty() && content.front() == '$') {
+        const auto dash = content.find('-');
+        literal(content.substr(1, dash == std::string_view::npos ? std::string_view::npos : dash - 1), false);
+    } else if (lower == "h" || lower == "hh" || lower == "m" || lower == "mm" || lower == "s" || lower == "ss") {
+        AddToken(section, FormatTokenKind::DateTime, "[" + lower.substr(0, 1) + "]");
+        section.isDateTime = true;
+    } else if (!content.empty() && (content.front() == '<' || content.front() == '>' || content.front() == '=')) {
+        section.fallbackToGeneral = true;
+    }
+    i = close + 1;
+    return true;
+}
+
+} // namespace
+
 FormatSection ParseFormatSection(std::string_view s)
 {
     FormatSection section;
@@ -304,28 +337,9 @@ FormatSection ParseFormatSection(std::string_view s)
             continue;
         }
         if (c == '[') {
-            const auto close = s.find(']', i + 1);
-            if (close == std::string_view::npos || i + 1 == s.size()) {
-                section.fallbackToGeneral = true;
+            if (!ReadBracket(s, i, section, literal)) {
                 return section;
             }
-            const std::string_view content = s.substr(i + 1, close - i - 1);
-            std::string lower;
-            for (char k : content) {
-                lower.push_back(Core::AsciiLower(k));
-            }
-            if (!content.empty() && content.front() == '$') {
-                const auto dash = content.find('-');
-                literal(content.substr(1, dash == std::string_view::npos ? std::string_view::npos : dash - 1), false);
-            } else if (lower == "h" || lower == "hh" || lower == "m" || lower == "mm" || lower == "s" ||
-                       lower == "ss") {
-                AddToken(section, FormatTokenKind::DateTime, "[" + lower.substr(0, 1) + "]");
-                section.isDateTime = true;
-            } else if (!content.empty() &&
-                       (content.front() == '<' || content.front() == '>' || content.front() == '=')) {
-                section.fallbackToGeneral = true;
-            }
-            i = close + 1;
             continue;
         }
         if (c == '@') {

@@ -269,39 +269,45 @@ std::string FormatGeneralNumber(double x, const NumberFormatContext& context)
     return x < 0 ? "-" + text : text;
 }
 
-std::string RenderNumberSection(const FormatSection& section, double x, bool minus, const NumberFormatContext& context)
-{
-    const auto& t = section.tokens;
-    const std::size_t n = t.size();
-    for (const auto& token : t) {
-        if (token.kind == Kind::Percent) {
-            x *= 100.0;
-        }
-    }
-    std::size_t e = n;
-    bool anyDigit = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (t[i].kind == Kind::Exponent && e == n) {
-            e = i;
-        }
-        anyDigit = anyDigit || t[i].kind == Kind::Digit;
-    }
-    if (!anyDigit) {
-        std::string out;
-        bool wroteNumber = false;
-        for (const auto& token : t) {
-            if (token.kind == Kind::Exponent) {
-                out += "E" + token.text;
-            } else if (token.kind == Kind::General || token.kind == Kind::Text) {
-                out += FormatGeneralNumber(x, context);
-                wroteNumber = true;
-            } else {
-                out += token.text;
-            }
-        }
-        return minus && wroteNumber && x != 0 ? "-" + out : out;
-    }
+namespace {
 
+// A section without digit placeholders: its texts, with the number in General
+// where the section says General or @.
+std::string RenderWithoutDigits(const std::vector<FormatToken>& t, double x, bool minus,
+                                const NumberFormatContext& context)
+{
+    std::string out;
+    bool wroteNumber = false;
+    for (const auto& token : t) {
+        if (token.kind == Kind::Exponent) {
+            out += "E" + token.text;
+        } else if (token.kind == Kind::General || token.kind == Kind::Text) {
+            out += FormatGeneralNumber(x, context);
+            wroteNumber = true;
+        } else {
+            out += token.text;
+        }
+    }
+    return minus && wroteNumber && x != 0 ? "-" + out : out;
+}
+
+// Where a section's digit placeholders are: e is the exponent's token (n
+// without one), dot the decimal point's (n without one), and the placeholder
+// characters ('0', '#' or '?') of the integer, fraction and exponent digits.
+struct DigitPlaces {
+    std::size_t e = 0;
+    std::size_t dot = 0;
+    std::string intPlaces, fracPlaces, expPlaces;
+    bool grouping = false;
+};
+
+// The section's digit places; each thousands separator after the last digit
+// divides x by 1000.
+DigitPlaces FindDigitPlaces(const std::vector<FormatToken>& t, std::size_t e, double& x)
+{
+    const std::size_t n = t.size();
+    DigitPlaces places;
+    places.e = e;
     std::size_t dot = n;
     for (std::size_t i = 0; i < e; ++i) {
         if (t[i].kind == Kind::DecimalPoint) {
@@ -311,7 +317,6 @@ std::string RenderNumberSection(const FormatSection& section, double x, bool min
     }
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::size_t firstDigit = kNone, lastIntDigit = kNone, lastDigitBeforeE = kNone;
-    std::string intPlaces, fracPlaces, expPlaces;
     for (std::size_t i = 0; i < n; ++i) {
         if (t[i].kind != Kind::Digit) {
             continue;
@@ -324,29 +329,39 @@ std::string RenderNumberSection(const FormatSection& section, double x, bool min
             lastDigitBeforeE = i;
             if (i < dot) {
                 lastIntDigit = i;
-                intPlaces.push_back(p);
+                places.intPlaces.push_back(p);
             } else {
-                fracPlaces.push_back(p);
+                places.fracPlaces.push_back(p);
             }
         } else {
-            expPlaces.push_back(p);
+            places.expPlaces.push_back(p);
         }
     }
-    bool grouping = false;
     for (std::size_t i = 0; i < e; ++i) {
         if (t[i].kind != Kind::Thousands) {
             continue;
         }
         if (firstDigit != kNone && lastIntDigit != kNone && i > firstDigit && i < lastIntDigit) {
-            grouping = true;
+            places.grouping = true;
         } else if (lastDigitBeforeE != kNone && i > lastDigitBeforeE) {
             x /= 1000.0;
         }
     }
+    places.dot = dot;
+    return places;
+}
 
-    const auto fracCount = static_cast<std::int32_t>(fracPlaces.size());
+// The integer and fraction digits of x, and the exponent's text ("E+05") when
+// the section has an exponent.
+std::pair<std::string, std::string> SectionDigits(const std::vector<FormatToken>& t, const DigitPlaces& layout,
+                                                  double x, std::string& exponentText)
+{
+    const std::size_t n = t.size();
+    const std::size_t e = layout.e;
+    const std::string& intPlaces = layout.intPlaces;
+    const std::string& expPlaces = layout.expPlaces;
+    const auto fracCount = static_cast<std::int32_t>(layout.fracPlaces.size());
     std::pair<std::string, std::string> digits;
-    std::string exponentText;
     if (e == n) {
         digits = DecimalDigits(x, fracCount);
     } else {
@@ -371,9 +386,15 @@ std::string RenderNumberSection(const FormatSection& section, double x, bool min
         }
         exponentText += Padded(p < 0 ? -p : p, zeros);
     }
-    const std::string& integer = digits.first;
-    const std::string& fraction = digits.second;
+    return digits;
+}
 
+// The text of each integer placeholder: with grouping, the whole grouped
+// integer in the first; else one digit each from the right, the digits left
+// over in the first, and '0' or '?' where there is no digit.
+std::vector<std::string> IntegerSlots(const std::string& integer, const std::string& intPlaces, bool grouping,
+                                      const NumberFormatContext& context)
+{
     std::vector<std::string> intSlots(intPlaces.size());
     if (grouping) {
         const auto zeros = static_cast<std::size_t>(std::count(intPlaces.begin(), intPlaces.end(), '0'));
@@ -400,6 +421,13 @@ std::string RenderNumberSection(const FormatSection& section, double x, bool min
             intSlots[0] = integer.substr(0, left) + intSlots[0];
         }
     }
+    return intSlots;
+}
+
+// The text of each fraction placeholder: the digit, or for the trailing zeros
+// '0' under a 0, a space under a ? and nothing under a #.
+std::vector<std::string> FractionSlots(const std::string& fraction, const std::string& fracPlaces)
+{
     std::size_t significant = fraction.size();
     while (significant > 0 && fraction[significant - 1] == '0') {
         --significant;
@@ -412,6 +440,40 @@ std::string RenderNumberSection(const FormatSection& section, double x, bool min
             fracSlots[k] = " ";
         }
     }
+    return fracSlots;
+}
+
+} // namespace
+
+std::string RenderNumberSection(const FormatSection& section, double x, bool minus, const NumberFormatContext& context)
+{
+    const auto& t = section.tokens;
+    const std::size_t n = t.size();
+    for (const auto& token : t) {
+        if (token.kind == Kind::Percent) {
+            x *= 100.0;
+        }
+    }
+    std::size_t e = n;
+    bool anyDigit = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (t[i].kind == Kind::Exponent && e == n) {
+            e = i;
+        }
+        anyDigit = anyDigit || t[i].kind == Kind::Digit;
+    }
+    if (!anyDigit) {
+        return RenderWithoutDigits(t, x, minus, context);
+    }
+    const DigitPlaces places = FindDigitPlaces(t, e, x);
+    const std::size_t dot = places.dot;
+    std::string exponentText;
+    const std::pair<std::string, std::string> digits = SectionDigits(t, places, x, exponentText);
+    const std::string& integer = digits.first;
+    const std::string& fraction = digits.second;
+    const std::string& intPlaces = places.intPlaces;
+    const std::vector<std::string> intSlots = IntegerSlots(integer, intPlaces, places.grouping, context);
+    const std::vector<std::string> fracSlots = FractionSlots(fraction, places.fracPlaces);
 
     std::string out;
     std::size_t nextInt = 0, nextFrac = 0;
@@ -486,10 +548,12 @@ DateTimeParts SerialToDateTime(double x, bool date1904, bool keepMilliseconds)
     return parts;
 }
 
-std::string RenderDateTimeSection(const FormatSection& section, double x, const NumberFormatContext& context,
-                                  bool date1904)
+namespace {
+
+// Which m and mm codes of the section are minutes: those after an hour code,
+// or before a second code.
+std::vector<bool> MinuteCodes(const std::vector<FormatToken>& t)
 {
-    const auto& t = section.tokens;
     const std::size_t n = t.size();
     std::vector<bool> minute(n, false);
     for (std::size_t i = 0; i < n; ++i) {
@@ -514,6 +578,14 @@ std::string RenderDateTimeSection(const FormatSection& section, double x, const 
             }
         }
     }
+    return minute;
+}
+
+// Whether the section shows fractions of a second: a decimal point after a
+// second code, followed by a digit.
+bool ShowsSecondFractions(const std::vector<FormatToken>& t)
+{
+    const std::size_t n = t.size();
     bool fractions = false;
     for (std::size_t i = 1; i + 1 < n; ++i) {
         if (t[i].kind == Kind::DecimalPoint && t[i - 1].kind == Kind::DateTime && IsSecondCode(t[i - 1].text) &&
@@ -521,6 +593,71 @@ std::string RenderDateTimeSection(const FormatSection& section, double x, const 
             fractions = true;
         }
     }
+    return fractions;
+}
+
+// The text of one date or time code.
+std::string DateTimeCodeText(const std::string& code, bool minute, bool hasAmPm, const DateTimeParts& parts,
+                             const NumberFormatContext& context)
+{
+    const std::int64_t hours = parts.daySerial * 24 + parts.hour;
+    const std::size_t len = code.size();
+    if (code == "am/pm") {
+        return parts.hour < 12 ? "AM" : "PM";
+    } else if (code == "a/p") {
+        return parts.hour < 12 ? "A" : "P";
+    } else if (code == "[h]") {
+        return std::to_string(hours);
+    } else if (code == "[m]") {
+        return std::to_string(hours * 60 + parts.minute);
+    } else if (code == "[s]") {
+        return std::to_string((hours * 60 + parts.minute) * 60 + parts.second);
+    } else if (code[0] == 'y') {
+        return len <= 2 ? Padded(parts.year % 100, 2) : Padded(parts.year, 4);
+    } else if (code[0] == 'm') {
+        if (len <= 2) {
+            return Padded(minute ? parts.minute : parts.month, len);
+        } else if (len == 3) {
+            return Name(context.monthAbbreviations, parts.month - 1,
+                        kMonthAbbreviations[static_cast<std::size_t>(parts.month - 1)]);
+        } else {
+            const std::string full =
+                Name(context.monthNames, parts.month - 1, kMonthNames[static_cast<std::size_t>(parts.month - 1)]);
+            return len == 4 ? full : full.substr(0, Utf8CharLength(full, 0));
+        }
+    } else if (code[0] == 'd') {
+        if (len <= 2) {
+            return Padded(parts.day, len);
+        } else if (len == 3) {
+            return Name(context.dayAbbreviations, parts.weekday,
+                        kDayAbbreviations[static_cast<std::size_t>(parts.weekday)]);
+        } else {
+            return Name(context.dayNames, parts.weekday, kDayNames[static_cast<std::size_t>(parts.weekday)]);
+        }
+    } else if (code[0] == 'h') {
+        std::int64_t hour = parts.hour;
+        if (hasAmPm) {
+            hour %= 12;
+            if (hour == 0) {
+                hour = 12;
+            }
+        }
+        return Padded(hour, len < 2 ? len : 2);
+    } else if (code[0] == 's') {
+        return Padded(parts.second, len < 2 ? len : 2);
+    }
+    return "";
+}
+
+} // namespace
+
+std::string RenderDateTimeSection(const FormatSection& section, double x, const NumberFormatContext& context,
+                                  bool date1904)
+{
+    const auto& t = section.tokens;
+    const std::size_t n = t.size();
+    const std::vector<bool> minute = MinuteCodes(t);
+    const bool fractions = ShowsSecondFractions(t);
     const DateTimeParts parts = SerialToDateTime(x, date1904, fractions);
     const std::string millis = Padded(parts.millisecond, 3);
 
@@ -557,55 +694,7 @@ std::string RenderDateTimeSection(const FormatSection& section, double x, const 
         case Kind::Exponent:
         case Kind::General:
         case Kind::Text: break;
-        case Kind::DateTime: {
-            const std::int64_t hours = parts.daySerial * 24 + parts.hour;
-            const std::size_t len = code.size();
-            if (code == "am/pm") {
-                out += parts.hour < 12 ? "AM" : "PM";
-            } else if (code == "a/p") {
-                out += parts.hour < 12 ? "A" : "P";
-            } else if (code == "[h]") {
-                out += std::to_string(hours);
-            } else if (code == "[m]") {
-                out += std::to_string(hours * 60 + parts.minute);
-            } else if (code == "[s]") {
-                out += std::to_string((hours * 60 + parts.minute) * 60 + parts.second);
-            } else if (code[0] == 'y') {
-                out += len <= 2 ? Padded(parts.year % 100, 2) : Padded(parts.year, 4);
-            } else if (code[0] == 'm') {
-                if (len <= 2) {
-                    out += Padded(minute[i] ? parts.minute : parts.month, len);
-                } else if (len == 3) {
-                    out += Name(context.monthAbbreviations, parts.month - 1,
-                                kMonthAbbreviations[static_cast<std::size_t>(parts.month - 1)]);
-                } else {
-                    const std::string full = Name(context.monthNames, parts.month - 1,
-                                                  kMonthNames[static_cast<std::size_t>(parts.month - 1)]);
-                    out += len == 4 ? full : full.substr(0, Utf8CharLength(full, 0));
-                }
-            } else if (code[0] == 'd') {
-                if (len <= 2) {
-                    out += Padded(parts.day, len);
-                } else if (len == 3) {
-                    out += Name(context.dayAbbreviations, parts.weekday,
-                                kDayAbbreviations[static_cast<std::size_t>(parts.weekday)]);
-                } else {
-                    out += Name(context.dayNames, parts.weekday, kDayNames[static_cast<std::size_t>(parts.weekday)]);
-                }
-            } else if (code[0] == 'h') {
-                std::int64_t hour = parts.hour;
-                if (section.hasAmPm) {
-                    hour %= 12;
-                    if (hour == 0) {
-                        hour = 12;
-                    }
-                }
-                out += Padded(hour, len < 2 ? len : 2);
-            } else if (code[0] == 's') {
-                out += Padded(parts.second, len < 2 ? len : 2);
-            }
-            break;
-        }
+        case Kind::DateTime: out += DateTimeCodeText(code, minute[i], section.hasAmPm, parts, context); break;
         default: out += code; break;
         }
     }

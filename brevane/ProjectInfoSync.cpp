@@ -72,6 +72,115 @@ const CreatedGroup* FindCreatedGroup(const std::vector<CreatedGroup>& groups, co
 
 } // namespace
 
+namespace {
+
+// Keys of the fields and groups the plan creates, each once.
+struct CreationKeys {
+    std::unordered_set<std::string> fields;
+    std::unordered_set<std::string> groupKeys;
+    std::set<std::string> groupFolds;
+};
+
+// A row that matches no Archicad field: a Custom row with a Category is
+// created (in its group, or in a new one); any other is reported.
+void PlanMissingField(SyncPlan& plan, SyncReport& report, const ProjectInfoField& row, std::size_t i,
+                      const std::string& quoted, CreationKeys& keys)
+{
+    if (row.kind == ProjectFieldKind::Custom) {
+        if (row.category.empty()) {
+            report.notCreated.push_back("Not created (no Category in the Excel): " + quoted);
+            return;
+        }
+        const std::string key = ApproximateFieldKey(row.name);
+        if (keys.fields.count(key) != 0) {
+            report.ambiguousNames.push_back(
+                "Several Excel rows would create the same field - only the first is created, not " + quoted);
+            return;
+        }
+        keys.fields.insert(key);
+        const GroupMatch g = MatchGroup(plan.tree.groups, row.category);
+        PlannedCreation creation;
+        creation.rowIndex = static_cast<std::int32_t>(i);
+        creation.groupIndex = g.groupIndex;
+        creation.groupFound = g.found;
+        if (!g.found) {
+            creation.newGroupName = row.category;
+            const std::string groupKey = ApproximateFieldKey(row.category);
+            const std::string groupFold = Platform::Utf8CaseFold(row.category);
+            if (keys.groupKeys.count(groupKey) == 0 && keys.groupFolds.count(groupFold) == 0) {
+                plan.newGroups.push_back(row.category);
+                keys.groupKeys.insert(groupKey);
+                keys.groupFolds.insert(groupFold);
+            }
+        }
+        plan.creations.push_back(std::move(creation));
+    } else if (row.kind == ProjectFieldKind::Standard) {
+        report.notFound.push_back("Not in Archicad (Standard rows are never created): " + quoted +
+                                  "  category=" + QuoteText(row.category));
+    } else {
+        report.notFound.push_back("Not in Archicad: " + quoted + "  custom=" + "Unknown" +
+                                  "  (mark the row Custom and give it a Category to have it created)");
+    }
+}
+
+// A row matched to the field `f` (index `fieldIndex`): an update, a clear, or
+// unchanged; a Name Order value is written as its code.
+void PlanFieldValue(SyncPlan& plan, SyncReport& report, const ProjectInfoField& row, std::size_t fieldIndex,
+                    const TreeField& f, const std::string& quoted)
+{
+    const bool nameOrder = IsNameOrderField(f.name);
+    if (!row.value.empty()) {
+        if (nameOrder) {
+            std::string code;
+            if (!NameOrderCode(row.value, code)) {
+                report.warnings.push_back("Name Order value " + QuoteText(row.value) + " for " + quoted +
+                                          " not recognised (use Given Name First or Family Name First) - not "
+                                          "written");
+                return;
+            }
+            if (NameOrderDisplay(f.value) == NameOrderDisplay(code)) {
+                ++report.unchanged;
+            } else {
+                plan.updates.push_back({fieldIndex, row.name, code, NameOrderDisplay(code), NameOrderDisplay(f.value)});
+            }
+        } else if (f.value == row.value) {
+            ++report.unchanged;
+        } else {
+            plan.updates.push_back({fieldIndex, row.name, row.value, row.value, f.value});
+        }
+    } else if (f.value.empty()) {
+        ++report.unchanged;
+    } else {
+        plan.clears.push_back({fieldIndex, row.name, nameOrder ? NameOrderDisplay(f.value) : f.value});
+    }
+}
+
+// Standard groups that were renamed or deleted in Archicad.
+void ReportRenamedGroups(const SyncPlan& plan, SyncReport& report, const std::vector<ProjectInfoField>& rows)
+{
+    std::set<std::string> seen;
+    for (const ProjectInfoField& row : rows) {
+        GS::Guid standard;
+        if (row.category.empty() || !StandardGroupGuid(row.category, standard)) {
+            continue;
+        }
+        const std::string key = ApproximateFieldKey(row.category);
+        if (!seen.insert(key).second) {
+            continue;
+        }
+        const GroupMatch g = MatchGroup(plan.tree.groups, row.category);
+        if (g.found && ApproximateFieldKey(plan.tree.groups[g.groupIndex].name) != key) {
+            report.renamedGroups.push_back("Category " + QuoteText(row.category) + " -> group " +
+                                           QuoteText(plan.tree.groups[g.groupIndex].name) + " (renamed in Archicad)");
+        } else if (!g.found) {
+            report.renamedGroups.push_back("Category " + QuoteText(row.category) +
+                                           ": the standard group no longer exists in this project");
+        }
+    }
+}
+
+} // namespace
+
 void PlanRows(SyncPlan& plan, SyncReport& report, const std::vector<ProjectInfoField>& rows)
 {
     const std::vector<TreeField>& fields = plan.tree.fields;
@@ -87,9 +196,7 @@ void PlanRows(SyncPlan& plan, SyncReport& report, const std::vector<ProjectInfoF
             plan.hasCategoryInfo || !row.category.empty() || row.kind != ProjectFieldKind::Unspecified;
     }
     const FieldMatcher matcher(fields, plan.keys);
-    std::unordered_set<std::string> creationKeys;
-    std::unordered_set<std::string> newGroupKeys;
-    std::set<std::string> newGroupFolds;
+    CreationKeys keys;
 
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ProjectInfoField& row = rows[i];
@@ -119,41 +226,7 @@ void PlanRows(SyncPlan& plan, SyncReport& report, const std::vector<ProjectInfoF
             continue;
         }
         if (!found) {
-            if (row.kind == ProjectFieldKind::Custom) {
-                if (row.category.empty()) {
-                    report.notCreated.push_back("Not created (no Category in the Excel): " + quoted);
-                    continue;
-                }
-                const std::string key = ApproximateFieldKey(row.name);
-                if (creationKeys.count(key) != 0) {
-                    report.ambiguousNames.push_back(
-                        "Several Excel rows would create the same field - only the first is created, not " + quoted);
-                    continue;
-                }
-                creationKeys.insert(key);
-                const GroupMatch g = MatchGroup(plan.tree.groups, row.category);
-                PlannedCreation creation;
-                creation.rowIndex = static_cast<std::int32_t>(i);
-                creation.groupIndex = g.groupIndex;
-                creation.groupFound = g.found;
-                if (!g.found) {
-                    creation.newGroupName = row.category;
-                    const std::string groupKey = ApproximateFieldKey(row.category);
-                    const std::string groupFold = Platform::Utf8CaseFold(row.category);
-                    if (newGroupKeys.count(groupKey) == 0 && newGroupFolds.count(groupFold) == 0) {
-                        plan.newGroups.push_back(row.category);
-                        newGroupKeys.insert(groupKey);
-                        newGroupFolds.insert(groupFold);
-                    }
-                }
-                plan.creations.push_back(std::move(creation));
-            } else if (row.kind == ProjectFieldKind::Standard) {
-                report.notFound.push_back("Not in Archicad (Standard rows are never created): " + quoted +
-                                          "  category=" + QuoteText(row.category));
-            } else {
-                report.notFound.push_back("Not in Archicad: " + quoted + "  custom=" + "Unknown" +
-                                          "  (mark the row Custom and give it a Category to have it created)");
-            }
+            PlanMissingField(plan, report, row, i, quoted, keys);
             continue;
         }
         const TreeField& f = fields[m.fieldIndex];
@@ -161,54 +234,10 @@ void PlanRows(SyncPlan& plan, SyncReport& report, const std::vector<ProjectInfoF
             report.skipped.push_back("Skipped (concatenated / Archicad-generated): " + quoted);
             continue;
         }
-        const bool nameOrder = IsNameOrderField(f.name);
-        if (!row.value.empty()) {
-            if (nameOrder) {
-                std::string code;
-                if (!NameOrderCode(row.value, code)) {
-                    report.warnings.push_back("Name Order value " + QuoteText(row.value) + " for " + quoted +
-                                              " not recognised (use Given Name First or Family Name First) - not "
-                                              "written");
-                    continue;
-                }
-                if (NameOrderDisplay(f.value) == NameOrderDisplay(code)) {
-                    ++report.unchanged;
-                } else {
-                    plan.updates.push_back(
-                        {m.fieldIndex, row.name, code, NameOrderDisplay(code), NameOrderDisplay(f.value)});
-                }
-            } else if (f.value == row.value) {
-                ++report.unchanged;
-            } else {
-                plan.updates.push_back({m.fieldIndex, row.name, row.value, row.value, f.value});
-            }
-        } else if (f.value.empty()) {
-            ++report.unchanged;
-        } else {
-            plan.clears.push_back({m.fieldIndex, row.name, nameOrder ? NameOrderDisplay(f.value) : f.value});
-        }
+        PlanFieldValue(plan, report, row, m.fieldIndex, f, quoted);
     }
 
-    // Standard groups that were renamed or deleted in Archicad.
-    std::set<std::string> seen;
-    for (const ProjectInfoField& row : rows) {
-        GS::Guid standard;
-        if (row.category.empty() || !StandardGroupGuid(row.category, standard)) {
-            continue;
-        }
-        const std::string key = ApproximateFieldKey(row.category);
-        if (!seen.insert(key).second) {
-            continue;
-        }
-        const GroupMatch g = MatchGroup(plan.tree.groups, row.category);
-        if (g.found && ApproximateFieldKey(plan.tree.groups[g.groupIndex].name) != key) {
-            report.renamedGroups.push_back("Category " + QuoteText(row.category) + " -> group " +
-                                           QuoteText(plan.tree.groups[g.groupIndex].name) + " (renamed in Archicad)");
-        } else if (!g.found) {
-            report.renamedGroups.push_back("Category " + QuoteText(row.category) +
-                                           ": the standard group no longer exists in this project");
-        }
-    }
+    ReportRenamedGroups(plan, report, rows);
 }
 
 std::string CreateAlertText(const SyncPlan& plan, const std::vector<ProjectInfoField>& rows)

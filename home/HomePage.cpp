@@ -7,6 +7,7 @@
 #include "resources/ResourceIds.hpp"
 #include "shell/ModuleTable.hpp"
 #include "shell/OnePalette.hpp"
+#include "shell/kit/PageLayout.hpp"
 #include "shell/kit/Painters.hpp"
 #include "updates/LegacyScan.hpp"
 
@@ -101,7 +102,7 @@ HomePage::HomePage(PageHost& host, DG::TabControl& tabControl, std::int16_t tabI
     for (DG::Button* button : {&refresh_, &download_, &installChoice_, &goBack_, &installOthers_})
         button->Attach(static_cast<DG::ButtonItemObserver&>(*this));
     refresh_.SetText(Uni("Refresh"));
-    SetAnchor(&toolsTitle_, 12, 12);
+    SetAnchor(&toolsTitle_, PageLayout::kMargin, PageLayout::kHeaderTop);
     UpdateHomeButtons();
     Refresh();
     ready_ = true;
@@ -158,31 +159,32 @@ void HomePage::UpdateHomeButtons()
     installOthers_.SetVisibility(buttons.showInstallOthers);
     installOthers_.SetText(Uni(buttons.installOthersText));
 
-    PlaceRect(toolsTitle_, 12, 12, 256, 24);
+    using namespace PageLayout;
+    PlaceRect(toolsTitle_, kMargin, kHeaderTop, kItemWidth, kHeaderHeight);
     for (std::size_t i = 0; i < toolRows_.size(); ++i)
-        PlaceRect(*toolRows_[i], 12, static_cast<std::int16_t>(38 + 42 * i), 256, 42);
-    PlaceRect(otherTitle_, 12, 218, 256, 24);
+        PlaceRect(*toolRows_[i], kMargin, static_cast<std::int16_t>(kHeaderBottom + 2 + 42 * i), kItemWidth, 42);
+    PlaceRect(otherTitle_, kMargin, 218, kItemWidth, 24);
     for (std::size_t i = 0; i < otherRows_.size(); ++i) {
         const bool visible = static_cast<int>(i) < kMoreAddOnEntries;
         otherRows_[i]->SetVisibility(visible);
         if (visible)
-            PlaceRect(*otherRows_[i], 12, static_cast<std::int16_t>(244 + 42 * i), 256, 42);
+            PlaceRect(*otherRows_[i], kMargin, static_cast<std::int16_t>(244 + 42 * i), kItemWidth, 42);
     }
     const auto u = static_cast<std::int16_t>(256 + 42 * kMoreAddOnEntries);
-    PlaceRect(updatesTitle_, 12, u, 256, 24);
+    PlaceRect(updatesTitle_, kMargin, u, kItemWidth, 24);
     const std::string text = UpdatesText(status);
     updatesText_.SetText(Uni(text));
     // The text's height as the host draws it: wrapped at the item's width.
-    const auto h = static_cast<std::int16_t>(std::floor(StaticTextHeight(text, true, 256) + 4));
-    PlaceRect(updatesText_, 12, static_cast<std::int16_t>(u + 28), 256, h);
+    const auto h = static_cast<std::int16_t>(std::floor(StaticTextHeight(text, true, kItemWidth) + 4));
+    PlaceRect(updatesText_, kMargin, static_cast<std::int16_t>(u + 28), kItemWidth, h);
     auto y = static_cast<std::int16_t>(u + 36 + h);
     for (DG::Button* button : {&download_, &installChoice_, &goBack_, &installOthers_}) {
         if (!button->IsVisible())
             continue;
-        PlaceRect(*button, 12, y, 256, 24);
+        PlaceRect(*button, kMargin, y, kItemWidth, 24);
         y = static_cast<std::int16_t>(y + 32);
     }
-    PlaceRect(refresh_, 12, y, 124, 24);
+    PlaceRect(refresh_, kMargin, y, 124, 24);
     y = static_cast<std::int16_t>(y + 36);
     if (y != heightSet_) {
         heightSet_ = y;

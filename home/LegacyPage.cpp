@@ -2,6 +2,7 @@
 
 #include "host/dg/Drawing.hpp"
 #include "resources/ResourceIds.hpp"
+#include "shell/kit/PageLayout.hpp"
 #include "shell/kit/Painters.hpp"
 #include "updates/LegacyScan.hpp"
 
@@ -46,7 +47,7 @@ LegacyPage::LegacyPage(PageHost& host, DG::TabControl& tabControl, std::int16_t 
     reveal_.SetText(Uni("Show in Explorer"));
     notice_.Attach(static_cast<DG::UserItemObserver&>(*this));
     reveal_.Attach(static_cast<DG::ButtonItemObserver&>(*this));
-    SetAnchor(&notice_, 12, 12);
+    SetAnchor(&notice_, PageLayout::kMargin, PageLayout::kHeaderTop);
     LayoutLegacyPage();
     ready_ = true;
 }
@@ -59,18 +60,19 @@ LegacyPage::~LegacyPage()
 
 void LegacyPage::LayoutLegacyPage()
 {
+    using namespace PageLayout;
     const auto n = static_cast<std::int16_t>(
-        std::floor(std::max(WrappedTextHeight(LegacyTitle(kind_), true, false, 222), 26.0) + 4));
-    PlaceRect(notice_, 12, 12, 256, n);
+        std::floor(std::max(WrappedTextHeight(LegacyTitle(kind_), true, false, kItemWidth - 34), 26.0) + 4));
+    PlaceRect(notice_, kMargin, kHeaderTop, kItemWidth, n);
     const std::string explanation = LegacyExplanation(kind_);
     status_.SetText(Uni(explanation));
     // The text's height as the host draws it: wrapped at the item's width.
-    const auto m = static_cast<std::int16_t>(std::floor(StaticTextHeight(explanation, true, 256) + 6));
-    PlaceRect(status_, 12, static_cast<std::int16_t>(n + 20), 256, m);
-    auto y = static_cast<std::int16_t>(n + 20 + m + 10);
-    PlaceRect(reveal_, 12, y, 256, 28);
+    const auto m = static_cast<std::int16_t>(std::floor(StaticTextHeight(explanation, true, kItemWidth) + 6));
+    PlaceRect(status_, kMargin, static_cast<std::int16_t>(kHeaderTop + n + 8), kItemWidth, m);
+    auto y = static_cast<std::int16_t>(kHeaderTop + n + 8 + m + 10);
+    PlaceRect(reveal_, kMargin, y, kItemWidth, 28);
     y = static_cast<std::int16_t>(y + 40);
-    PlaceRect(path_, 12, y, 256, 44);
+    PlaceRect(path_, kMargin, y, kItemWidth, 44);
     SetHeight(static_cast<std::int16_t>(y + 52), ready_);
     notice_.Redraw();
 }

@@ -268,21 +268,9 @@ bool ReadElement(Reader& r, const Value& v, ModelElement& e, std::int64_t& segme
     return r.Ok();
 }
 
-} // namespace
-
-bool LoadDrawingProject(ProjectModel& project, const std::string& jsonText, std::string* why)
+// The stories, in the order of their indices, and the current story.
+bool ReadStories(Reader& r, const Value& doc, ProjectModel& next)
 {
-    rapidjson::Document doc;
-    doc.Parse(jsonText.c_str(), jsonText.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
-        if (why != nullptr)
-            *why = "not a JSON object";
-        return false;
-    }
-    Reader r(why);
-    ProjectModel next = project;
-    DrawingModel& d = next.drawing;
-    d = DrawingModel{};
     if (const Value* m = Member(doc, "stories")) {
         next.stories.clear();
         if (m->IsArray())
@@ -306,6 +294,13 @@ bool LoadDrawingProject(ProjectModel& project, const std::string& jsonText, std:
     }
     if (const Value* m = Member(doc, "currentStory"))
         next.currentStory = static_cast<std::int16_t>(r.Integer(*m, "currentStory", INT16_MIN, INT16_MAX));
+    return r.Ok();
+}
+
+// The layers, the layer combinations and the renovation filters.
+bool ReadLayers(Reader& r, const Value& doc, ProjectModel& next)
+{
+    DrawingModel& d = next.drawing;
     if (const Value* m = Member(doc, "layers"); m != nullptr && m->IsArray()) {
         next.layers.clear();
         for (const Value& l : m->GetArray()) {
@@ -354,6 +349,13 @@ bool LoadDrawingProject(ProjectModel& project, const std::string& jsonText, std:
         }
     if (const Value* m = Member(doc, "activeRenovationFilter"))
         d.activeRenovationFilter = r.Guid(*m, "activeRenovationFilter");
+    return r.Ok();
+}
+
+// The window, the cut plane, the structure display and the working units.
+bool ReadViewState(Reader& r, const Value& doc, ProjectModel& next)
+{
+    DrawingModel& d = next.drawing;
     if (const Value* m = Member(doc, "window")) {
         bool found = false;
         for (const WindowName& w : kWindows)
@@ -381,6 +383,13 @@ bool LoadDrawingProject(ProjectModel& project, const std::string& jsonText, std:
         if (const Value* n = Member(*m, "decimals"))
             next.workingUnits.lengthDecimals = static_cast<std::int16_t>(r.Integer(*n, "decimals", 0, 6));
     }
+    return r.Ok();
+}
+
+// The elements and the selection.
+bool ReadElements(Reader& r, const Value& doc, ProjectModel& next)
+{
+    DrawingModel& d = next.drawing;
     if (const Value* m = Member(doc, "elements")) {
         if (!m->IsArray())
             return r.Fail("elements must be an array");
@@ -404,9 +413,27 @@ bool LoadDrawingProject(ProjectModel& project, const std::string& jsonText, std:
                 return r.Fail("the selection names an element that is not there: " + guid.ToString());
             d.selection.push_back(guid);
         }
-    if (!r.Ok())
+    return r.Ok();
+}
+
+} // namespace
+
+bool LoadDrawingProject(ProjectModel& project, const std::string& jsonText, std::string* why)
+{
+    rapidjson::Document doc;
+    doc.Parse(jsonText.c_str(), jsonText.size());
+    if (doc.HasParseError() || !doc.IsObject()) {
+        if (why != nullptr)
+            *why = "not a JSON object";
         return false;
-    KeepLevelOrder(d);
+    }
+    Reader r(why);
+    ProjectModel next = project;
+    next.drawing = DrawingModel{};
+    if (!ReadStories(r, doc, next) || !ReadLayers(r, doc, next) || !ReadViewState(r, doc, next) ||
+        !ReadElements(r, doc, next))
+        return false;
+    KeepLevelOrder(next.drawing);
     project = std::move(next);
     return true;
 }

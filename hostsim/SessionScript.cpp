@@ -500,31 +500,12 @@ bool SessionPlayer::Play(const SessionScript& script)
     return failures_.empty();
 }
 
-void SessionPlayer::Run(const SessionStep& step)
+// A menu command, a palette message or a notification the host sends.
+bool SessionPlayer::RunEventStep(const SessionStep& step, const std::string& echo)
 {
     Host& host = TheHost();
     const std::string& v = step.verb;
     const auto& a = step.args;
-    const std::string echo = step.verb + (step.rest.empty() ? "" : " " + step.rest);
-
-    if (v == "start") {
-        EnsureStarted();
-        return;
-    }
-    if (v == "stop") {
-        if (DGHost::TopModal() != nullptr) {
-            Fail(step, "stop: a modal dialog is still open");
-            return;
-        }
-        EnsureStarted();
-        Stop();
-        return;
-    }
-    if (v != "expect-log" && v != "expect-debug" && v != "expect-report" && v != "expect-call" &&
-        v != "expect-project" && stopped_ && FindVerb(v)->needsAddOn) {
-        Fail(step, echo + ": the add-on is no longer loaded");
-        return;
-    }
     if (v == "menu") {
         const auto id = static_cast<std::int16_t>(*Number(a[0], INT16_MIN, INT16_MAX));
         const auto item = static_cast<std::int32_t>(*Number(a[1], INT32_MIN, INT32_MAX));
@@ -563,7 +544,19 @@ void SessionPlayer::Run(const SessionStep& step)
     } else if (v == "reservation") {
         const auto owner = static_cast<std::int16_t>(*Number(a[1], INT16_MIN, INT16_MAX));
         Say(echo + " " + Result(host.notifications.SendReservationChange(*GuidArg(a[0]), owner), "not asked for"));
-    } else if (v == "wait") {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The event loop runs for a time, or until the event log holds a line.
+bool SessionPlayer::RunWaitStep(const SessionStep& step, const std::string& echo)
+{
+    Host& host = TheHost();
+    const std::string& v = step.verb;
+    const auto& a = step.args;
+    if (v == "wait") {
         const std::uint64_t ticksBefore = host.loop.IdleTicks();
         host.loop.RunFor(std::chrono::milliseconds(*Number(a[0], 0, 3'600'000)));
         Say(echo + " -> " + std::to_string(host.loop.IdleTicks() - ticksBefore) + " idle ticks");
@@ -580,7 +573,19 @@ void SessionPlayer::Run(const SessionStep& step)
         else
             Fail(step, "the event log " + eventLog_.string() + " has no line containing \"" + text + "\" after " +
                            a[0] + " ms");
-    } else if (v == "fail") {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// What the host and the scripted user will do: failures, handbacks, answers, folders, add-ons.
+bool SessionPlayer::RunSetupStep(const SessionStep& step, const std::string& echo)
+{
+    Host& host = TheHost();
+    const std::string& v = step.verb;
+    const auto& a = step.args;
+    if (v == "fail") {
         std::optional<std::string> firstArg;
         if (a.size() > 2)
             firstArg = a[2];
@@ -621,7 +626,7 @@ void SessionPlayer::Run(const SessionStep& step)
                 in ? Platform::Registry::CheckRegistryFile(text.str()) : std::optional<std::string>("can't be read");
             if (why) {
                 Fail(step, echo + ": " + target.string() + ": " + *why);
-                return;
+                return true;
             }
             setenv("TALVERO_REGISTRY", target.c_str(), 1);
         }
@@ -638,7 +643,18 @@ void SessionPlayer::Run(const SessionStep& step)
     } else if (v == "project-name") {
         host.project.name = step.rest;
         Say(echo);
-    } else if (v == "expect-log") {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// An expectation on the event log, the debug output, the report window or the host calls.
+bool SessionPlayer::RunExpectStep(const SessionStep& step, const std::string& echo)
+{
+    Host& host = TheHost();
+    const std::string& v = step.verb;
+    if (v == "expect-log") {
         if (EventLogHas(step.rest))
             Say(echo + " -> found");
         else
@@ -650,7 +666,43 @@ void SessionPlayer::Run(const SessionStep& step)
         else
             Fail(step, std::string(v == "expect-debug" ? "the debug output" : "the report window") +
                            " does not contain \"" + step.rest + "\"");
-    } else if (IsDialogVerb(v)) {
+    } else if (v == "expect-call") {
+        if (host.record.HasSignature(step.rest))
+            Say(echo + " -> found");
+        else
+            Fail(step, "no host call " + step.rest + " was made");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void SessionPlayer::Run(const SessionStep& step)
+{
+    const std::string& v = step.verb;
+    const std::string echo = step.verb + (step.rest.empty() ? "" : " " + step.rest);
+
+    if (v == "start") {
+        EnsureStarted();
+        return;
+    }
+    if (v == "stop") {
+        if (DGHost::TopModal() != nullptr) {
+            Fail(step, "stop: a modal dialog is still open");
+            return;
+        }
+        EnsureStarted();
+        Stop();
+        return;
+    }
+    if (v != "expect-log" && v != "expect-debug" && v != "expect-report" && v != "expect-call" &&
+        v != "expect-project" && stopped_ && FindVerb(v)->needsAddOn) {
+        Fail(step, echo + ": the add-on is no longer loaded");
+        return;
+    }
+    if (RunEventStep(step, echo) || RunWaitStep(step, echo) || RunSetupStep(step, echo) || RunExpectStep(step, echo))
+        return;
+    if (IsDialogVerb(v)) {
         const StepOutcome outcome = RunDialogStep(step, outputFolder_);
         if (outcome.done)
             Say(echo + outcome.text);
@@ -668,11 +720,6 @@ void SessionPlayer::Run(const SessionStep& step)
             Say(echo + text);
         else
             Fail(step, echo + ": " + text);
-    } else if (v == "expect-call") {
-        if (host.record.HasSignature(step.rest))
-            Say(echo + " -> found");
-        else
-            Fail(step, "no host call " + step.rest + " was made");
     }
 }
 

@@ -50,6 +50,11 @@ public:
 
 private:
     void Run(const SessionStep& step);
+    // The steps of one kind each: false when the step's verb is not of the kind.
+    bool RunEventStep(const SessionStep& step, const std::string& echo);
+    bool RunWaitStep(const SessionStep& step, const std::string& echo);
+    bool RunSetupStep(const SessionStep& step, const std::string& echo);
+    bool RunExpectStep(const SessionStep& step, const std::string& echo);
     void EnsureStarted();
     void Stop();
     void Say(const std::string& text);

@@ -4,6 +4,7 @@
 #include "host/dg/Drawing.hpp"
 #include "platform/Clock.hpp"
 #include "platform/LocalTime.hpp"
+#include "shell/kit/PageLayout.hpp"
 #include "shell/kit/Painters.hpp"
 
 #include <algorithm>
@@ -20,8 +21,8 @@ constexpr std::int16_t kFirstLinkItem = 7;
 constexpr std::int16_t kEmptyItem = 12;
 constexpr std::int16_t kRefreshItem = 13;
 constexpr std::int16_t kShowOffersItem = 14;
-constexpr std::int16_t kLeft = 12;
-constexpr std::int16_t kRowWidth = 256;
+constexpr std::int16_t kLeft = Shell::PageLayout::kMargin;
+constexpr std::int16_t kRowWidth = Shell::PageLayout::kItemWidth;
 constexpr std::int16_t kCollapsedHeight = 28;
 
 GS::UniString Uni(const std::string& text)
@@ -115,7 +116,7 @@ MessagesPage::MessagesPage(Shell::PageHost& host, DG::TabControl& tabControl, st
     emptyCard_.Attach(static_cast<DG::UserItemObserver&>(*this));
     refreshButton_.Attach(static_cast<DG::ButtonItemObserver&>(*this));
     showOffers_.Attach(static_cast<DG::CheckItemObserver&>(*this));
-    SetAnchor(&header_, kLeft, kLeft);
+    SetAnchor(&header_, kLeft, Shell::PageLayout::kHeaderTop);
     Refresh();
     constructed_ = true;
 }
@@ -218,9 +219,9 @@ void MessagesPage::LayoutMessages()
 {
     const bool empty = views_.empty();
     emptyCard_.SetVisibility(empty);
-    std::int16_t y = 44;
+    std::int16_t y = Shell::PageLayout::kBelowHeader;
     if (empty) {
-        PlaceRect(emptyCard_, kLeft, 44, kRowWidth, 64);
+        PlaceRect(emptyCard_, kLeft, y, kRowWidth, 64);
         y = 120;
     }
     for (std::size_t i = 0; i < kPageRows; ++i) {
@@ -245,7 +246,7 @@ void MessagesPage::LayoutMessages()
     }
     const auto yb = static_cast<std::int16_t>(empty ? y : y + 8);
     Place(refreshButton_, kLeft, yb);
-    PlaceRect(showOffers_, 148, yb, 120, 24);
+    PlaceRect(showOffers_, Shell::PageLayout::kRight - 120, yb, 120, 24);
     const auto pageHeight = static_cast<std::int16_t>(yb + 36);
     if (pageHeight != height_) {
         height_ = pageHeight;

@@ -113,10 +113,10 @@ OVTPage::OVTPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t
                          &layerCombText_,  &layerCombPopUp_, &moveLayerIcon_,  &moveLayerText_,   &moveLayerPopUp_,
                          &guide_};
     std::copy(std::begin(all), std::end(all), items_.begin());
-    SetAnchor(&orderBar_, 10, 8);
+    SetAnchor(&orderBar_, Shell::PageLayout::kMargin, Shell::PageLayout::kHeaderTop);
     for (int i = 0; i < 3; ++i) {
         const int barY = kDesign[kSections[i].bar].y;
-        const int end = i < 2 ? kDesign[kSections[i + 1].bar].y - 10 : 800;
+        const int end = i < 2 ? kDesign[kSections[i + 1].bar].y - 10 : kPageHeight - 12;
         sectionHeight_[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(end - (barY + 24));
     }
 
@@ -191,9 +191,9 @@ void OVTPage::LayoutSections(bool tellHost)
     }
     if (IsActive()) {
         const DG::Rect r = orderBar_.GetRect();
-        if (r.left != loggedOffsetX_ + 10 || r.top != loggedOffsetY_ + 8) {
-            loggedOffsetX_ = r.left - 10;
-            loggedOffsetY_ = r.top - 8;
+        if (r.left != loggedOffsetX_ + kDesign[kOrderBar].x || r.top != loggedOffsetY_ + kDesign[kOrderBar].y) {
+            loggedOffsetX_ = r.left - kDesign[kOrderBar].x;
+            loggedOffsetY_ = r.top - kDesign[kOrderBar].y;
             LogOvt("layout offset " + std::to_string(loggedOffsetX_) + "," + std::to_string(loggedOffsetY_) +
                    " (DG coordinates of the page's items)");
         }

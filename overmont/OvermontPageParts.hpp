@@ -6,6 +6,7 @@
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/Drawing.hpp"
 #include "overmont/DrawOrderUtils.hpp"
+#include "shell/kit/PageLayout.hpp"
 #include "shell/kit/Painters.hpp"
 
 #include <chrono>
@@ -18,9 +19,9 @@ namespace OVT::PageParts {
 
 using DrawOrderUtils::StackItem;
 
-constexpr std::int16_t kPageHeight = 812;
+constexpr std::int16_t kPageHeight = 816;
 constexpr std::int16_t kRowHeight = 22;
-constexpr std::int16_t kCardWidth = 260;
+constexpr std::int16_t kCardWidth = Shell::PageLayout::kItemWidth;
 constexpr std::int16_t kCardHeight = 56;
 constexpr std::int16_t kListHeight = 222;
 // Docked in little room the list keeps three rows.
@@ -57,17 +58,22 @@ struct Section {
 };
 constexpr Section kSections[3] = {{kOrderBar, 2, 11}, {kStackBar, 13, 13}, {kViewBar, 15, 29}};
 
-// Design positions of the items, from resource 30200.
+// Design positions of the items, from resource 30200: the page layout rule
+// of shell/kit/PageLayout.hpp.
 struct Design {
     std::int16_t x;
     std::int16_t y;
 };
 constexpr Design kDesign[31] = {
-    {0, 0},    {10, 8},   {10, 40},   {10, 104}, {142, 104}, {10, 132}, {142, 132}, {10, 160},
-    {10, 192}, {10, 201}, {142, 201}, {10, 229}, {10, 263},  {10, 295}, {10, 527},  {10, 566},
-    {52, 561}, {52, 580}, {10, 615},  {52, 610}, {52, 629},  {10, 664}, {52, 659},  {52, 678},
-    {10, 713}, {52, 708}, {52, 727},  {10, 762}, {52, 757},  {52, 776}, {246, 8},
+    {0, 0},    {10, 12},  {10, 44},   {10, 108}, {142, 108}, {10, 136}, {142, 136}, {10, 164},
+    {10, 196}, {10, 205}, {142, 205}, {10, 233}, {10, 267},  {10, 299}, {10, 531},  {10, 570},
+    {52, 565}, {52, 584}, {10, 619},  {52, 614}, {52, 633},  {10, 668}, {52, 663},  {52, 682},
+    {10, 717}, {52, 712}, {52, 731},  {10, 766}, {52, 761},  {52, 780}, {246, 12},
 };
+static_assert(kDesign[kOrderBar].x == Shell::PageLayout::kMargin &&
+              kDesign[kOrderBar].y == Shell::PageLayout::kHeaderTop);
+static_assert(kDesign[kGuide].x == Shell::PageLayout::kHeaderButtonLeft &&
+              kDesign[kGuide].y == Shell::PageLayout::kHeaderTop);
 
 inline GS::UniString Uni(const std::string& utf8)
 {

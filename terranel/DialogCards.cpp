@@ -47,6 +47,38 @@ void DrawSectionCard(NewDisplay::NativeContext& context, double width, double he
                     theme.sectionTitle);
 }
 
+namespace {
+
+// The file card's detail in one line, or else in two: a list of counts
+// ("5 layers · 313 points · …") breaks between two counts, other text between
+// words; a second line that is still too long ends in "…".
+std::vector<std::string> DetailLines(const std::string& text, const TE::Font& font, double width)
+{
+    if (Shell::TextWidth(text, font) <= width)
+        return {text};
+    const std::string dot = " \xC2\xB7 ";
+    std::vector<std::string> parts;
+    for (std::size_t at = 0;;) {
+        const std::size_t next = text.find(dot, at);
+        parts.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos)
+            break;
+        at = next + dot.size();
+    }
+    if (parts.size() < 2)
+        return Shell::WrapText(text, font, width, 2);
+    std::string first = parts[0];
+    std::size_t k = 1;
+    while (k < parts.size() && Shell::TextWidth(first + dot + parts[k], font) <= width)
+        first += dot + parts[k++];
+    std::string rest = parts[k];
+    for (std::size_t i = k + 1; i < parts.size(); ++i)
+        rest += dot + parts[i];
+    return {Shell::EllipsizeText(first, font, width), Shell::EllipsizeText(rest, font, width)};
+}
+
+} // namespace
+
 void DrawFileCard(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme,
                   const FileCardInfo& info)
 {
@@ -71,14 +103,21 @@ void DrawFileCard(NewDisplay::NativeContext& context, double width, double heigh
     const TE::Font titleFont = Shell::UiFont(DG::Font::Large, DG::Font::Bold, 14);
     const TE::Font detailFont = Shell::UiFont(DG::Font::Large, DG::Font::Plain, 12);
     const TE::Font footnoteFont = Shell::UiFont(DG::Font::Small, DG::Font::Plain, 11);
+    // A detail too long for one line takes two, and the lines move up by
+    // half a line to make room.
+    const std::vector<std::string> detail = DetailLines(info.detail.ToUtf8(), detailFont, available);
+    const double up = detail.size() > 1 ? 4 : 0;
     Shell::DrawText(context, Shell::EllipsizeText(info.title.ToUtf8(), titleFont, available), titleFont, 64,
-                    height / 2 - 9, titleColour);
-    Shell::DrawText(context, Shell::EllipsizeText(info.detail.ToUtf8(), detailFont, available), detailFont, 64,
-                    height / 2 + 7, textColour);
+                    height / 2 - 9 - up, titleColour);
+    double y = height / 2 + 7 - up;
+    for (const std::string& line : detail) {
+        Shell::DrawText(context, line, detailFont, 64, y, textColour);
+        y += 13;
+    }
     const std::string footnote = info.footnoteIsPath
                                      ? Shell::EllipsizeTextStart(info.footnote.ToUtf8(), footnoteFont, available)
                                      : Shell::EllipsizeText(info.footnote.ToUtf8(), footnoteFont, available);
-    Shell::DrawText(context, footnote, footnoteFont, 64, height / 2 + 21, textColour);
+    Shell::DrawText(context, footnote, footnoteFont, 64, y + 1, textColour);
 }
 
 void DrawMessageCard(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme,

@@ -202,42 +202,8 @@ MeshResult MeshBuilder::BuildMesh(const std::vector<const DxfEntity*>& entities,
     }
 
     std::string extra;
-    if (options.placement != PlacementMode::SurveyPoint) {
-        const double e = prepared.meanSubtracted ? -prepared.meanX : prepared.turnedOrigin[0];
-        const double n = prepared.meanSubtracted ? -prepared.meanY : prepared.turnedOrigin[1];
-        const double z = prepared.meanSubtracted ? -prepared.meanZ : prepared.turnedOrigin[2];
-        const double c = prepared.cosTurn;
-        const double s = prepared.sinTurn;
-        const std::string newText = prepared.turned
-                                        ? EastingNorthingText(MeshPoint{c * e + s * n, c * n - s * e, z, -1}) +
-                                              " (Location Settings, Project North " + AngleText(prepared.north) + ")"
-                                        : XYZText(e, n, z);
-        const bool moved = WouldMoveSurveyPoint(prepared);
-        const MeshPoint& old = prepared.surveyPoint.surveyPoint;
-        const std::string oldText = prepared.turned ? EastingNorthingText(prepared.surveyPoint.surveyPointTurned)
-                                                    : XYZText(old.x, old.y, old.z);
-        const int set = SetSurveyPoint(e, n, z);
-        if (set != NoError) {
-            result.error = 0;
-            result.message = "Mesh created on " + layerText + ", but the Survey Point couldn't be moved (error " +
-                             ErrorText(set) + "). Set it by hand to " + newText + ".";
-            return result;
-        }
-        extra = "\nSurvey Point set to " + newText + ".";
-        if (moved)
-            extra += "\nIt was " + oldText + " before; Undo doesn\u2019t bring that back.";
-        double tolerance = 0.0;
-        const double deviation = CheckSurveyPointMapping(prepared, tolerance);
-        if (deviation > tolerance) {
-            ACAPI_WriteReportFormat(false, "MeshBuilder: the Survey Point maps the mesh back to the survey %.3f m off",
-                                    deviation);
-            extra += "\nCheck the Survey Point in Location Settings: it maps the mesh back to the survey "
-                     "coordinates " +
-                     MetresText(deviation) + " m off.";
-        }
-        if (deviation < 0.0)
-            LogReport("MeshBuilder: couldn't read the Survey Point transformation to check it");
-    }
+    if (options.placement != PlacementMode::SurveyPoint && !MoveSurveyPoint(prepared, layerText, result, extra))
+        return result;
 
     result.message = "Mesh created on " + layerText + ".\n" +
                      CountText(result.surveyPoints, "survey point", "survey points") + " \u2192 " +
@@ -251,6 +217,46 @@ MeshResult MeshBuilder::BuildMesh(const std::vector<const DxfEntity*>& entities,
                      (prepared.farLeftOut > 0 ? "\n" + FarLeftOutText(prepared) : std::string()) + extra;
     result.error = 0;
     return result;
+}
+
+bool MeshBuilder::MoveSurveyPoint(const PreparedSurvey& prepared, const std::string& layerText, MeshResult& result,
+                                  std::string& extra)
+{
+    const double e = prepared.meanSubtracted ? -prepared.meanX : prepared.turnedOrigin[0];
+    const double n = prepared.meanSubtracted ? -prepared.meanY : prepared.turnedOrigin[1];
+    const double z = prepared.meanSubtracted ? -prepared.meanZ : prepared.turnedOrigin[2];
+    const double c = prepared.cosTurn;
+    const double s = prepared.sinTurn;
+    const std::string newText = prepared.turned
+                                    ? EastingNorthingText(MeshPoint{c * e + s * n, c * n - s * e, z, -1}) +
+                                          " (Location Settings, Project North " + AngleText(prepared.north) + ")"
+                                    : XYZText(e, n, z);
+    const bool moved = WouldMoveSurveyPoint(prepared);
+    const MeshPoint& old = prepared.surveyPoint.surveyPoint;
+    const std::string oldText =
+        prepared.turned ? EastingNorthingText(prepared.surveyPoint.surveyPointTurned) : XYZText(old.x, old.y, old.z);
+    const int set = SetSurveyPoint(e, n, z);
+    if (set != NoError) {
+        result.error = 0;
+        result.message = "Mesh created on " + layerText + ", but the Survey Point couldn't be moved (error " +
+                         ErrorText(set) + "). Set it by hand to " + newText + ".";
+        return false;
+    }
+    extra = "\nSurvey Point set to " + newText + ".";
+    if (moved)
+        extra += "\nIt was " + oldText + " before; Undo doesn\u2019t bring that back.";
+    double tolerance = 0.0;
+    const double deviation = CheckSurveyPointMapping(prepared, tolerance);
+    if (deviation > tolerance) {
+        ACAPI_WriteReportFormat(false, "MeshBuilder: the Survey Point maps the mesh back to the survey %.3f m off",
+                                deviation);
+        extra += "\nCheck the Survey Point in Location Settings: it maps the mesh back to the survey "
+                 "coordinates " +
+                 MetresText(deviation) + " m off.";
+    }
+    if (deviation < 0.0)
+        LogReport("MeshBuilder: couldn't read the Survey Point transformation to check it");
+    return true;
 }
 
 double MeshBuilder::CheckSurveyPointMapping(const PreparedSurvey& prepared, double& tolerance)

@@ -57,6 +57,12 @@ private:
     // command "Terranel - Set Survey Point", unlocking a locked Survey Point for
     // the write. Returns the host's error code.
     static int SetSurveyPoint(double easting, double northing, double elevation);
+    // After the mesh of an Offset or Automatic placement: moves the Survey
+    // Point to the survey's origin and tells of it (and of a mapping that
+    // misses the survey) in `extra`. False when the host didn't move it;
+    // `result` then says so.
+    static bool MoveSurveyPoint(const PreparedSurvey& prepared, const std::string& layerText, MeshResult& result,
+                                std::string& extra);
 };
 
 // The same as MeshBuilder::BuildMesh.

@@ -243,9 +243,13 @@ PreparedSurvey PreparePoints(const std::vector<DxfEntity>& entities, const MeshO
     return PreparePoints(EntityPointers(entities), options);
 }
 
-PreparedSurvey PreparePoints(const std::vector<const DxfEntity*>& entities, const MeshOptions& options)
+namespace {
+
+// The turn and the origin of the placement mode (Offset, Survey Point or
+// Automatic), and with the Survey Point's own transformation its turn; returns
+// the turned origin, where the survey's origin goes in the project.
+Vec3 PlaceOrigin(PreparedSurvey& s, const MeshOptions& options)
 {
-    PreparedSurvey s;
     SurveyPointInfo info;
     s.surveyPointRead = ReadSurveyPoint(info);
     s.surveyPoint = info;
@@ -297,35 +301,13 @@ PreparedSurvey PreparePoints(const std::vector<const DxfEntity*>& entities, cons
     s.turn = turn;
     s.turned = std::fabs(turn) > kNoTurn;
     s.turnedOrigin = {to.x, to.y, to.z};
+    return to;
+}
 
-    std::size_t vertices = 0;
-    for (const DxfEntity* e : entities)
-        vertices += e->vertices.size();
-    s.singlePoints.reserve(vertices);
-    Placement placement(s, options, to);
-    for (const DxfEntity* e : entities)
-        placement.Add(*e);
-    placement.Finish();
-
-    std::size_t count = s.singlePoints.size();
-    for (const auto& line : s.levelLines)
-        count += line.size();
-    s.pointCount = static_cast<int>(count);
-    if (count == 0 && s.farLeftOut > 0) {
-        // Every point the filters keep is too far to be represented: none is
-        // placed. The survey mean comes from the file's own numbers, which are
-        // finite, so the message's numbers are too.
-        s.surveyMeanX = placement.SurveyMean().x;
-        s.surveyMeanY = placement.SurveyMean().y;
-        s.droppedPoints.clear();
-        RefuseFar(s, options.placement, placement.FarthestLeftOut());
-        return s;
-    }
-    if (count < 3) {
-        Refuse(s, "Not enough points after filtering (need at least 3).");
-        return s;
-    }
-
+// The survey's mean and spread, and the swapped-axes check; a survey too far
+// from the origin is refused, or in Automatic placement moved by its mean.
+void MeasureAndCentre(PreparedSurvey& s, const MeshOptions& options, const Vec3& to, std::size_t count)
+{
     Vec3 sum;
     constexpr double kInf = std::numeric_limits<double>::infinity();
     double minX = kInf, maxX = -kInf, minY = kInf, maxY = -kInf;
@@ -358,7 +340,7 @@ PreparedSurvey PreparePoints(const std::vector<const DxfEntity*>& entities, cons
     if (farthest > kFarFromOrigin) {
         if (options.placement != PlacementMode::Automatic) {
             RefuseFar(s, options.placement, farthest);
-            return s;
+            return;
         }
         const Vec3 mean{meanX, meanY, sum.z / n};
         for (auto& line : s.levelLines)
@@ -377,6 +359,44 @@ PreparedSurvey PreparePoints(const std::vector<const DxfEntity*>& entities, cons
         s.meanZ = mean.z;
         s.meanSubtracted = true;
     }
+}
+
+} // namespace
+
+PreparedSurvey PreparePoints(const std::vector<const DxfEntity*>& entities, const MeshOptions& options)
+{
+    PreparedSurvey s;
+    const Vec3 to = PlaceOrigin(s, options);
+
+    std::size_t vertices = 0;
+    for (const DxfEntity* e : entities)
+        vertices += e->vertices.size();
+    s.singlePoints.reserve(vertices);
+    Placement placement(s, options, to);
+    for (const DxfEntity* e : entities)
+        placement.Add(*e);
+    placement.Finish();
+
+    std::size_t count = s.singlePoints.size();
+    for (const auto& line : s.levelLines)
+        count += line.size();
+    s.pointCount = static_cast<int>(count);
+    if (count == 0 && s.farLeftOut > 0) {
+        // Every point the filters keep is too far to be represented: none is
+        // placed. The survey mean comes from the file's own numbers, which are
+        // finite, so the message's numbers are too.
+        s.surveyMeanX = placement.SurveyMean().x;
+        s.surveyMeanY = placement.SurveyMean().y;
+        s.droppedPoints.clear();
+        RefuseFar(s, options.placement, placement.FarthestLeftOut());
+        return s;
+    }
+    if (count < 3) {
+        Refuse(s, "Not enough points after filtering (need at least 3).");
+        return s;
+    }
+
+    MeasureAndCentre(s, options, to, count);
     return s;
 }
 

@@ -14,15 +14,6 @@ namespace XL {
 // targets start at the package root; "." and ".." steps are resolved.
 std::string ResolvePartTarget(std::string_view source, std::string_view target);
 
-// The serial (1900 or 1904 system) of an ISO 8601 date or date-time text; false
-// when the text is not one.
-bool IsoDateToSerial(std::string_view text, bool date1904, double& serial);
-
-// A cell reference such as "AB12" as zero-based row and column; false when it is
-// not one or lies outside the sheet's 1048576 rows and 16384 columns. A
-// reference of letters only gives the column and leaves the row.
-bool ParseCellReference(std::string_view ref, std::int32_t& row, std::int32_t& col);
-
 class BookLoader {
 public:
     BookLoader(Book& book, ZipPackage& package) : book_(book), package_(package) {}

@@ -46,8 +46,6 @@ enum Item : std::int16_t {
 
 constexpr const char* kDot = " \xC2\xB7 ";
 
-class BrevanePageTest : public BrevanePageFixture {};
-
 struct StateCase {
     const char* name;
     std::function<void(BrevanePageFixture&)> setUp;
@@ -59,13 +57,23 @@ struct StateCase {
     bool documents; // Generate… and Re-sync…
 };
 
-TEST_F(BrevanePageTest, EachStateSaysWhatItIsAndSwitchesTheButtons)
+class BrevanePageTest : public BrevanePageFixture {
+protected:
+    static std::vector<StateCase> WorkbookStateCases(const std::string& missing, const std::string& online,
+                                                     const std::string& broken);
+    static std::vector<StateCase> TeamworkStateCases();
+    static std::vector<StateCase> StateCases(const std::string& missing, const std::string& online,
+                                             const std::string& broken);
+};
+
+// The page's states: the card's lines and tone, the message line and the
+// buttons each one shows. `missing`, `online` and `broken` are workbook paths
+// that are gone, online only, and not a workbook.
+std::vector<StateCase> BrevanePageTest::WorkbookStateCases(const std::string& missing, const std::string& online,
+                                                           const std::string& broken)
 {
-    const std::string missing = (scratch_ / "Gone.xlsx").string();
-    const std::string online = (scratch_ / "Cloud.xlsx").string();
-    const std::string broken = (scratch_ / "Broken.xlsx").string();
     const auto linked = [](const std::string& path) { return [path](BrevanePageFixture&) { LinkWorkbook(path); }; };
-    const std::vector<StateCase> cases = {
+    return {
         {"no project",
          [](BrevanePageFixture&) {
              LinkWorkbook(Workbook());
@@ -154,6 +162,13 @@ TEST_F(BrevanePageTest, EachStateSaysWhatItIsAndSwitchesTheButtons)
          MessageType::Information,
          false,
          true},
+    };
+}
+
+// The Teamwork states of a project whose column is found.
+std::vector<StateCase> BrevanePageTest::TeamworkStateCases()
+{
+    return {
         {"reserved by another user",
          [](BrevanePageFixture&) {
              LinkWorkbook(Workbook());
@@ -214,6 +229,24 @@ TEST_F(BrevanePageTest, EachStateSaysWhatItIsAndSwitchesTheButtons)
          false,
          true},
     };
+}
+
+// The page's states, the workbook's first and Teamwork's after.
+std::vector<StateCase> BrevanePageTest::StateCases(const std::string& missing, const std::string& online,
+                                                   const std::string& broken)
+{
+    std::vector<StateCase> cases = WorkbookStateCases(missing, online, broken);
+    const std::vector<StateCase> teamwork = TeamworkStateCases();
+    cases.insert(cases.end(), teamwork.begin(), teamwork.end());
+    return cases;
+}
+
+TEST_F(BrevanePageTest, EachStateSaysWhatItIsAndSwitchesTheButtons)
+{
+    const std::string missing = (scratch_ / "Gone.xlsx").string();
+    const std::string online = (scratch_ / "Cloud.xlsx").string();
+    const std::string broken = (scratch_ / "Broken.xlsx").string();
+    const std::vector<StateCase> cases = StateCases(missing, online, broken);
     {
         std::ofstream(online) << "x";
         ASSERT_TRUE(Platform::SetStandInFileAttributes(online, 0x401000));
@@ -277,9 +310,9 @@ TEST_F(BrevanePageTest, EachStateSaysWhatItIsAndSwitchesTheButtons)
 TEST_F(BrevanePageTest, AFreshInstallShowsEmptyChoicesAndBothSections)
 {
     BRVPage& page = ShowPage();
-    // 486 as designed, and a line more for the empty documentation card,
+    // 490 as designed, and a line more for the empty documentation card,
     // whose "Generate… fills the templates" takes two lines beside Show.
-    EXPECT_EQ(page.Height(), 486 + 12);
+    EXPECT_EQ(page.Height(), 490 + 12);
     EXPECT_THAT(Entries(page, kWorkbookPopUp), ElementsAre("No workbook", "-", "Choose Workbook\xE2\x80\xA6"));
     EXPECT_THAT(Entries(page, kFolderPopUp), ElementsAre("No folder", "-", "Choose Folder\xE2\x80\xA6"));
     EXPECT_THAT(Entries(page, kTemplatePopUp), ElementsAre("No template", "-", "Choose Templates\xE2\x80\xA6"));
@@ -493,7 +526,7 @@ TEST_F(BrevanePageTest, OneCommandAtATime)
     // The section bars still fold while a command runs.
     ToolState().busy = true;
     DGHost::MouseDown(page, kProjectBar, {20, 10});
-    EXPECT_EQ(page.Height(), 246 + 12);
+    EXPECT_EQ(page.Height(), 250 + 12);
     ToolState().busy = false;
 }
 
@@ -583,11 +616,11 @@ TEST_F(BrevanePageTest, SectionsFoldAndTheirStateIsSaved)
     BRVPage& page = ShowPage();
     const DG::Rect before = ItemOf(page, kDocumentationBar).rect;
     DGHost::MouseDown(page, kProjectBar, {20, 10});
-    EXPECT_EQ(page.Height(), 246 + 12);
+    EXPECT_EQ(page.Height(), 250 + 12);
     EXPECT_EQ(ItemOf(page, kDocumentationBar).rect.top, before.top - 240);
     EXPECT_FALSE(ItemOf(page, kCard).visible);
     DGHost::MouseDown(page, kDocumentationBar, {20, 10});
-    EXPECT_EQ(page.Height(), 78);
+    EXPECT_EQ(page.Height(), 82);
     EXPECT_FALSE(ItemOf(page, kResult).visible);
     BRVSettings again;
     ASSERT_TRUE(BRVSettings::Load(again));
@@ -596,7 +629,7 @@ TEST_F(BrevanePageTest, SectionsFoldAndTheirStateIsSaved)
     // The closed Project Info bar names the column.
     EXPECT_THAT(DrawnTexts(page, kProjectBar), ElementsAre("North", "Project Info"));
     DGHost::MouseDown(page, kProjectBar, {20, 10});
-    EXPECT_EQ(page.Height(), 318);
+    EXPECT_EQ(page.Height(), 322);
     EXPECT_TRUE(ItemOf(page, kCard).visible);
 }
 

@@ -147,13 +147,20 @@ void ExpectShows(BRV::GenerateDialog& d, const GenerateShows& s, const std::stri
     EXPECT_EQ(DGHost::FindItem(d, BRV::kGenerateButton)->enabled, s.enabled) << where;
 }
 
-TEST_F(DialogsTest, GenerateFromEmptyToARunPlansAfterEveryChange)
+// One change of the Generate dialog, what it shows after it and the example
+// file name.
+struct GenerateStep {
+    const char* what;
+    std::function<void(BRV::GenerateDialog&)> change;
+    GenerateShows shows;
+    const char* example;
+};
+
+// From nothing chosen to a run: the folder `out`, the templates `letter` and
+// `offer` added, projects and templates ticked, the pattern typed.
+std::vector<GenerateStep> GenerateSteps(const std::string& letter, const std::string& offer, const std::string& out)
 {
-    const std::string letter = Template("Letter.dotx");
-    const std::string offer = Template("Offer.dotx");
-    BRV::GenerateDialogInput input{GS::UniString::FromUtf8((dir / "Projects.xlsx").string()), &workbook, {}, -1};
     using D = BRV::GenerateDialog;
-    using Change = std::function<void(D&)>;
     const auto click = [](std::int16_t item) { return [item](D& d) { EXPECT_EQ(DGHost::Click(d, item), ""); }; };
     const auto tick = [](std::int16_t list, std::int16_t row) {
         return [list, row](D& d) { EXPECT_EQ(DGHost::ClickRowField(d, list, row, 1), ""); };
@@ -162,22 +169,17 @@ TEST_F(DialogsTest, GenerateFromEmptyToARunPlansAfterEveryChange)
         return [text](D& d) { EXPECT_EQ(DGHost::TypeText(d, BRV::kPattern, text), ""); };
     };
     const std::string add = std::string("Add the templates to fill with Add Templates") + kEllipsis;
-    const struct {
-        const char* what;
-        Change change;
-        GenerateShows shows;
-        const char* example;
-    } steps[] = {
+    return {
         {"nothing chosen", [](D&) {}, {"Choose the folder for the documents.", 0, "Generate Documents", false}, "—"},
         {"a folder chosen",
-         [&](D& d) {
-             HostSim::TheHost().QueueAnswer("folder", Out());
+         [=](D& d) {
+             HostSim::TheHost().QueueAnswer("folder", out);
              EXPECT_EQ(DGHost::ChooseEntry(d, BRV::kFolderPopUp, 3), "");
          },
          {add, 0, "Generate Documents", false},
          "—"},
         {"two templates added",
-         [&](D& d) {
+         [=](D& d) {
              HostSim::TheHost().QueueAnswer("file", letter + " | " + offer);
              click(BRV::kAddTemplates)(d);
          },
@@ -248,6 +250,15 @@ TEST_F(DialogsTest, GenerateFromEmptyToARunPlansAfterEveryChange)
          {std::string("1 template ") + kTimes + " 3 projects = 3 documents.", 0, "Generate 3 Documents", true},
          "North/Nord AG - Offer.docx"},
     };
+}
+
+TEST_F(DialogsTest, GenerateFromEmptyToARunPlansAfterEveryChange)
+{
+    const std::string letter = Template("Letter.dotx");
+    const std::string offer = Template("Offer.dotx");
+    BRV::GenerateDialogInput input{GS::UniString::FromUtf8((dir / "Projects.xlsx").string()), &workbook, {}, -1};
+    using D = BRV::GenerateDialog;
+    const std::vector<GenerateStep> steps = GenerateSteps(letter, offer, Out());
     std::vector<Step<D>> run;
     for (const auto& s : steps)
         run.push_back([&s](D& d) {

@@ -220,14 +220,14 @@ TEST_F(OvermontPageTest, ClosedSectionsMoveTheBarsUp)
     const DG::Rect anchor = ItemOf(page, kOrderBar).rect;
     DGHost::MouseDown(page, kOrderBar, {20, 10});
     DGHost::MouseDown(page, kStackBar, {20, 10});
-    EXPECT_EQ(page.Height(), 112);
-    EXPECT_EQ(ItemOf(page, kStackBar).rect.top - anchor.top, 42 - 8);
-    EXPECT_EQ(ItemOf(page, kViewBar).rect.top - anchor.top, 76 - 8);
+    EXPECT_EQ(page.Height(), 116);
+    EXPECT_EQ(ItemOf(page, kStackBar).rect.top - anchor.top, 46 - 12);
+    EXPECT_EQ(ItemOf(page, kViewBar).rect.top - anchor.top, 80 - 12);
     EXPECT_FALSE(ItemOf(page, kCard).visible);
     EXPECT_FALSE(ItemOf(page, kStackList).visible);
     DGHost::MouseDown(page, kViewBar, {20, 10});
     EXPECT_TRUE(ItemOf(page, kCutPlane).visible);
-    EXPECT_EQ(ItemOf(page, kCutPlane).rect.top - anchor.top, 580 - 451 - 8);
+    EXPECT_EQ(ItemOf(page, kCutPlane).rect.top - anchor.top, 584 - 451 - 12);
     EXPECT_EQ(UiState().sectionOpen, (std::array<bool, 3>{false, false, true}));
 }
 
@@ -241,13 +241,13 @@ TEST_F(OvermontPageTest, DockedEveryOpenSectionFitsTheRoom)
         std::array<bool, 3> afterViewState; // the sections once View State is opened
         int listHeight;                     // with Draw Order and the stack open
     };
-    for (const Case& c : {Case{500, {false, true, true}, 222 - 63}, Case{900, {true, true, true}, 222},
-                          Case{420, {false, false, true}, 222 - 143}}) {
+    for (const Case& c : {Case{500, {false, true, true}, 222 - 67}, Case{900, {true, true, true}, 222},
+                          Case{420, {false, false, true}, 222 - 147}}) {
         UiState() = {};
         OVTPage& page = ShowPage();
         DGHost::SetDocked(Palette(), true, 340, c.height);
         const DG::Rect anchor = ItemOf(page, kOrderBar).rect;
-        const auto bottomInPage = [&](std::int16_t item) { return ItemOf(page, item).rect.bottom - anchor.top + 8; };
+        const auto bottomInPage = [&](std::int16_t item) { return ItemOf(page, item).rect.bottom - anchor.top + 12; };
         EXPECT_EQ(ItemOf(page, kStackList).rect.GetHeight(), c.listHeight) << c.height;
         EXPECT_LE(bottomInPage(kViewBar), c.height) << c.height;
 

@@ -94,7 +94,7 @@ protected:
 TEST_F(HomePageTest, LaysOutItsSectionsAndEndsThirtySixPointsBelowRefresh)
 {
     Shell::HomePage& home = Home();
-    EXPECT_EQ(ItemOf(kToolsTitle).rect, (DG::Rect{12, 12, 268, 36}));
+    EXPECT_EQ(ItemOf(kToolsTitle).rect, (DG::Rect{10, 12, 270, 36}));
     for (std::int16_t row = 0; row < 4; ++row)
         EXPECT_EQ(ItemOf(static_cast<std::int16_t>(kRow1 + row)).rect.top, 38 + 42 * row);
     EXPECT_EQ(ItemOf(kOtherTitle).rect.top, 218);
@@ -102,10 +102,10 @@ TEST_F(HomePageTest, LaysOutItsSectionsAndEndsThirtySixPointsBelowRefresh)
     EXPECT_EQ(ItemOf(kUpdatesTitle).rect.top, 256);
     const std::string text = "TALVERO One 1.2.0.0 \xC2\xB7 Archicad 30\nNot checked for updates yet.";
     EXPECT_EQ(ItemOf(kText).text.ToUtf8(), text);
-    const auto h = static_cast<std::int16_t>(std::floor(Shell::StaticTextHeight(text, true, 256) + 4));
-    EXPECT_EQ(ItemOf(kText).rect, (DG::Rect{12, 284, 268, static_cast<std::int16_t>(284 + h)}));
+    const auto h = static_cast<std::int16_t>(std::floor(Shell::StaticTextHeight(text, true, 260) + 4));
+    EXPECT_EQ(ItemOf(kText).rect, (DG::Rect{10, 284, 270, static_cast<std::int16_t>(284 + h)}));
     const auto refresh = static_cast<std::int16_t>(256 + 36 + h);
-    EXPECT_EQ(ItemOf(kRefresh).rect, (DG::Rect{12, refresh, 136, static_cast<std::int16_t>(refresh + 24)}));
+    EXPECT_EQ(ItemOf(kRefresh).rect, (DG::Rect{10, refresh, 134, static_cast<std::int16_t>(refresh + 24)}));
     EXPECT_EQ(home.Height(), refresh + 36);
     for (std::int16_t button : {kDownload, kInstallChoice, kGoBack, kInstallOthers})
         EXPECT_FALSE(ItemOf(button).visible);

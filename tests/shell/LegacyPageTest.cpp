@@ -67,16 +67,16 @@ TEST_F(LegacyPageTest, EachPausedToolsTabSaysWhatToDoAndShowsTheFileInExplorer)
 
         // The notice is the wrapped title's height plus 4, at least 30; all
         // below follows it.
-        const double lines = Shell::WrappedTextHeight(title, true, false, 222) / 16;
+        const double lines = Shell::WrappedTextHeight(title, true, false, 226) / 16;
         const std::int16_t n = lines <= 1 ? 30 : static_cast<std::int16_t>(16 * lines + 4);
-        EXPECT_EQ(ItemRect(*page, 1), (DG::Rect{12, 12, 268, static_cast<std::int16_t>(12 + n)}));
-        const auto m = static_cast<std::int16_t>(std::floor(Shell::StaticTextHeight(kSteps, true, 256) + 6));
+        EXPECT_EQ(ItemRect(*page, 1), (DG::Rect{10, 12, 270, static_cast<std::int16_t>(12 + n)}));
+        const auto m = static_cast<std::int16_t>(std::floor(Shell::StaticTextHeight(kSteps, true, 260) + 6));
         EXPECT_EQ(ItemRect(*page, 3).top, n + 20);
         EXPECT_EQ(ItemRect(*page, 3).GetHeight(), m);
         const auto y = static_cast<std::int16_t>(n + 20 + m + 10);
-        EXPECT_EQ(ItemRect(*page, 4), (DG::Rect{12, y, 268, static_cast<std::int16_t>(y + 28)}));
+        EXPECT_EQ(ItemRect(*page, 4), (DG::Rect{10, y, 270, static_cast<std::int16_t>(y + 28)}));
         EXPECT_EQ(ItemRect(*page, 2),
-                  (DG::Rect{12, static_cast<std::int16_t>(y + 40), 268, static_cast<std::int16_t>(y + 84)}));
+                  (DG::Rect{10, static_cast<std::int16_t>(y + 40), 270, static_cast<std::int16_t>(y + 84)}));
         EXPECT_EQ(page->Height(), y + 92);
 
         EXPECT_EQ(DGHost::Click(*page, 4), "");

@@ -110,9 +110,9 @@ TEST_F(MessagesPageTest, TheLayoutFollowsTheViewsInTheBudgetOfExpandedRows)
     ShowPage();
     // No message: the empty card and the buttons below it.
     EXPECT_TRUE(Item(12).visible);
-    EXPECT_EQ(Rect(12), "12,44 256x64");
-    EXPECT_EQ(Rect(13), "12,120 124x24");
-    EXPECT_EQ(Rect(14), "148,120 120x24");
+    EXPECT_EQ(Rect(12), "10,44 260x64");
+    EXPECT_EQ(Rect(13), "10,120 124x24");
+    EXPECT_EQ(Rect(14), "150,120 120x24");
     EXPECT_EQ(Page().Height(), 156);
     EXPECT_THAT(Drawn(12), ElementsAre("No notifications from TALVERO", "right now."));
 
@@ -120,23 +120,23 @@ TEST_F(MessagesPageTest, TheLayoutFollowsTheViewsInTheBudgetOfExpandedRows)
     Messages::SetCurrentMessageState({{{"r", kNow - 60}}, {}, true, 0});
     Hold({Unread("r")});
     EXPECT_FALSE(Item(12).visible);
-    EXPECT_EQ(Rect(2), "12,44 256x28");
+    EXPECT_EQ(Rect(2), "10,44 260x28");
     EXPECT_TRUE(Page().IsCollapsed(0));
-    EXPECT_EQ(Rect(13), "12,84 124x24");
+    EXPECT_EQ(Rect(13), "10,84 124x24");
     EXPECT_EQ(Page().Height(), 120);
 
     // One unread message with a one-line title and a link: expanded, its button below.
     Hold({Unread("u", "Curs nou", "", "https://talvero.ro/curs")});
-    EXPECT_EQ(Rect(2), "12,44 256x50");
+    EXPECT_EQ(Rect(2), "10,44 260x50");
     EXPECT_TRUE(Item(7).visible);
-    EXPECT_EQ(Rect(7), "12,94 256x24");
+    EXPECT_EQ(Rect(7), "10,94 260x24");
     EXPECT_EQ(Item(7).text.ToUtf8(), "Deschide");
-    EXPECT_EQ(Rect(13), "12,138 124x24");
+    EXPECT_EQ(Rect(13), "10,138 124x24");
     EXPECT_EQ(Page().Height(), 174);
 
     // A title too long for one line wraps into the expanded row.
     Hold({Unread("u", "Un titlu foarte lung care nu incape pe un singur rand al paginii")});
-    EXPECT_EQ(Rect(2), "12,44 256x66");
+    EXPECT_EQ(Rect(2), "10,44 260x66");
 
     // Five unread messages 100 pt tall with links (136 each): three fit in 480.
     std::vector<FeedMessage> tall;
@@ -144,7 +144,7 @@ TEST_F(MessagesPageTest, TheLayoutFollowsTheViewsInTheBudgetOfExpandedRows)
         tall.push_back(Unread("t" + std::to_string(i), "Titlu", "unu\ndoi\ntrei", "https://talvero.ro/"));
     Hold(tall);
     ASSERT_EQ(Page().Views().size(), 5u);
-    EXPECT_EQ(Rect(2), "12,44 256x100");
+    EXPECT_EQ(Rect(2), "10,44 260x100");
     EXPECT_FALSE(Page().IsCollapsed(2));
     EXPECT_TRUE(Page().IsCollapsed(3));
     EXPECT_TRUE(Page().IsCollapsed(4));

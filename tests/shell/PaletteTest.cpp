@@ -1,6 +1,7 @@
 // The palette through the stand-in host: layout floating and docked, resize
 // settling, the rail's clicks and marks, the host's palette messages, page
-// swaps held back by modal scopes, About and the Korvane page.
+// swaps held back by modal scopes, About and the Korvane page, and the page
+// layout rule on every page.
 #include "tests/shell/PaletteFixture.hpp"
 
 #include "host/dg/Button.hpp"
@@ -8,6 +9,7 @@
 #include "shell/AboutDialog.hpp"
 #include "shell/RailLayout.hpp"
 #include "shell/kit/ModalScope.hpp"
+#include "shell/kit/PageLayout.hpp"
 #include "tests/support/LegacyFacts.hpp"
 
 #include <gmock/gmock.h>
@@ -132,14 +134,60 @@ TEST_F(PaletteTest, RailClicksFindTheirBandsAtTheEdges)
         else
             EXPECT_EQ(palette.CurrentTab(), c.tab);
     }
-    EXPECT_THAT(Log(), Contains("Palette: Page: Terranel (326 pt)"));
-    EXPECT_THAT(Log(), Contains("Palette: Page: Korvane (246 pt)"));
+    EXPECT_THAT(Log(), Contains("Palette: Page: Terranel (328 pt)"));
+    EXPECT_THAT(Log(), Contains("Palette: Page: Korvane (176 pt)"));
     EXPECT_EQ(palette.GetTitle().ToUtf8(), "TALVERO One \xC2\xB7 Notifications");
 
     // the tile of the current tab changes nothing
     const std::size_t lines = Log().size();
     Click(1, 220);
     EXPECT_EQ(Log().size(), lines);
+}
+
+// Every page, floating and docked, keeps the page layout rule: its first item
+// is made at the header's place, and every item it shows lies within the
+// margins, none above the header's top. The Legacy page as well, in the place
+// of a tool whose standalone add-on is still installed.
+TEST_F(PaletteTest, EveryPageKeepsTheMarginsAndStartsAtTheHeaderTop)
+{
+    using namespace Shell::PageLayout;
+    const auto expectRule = [](const std::string& look) {
+        const DG::TabPage* page = DGHost::CurrentTabPage(Palette());
+        ASSERT_NE(page, nullptr);
+        const DGHost::PanelState& p = page->State();
+        SCOPED_TRACE(DGHost::Describe(p) + ", " + look);
+        const DGHost::ItemState* first = nullptr;
+        for (const auto& item : p.items)
+            if (item->index == 1)
+                first = item.get();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->builtRect.left, kMargin);
+        EXPECT_EQ(first->builtRect.top, kHeaderTop);
+        // where the page's own point (0, 0) lies among its items' rectangles
+        const int x0 = first->rect.left - kMargin;
+        const int y0 = first->rect.top - kHeaderTop;
+        for (const auto& item : p.items) {
+            if (!item->visible || item->removed)
+                continue;
+            EXPECT_GE(item->rect.left - x0, kMargin) << "item " << item->index;
+            EXPECT_LE(item->rect.right - x0, kRight) << "item " << item->index;
+            EXPECT_GE(item->rect.top - y0, kHeaderTop) << "item " << item->index;
+        }
+    };
+    Open();
+    for (const bool docked : {false, true}) {
+        DGHost::SetDocked(Palette(), docked, docked ? 340 : 324, docked ? 500 : 294);
+        for (int tab = 0; tab < 6; ++tab) {
+            Palette().SelectPage(static_cast<std::int16_t>(tab));
+            expectRule(docked ? "docked" : "floating");
+        }
+    }
+    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false)); // Terranel's standalone add-on
+    Shell::RefreshAllPages();
+    DGHost::SendIdle();
+    ASSERT_EQ(Palette().KindAt(1), Shell::kLegacyKind);
+    Palette().SelectPage(1);
+    expectRule("the Legacy page, docked");
 }
 
 TEST_F(PaletteTest, TheRailsMarksFollowTheStatuses)

@@ -142,22 +142,46 @@ TEST_F(DialogCardsTest, EmptyFileCardIsDashedAndItsPathIsShortenedAtTheStart)
     TRN::DrawFileCard(context, 240, 60, dark, info);
     EXPECT_THAT(recorder.Starting("polygon"), ElementsAre("polygon 0.5,0.5 0.5,59.5 #353535 #353535"));
     EXPECT_THAT(recorder.Starting("dash"), ElementsAre("dash 3 2", "dash"));
-    EXPECT_THAT(recorder.Starting("colour"),
-                ElementsAre("colour #5C5C5C", "colour #A0A0A0", "colour #E6E6E6", "colour #A0A0A0", "colour #A0A0A0"));
+    EXPECT_THAT(recorder.Starting("colour"), ElementsAre("colour #5C5C5C", "colour #A0A0A0", "colour #E6E6E6",
+                                                         "colour #A0A0A0", "colour #A0A0A0", "colour #A0A0A0"));
     EXPECT_THAT(iconsAsked, AllOf(Not(IsEmpty()), Each(TRN::kFileCardIconEmpty)));
     const std::vector<std::string> texts = Texts();
-    ASSERT_THAT(texts, SizeIs(3));
+    ASSERT_THAT(texts, SizeIs(4));
     EXPECT_EQ(texts[0], "site.dxf");
-    EXPECT_TRUE(texts[1].ends_with(kEllipsis)) << texts[1];
-    EXPECT_TRUE(texts[2].starts_with(kEllipsis)) << texts[2];
-    EXPECT_TRUE(folder.ends_with(texts[2].substr(kEllipsis.size()))) << texts[2];
-    EXPECT_LE(Shell::TextWidth(texts[2], TE::Font(11, TE::kPlain)), 240 - 78);
+    // the detail takes two lines; what still does not fit ends the second
+    EXPECT_FALSE(texts[1].ends_with(kEllipsis)) << texts[1];
+    EXPECT_TRUE(texts[2].ends_with(kEllipsis)) << texts[2];
+    EXPECT_TRUE(texts[3].starts_with(kEllipsis)) << texts[3];
+    EXPECT_TRUE(folder.ends_with(texts[3].substr(kEllipsis.size()))) << texts[3];
+    EXPECT_LE(Shell::TextWidth(texts[3], TE::Font(11, TE::kPlain)), 240 - 78);
 
     // a footnote that is not a path keeps its start
     recorder.calls.clear();
     info.footnoteIsPath = false;
     TRN::DrawFileCard(context, 240, 60, dark, info);
-    EXPECT_TRUE(Texts()[2].starts_with("/home/")) << Texts()[2];
+    EXPECT_TRUE(Texts()[3].starts_with("/home/")) << Texts()[3];
+}
+
+// The counts of a large survey are longer than the card of the dialog
+// (452 wide): they take two lines, broken between two counts, each whole, and
+// the lines move up half a line so that the folder stays inside the card.
+TEST_F(DialogCardsTest, ALongCountsLineTakesTwoLinesBrokenBetweenCounts)
+{
+    const std::string counts = "5 layers \xC2\xB7 313 points \xC2\xB7 4 polylines \xC2\xB7 4 lines \xC2\xB7 9 symbols "
+                               "\xC2\xB7 457 vertices \xC2\xB7 12,345 entities";
+    TRN::FileCardInfo info{true, U::FromUtf8("dialog_site.dxf"), U::FromUtf8(counts), U::FromUtf8("Surveys"), true};
+    TRN::DrawFileCard(context, 452, 64, light, info);
+    const std::vector<std::string> texts = Texts();
+    ASSERT_THAT(texts, SizeIs(4));
+    EXPECT_EQ(texts[1] + " \xC2\xB7 " + texts[2], counts);
+    EXPECT_FALSE(texts[1].ends_with("\xC2\xB7")) << texts[1];
+    EXPECT_LE(Shell::TextWidth(texts[1], TE::Font(12, TE::kPlain)), 452 - 78);
+    const std::vector<std::string> calls = recorder.Starting("text");
+    ASSERT_THAT(calls, SizeIs(4));
+    EXPECT_EQ(PlaceOf(calls[0]), "64,19 14 bold");
+    EXPECT_EQ(PlaceOf(calls[1]), "64,35 12");
+    EXPECT_EQ(PlaceOf(calls[2]), "64,48 12");
+    EXPECT_EQ(PlaceOf(calls[3]), "64,62 11");
 }
 
 TEST_F(DialogCardsTest, MessageCardFillFollowsTheKind)

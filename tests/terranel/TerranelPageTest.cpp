@@ -133,7 +133,7 @@ protected:
 TEST_F(TerranelPageTest, WithoutRecentFilesTheEmptyCardStandsInForTheList)
 {
     TRNPage& page = ShowPage();
-    EXPECT_EQ(page.Height(), 326);
+    EXPECT_EQ(page.Height(), 328);
     EXPECT_EQ(State(page, kGenerate).text.ToUtf8(), "Generate Mesh from DXF\xE2\x80\xA6");
     EXPECT_EQ(State(page, kGenerate).icon.GetId(), 31102);
     EXPECT_FALSE(State(page, kGenerate).icon.IsEmpty());
@@ -177,7 +177,7 @@ TEST_F(TerranelPageTest, ListsTheRecentFilesWithTheirDatesAndMarksAMissingOne)
     // The date's field is as wide as "28 Dec 2024" needs.
     const double date = Shell::TextWidth("28 Dec 2024", DG::GetFont(DG::Font::Small, DG::Font::Plain));
     EXPECT_GE(fields[2].end - fields[2].begin, date + 8);
-    EXPECT_EQ(fields[2].end, 250);
+    EXPECT_EQ(fields[2].end, 254);
     EXPECT_EQ(fields[1].end, fields[2].begin);
     EXPECT_EQ(fields[0].justification, DG::Justification::Center);
     EXPECT_EQ(fields[1].truncation, DG::Truncation::Middle);

@@ -1,0 +1,199 @@
+#include "xl/SheetLoader.hpp"
+
+#include "core/Text.hpp"
+#include "xl/CellValues.hpp"
+
+#include <algorithm>
+
+namespace XL {
+
+void SheetLoader::Start(std::string_view local, const std::vector<XmlAttribute>& a)
+{
+    if (local == "sheetData") {
+        inData_ = true;
+        return;
+    }
+    if (!inData_) {
+        return;
+    }
+    if (local == "row") {
+        std::int64_t r = 0;
+        const auto* ref = FindAttribute(a, "r");
+        if (ref != nullptr && ParseInt(*ref, r)) {
+            if (r < 1 || r > kMaxRows) {
+                abort = "row number out of range";
+                return;
+            }
+            row_ = static_cast<std::int32_t>(r - 1);
+        } else {
+            ++row_;
+        }
+        col_ = -1;
+    } else if (local == "c") {
+        inCell_ = true;
+        value_.clear();
+        inlineText_.phonetic = 0;
+        inlineText_.inT = false;
+        inlineText_.text.clear();
+        inValue_ = inInline_ = false;
+        type_ = ValueType::Number;
+        style_ = -1;
+        if (const auto* t = FindAttribute(a, "t")) {
+            type_ = TypeOf(*t);
+        }
+        if (const auto* s = FindAttribute(a, "s")) {
+            std::int64_t v = 0;
+            if (ParseInt(*s, v) && v >= 0 && v < 0x7FFFFFFF) {
+                style_ = static_cast<std::int32_t>(v);
+            }
+        }
+        if (row_ < 0) {
+            row_ = 0;
+        }
+        std::int32_t cellRow = row_;
+        std::int32_t cellCol = col_ + 1;
+        if (const auto* ref = FindAttribute(a, "r")) {
+            if (!ParseCellReference(*ref, cellRow, cellCol)) {
+                abort = "bad cell reference";
+                return;
+            }
+        }
+        if (cellCol >= kMaxCols) {
+            abort = "column out of range";
+            return;
+        }
+        row_ = cellRow;
+        col_ = cellCol;
+    } else if (inCell_ && local == "v") {
+        inValue_ = true;
+    } else if (inCell_ && local == "is") {
+        inInline_ = true;
+    } else if (inInline_) {
+        inlineText_.Start(local);
+    }
+}
+
+void SheetLoader::End(std::string_view local)
+{
+    if (local == "sheetData") {
+        inData_ = false;
+    } else if (local == "c" && inCell_) {
+        inCell_ = false;
+        Finish();
+    } else if (local == "v") {
+        inValue_ = false;
+    } else if (local == "is") {
+        inInline_ = false;
+    } else if (inInline_) {
+        inlineText_.End(local);
+    }
+}
+
+void SheetLoader::Text(std::string_view text)
+{
+    if (inValue_) {
+        value_.append(text);
+    } else if (inInline_) {
+        inlineText_.Text(text);
+    }
+}
+
+void SheetLoader::Rewind()
+{
+    abort.clear();
+    inData_ = inCell_ = inValue_ = inInline_ = false;
+    row_ = col_ = style_ = -1;
+    type_ = ValueType::Number;
+    value_.clear();
+    inlineText_ = RichTextCollector{};
+}
+
+SheetLoader::ValueType SheetLoader::TypeOf(std::string_view t)
+{
+    if (t == "s") {
+        return ValueType::Shared;
+    }
+    if (t == "inlineStr") {
+        return ValueType::Inline;
+    }
+    if (t == "str") {
+        return ValueType::Formula;
+    }
+    if (t == "b") {
+        return ValueType::Boolean;
+    }
+    if (t == "e") {
+        return ValueType::Error;
+    }
+    return t == "d" ? ValueType::Date : ValueType::Number;
+}
+
+std::uint32_t SheetLoader::Pool(const std::string& text)
+{
+    std::uint32_t index = 0;
+    if (!book_.strings_.Add(text, book_.limits_.maxStrings, book_.limits_.maxStringBytes, index)) {
+        abort = "too many strings, or too much text in them";
+    }
+    return index;
+}
+
+void SheetLoader::Finish()
+{
+    if (++cells_ > maxCells_) {
+        abort = "too many cells";
+        return;
+    }
+    Cell cell;
+    cell.style = style_;
+    const bool hasValue = !value_.empty();
+    if (type_ == ValueType::Shared) {
+        std::int64_t index = 0;
+        if (hasValue && ParseInt(value_, index) && index >= 0 &&
+            static_cast<std::uint64_t>(index) < book_.sharedCount_) {
+            cell.type = CellType::String;
+            cell.text = static_cast<std::uint32_t>(index);
+        } else {
+            cell.type = hasValue ? CellType::Error : CellType::Blank;
+        }
+    } else if (type_ == ValueType::Inline) {
+        cell.type = CellType::String;
+        cell.text = Pool(DecodeEscapes(inlineText_.text));
+    } else if (type_ == ValueType::Formula) {
+        cell.type = CellType::String;
+        cell.text = Pool(DecodeEscapes(value_));
+    } else if (type_ == ValueType::Boolean) {
+        const auto v = Core::TrimSpaceView(value_);
+        if (v == "1" || v == "true") {
+            cell.type = CellType::Boolean;
+            cell.number = 1.0;
+        } else if (v == "0" || v == "false") {
+            cell.type = CellType::Boolean;
+        } else {
+            cell.type = hasValue ? CellType::Error : CellType::Blank;
+        }
+    } else if (type_ == ValueType::Error) {
+        cell.type = CellType::Error;
+    } else if (type_ == ValueType::Date) {
+        if (!hasValue) {
+            cell.type = CellType::Blank;
+        } else if (IsoDateToSerial(Core::TrimSpaceView(value_), book_.date1904_, cell.number)) {
+            cell.type = CellType::Number;
+        } else {
+            cell.type = CellType::Error;
+        }
+    } else {
+        if (!hasValue) {
+            cell.type = CellType::Blank;
+        } else if (ParseDouble(value_, cell.number)) {
+            cell.type = CellType::Number;
+        } else {
+            cell.type = CellType::Error;
+        }
+    }
+    cell.col = static_cast<std::uint16_t>(col_);
+    sheet_.PlaceCell(row_, cell);
+    sheet_.lastRow_ = std::max(sheet_.lastRow_, row_ + 1);
+    sheet_.lastCol_ = std::max(sheet_.lastCol_, col_ + 1);
+}
+
+} // namespace XL

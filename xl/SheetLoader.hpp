@@ -1,0 +1,54 @@
+#pragma once
+// The handler that reads one sheet part's cells into a Sheet.
+#include "xl/Book.hpp"
+#include "xl/RichTextCollector.hpp"
+#include "xl/XmlReader.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace XL {
+
+// The sheet's cells into the Sheet; strings of inline and formula-string cells
+// go to the book's pool.
+class SheetLoader : public XmlHandler {
+public:
+    SheetLoader(Book& book, Sheet& sheet, std::uint64_t& cells, std::uint64_t maxCells)
+        : book_(book), sheet_(sheet), cells_(cells), maxCells_(maxCells)
+    {}
+
+    void Start(std::string_view local, const std::vector<XmlAttribute>& a) override;
+    void End(std::string_view local) override;
+    void Text(std::string_view text) override;
+
+    // Back to the state before the sheet's first element.
+    void Rewind();
+
+private:
+    // A cell's t attribute; any other text reads as a number, as "n" does.
+    enum class ValueType : std::uint8_t { Number, Shared, Inline, Formula, Boolean, Error, Date };
+    static ValueType TypeOf(std::string_view t);
+    // The text into the book's pool; its index there.
+    std::uint32_t Pool(const std::string& text);
+    // The cell just closed into the sheet.
+    void Finish();
+
+    Book& book_;
+    Sheet& sheet_;
+    std::uint64_t& cells_;
+    std::uint64_t maxCells_;
+    bool inData_ = false;
+    bool inCell_ = false;
+    bool inValue_ = false;
+    bool inInline_ = false;
+    std::int32_t row_ = -1;
+    std::int32_t col_ = -1;
+    std::int32_t style_ = -1;
+    ValueType type_ = ValueType::Number;
+    std::string value_;
+    RichTextCollector inlineText_;
+};
+
+} // namespace XL
