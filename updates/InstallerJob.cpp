@@ -1,5 +1,6 @@
 #include "updates/InstallerJob.hpp"
 
+#include "core/DataFolders.hpp"
 #include "core/FileIO.hpp"
 #include "core/Version.hpp"
 #include "platform/Clock.hpp"
@@ -56,7 +57,8 @@ void EmptyFolder(const fs::path& folder)
 
 void WriteResultLine(const InstallJob& job, const InstallTarget& target, const std::string& toVersion)
 {
-    const fs::path folder = fs::path(job.cacheFolder).parent_path() / ("Archicad " + std::to_string(target.major));
+    const fs::path folder =
+        Core::Utf8ToPath(job.cacheFolder).parent_path() / ("Archicad " + std::to_string(target.major));
     std::error_code ec;
     fs::create_directories(folder, ec);
     const std::string line = "admin|" + target.fromVersion + "|" + toVersion + "|" + LocalTimeText() + "\n";
@@ -127,7 +129,7 @@ std::string QuoteArg(const std::string& text)
 
 fs::path AdministratorLogPath(const std::string& addOnsFolder)
 {
-    return fs::path(addOnsFolder) / "TALVERO-One-as-administrator.log";
+    return Core::Utf8ToPath(addOnsFolder) / "TALVERO-One-as-administrator.log";
 }
 
 void AppendJobLog(InstallJob& job, const std::string& line)
@@ -248,13 +250,14 @@ std::string CheckFolderForAdministrator(const InstallTarget& target, const std::
                                         fs::path& resolved)
 {
     const std::string label = "Archicad " + std::to_string(target.major);
-    const Platform::FolderReachInfo reach = Platform::ExamineFolderReach(fs::path(target.addOnsFolder));
+    const Platform::FolderReachInfo reach = Platform::ExamineFolderReach(Core::Utf8ToPath(target.addOnsFolder));
     if (reach.reach == Platform::FolderReach::NotAFolder)
         return "the Add-Ons folder of " + label + " can\u2019t be reached";
     if (reach.reach == Platform::FolderReach::Users)
         return "the Add-Ons folder of " + label +
                " can\u2019t be written, and it is yours: no administrator is asked for it";
-    if (std::string reason = CheckAdminFolder(std::to_string(target.major), reach.resolved.string()); !reason.empty())
+    if (std::string reason = CheckAdminFolder(std::to_string(target.major), Core::WideToUtf8(reach.resolved));
+        !reason.empty())
         return reason;
     std::vector<std::string> all = {std::string(InstalledCopyPath("").filename().string()),
                                     NewCopyPath("").filename().string(), SwapRecordPath("").filename().string(),
@@ -339,7 +342,7 @@ void PrepareGoBack(InstallJob& job, InstallTarget& target, AdministratorRoad& ro
         target.message = CheckFolderForAdministrator(target, {pending.putBack}, resolved);
         if (!target.message.empty())
             return;
-        settle.folder = resolved.string();
+        settle.folder = Core::WideToUtf8(resolved);
         road.plan.installFolders.push_back(settle);
         AddToRoad(road, target);
         return;
@@ -356,7 +359,7 @@ void PrepareGoBack(InstallJob& job, InstallTarget& target, AdministratorRoad& ro
         target, {entry.currentRetiredName, entry.backRetiredName, pending.putBack}, resolved);
     if (!target.message.empty())
         return;
-    entry.folder = resolved.string();
+    entry.folder = Core::WideToUtf8(resolved);
     road.plan.goBackFolders.push_back(entry);
     AddToRoad(road, target);
 }
@@ -417,7 +420,7 @@ void PrepareInstall(InstallJob& job, InstallTarget& target, const fs::path& unpa
     }
     AdminInstallFolder entry{std::to_string(target.major),
                              "",
-                             build.string(),
+                             Core::WideToUtf8(build),
                              target.buildSha256,
                              target.fromVersion.empty() ? std::string() : RetiredFileName(target.fromVersion),
                              {},
@@ -433,7 +436,7 @@ void PrepareInstall(InstallJob& job, InstallTarget& target, const fs::path& unpa
     target.message = CheckFolderForAdministrator(target, names, resolved);
     if (!target.message.empty())
         return;
-    entry.folder = resolved.string();
+    entry.folder = Core::WideToUtf8(resolved);
     road.plan.installFolders.push_back(entry);
     AddToRoad(road, target);
 }
@@ -445,9 +448,8 @@ void RunAdministratorRoad(InstallJob& job, AdministratorRoad& road)
     // The log goes into the first folder of the step, which the user can't
     // change (so nobody can plant a link there for the elevated command to
     // write through) and which was found to be there.
-    road.plan.logPath = AdministratorLogPath(!road.plan.installFolders.empty() ? road.plan.installFolders[0].folder
-                                                                               : road.plan.goBackFolders[0].folder)
-                            .string();
+    road.plan.logPath = Core::WideToUtf8(AdministratorLogPath(
+        !road.plan.installFolders.empty() ? road.plan.installFolders[0].folder : road.plan.goBackFolders[0].folder));
     std::string text = PlanAdministratorStep(road.plan);
     if (text.empty()) {
         const fs::file_time_type started = fs::file_time_type::clock::now();
