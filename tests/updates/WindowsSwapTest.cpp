@@ -1,11 +1,12 @@
-// The swap at quit and Go Back on the system's own renames: the installed copy
-// loaded as a library (as the host holds it), or held open by a process that
-// does not share deletion, and each swap stopped (its process ended) at each
-// of its steps, in a process of its own, then finished or undone by the next
-// run. Where the installed copy is loaded, the system refuses to replace it
-// and the swaps take their two renames.
+// The swap at quit, Go Back and the installer's Go Back on the system's own
+// renames: the installed copy loaded as a library (as the host holds it), or
+// held open by a process that does not share deletion, and each swap stopped
+// (its process ended) at each of its steps, in a process of its own, then
+// finished or undone by the next run. Where the installed copy is loaded, the
+// system refuses to replace it and the swaps take their two renames.
 #ifdef _WIN32
 #include "updates/InstalledCopies.hpp"
+#include "updates/InstallerJob.hpp"
 #include "updates/VersionBlock.hpp"
 
 #include "core/DataFolders.hpp"
@@ -44,8 +45,8 @@ std::string Listing(const fs::path& folder)
             items.push_back("retired " + version);
         else if (name == "TALVERO-One.lock")
             continue;
-        else if (name == "TALVERO-One.swap")
-            items.push_back("record " + ReadSwapRecord(folder).value_or(SwapRecord{"unreadable", "", "", ""}).kind);
+        else if (name == "TALVERO-One.swap") // the installer's holds only the retired name
+            items.push_back(ReadSwapRecord(folder) ? "record " + ReadSwapRecord(folder)->kind : "record");
         else
             items.push_back(name);
     }
@@ -60,6 +61,21 @@ std::wstring Variable(const wchar_t* name)
 {
     const wchar_t* value = ::_wgetenv(name);
     return value != nullptr ? std::wstring(value) : std::wstring();
+}
+
+// The installer's Go Back to 1.1.0.0 in `folder` (Archicad 27).
+Installer::InstallJob InstallerGoBack(const fs::path& folder, const fs::path& cache)
+{
+    Installer::InstallJob job;
+    job.kind = Installer::InstallKind::GoBack;
+    job.version = "1.1.0.0";
+    job.cacheFolder = Core::WideToUtf8(cache / "cache");
+    Installer::InstallTarget target;
+    target.major = 27;
+    target.addOnsFolder = Core::WideToUtf8(folder);
+    target.goBackVersion = "1.1.0.0";
+    job.targets.push_back(target);
+    return job;
 }
 
 class WindowsSwap : public ::testing::Test {
@@ -78,9 +94,10 @@ protected:
 
     // Runs the swap in a process of its own (this program, its child test)
     // that ends itself just before `step`; false when it never came there.
-    bool StopAt(const std::string& step, bool install)
+    bool StopAt(const std::string& step, bool install) { return StopRunAt(step, install ? "install" : "goback"); }
+    bool StopRunAt(const std::string& step, const std::string& which)
     {
-        const ScopedEnv swap("TALVERO_TEST_SWAP", install ? "install" : "goback");
+        const ScopedEnv swap("TALVERO_TEST_SWAP", which);
         const ScopedEnv stop("TALVERO_TEST_SWAP_STOP", step);
         const ScopedEnv folder("TALVERO_TEST_SWAP_FOLDER", Core::WideToUtf8(addOns_));
         const ScopedEnv staged("TALVERO_TEST_SWAP_STAGED", Core::WideToUtf8(staged_));
@@ -128,10 +145,20 @@ TEST(WindowsSwapChild, RunsTheSwapItIsGiven)
         if (at == stop)
             ::TerminateProcess(::GetCurrentProcess(), 0);
     });
-    if (swap == L"install")
+    if (swap == L"install") {
         InstallStagedCopy(folder, staged, UpdateCheck::FileSha256Hex(staged), "1.2.0.0");
-    else
+    } else if (swap == L"goback") {
         SwapAtQuit(folder, "1.2.0.0", "1.1.0.0");
+    } else {
+        // The installer's Go Back in a folder the user can write, ended after
+        // its file-changing step number `stop`.
+        SetSwapStepForTesting([after = std::stoi(stop), done = 0](std::string_view) mutable {
+            if (++done == after)
+                ::TerminateProcess(::GetCurrentProcess(), 0);
+        });
+        Installer::InstallJob job = InstallerGoBack(folder, staged.parent_path());
+        Installer::RunInstallJob(job);
+    }
     ::TerminateProcess(::GetCurrentProcess(), 1);
 }
 
@@ -240,6 +267,44 @@ TEST_F(WindowsSwap, EveryStopIsFinishedOrUndoneByTheNextRun)
             EXPECT_EQ(repair.problem, "");
         }
         EXPECT_EQ(Listing(addOns_), c.afterNextRun);
+        if (module != nullptr)
+            ::FreeLibrary(module);
+    }
+}
+
+// The installer's Go Back in a folder the user can write, stopped after each
+// of its file-changing steps, with the installed copy free or loaded: the
+// folder after the stop, and after the next run of the same job.
+TEST_F(WindowsSwap, TheInstallersGoBackStoppedAtEachStepIsSettledByItsNextRun)
+{
+    struct Case {
+        bool loaded;
+        int stopAfter;
+        std::string afterStop;
+        std::string settled; // what the next run says it did; empty: nothing to say
+    };
+    const Case cases[] = {
+        {false, 1, "apx 1.2.0.0 | retired 1.1.0.0 | retired 1.2.0.0", ""},
+        {false, 2, "apx 1.1.0.0 | retired 1.2.0.0", ""},
+        {true, 1, "apx 1.2.0.0 | retired 1.1.0.0 | retired 1.2.0.0", ""},
+        {true, 2, "apx 1.2.0.0 | record | retired 1.1.0.0", ""},
+        {true, 3, "record | retired 1.1.0.0 | retired 1.2.0.0",
+         "Installer: Archicad 27: undid a swap that was stopped: version 1.2.0.0 is installed again"},
+        {true, 4, "apx 1.1.0.0 | record | retired 1.2.0.0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.loaded ? "loaded, " : "") + "stopped after step " + std::to_string(c.stopAfter));
+        Reset();
+        const HMODULE module = c.loaded ? ::LoadLibraryW((addOns_ / "TALVERO-One.apx").c_str()) : nullptr;
+        ASSERT_TRUE(StopRunAt(std::to_string(c.stopAfter), "installer"));
+        EXPECT_EQ(Listing(addOns_), c.afterStop);
+        Installer::InstallJob next = InstallerGoBack(addOns_, staged_.parent_path());
+        Installer::RunInstallJob(next);
+        EXPECT_EQ(next.error, "") << next.log;
+        EXPECT_EQ(next.targets[0].message, "") << next.log;
+        EXPECT_EQ(Listing(addOns_), "apx 1.1.0.0 | retired 1.2.0.0") << next.log;
+        if (!c.settled.empty())
+            EXPECT_NE(next.log.find(c.settled), std::string::npos) << next.log;
         if (module != nullptr)
             ::FreeLibrary(module);
     }
