@@ -62,7 +62,7 @@ void WriteResultLine(const InstallJob& job, const InstallTarget& target, const s
     std::error_code ec;
     fs::create_directories(folder, ec);
     const std::string line = "admin|" + target.fromVersion + "|" + toVersion + "|" + LocalTimeText() + "\n";
-    (void)Core::WriteFileAtomic((folder / "last-swap.txt").string(), line);
+    (void)Core::WriteFileAtomic(Core::WideToUtf8(folder / "last-swap.txt"), line);
 }
 
 // The build, checked, in place of the installed copy of `installed` (empty:
@@ -144,8 +144,8 @@ int RunSystemTool(const fs::path& program, const std::string& arguments, std::ch
     if (program.empty())
         return -1;
     Platform::ProcessStart start;
-    start.program = program.string();
-    start.commandLine = QuoteArg(program.string()) + " " + arguments;
+    start.program = Core::WideToUtf8(program);
+    start.commandLine = QuoteArg(Core::WideToUtf8(program)) + " " + arguments;
     const std::optional<int> code = Platform::RunProcess(start, limit);
     return code ? *code : -1;
 }
@@ -165,7 +165,7 @@ std::string DownloadRelease(InstallJob& job, const fs::path& zipPath)
     std::string args = "--fail --silent --show-error --connect-timeout 30 --max-time 300 --retry 1";
     if (job.zipUrl.starts_with("https://"))
         args += " --proto =https";
-    args += " -A " + QuoteArg(job.userAgent) + " -o " + QuoteArg(part.string()) + " " + QuoteArg(job.zipUrl);
+    args += " -A " + QuoteArg(job.userAgent) + " -o " + QuoteArg(Core::WideToUtf8(part)) + " " + QuoteArg(job.zipUrl);
     const int code = RunSystemTool(UpdateDownload::SystemProgram("curl.exe"), args, kCurlLimit);
     if (code != 0)
         return "the download failed (curl " + std::to_string(code) + ")";
@@ -186,9 +186,9 @@ std::string UnzipRelease(const fs::path& zipPath, const fs::path& folder)
     EmptyFolder(folder);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const int code =
-        RunSystemTool(UpdateDownload::SystemProgram("tar.exe"),
-                      "-x -f " + QuoteArg(zipPath.string()) + " -C " + QuoteArg(folder.string()), kTarLimit);
+    const int code = RunSystemTool(
+        UpdateDownload::SystemProgram("tar.exe"),
+        "-x -f " + QuoteArg(Core::WideToUtf8(zipPath)) + " -C " + QuoteArg(Core::WideToUtf8(folder)), kTarLimit);
     return code == 0 ? std::string() : "could not unzip";
 }
 
@@ -289,7 +289,7 @@ void AddToRoad(AdministratorRoad& road, InstallTarget& target)
 // The copy is read as it is once settled.
 InstalledCopy ReadSettledCopy(InstallJob& job, const InstallTarget& target, bool writable, SwapLeftover& pending)
 {
-    const fs::path folder(target.addOnsFolder);
+    const fs::path folder = Core::Utf8ToPath(target.addOnsFolder);
     pending = FindSwapLeftover(folder);
     const std::string label = "Archicad " + std::to_string(target.major);
     if (pending.Any() && writable) {
@@ -318,7 +318,7 @@ std::optional<AddOnsFolderLock> LockFolder(const fs::path& folder, bool writable
 void PrepareGoBack(InstallJob& job, InstallTarget& target, AdministratorRoad& road)
 {
     const std::string label = "Archicad " + std::to_string(target.major);
-    const fs::path folder(target.addOnsFolder);
+    const fs::path folder = Core::Utf8ToPath(target.addOnsFolder);
     const bool writable = IsFolderWritable(folder);
     const std::optional<AddOnsFolderLock> folderLock = LockFolder(folder, writable);
     if (folderLock && !folderLock->Held()) {
@@ -367,8 +367,8 @@ void PrepareGoBack(InstallJob& job, InstallTarget& target, AdministratorRoad& ro
 void PrepareInstall(InstallJob& job, InstallTarget& target, const fs::path& unpack, AdministratorRoad& road)
 {
     const std::string label = "Archicad " + std::to_string(target.major);
-    const fs::path folder(target.addOnsFolder);
-    const fs::path build = unpack / fs::path(target.buildPath);
+    const fs::path folder = Core::Utf8ToPath(target.addOnsFolder);
+    const fs::path build = unpack / Core::Utf8ToPath(target.buildPath);
     target.message = CheckBuildAgainstManifest(build, target);
     if (!target.message.empty())
         return;
@@ -474,7 +474,7 @@ void VerifyTargets(InstallJob& job)
         if (!target.message.empty() || target.nothingToDo)
             continue;
         const std::string label = "Archicad " + std::to_string(target.major);
-        const fs::path folder(target.addOnsFolder);
+        const fs::path folder = Core::Utf8ToPath(target.addOnsFolder);
         std::string toVersion;
         if (job.kind == InstallKind::GoBack) {
             toVersion = target.goBackVersion;
@@ -494,7 +494,7 @@ void VerifyTargets(InstallJob& job)
 
 void RunInstallJob(InstallJob& job)
 {
-    const fs::path cache(job.cacheFolder);
+    const fs::path cache = Core::Utf8ToPath(job.cacheFolder);
     if (job.cacheFolder.empty()) {
         job.error = "the installer has no cache folder";
         return;

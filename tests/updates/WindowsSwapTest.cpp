@@ -310,5 +310,20 @@ TEST_F(WindowsSwap, TheInstallersGoBackStoppedAtEachStepIsSettledByItsNextRun)
     }
 }
 
+// The installer's folders and cache come as UTF-8 and stay so on their way to
+// the system, whatever its narrow code page holds.
+TEST_F(WindowsSwap, TheInstallersGoBackWorksInFoldersBeyondTheCodePage)
+{
+    const fs::path folder = dir_ / Core::Utf8ToPath("Archicad 27 \u00d8st \u65e5\u672c") / "Add-Ons";
+    fs::create_directories(folder);
+    TestSupport::WriteAll(folder / "TALVERO-One.apx", AddOnBytes("1.2.0.0"));
+    TestSupport::WriteAll(folder / "TALVERO-One 1.1.0.0.retired", AddOnBytes("1.1.0.0"));
+    Installer::InstallJob job = InstallerGoBack(folder, dir_ / Core::Utf8ToPath("\u0416 cache"));
+    Installer::RunInstallJob(job);
+    EXPECT_EQ(job.error, "") << job.log;
+    EXPECT_EQ(job.targets[0].message, "") << job.log;
+    EXPECT_EQ(Listing(folder), "apx 1.1.0.0 | retired 1.2.0.0") << job.log;
+}
+
 } // namespace
 #endif
