@@ -130,14 +130,19 @@ protected:
     std::string Log() const { return TestSupport::ReadAll(log_); }
 
     // Nothing made by a command a path held: no folder "pwned1" or "pwned2"
-    // anywhere in the scratch folder or the current one.
+    // anywhere in the scratch folder, nor in the step's working folder (the
+    // system folder) or this process's current one.
     void ExpectNothingElseRan() const
     {
-        for (const fs::path& where : {dir_.Path(), fs::current_path()}) {
-            for (const auto& entry : fs::recursive_directory_iterator(where)) {
-                const std::string name = Utf8(entry.path().filename());
-                EXPECT_TRUE(name != "pwned1" && name != "pwned2") << Utf8(entry.path());
-            }
+        const auto check = [](const fs::path& path) {
+            const std::string name = Utf8(path.filename());
+            EXPECT_TRUE(name != "pwned1" && name != "pwned2") << Utf8(path);
+        };
+        for (const auto& entry : fs::recursive_directory_iterator(dir_.Path()))
+            check(entry.path());
+        for (const fs::path& where : {SystemDirectory(), fs::current_path()}) {
+            for (const auto& entry : fs::directory_iterator(where))
+                check(entry.path());
         }
     }
 
