@@ -17,6 +17,7 @@ add_subdirectory(hostsim/http)
 add_subdirectory(host/api)
 add_subdirectory(platform)
 add_subdirectory(core)
+add_subdirectory(updates)
 
 if(NOT TALVERO_TESTS)
   return()

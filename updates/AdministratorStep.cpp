@@ -1,5 +1,6 @@
 #include "updates/AdministratorStep.hpp"
 
+#include "core/DataFolders.hpp"
 #include "platform/Elevation.hpp"
 #include "platform/KnownFolders.hpp"
 #include "updates/InstalledCopies.hpp"
@@ -242,7 +243,7 @@ std::string AdministratorSystemFolder()
     const std::optional<std::filesystem::path> folder = Platform::SystemFolder();
     if (!folder || folder->empty())
         return {};
-    return folder->string();
+    return Core::WideToUtf8(*folder);
 }
 
 std::string RunAdministratorStep(const std::string& parameters, std::chrono::milliseconds timeout)

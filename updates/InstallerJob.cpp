@@ -1,5 +1,6 @@
 #include "updates/InstallerJob.hpp"
 
+#include "core/DataFolders.hpp"
 #include "core/FileIO.hpp"
 #include "core/Version.hpp"
 #include "platform/Clock.hpp"
@@ -56,11 +57,12 @@ void EmptyFolder(const fs::path& folder)
 
 void WriteResultLine(const InstallJob& job, const InstallTarget& target, const std::string& toVersion)
 {
-    const fs::path folder = fs::path(job.cacheFolder).parent_path() / ("Archicad " + std::to_string(target.major));
+    const fs::path folder =
+        Core::Utf8ToPath(job.cacheFolder).parent_path() / ("Archicad " + std::to_string(target.major));
     std::error_code ec;
     fs::create_directories(folder, ec);
     const std::string line = "admin|" + target.fromVersion + "|" + toVersion + "|" + LocalTimeText() + "\n";
-    (void)Core::WriteFileAtomic((folder / "last-swap.txt").string(), line);
+    (void)Core::WriteFileAtomic(Core::WideToUtf8(folder / "last-swap.txt"), line);
 }
 
 // The build, checked, in place of the installed copy of `installed` (empty:
@@ -127,7 +129,7 @@ std::string QuoteArg(const std::string& text)
 
 fs::path AdministratorLogPath(const std::string& addOnsFolder)
 {
-    return fs::path(addOnsFolder) / "TALVERO-One-as-administrator.log";
+    return Core::Utf8ToPath(addOnsFolder) / "TALVERO-One-as-administrator.log";
 }
 
 void AppendJobLog(InstallJob& job, const std::string& line)
@@ -142,8 +144,8 @@ int RunSystemTool(const fs::path& program, const std::string& arguments, std::ch
     if (program.empty())
         return -1;
     Platform::ProcessStart start;
-    start.program = program.string();
-    start.commandLine = QuoteArg(program.string()) + " " + arguments;
+    start.program = Core::WideToUtf8(program);
+    start.commandLine = QuoteArg(Core::WideToUtf8(program)) + " " + arguments;
     const std::optional<int> code = Platform::RunProcess(start, limit);
     return code ? *code : -1;
 }
@@ -163,7 +165,7 @@ std::string DownloadRelease(InstallJob& job, const fs::path& zipPath)
     std::string args = "--fail --silent --show-error --connect-timeout 30 --max-time 300 --retry 1";
     if (job.zipUrl.starts_with("https://"))
         args += " --proto =https";
-    args += " -A " + QuoteArg(job.userAgent) + " -o " + QuoteArg(part.string()) + " " + QuoteArg(job.zipUrl);
+    args += " -A " + QuoteArg(job.userAgent) + " -o " + QuoteArg(Core::WideToUtf8(part)) + " " + QuoteArg(job.zipUrl);
     const int code = RunSystemTool(UpdateDownload::SystemProgram("curl.exe"), args, kCurlLimit);
     if (code != 0)
         return "the download failed (curl " + std::to_string(code) + ")";
@@ -184,9 +186,9 @@ std::string UnzipRelease(const fs::path& zipPath, const fs::path& folder)
     EmptyFolder(folder);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const int code =
-        RunSystemTool(UpdateDownload::SystemProgram("tar.exe"),
-                      "-x -f " + QuoteArg(zipPath.string()) + " -C " + QuoteArg(folder.string()), kTarLimit);
+    const int code = RunSystemTool(
+        UpdateDownload::SystemProgram("tar.exe"),
+        "-x -f " + QuoteArg(Core::WideToUtf8(zipPath)) + " -C " + QuoteArg(Core::WideToUtf8(folder)), kTarLimit);
     return code == 0 ? std::string() : "could not unzip";
 }
 
@@ -248,13 +250,14 @@ std::string CheckFolderForAdministrator(const InstallTarget& target, const std::
                                         fs::path& resolved)
 {
     const std::string label = "Archicad " + std::to_string(target.major);
-    const Platform::FolderReachInfo reach = Platform::ExamineFolderReach(fs::path(target.addOnsFolder));
+    const Platform::FolderReachInfo reach = Platform::ExamineFolderReach(Core::Utf8ToPath(target.addOnsFolder));
     if (reach.reach == Platform::FolderReach::NotAFolder)
         return "the Add-Ons folder of " + label + " can\u2019t be reached";
     if (reach.reach == Platform::FolderReach::Users)
         return "the Add-Ons folder of " + label +
                " can\u2019t be written, and it is yours: no administrator is asked for it";
-    if (std::string reason = CheckAdminFolder(std::to_string(target.major), reach.resolved.string()); !reason.empty())
+    if (std::string reason = CheckAdminFolder(std::to_string(target.major), Core::WideToUtf8(reach.resolved));
+        !reason.empty())
         return reason;
     std::vector<std::string> all = {std::string(InstalledCopyPath("").filename().string()),
                                     NewCopyPath("").filename().string(), SwapRecordPath("").filename().string(),
@@ -286,7 +289,7 @@ void AddToRoad(AdministratorRoad& road, InstallTarget& target)
 // The copy is read as it is once settled.
 InstalledCopy ReadSettledCopy(InstallJob& job, const InstallTarget& target, bool writable, SwapLeftover& pending)
 {
-    const fs::path folder(target.addOnsFolder);
+    const fs::path folder = Core::Utf8ToPath(target.addOnsFolder);
     pending = FindSwapLeftover(folder);
     const std::string label = "Archicad " + std::to_string(target.major);
     if (pending.Any() && writable) {
@@ -315,7 +318,7 @@ std::optional<AddOnsFolderLock> LockFolder(const fs::path& folder, bool writable
 void PrepareGoBack(InstallJob& job, InstallTarget& target, AdministratorRoad& road)
 {
     const std::string label = "Archicad " + std::to_string(target.major);
-    const fs::path folder(target.addOnsFolder);
+    const fs::path folder = Core::Utf8ToPath(target.addOnsFolder);
     const bool writable = IsFolderWritable(folder);
     const std::optional<AddOnsFolderLock> folderLock = LockFolder(folder, writable);
     if (folderLock && !folderLock->Held()) {
@@ -339,7 +342,7 @@ void PrepareGoBack(InstallJob& job, InstallTarget& target, AdministratorRoad& ro
         target.message = CheckFolderForAdministrator(target, {pending.putBack}, resolved);
         if (!target.message.empty())
             return;
-        settle.folder = resolved.string();
+        settle.folder = Core::WideToUtf8(resolved);
         road.plan.installFolders.push_back(settle);
         AddToRoad(road, target);
         return;
@@ -356,7 +359,7 @@ void PrepareGoBack(InstallJob& job, InstallTarget& target, AdministratorRoad& ro
         target, {entry.currentRetiredName, entry.backRetiredName, pending.putBack}, resolved);
     if (!target.message.empty())
         return;
-    entry.folder = resolved.string();
+    entry.folder = Core::WideToUtf8(resolved);
     road.plan.goBackFolders.push_back(entry);
     AddToRoad(road, target);
 }
@@ -364,8 +367,8 @@ void PrepareGoBack(InstallJob& job, InstallTarget& target, AdministratorRoad& ro
 void PrepareInstall(InstallJob& job, InstallTarget& target, const fs::path& unpack, AdministratorRoad& road)
 {
     const std::string label = "Archicad " + std::to_string(target.major);
-    const fs::path folder(target.addOnsFolder);
-    const fs::path build = unpack / fs::path(target.buildPath);
+    const fs::path folder = Core::Utf8ToPath(target.addOnsFolder);
+    const fs::path build = unpack / Core::Utf8ToPath(target.buildPath);
     target.message = CheckBuildAgainstManifest(build, target);
     if (!target.message.empty())
         return;
@@ -417,7 +420,7 @@ void PrepareInstall(InstallJob& job, InstallTarget& target, const fs::path& unpa
     }
     AdminInstallFolder entry{std::to_string(target.major),
                              "",
-                             build.string(),
+                             Core::WideToUtf8(build),
                              target.buildSha256,
                              target.fromVersion.empty() ? std::string() : RetiredFileName(target.fromVersion),
                              {},
@@ -433,7 +436,7 @@ void PrepareInstall(InstallJob& job, InstallTarget& target, const fs::path& unpa
     target.message = CheckFolderForAdministrator(target, names, resolved);
     if (!target.message.empty())
         return;
-    entry.folder = resolved.string();
+    entry.folder = Core::WideToUtf8(resolved);
     road.plan.installFolders.push_back(entry);
     AddToRoad(road, target);
 }
@@ -445,9 +448,8 @@ void RunAdministratorRoad(InstallJob& job, AdministratorRoad& road)
     // The log goes into the first folder of the step, which the user can't
     // change (so nobody can plant a link there for the elevated command to
     // write through) and which was found to be there.
-    road.plan.logPath = AdministratorLogPath(!road.plan.installFolders.empty() ? road.plan.installFolders[0].folder
-                                                                               : road.plan.goBackFolders[0].folder)
-                            .string();
+    road.plan.logPath = Core::WideToUtf8(AdministratorLogPath(
+        !road.plan.installFolders.empty() ? road.plan.installFolders[0].folder : road.plan.goBackFolders[0].folder));
     std::string text = PlanAdministratorStep(road.plan);
     if (text.empty()) {
         const fs::file_time_type started = fs::file_time_type::clock::now();
@@ -472,7 +474,7 @@ void VerifyTargets(InstallJob& job)
         if (!target.message.empty() || target.nothingToDo)
             continue;
         const std::string label = "Archicad " + std::to_string(target.major);
-        const fs::path folder(target.addOnsFolder);
+        const fs::path folder = Core::Utf8ToPath(target.addOnsFolder);
         std::string toVersion;
         if (job.kind == InstallKind::GoBack) {
             toVersion = target.goBackVersion;
@@ -492,7 +494,7 @@ void VerifyTargets(InstallJob& job)
 
 void RunInstallJob(InstallJob& job)
 {
-    const fs::path cache(job.cacheFolder);
+    const fs::path cache = Core::Utf8ToPath(job.cacheFolder);
     if (job.cacheFolder.empty()) {
         job.error = "the installer has no cache folder";
         return;

@@ -144,6 +144,11 @@ std::string ReadAll(const fs::path& path)
 // cmd.exe, certutil.exe and findstr.exe, with the user's answer to the prompt.
 TEST(AdministratorStep, RunsElevatedOnlyWithConsentAndWithinItsTime)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "plays the user's answers to the prompt through this build's stand-ins; on Windows the system "
+                    "asks (Wine asks nothing), and the step runs the system's own cmd.exe in "
+                    "SystemCmdAdministratorStepTest";
+#endif
     TestSupport::ScratchFolder dir;
     ScopedEnv root("SystemRoot", TalveroTest::SystemRoot());
     const fs::path a28 = dir / "AC28";

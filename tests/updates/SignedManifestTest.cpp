@@ -54,7 +54,7 @@ class SignedManifestTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(TestSupport::HaveProgram("openssl"));
+        TALVERO_REQUIRE_PROGRAM("openssl");
         first_ = new EnvelopeMaker;
         second_ = new EnvelopeMaker;
         ASSERT_TRUE(first_->Generate());
@@ -67,6 +67,8 @@ protected:
     }
     void SetUp() override
     {
+        if (first_ == nullptr || second_ == nullptr)
+            GTEST_SKIP() << "no keys: they come from the openssl command line of the build machine";
         ReleaseSettings settings;
         settings.releaseKeys = {first_->KeyEntry("r1"), second_->KeyEntry("r2"), {"bk", "BAAA"}};
         SetReleaseSettings(settings);

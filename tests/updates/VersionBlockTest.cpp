@@ -59,10 +59,24 @@ std::vector<OracleRow> ReadOracle()
     return rows;
 }
 
+// The digests of the files below, as the openssl command line gives them.
+const std::pair<const char*, const char*> kKnownDigests[] = {
+    {"corpus/libzmq-v100-mt-4_0_4.dll", "6ff43b5053933c8f19afc985da3831bbf19af370893c18917feecdb833f415d1"},
+    {"built/x64-full.apx", "5e4cc07f67749f787ff538facf1cd03cb06cb0b54ac381c9f67e1ac27bc53c45"},
+};
+const char* const kThreeBlocksDigest = "7c30a2f67ab6b95ac06d18c13eb5a15840d7234df4a727e3726c21be32381953";
+
+// The file's SHA-256 from the openssl command line; the Windows build, which
+// runs no program of the build machine, takes the add-on's own (held to the
+// known digests above).
 std::string OpenSslSha256(const std::filesystem::path& path)
 {
+#ifdef _WIN32
+    return FileSha256Hex(path);
+#else
     const auto r = TestSupport::RunCommand("openssl dgst -sha256 -r " + path.string());
     return r.output.substr(0, 64);
+#endif
 }
 
 TEST(VersionBlockTest, AgreesWithTheIndependentReader)
@@ -198,11 +212,14 @@ TEST(FileSha256Test, DigestsAgreeWithOpenSsl)
     EXPECT_EQ(FileSha256Hex(dir.Path() / "empty"), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(FileSha256Hex(dir.Path() / "missing"), "");
     // Files of several 64 KiB blocks and a part.
-    for (const char* name : {"corpus/libzmq-v100-mt-4_0_4.dll", "built/x64-full.apx"})
-        EXPECT_EQ(FileSha256Hex(kData / name), OpenSslSha256(kData / name)) << name;
+    for (const auto& [name, digest] : kKnownDigests) {
+        EXPECT_EQ(FileSha256Hex(kData / name), digest) << name;
+        EXPECT_EQ(OpenSslSha256(kData / name), digest) << name;
+    }
     std::string exact(3 * 65536, 'x');
     WriteBinaryFile(dir.Path() / "blocks", exact);
-    EXPECT_EQ(FileSha256Hex(dir.Path() / "blocks"), OpenSslSha256(dir.Path() / "blocks"));
+    EXPECT_EQ(FileSha256Hex(dir.Path() / "blocks"), kThreeBlocksDigest);
+    EXPECT_EQ(OpenSslSha256(dir.Path() / "blocks"), kThreeBlocksDigest);
 }
 
 TEST(CheckStagedBuildTest, FirstDifferenceInOrder)

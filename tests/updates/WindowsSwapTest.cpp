@@ -1,0 +1,329 @@
+// The swap at quit, Go Back and the installer's Go Back on the system's own
+// renames: the installed copy loaded as a library (as the host holds it), or
+// held open by a process that does not share deletion, and each swap stopped
+// (its process ended) at each of its steps, in a process of its own, then
+// finished or undone by the next run. Where the installed copy is loaded, the
+// system refuses to replace it and the swaps take their two renames.
+#ifdef _WIN32
+#include "updates/InstalledCopies.hpp"
+#include "updates/InstallerJob.hpp"
+#include "updates/VersionBlock.hpp"
+
+#include "core/DataFolders.hpp"
+#include "tests/support/AddOnFiles.hpp"
+#include "tests/support/ScratchFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Updates;
+using TestSupport::AddOnBytes;
+using TestSupport::ScopedEnv;
+
+// The folder in short: "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0".
+std::string Listing(const fs::path& folder)
+{
+    std::vector<std::string> items;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = Core::WideToUtf8(entry.path().filename());
+        std::string version;
+        if (name == "TALVERO-One.apx")
+            items.push_back("apx " + AddOnFileVersion(entry.path()));
+        else if (name == "TALVERO-One.new")
+            items.push_back("new " + AddOnFileVersion(entry.path()));
+        else if (ParseRetiredFileName(name, &version))
+            items.push_back("retired " + version);
+        else if (name == "TALVERO-One.lock")
+            continue;
+        else if (name == "TALVERO-One.swap") // the installer's holds only the retired name
+            items.push_back(ReadSwapRecord(folder) ? "record " + ReadSwapRecord(folder)->kind : "record");
+        else
+            items.push_back(name);
+    }
+    std::sort(items.begin(), items.end());
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : " | ") + item;
+    return text;
+}
+
+std::wstring Variable(const wchar_t* name)
+{
+    const wchar_t* value = ::_wgetenv(name);
+    return value != nullptr ? std::wstring(value) : std::wstring();
+}
+
+// The installer's Go Back to 1.1.0.0 in `folder` (Archicad 27).
+Installer::InstallJob InstallerGoBack(const fs::path& folder, const fs::path& cache)
+{
+    Installer::InstallJob job;
+    job.kind = Installer::InstallKind::GoBack;
+    job.version = "1.1.0.0";
+    job.cacheFolder = Core::WideToUtf8(cache / "cache");
+    Installer::InstallTarget target;
+    target.major = 27;
+    target.addOnsFolder = Core::WideToUtf8(folder);
+    target.goBackVersion = "1.1.0.0";
+    job.targets.push_back(target);
+    return job;
+}
+
+class WindowsSwap : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+
+    void Reset()
+    {
+        fs::remove_all(addOns_);
+        fs::create_directories(addOns_);
+        fs::create_directories(staged_.parent_path());
+        TestSupport::WriteAll(addOns_ / "TALVERO-One.apx", AddOnBytes("1.2.0.0"));
+        TestSupport::WriteAll(addOns_ / "TALVERO-One 1.1.0.0.retired", AddOnBytes("1.1.0.0"));
+        TestSupport::WriteAll(staged_, newBytes_);
+    }
+
+    // Runs the swap in a process of its own (this program, its child test)
+    // that ends itself just before `step`; false when it never came there.
+    bool StopAt(const std::string& step, bool install) { return StopRunAt(step, install ? "install" : "goback"); }
+    bool StopRunAt(const std::string& step, const std::string& which)
+    {
+        const ScopedEnv swap("TALVERO_TEST_SWAP", which);
+        const ScopedEnv stop("TALVERO_TEST_SWAP_STOP", step);
+        const ScopedEnv folder("TALVERO_TEST_SWAP_FOLDER", Core::WideToUtf8(addOns_));
+        const ScopedEnv staged("TALVERO_TEST_SWAP_STAGED", Core::WideToUtf8(staged_));
+        wchar_t self[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowsSwapChild.*";
+        // Its own test output goes nowhere.
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        const HANDLE nowhere = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                             OPEN_EXISTING, 0, nullptr);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = startup.hStdError = nowhere;
+        PROCESS_INFORMATION process{};
+        const BOOL started =
+            ::CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+        ::CloseHandle(nowhere);
+        if (!started)
+            return false;
+        ::WaitForSingleObject(process.hProcess, 120000);
+        DWORD code = 1;
+        ::GetExitCodeProcess(process.hProcess, &code);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+        return code == 0;
+    }
+
+    TestSupport::ScratchFolder dir_;
+    fs::path addOns_ = dir_ / "Add-Ons";
+    fs::path staged_ = dir_ / "staged" / "TALVERO-One.apx";
+    std::string newBytes_ = AddOnBytes("1.3.0.0");
+};
+
+// The child's part of StopAt: the swap it is given, ended just before the step.
+TEST(WindowsSwapChild, RunsTheSwapItIsGiven)
+{
+    const std::wstring swap = Variable(L"TALVERO_TEST_SWAP");
+    if (swap.empty())
+        GTEST_SKIP() << "WindowsSwap's tests run it in a process of its own";
+    const std::string stop = Core::WideToUtf8(fs::path(Variable(L"TALVERO_TEST_SWAP_STOP")));
+    const fs::path folder(Variable(L"TALVERO_TEST_SWAP_FOLDER"));
+    const fs::path staged(Variable(L"TALVERO_TEST_SWAP_STAGED"));
+    SetSwapStepHookForTesting([stop](std::string_view at) {
+        if (at == stop)
+            ::TerminateProcess(::GetCurrentProcess(), 0);
+    });
+    if (swap == L"install") {
+        InstallStagedCopy(folder, staged, UpdateCheck::FileSha256Hex(staged), "1.2.0.0");
+    } else if (swap == L"goback") {
+        SwapAtQuit(folder, "1.2.0.0", "1.1.0.0");
+    } else {
+        // The installer's Go Back in a folder the user can write, ended after
+        // its file-changing step number `stop`.
+        SetSwapStepForTesting([after = std::stoi(stop), done = 0](std::string_view) mutable {
+            if (++done == after)
+                ::TerminateProcess(::GetCurrentProcess(), 0);
+        });
+        Installer::InstallJob job = InstallerGoBack(folder, staged.parent_path());
+        Installer::RunInstallJob(job);
+    }
+    ::TerminateProcess(::GetCurrentProcess(), 1);
+}
+
+// Both swaps with the installed copy loaded: it is renamed aside, never
+// replaced or deleted, and the module goes on working under its retired name.
+TEST_F(WindowsSwap, ALoadedInstalledCopyIsRenamedAside)
+{
+    for (const bool install : {true, false}) {
+        SCOPED_TRACE(install ? "install" : "Go Back");
+        Reset();
+        const HMODULE module = ::LoadLibraryW((addOns_ / "TALVERO-One.apx").c_str());
+        ASSERT_NE(module, nullptr);
+        const std::string reason =
+            install ? InstallStagedCopy(addOns_, staged_, UpdateCheck::FileSha256Hex(staged_), "1.2.0.0")
+                    : SwapAtQuit(addOns_, "1.2.0.0", "1.1.0.0");
+        EXPECT_EQ(reason, "");
+        EXPECT_EQ(Listing(addOns_),
+                  install ? "apx 1.3.0.0 | retired 1.1.0.0 | retired 1.2.0.0" : "apx 1.1.0.0 | retired 1.2.0.0");
+        EXPECT_NE(::GetProcAddress(module, "GetExportedFuncAddrs"), nullptr);
+        std::error_code ec;
+        EXPECT_FALSE(fs::remove(addOns_ / RetiredFileName("1.2.0.0"), ec)) << "a loaded module is not deleted";
+        ::FreeLibrary(module);
+    }
+}
+
+// Both swaps with the installed copy held by a process that does not share
+// deletion: nothing can rename it, so the swap fails with its reason and the
+// folder is exactly as it was; the next run has nothing to finish.
+TEST_F(WindowsSwap, AnInstalledCopyHeldWithoutShareDeleteIsLeftAsItWas)
+{
+    for (const bool install : {true, false}) {
+        SCOPED_TRACE(install ? "install" : "Go Back");
+        Reset();
+        const std::string before = Listing(addOns_);
+        const HANDLE holder = ::CreateFileW((addOns_ / "TALVERO-One.apx").c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        const std::string reason =
+            install ? InstallStagedCopy(addOns_, staged_, UpdateCheck::FileSha256Hex(staged_), "1.2.0.0")
+                    : SwapAtQuit(addOns_, "1.2.0.0", "1.1.0.0");
+        ::CloseHandle(holder);
+        EXPECT_NE(reason, "");
+        EXPECT_EQ(Listing(addOns_), before);
+        const SwapRepair repair = FinishInterruptedSwap(addOns_);
+        EXPECT_EQ(repair.done + repair.problem, "");
+        EXPECT_EQ(Listing(addOns_), before);
+    }
+}
+
+// Each swap stopped at each of its steps, with the installed copy free or
+// loaded (by this process, while the swap's own process runs): the folder
+// after the stop, and after the next run's repair.
+TEST_F(WindowsSwap, EveryStopIsFinishedOrUndoneByTheNextRun)
+{
+    const std::string start = "apx 1.2.0.0 | retired 1.1.0.0";
+    const std::string installed = "apx 1.3.0.0 | retired 1.1.0.0 | retired 1.2.0.0";
+    const std::string wentBack = "apx 1.1.0.0 | retired 1.2.0.0";
+    struct Case {
+        bool install;
+        bool loaded;
+        const char* step;
+        std::string afterStop;
+        std::string afterNextRun;
+    };
+    const Case cases[] = {
+        {true, false, "copy the new copy", start, start},
+        {true, false, "write the swap record", "apx 1.2.0.0 | new 1.3.0.0 | retired 1.1.0.0", start},
+        {true, false, "keep the installed copy as retired",
+         "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0", installed},
+        {true, false, "rename into place",
+         "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0", installed},
+        {true, false, "remove the swap record", "apx 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0",
+         installed},
+        {true, true, "keep the installed copy as retired",
+         "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0", installed},
+        {true, true, "remove the kept copy",
+         "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0", installed},
+        {true, true, "rename the installed copy away", "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0",
+         installed},
+        {true, true, "rename into place after it", "new 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0",
+         installed},
+        {true, true, "remove the swap record", "apx 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0",
+         installed},
+        {false, false, "write the swap record", start, start},
+        {false, false, "keep the installed copy as retired", "apx 1.2.0.0 | record goback | retired 1.1.0.0", wentBack},
+        {false, false, "rename into place", "apx 1.2.0.0 | record goback | retired 1.1.0.0 | retired 1.2.0.0",
+         wentBack},
+        {false, false, "remove the swap record", "apx 1.1.0.0 | record goback | retired 1.2.0.0", wentBack},
+        {false, true, "remove the kept copy", "apx 1.2.0.0 | record goback | retired 1.1.0.0 | retired 1.2.0.0",
+         wentBack},
+        {false, true, "rename the installed copy away", "apx 1.2.0.0 | record goback | retired 1.1.0.0", wentBack},
+        {false, true, "rename into place after it", "record goback | retired 1.1.0.0 | retired 1.2.0.0", wentBack},
+        {false, true, "remove the swap record", "apx 1.1.0.0 | record goback | retired 1.2.0.0", wentBack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.install ? "install" : "Go Back") + (c.loaded ? ", loaded" : "") +
+                     ", stopped before: " + c.step);
+        Reset();
+        const HMODULE module = c.loaded ? ::LoadLibraryW((addOns_ / "TALVERO-One.apx").c_str()) : nullptr;
+        ASSERT_TRUE(StopAt(c.step, c.install));
+        EXPECT_EQ(Listing(addOns_), c.afterStop);
+        {
+            const AddOnsFolderLock lock(addOns_, std::chrono::milliseconds(0));
+            ASSERT_TRUE(lock.Held());
+            const SwapRepair repair = FinishInterruptedSwap(addOns_);
+            EXPECT_EQ(repair.problem, "");
+        }
+        EXPECT_EQ(Listing(addOns_), c.afterNextRun);
+        if (module != nullptr)
+            ::FreeLibrary(module);
+    }
+}
+
+// The installer's Go Back in a folder the user can write, stopped after each
+// of its file-changing steps, with the installed copy free or loaded: the
+// folder after the stop, and after the next run of the same job.
+TEST_F(WindowsSwap, TheInstallersGoBackStoppedAtEachStepIsSettledByItsNextRun)
+{
+    struct Case {
+        bool loaded;
+        int stopAfter;
+        std::string afterStop;
+        std::string settled; // what the next run says it did; empty: nothing to say
+    };
+    const Case cases[] = {
+        {false, 1, "apx 1.2.0.0 | retired 1.1.0.0 | retired 1.2.0.0", ""},
+        {false, 2, "apx 1.1.0.0 | retired 1.2.0.0", ""},
+        {true, 1, "apx 1.2.0.0 | retired 1.1.0.0 | retired 1.2.0.0", ""},
+        {true, 2, "apx 1.2.0.0 | record | retired 1.1.0.0", ""},
+        {true, 3, "record | retired 1.1.0.0 | retired 1.2.0.0",
+         "Installer: Archicad 27: undid a swap that was stopped: version 1.2.0.0 is installed again"},
+        {true, 4, "apx 1.1.0.0 | record | retired 1.2.0.0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.loaded ? "loaded, " : "") + "stopped after step " + std::to_string(c.stopAfter));
+        Reset();
+        const HMODULE module = c.loaded ? ::LoadLibraryW((addOns_ / "TALVERO-One.apx").c_str()) : nullptr;
+        ASSERT_TRUE(StopRunAt(std::to_string(c.stopAfter), "installer"));
+        EXPECT_EQ(Listing(addOns_), c.afterStop);
+        Installer::InstallJob next = InstallerGoBack(addOns_, staged_.parent_path());
+        Installer::RunInstallJob(next);
+        EXPECT_EQ(next.error, "") << next.log;
+        EXPECT_EQ(next.targets[0].message, "") << next.log;
+        EXPECT_EQ(Listing(addOns_), "apx 1.1.0.0 | retired 1.2.0.0") << next.log;
+        if (!c.settled.empty())
+            EXPECT_NE(next.log.find(c.settled), std::string::npos) << next.log;
+        if (module != nullptr)
+            ::FreeLibrary(module);
+    }
+}
+
+// The installer's folders and cache come as UTF-8 and stay so on their way to
+// the system, whatever its narrow code page holds.
+TEST_F(WindowsSwap, TheInstallersGoBackWorksInFoldersBeyondTheCodePage)
+{
+    const fs::path folder = dir_ / Core::Utf8ToPath("Archicad 27 \u00d8st \u65e5\u672c") / "Add-Ons";
+    fs::create_directories(folder);
+    TestSupport::WriteAll(folder / "TALVERO-One.apx", AddOnBytes("1.2.0.0"));
+    TestSupport::WriteAll(folder / "TALVERO-One 1.1.0.0.retired", AddOnBytes("1.1.0.0"));
+    Installer::InstallJob job = InstallerGoBack(folder, dir_ / Core::Utf8ToPath("\u0416 cache"));
+    Installer::RunInstallJob(job);
+    EXPECT_EQ(job.error, "") << job.log;
+    EXPECT_EQ(job.targets[0].message, "") << job.log;
+    EXPECT_EQ(Listing(folder), "apx 1.1.0.0 | retired 1.2.0.0") << job.log;
+}
+
+} // namespace
+#endif
