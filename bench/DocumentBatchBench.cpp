@@ -12,6 +12,7 @@
 // Re-sync the open of the document (its checks and its unpacking).
 #include <benchmark/benchmark.h>
 
+#include "bench/FirstCall.hpp"
 #include "brevane/BatchCommands.hpp"
 #include "brevane/PowerShellRunner.hpp"
 #include "brevane/WordPackage.hpp"
@@ -20,6 +21,7 @@
 #include "tests/documents/Packages.hpp"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -63,15 +65,23 @@ void WriteWorkbookFor(const fs::path& path, int projects, const std::string& suf
     DocTest::WriteWorkbook(path, rows);
 }
 
+// The template and the workbooks, made once by the benchmark's own process;
+// a fresh process started for a first call finds them made.
 const Scene& TheScene()
 {
     static Scene scene = [] {
         Scene s;
         s.root = fs::temp_directory_path() / "talvero-document-batch-bench";
-        fs::remove_all(s.root);
-        fs::create_directories(s.root / "out");
         ::setenv("SystemRoot", TALVERO_BENCH_SYSTEM_ROOT, 1);
         HostApi::SetHostTable(&HostSim::FunctionTable());
+        s.templatePath = (s.root / "Report.dotx").string();
+        s.workbookA = s.root / "a.xlsx";
+        s.workbookB = s.root / "b.xlsx";
+        if (const char* made = std::getenv("TALVERO_DOCUMENT_BENCH_MADE");
+            made != nullptr && *made == '1' && fs::exists(s.templatePath))
+            return s;
+        fs::remove_all(s.root);
+        fs::create_directories(s.root / "out");
         // Five pages of ten paragraphs; four placeholders in each.
         std::vector<std::string> body;
         const std::string words = "The contractor keeps to the agreed phases and reports on the site each week; ";
@@ -81,11 +91,8 @@ const Scene& TheScene()
                 text += "{{" + FieldName(p * 4 + j) + "}} " + words;
             body.push_back(text);
         }
-        s.templatePath = (s.root / "Report.dotx").string();
         DocTest::WriteZip(s.templatePath,
                           DocTest::TemplateEntries(body, "{{Field 0}} · {{Project Number}}", "{{Field 1}}"));
-        s.workbookA = s.root / "a.xlsx";
-        s.workbookB = s.root / "b.xlsx";
         WriteWorkbookFor(s.workbookA, 100, "");
         WriteWorkbookFor(s.workbookB, 100, " (revised)");
         return s;
@@ -109,7 +116,7 @@ void CountBatch(benchmark::State& state, std::chrono::steady_clock::duration bat
     state.counters["ms_per_doc"] = ms / static_cast<double>(state.iterations()) / documents;
 }
 
-BRV::GenerateSetup GenerateFor(int projects)
+BRV::GenerateSetup GenerateFor(int projects, const std::string& folder = "out")
 {
     const Scene& s = TheScene();
     BRV::GenerateSetup setup;
@@ -117,7 +124,7 @@ BRV::GenerateSetup GenerateFor(int projects)
     setup.templates = {{s.templatePath, "Report"}};
     for (int p = 0; p < projects; ++p)
         setup.columns.push_back({p, "Project " + std::to_string(p)});
-    setup.folder = (s.root / "out").string();
+    setup.folder = (s.root / folder).string();
     return setup;
 }
 
@@ -237,4 +244,82 @@ BENCHMARK(BM_PerDocumentProcessStart)->Unit(benchmark::kMillisecond)->UseRealTim
 
 } // namespace
 
-BENCHMARK_MAIN();
+namespace {
+
+// The first batch of a fresh process: Generate of 100 documents into a folder
+// of its own; Re-sync of the 100 documents the benchmark's process made from
+// the first workbook, with the second.
+std::string FreshFolder()
+{
+    const std::string name = "first-" + std::to_string(::getpid());
+    fs::remove_all(TheScene().root / name);
+    fs::create_directories(TheScene().root / name);
+    return name;
+}
+
+BRV::ResyncSetup ResyncOf(int documents)
+{
+    const Scene& s = TheScene();
+    BRV::ResyncSetup setup;
+    setup.workbook = GS::UniString::FromUtf8(s.workbookB.string());
+    setup.folder = (s.root / "resync").string();
+    for (int p = 0; p < documents; ++p) {
+        const std::string name = "Project " + std::to_string(p) + " - Report.docx";
+        setup.documents.push_back(
+            {(s.root / "resync" / name).string(), name, {p, "Project " + std::to_string(p)}, "", false});
+    }
+    return setup;
+}
+
+void RegisterFirstCalls()
+{
+    static BRV::GenerateSetup generate;
+    BenchFirstCall::Register(
+        "generate_100",
+        [] {
+            generate = GenerateFor(100, FreshFolder());
+            return true;
+        },
+        [] {
+            const bool made = BRV::RunGenerateBatch(generate).made == 100;
+            fs::remove_all(generate.folder);
+            return made;
+        });
+    static BRV::ResyncSetup resync;
+    BenchFirstCall::Register(
+        "resync_100",
+        [] {
+            resync = ResyncOf(100);
+            return true;
+        },
+        [] { return BRV::RunResyncBatch(resync).made == 100; },
+        [] {
+            fs::remove_all(TheScene().root / "resync");
+            fs::create_directories(TheScene().root / "resync");
+            BRV::RunGenerateBatch(GenerateFor(100, "resync"));
+        });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RegisterFirstCalls();
+    if (const int code = BenchFirstCall::RunFirstCallChild(argc, argv); code >= 0)
+        return code;
+    const int firstCalls = BenchFirstCall::TakeRunsOption(argc, argv, 5);
+    const bool ownScene = std::getenv("TALVERO_DOCUMENT_BENCH_MADE") == nullptr;
+    TheScene();
+    ::setenv("TALVERO_DOCUMENT_BENCH_MADE", "1", 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (firstCalls > 0)
+        BenchFirstCall::ReportFirstCalls(firstCalls);
+    std::error_code ec;
+    if (ownScene)
+        fs::remove_all(TheScene().root, ec);
+    return 0;
+}
