@@ -310,6 +310,10 @@ public:
         : book_(book), sheet_(sheet), cells_(cells), maxCells_(maxCells)
     {}
 
+    // The book's column choice for this sheet, made at the first cell below
+    // the first row.
+    std::function<std::optional<std::vector<bool>>(const Sheet&)> choose;
+
     void Start(std::string_view local, const std::vector<XmlAttribute>& a) override
     {
         if (local == "sheetData") {
@@ -341,15 +345,6 @@ public:
             inValue_ = inInline_ = false;
             type_ = ValueType::Number;
             style_ = -1;
-            if (const auto* t = FindAttribute(a, "t")) {
-                type_ = TypeOf(*t);
-            }
-            if (const auto* s = FindAttribute(a, "s")) {
-                std::int64_t v = 0;
-                if (ParseInt(*s, v) && v >= 0 && v < 0x7FFFFFFF) {
-                    style_ = static_cast<std::int32_t>(v);
-                }
-            }
             if (row_ < 0) {
                 row_ = 0;
             }
@@ -367,6 +362,19 @@ public:
             }
             row_ = cellRow;
             col_ = cellCol;
+            skipped_ = LeftOut(cellRow, cellCol);
+            if (skipped_) {
+                return; // its kind and format don't matter
+            }
+            if (const auto* t = FindAttribute(a, "t")) {
+                type_ = TypeOf(*t);
+            }
+            if (const auto* s = FindAttribute(a, "s")) {
+                std::int64_t v = 0;
+                if (ParseInt(*s, v) && v >= 0 && v < 0x7FFFFFFF) {
+                    style_ = static_cast<std::int32_t>(v);
+                }
+            }
         } else if (inCell_ && local == "v") {
             inValue_ = true;
         } else if (inCell_ && local == "is") {
@@ -394,7 +402,9 @@ public:
 
     void Text(std::string_view text) override
     {
-        if (inValue_) {
+        if (skipped_) {
+            return;
+        } else if (inValue_) {
             value_.append(text);
         } else if (inInline_) {
             inlineText_.Text(text);
@@ -405,6 +415,9 @@ public:
     void Rewind()
     {
         abort.clear();
+        chosen_ = skipped_ = false;
+        keep_.reset();
+        sheet_.columnsLeftOut_ = sheet_.choiceMissed_ = false;
         inData_ = inCell_ = inValue_ = inInline_ = false;
         row_ = col_ = style_ = -1;
         type_ = ValueType::Number;
@@ -435,6 +448,35 @@ private:
         return t == "d" ? ValueType::Date : ValueType::Number;
     }
 
+    // Whether the cell at (row, col) is left out by the column choice, which
+    // is made at the first cell below the first row.
+    bool LeftOut(std::int32_t row, std::int32_t col)
+    {
+        if (!choose) {
+            return false;
+        }
+        if (row == 0) {
+            if (chosen_ && keep_) {
+                sheet_.choiceMissed_ = true; // the first row came late: keep the rest whole
+                keep_.reset();
+            }
+            return false;
+        }
+        if (!chosen_) {
+            chosen_ = true;
+            // The first row's cells, indexed as a finished sheet's, for the choice.
+            const bool firstRowOnly = !sheet_.unordered_ && sheet_.rowStart_.size() == 1;
+            if (firstRowOnly) {
+                sheet_.rowStart_.push_back(static_cast<std::uint32_t>(sheet_.cells_.size()));
+                keep_ = choose(sheet_);
+                sheet_.rowStart_.pop_back();
+            }
+        }
+        const bool out = keep_ && (static_cast<std::size_t>(col) >= keep_->size() || !(*keep_)[col]);
+        sheet_.columnsLeftOut_ = sheet_.columnsLeftOut_ || out;
+        return out;
+    }
+
     std::uint32_t Pool(const std::string& text)
     {
         std::uint32_t index = 0;
@@ -448,6 +490,12 @@ private:
     {
         if (++cells_ > maxCells_) {
             abort = "too many cells";
+            return;
+        }
+        if (skipped_) {
+            skipped_ = false;
+            sheet_.lastRow_ = std::max(sheet_.lastRow_, row_ + 1);
+            sheet_.lastCol_ = std::max(sheet_.lastCol_, col_ + 1);
             return;
         }
         Cell cell;
@@ -517,6 +565,9 @@ private:
     ValueType type_ = ValueType::Number;
     std::string value_;
     RichTextCollector inlineText_;
+    bool chosen_ = false;  // the column choice was made
+    bool skipped_ = false; // the cell being read is left out
+    std::optional<std::vector<bool>> keep_;
 };
 
 std::string ResolvePartTarget(std::string_view source, std::string_view target)
@@ -711,9 +762,13 @@ bool BookLoader::ParsePart(const std::string& name, XmlHandler& handler, const s
     return true;
 }
 
-bool BookLoader::LoadSheet(Sheet& sheet, const std::string& part)
+bool BookLoader::LoadSheet(Sheet& sheet, const std::string& part, std::int32_t index,
+                           const std::vector<std::string>& names)
 {
     SheetLoader loader(book_, sheet, cells_, book_.limits_.maxCells);
+    if (book_.columnChoice_) {
+        loader.choose = [&](const Sheet& firstRow) { return book_.columnChoice_(index, names, firstRow); };
+    }
     // Room for the cells the part can hold at most as written by the usual
     // programs (a number cell takes some 20 bytes), so that they are not moved
     // as they arrive; room not filled is never touched.
@@ -790,6 +845,10 @@ bool BookLoader::Run()
     }
     book_.sharedCount_ = book_.strings_.Count();
 
+    std::vector<std::string> names;
+    for (const auto& entry : workbook.sheets) {
+        names.push_back(entry.name);
+    }
     for (const auto& entry : workbook.sheets) {
         const auto rel = rels.byId.find(entry.relId);
         if (rel == rels.byId.end() || rel->second.external) {
@@ -801,7 +860,7 @@ bool BookLoader::Run()
         const std::string part = ResolvePartTarget(workbookPart, rel->second.target);
         if (EndsWith(rel->second.type, "/chartsheet")) {
             sheet->chart_ = true;
-        } else if (!LoadSheet(*sheet, part)) {
+        } else if (!LoadSheet(*sheet, part, static_cast<std::int32_t>(book_.sheets_.size()), names)) {
             return false;
         }
         book_.names_.push_back(entry.name);
