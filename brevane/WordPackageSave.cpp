@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <string_view>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -38,10 +41,9 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 bool StartsWithZipHeader(const fs::path& file)
 {
-    std::string bytes;
-    if (!ReadWholeFile(file.string(), bytes))
-        return false;
-    return bytes.size() >= 4 && bytes.compare(0, 4, std::string("PK\x03\x04", 4)) == 0;
+    char head[4] = {};
+    std::ifstream in(file, std::ios::binary);
+    return in.read(head, sizeof head) && std::string_view(head, sizeof head) == std::string_view("PK\x03\x04", 4);
 }
 
 // The first free name in the backup folder: the file name, then "stem (n)ext".
@@ -116,8 +118,10 @@ PackageEdits EditPackageParts(const std::string& packageFolder, PackageMode mode
     if (parts.empty())
         parts.push_back("word/document.xml");
 
-    // The first bookmark id, and every id the document already uses.
+    // The first bookmark id, and every id the document already uses. The
+    // texts read here are kept for the fill, so that no part is read twice.
     std::int64_t highest = 0;
+    std::map<std::string, std::string> wordTexts; // by part name
     std::error_code ec;
     for (fs::directory_iterator it(root / "word", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         if (it->path().extension() != ".xml" || !it->is_regular_file(ec))
@@ -127,13 +131,18 @@ PackageEdits EditPackageParts(const std::string& packageFolder, PackageMode mode
             continue;
         highest = std::max({highest, MaxBookmarkSuffix(text), MaxWordElementId(text)});
         NoteWordIds(text, stats);
+        wordTexts.emplace("word/" + it->path().filename().string(), std::move(text));
     }
     std::int32_t counter = static_cast<std::int32_t>(std::min<std::int64_t>(highest, INT32_MAX - 1) + 1);
 
     auto& changed = edits.changed;
     for (const std::string& part : parts) {
         std::string text;
-        if (!IsPlainPartName(part) || !ReadWholeFile((root / fs::path(part)).string(), text))
+        if (!IsPlainPartName(part))
+            continue;
+        if (const auto read = wordTexts.find(part); read != wordTexts.end())
+            text = std::move(read->second);
+        else if (!ReadWholeFile((root / fs::path(part)).string(), text))
             continue;
         std::string filled = mode == PackageMode::Template ? FillTemplatePart(text, values, counter, stats)
                                                            : FillDocumentPart(text, values, counter, stats);
@@ -229,15 +238,18 @@ SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const Docume
     // first, flushed, and only then renamed: a save stopped at any point leaves
     // the target and every backup whole, and at most a ".brv-tmp" file, which
     // the next run removes.
+    // A new target replaces nothing: it is renamed into place unflushed, and
+    // only a file that takes the place of one is flushed first.
     const fs::path targetPath(target);
     const fs::path temporary = TemporaryNameOf(targetPath);
+    const bool replacing = fs::exists(fs::symlink_status(targetPath, ec));
     std::error_code copyError;
     fs::copy_file(packed, temporary, fs::copy_options::overwrite_existing, copyError);
     StepDone("copied beside the target", temporary);
     std::error_code sizeError;
     const auto packedSize = fs::file_size(packed, sizeError);
     const auto copiedSize = copyError ? 0 : fs::file_size(temporary, sizeError);
-    if (!copyError && !sizeError && packedSize == copiedSize)
+    if (replacing && !copyError && !sizeError && packedSize == copiedSize)
         copyError = Platform::FlushFileToDevice(temporary);
     if (copyError || sizeError || packedSize != copiedSize) {
         fs::remove(temporary, ec);
@@ -246,7 +258,7 @@ SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const Docume
         return result;
     }
 
-    if (fs::exists(fs::symlink_status(targetPath, ec))) {
+    if (replacing) {
         const fs::path folder = targetPath.parent_path() / "BRV Backups" / BackupDateText();
         std::error_code backupError;
         fs::create_directories(folder, backupError);
