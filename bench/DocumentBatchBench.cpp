@@ -4,12 +4,15 @@
 // zipped by the stand-in powershell.exe and put in place, the report written.
 // Re-sync refreshes 25 or 100 of them in place after every value changed.
 //
-// Goals: each batch under 3 s here; peak memory independent of the number of
-// documents (the table prints the peak after 25 and after 100 documents, this
-// process's and the largest PowerShell's). Each batch row gives the time per
+// Goals: Generate of 100 documents in 0.6 s or less on a quiet machine, the
+// first batch of a fresh process within 1.5 times a warm one; peak memory
+// independent of the number of documents (the rows give this process's peak
+// after 25 and after 100 documents). Each batch row gives the time per
 // document too. The per-document rows time the costs one document pays: the
-// fill of its parts, the zip, the start of one PowerShell process, and for
-// Re-sync the open of the document (its checks and its unpacking).
+// fill of its parts, its copy of the template, the zip, the start of one
+// PowerShell process, and for Re-sync the open of the document (its checks
+// and its unpacking). The first batch of a fresh process is timed beside
+// them (processor time: this process and the PowerShell processes).
 #include <benchmark/benchmark.h>
 
 #include "bench/FirstCall.hpp"
@@ -197,6 +200,20 @@ void BM_PerDocumentFill(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PerDocumentFill)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One document: its own copy of the opened template (a temporary folder and
+// the unpacked tree copied into it), removed again when it is closed.
+void BM_PerDocumentCopy(benchmark::State& state)
+{
+    BRV::DocxPackage templ;
+    templ.Open(TheScene().templatePath, BRV::PackageMode::Template);
+    for (auto _ : state) {
+        BRV::DocxPackage copy;
+        if (!copy.OpenCopyOf(templ))
+            state.SkipWithError("copy failed");
+    }
+}
+BENCHMARK(BM_PerDocumentCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One document: the zip of its tree through PowerShell.
 void BM_PerDocumentZip(benchmark::State& state)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -136,6 +137,7 @@ PackageEdits EditPackageParts(const std::string& packageFolder, PackageMode mode
     std::int32_t counter = static_cast<std::int32_t>(std::min<std::int64_t>(highest, INT32_MAX - 1) + 1);
 
     auto& changed = edits.changed;
+    std::optional<FieldIndex> index; // made once for all the parts
     for (const std::string& part : parts) {
         std::string text;
         if (!IsPlainPartName(part))
@@ -144,8 +146,9 @@ PackageEdits EditPackageParts(const std::string& packageFolder, PackageMode mode
             text = std::move(read->second);
         else if (!ReadWholeFile((root / fs::path(part)).string(), text))
             continue;
-        std::string filled = mode == PackageMode::Template ? FillTemplatePart(text, values, counter, stats)
-                                                           : FillDocumentPart(text, values, counter, stats);
+        std::string filled = mode == PackageMode::Template
+                                 ? FillTemplatePartWithIndex(text, values, index, counter, stats)
+                                 : FillDocumentPartWithIndex(text, values, index, counter, stats);
         if (filled != text) {
             changed.emplace_back(part, std::move(filled));
             edits.wordPartChanged = true;
