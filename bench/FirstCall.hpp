@@ -5,9 +5,10 @@
 // main: started again with "--first-call=<name>", the program only sets the
 // action up, runs it once and prints its wall time and processor time (this
 // process's threads and every child process it waited for), then ends.
-// ReportFirstCalls starts such a fresh process `runs` times per action and
-// prints the fastest, the median and the slowest, with the machine's load
-// average before and after.
+// ReportFirstCalls starts such a fresh process `runs` times per action (an
+// action's `prepare`, when it has one, runs in the benchmark's own process
+// before each) and prints the fastest, the median and the slowest, with the
+// machine's load average before and after.
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
