@@ -4,14 +4,18 @@
 // zipped by the stand-in powershell.exe and put in place, the report written.
 // Re-sync refreshes 25 or 100 of them in place after every value changed.
 //
-// Goals: each batch under 3 s here; peak memory independent of the number of
-// documents (the table prints the peak after 25 and after 100 documents, this
-// process's and the largest PowerShell's). Each batch row gives the time per
+// Goals: Generate of 100 documents in 0.6 s or less on a quiet machine, the
+// first batch of a fresh process within 1.5 times a warm one; peak memory
+// independent of the number of documents (the rows give this process's peak
+// after 25 and after 100 documents). Each batch row gives the time per
 // document too. The per-document rows time the costs one document pays: the
-// fill of its parts, the zip, the start of one PowerShell process, and for
-// Re-sync the open of the document (its checks and its unpacking).
+// fill of its parts, its copy of the template, the zip, the start of one
+// PowerShell process, and for Re-sync the open of the document (its checks
+// and its unpacking). The first batch of a fresh process is timed beside
+// them (processor time: this process and the PowerShell processes).
 #include <benchmark/benchmark.h>
 
+#include "bench/FirstCallTable.hpp"
 #include "brevane/BatchCommands.hpp"
 #include "brevane/PowerShellRunner.hpp"
 #include "brevane/WordPackage.hpp"
@@ -20,6 +24,7 @@
 #include "tests/documents/Packages.hpp"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -63,15 +68,23 @@ void WriteWorkbookFor(const fs::path& path, int projects, const std::string& suf
     DocTest::WriteWorkbook(path, rows);
 }
 
+// The template and the workbooks, made once by the benchmark's own process;
+// a fresh process started for a first call finds them made.
 const Scene& TheScene()
 {
     static Scene scene = [] {
         Scene s;
         s.root = fs::temp_directory_path() / "talvero-document-batch-bench";
-        fs::remove_all(s.root);
-        fs::create_directories(s.root / "out");
         ::setenv("SystemRoot", TALVERO_BENCH_SYSTEM_ROOT, 1);
         HostApi::SetHostTable(&HostSim::FunctionTable());
+        s.templatePath = (s.root / "Report.dotx").string();
+        s.workbookA = s.root / "a.xlsx";
+        s.workbookB = s.root / "b.xlsx";
+        if (const char* made = std::getenv("TALVERO_DOCUMENT_BENCH_MADE");
+            made != nullptr && *made == '1' && fs::exists(s.templatePath))
+            return s;
+        fs::remove_all(s.root);
+        fs::create_directories(s.root / "out");
         // Five pages of ten paragraphs; four placeholders in each.
         std::vector<std::string> body;
         const std::string words = "The contractor keeps to the agreed phases and reports on the site each week; ";
@@ -81,11 +94,8 @@ const Scene& TheScene()
                 text += "{{" + FieldName(p * 4 + j) + "}} " + words;
             body.push_back(text);
         }
-        s.templatePath = (s.root / "Report.dotx").string();
         DocTest::WriteZip(s.templatePath,
                           DocTest::TemplateEntries(body, "{{Field 0}} · {{Project Number}}", "{{Field 1}}"));
-        s.workbookA = s.root / "a.xlsx";
-        s.workbookB = s.root / "b.xlsx";
         WriteWorkbookFor(s.workbookA, 100, "");
         WriteWorkbookFor(s.workbookB, 100, " (revised)");
         return s;
@@ -109,7 +119,7 @@ void CountBatch(benchmark::State& state, std::chrono::steady_clock::duration bat
     state.counters["ms_per_doc"] = ms / static_cast<double>(state.iterations()) / documents;
 }
 
-BRV::GenerateSetup GenerateFor(int projects)
+BRV::GenerateSetup GenerateFor(int projects, const std::string& folder = "out")
 {
     const Scene& s = TheScene();
     BRV::GenerateSetup setup;
@@ -117,7 +127,7 @@ BRV::GenerateSetup GenerateFor(int projects)
     setup.templates = {{s.templatePath, "Report"}};
     for (int p = 0; p < projects; ++p)
         setup.columns.push_back({p, "Project " + std::to_string(p)});
-    setup.folder = (s.root / "out").string();
+    setup.folder = (s.root / folder).string();
     return setup;
 }
 
@@ -191,6 +201,20 @@ void BM_PerDocumentFill(benchmark::State& state)
 }
 BENCHMARK(BM_PerDocumentFill)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One document: its own copy of the opened template (a temporary folder and
+// the unpacked tree copied into it), removed again when it is closed.
+void BM_PerDocumentCopy(benchmark::State& state)
+{
+    BRV::DocxPackage templ;
+    templ.Open(TheScene().templatePath, BRV::PackageMode::Template);
+    for (auto _ : state) {
+        BRV::DocxPackage copy;
+        if (!copy.OpenCopyOf(templ))
+            state.SkipWithError("copy failed");
+    }
+}
+BENCHMARK(BM_PerDocumentCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One document: the zip of its tree through PowerShell.
 void BM_PerDocumentZip(benchmark::State& state)
 {
@@ -237,4 +261,82 @@ BENCHMARK(BM_PerDocumentProcessStart)->Unit(benchmark::kMillisecond)->UseRealTim
 
 } // namespace
 
-BENCHMARK_MAIN();
+namespace {
+
+// The first batch of a fresh process: Generate of 100 documents into a folder
+// of its own; Re-sync of the 100 documents the benchmark's process made from
+// the first workbook, with the second.
+std::string FreshFolder()
+{
+    const std::string name = "first-" + std::to_string(::getpid());
+    fs::remove_all(TheScene().root / name);
+    fs::create_directories(TheScene().root / name);
+    return name;
+}
+
+BRV::ResyncSetup ResyncOf(int documents)
+{
+    const Scene& s = TheScene();
+    BRV::ResyncSetup setup;
+    setup.workbook = GS::UniString::FromUtf8(s.workbookB.string());
+    setup.folder = (s.root / "resync").string();
+    for (int p = 0; p < documents; ++p) {
+        const std::string name = "Project " + std::to_string(p) + " - Report.docx";
+        setup.documents.push_back(
+            {(s.root / "resync" / name).string(), name, {p, "Project " + std::to_string(p)}, "", false});
+    }
+    return setup;
+}
+
+void RegisterFirstCalls()
+{
+    static BRV::GenerateSetup generate;
+    BenchFirstCall::Register(
+        "generate_100",
+        [] {
+            generate = GenerateFor(100, FreshFolder());
+            return true;
+        },
+        [] {
+            const bool made = BRV::RunGenerateBatch(generate).made == 100;
+            fs::remove_all(generate.folder);
+            return made;
+        });
+    static BRV::ResyncSetup resync;
+    BenchFirstCall::Register(
+        "resync_100",
+        [] {
+            resync = ResyncOf(100);
+            return true;
+        },
+        [] { return BRV::RunResyncBatch(resync).made == 100; },
+        [] {
+            fs::remove_all(TheScene().root / "resync");
+            fs::create_directories(TheScene().root / "resync");
+            BRV::RunGenerateBatch(GenerateFor(100, "resync"));
+        });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RegisterFirstCalls();
+    if (const int code = BenchFirstCall::RunFirstCallChild(argc, argv); code >= 0)
+        return code;
+    const int firstCalls = BenchFirstCall::TakeRunsOption(argc, argv, 5);
+    const bool ownScene = std::getenv("TALVERO_DOCUMENT_BENCH_MADE") == nullptr;
+    TheScene();
+    ::setenv("TALVERO_DOCUMENT_BENCH_MADE", "1", 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (firstCalls > 0)
+        BenchFirstCall::ReportFirstCalls(firstCalls);
+    std::error_code ec;
+    if (ownScene)
+        fs::remove_all(TheScene().root, ec);
+    return 0;
+}

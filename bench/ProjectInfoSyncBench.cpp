@@ -1,19 +1,35 @@
-// Sync Project Info of one workbook column of 2,000 and of 10,000 fields into
-// a project that holds every field with another value, through the stand-in
-// host: the whole Sync command as the page runs it (read the column, match and
-// plan, apply inside the host command with the order check, write the Session
-// Report), and then each of those stages on its own, so that the table at the
-// end shows where the time goes. The workbooks are written by xlsxwriter when
-// the benchmark starts.
+// Sync Project Info as the user runs it: the Sync button of the Brevane page
+// in the stand-in host, on a workbook of 2,000 fields and 50 project columns,
+// the open project recognised by its Project Number, every field holding
+// another value. The click's handler does it all: the page's look at the
+// workbook, the column read, match and plan, the host command with the order
+// check, the Session Report, the project's entry saved in settings.json and
+// the page shown again. Beside it, the same sync's stages on their own
+// (read, match and plan, apply, report) at 2,000 and 10,000 fields, so that
+// the table at the end shows where the time goes, and the first click of a
+// fresh process. The workbooks are written by xlsxwriter when the benchmark
+// starts.
 //
-// Goals: 2,000 fields in under 100 ms; 10,000 in under 0.5 s, so matching must
-// not grow with the square of the fields (compare the two rows of the table).
+// Goals: the click at 2,000 fields in 50 ms or less on a quiet machine; the
+// stages at 10,000 fields within five times those at 2,000 (matching must not
+// grow with the square of the fields).
 #include <benchmark/benchmark.h>
 
+#include "Src/Wiring.hpp"
+#include "bench/FirstCallTable.hpp"
+#include "brevane/BrevaneModule.hpp"
+#include "brevane/BrevanePage.hpp"
 #include "brevane/ProjectInfoSync.hpp"
+#include "brevane/Settings.hpp"
+#include "brevane/ToolState.hpp"
+#include "core/Hub.hpp"
+#include "core/ToolTable.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "hostsim/FunctionTable.hpp"
 #include "hostsim/Host.hpp"
+#include "hostsim/dg/DGHost.hpp"
+#include "messages/Messages.hpp"
+#include "shell/OnePalette.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -22,11 +38,21 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
+constexpr int kProjects = 50;
+constexpr int kChosenProject = 25; // "Project 25", Project Number P-25
+constexpr std::int16_t kSyncButton = 9;
+
+// The scratch folder; a fresh process started for a first call takes its
+// parent's (and the workbooks made there).
 const std::filesystem::path& Folder()
 {
     static const std::filesystem::path folder = [] {
+        if (const char* given = std::getenv("TALVERO_SYNC_BENCH_FOLDER"); given != nullptr && *given != '\0')
+            return std::filesystem::path(given);
         std::string pattern = (std::filesystem::temp_directory_path() / "talvero-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
@@ -42,91 +68,143 @@ std::string FieldName(int i)
     return name;
 }
 
-// The workbook of `fields` rows, made once.
-std::string Workbook(int fields)
+// The workbook of `fields` rows (the first is the Project Number) and
+// `projects` columns, made once.
+std::string Workbook(int fields, int projects)
 {
-    const std::string path = (Folder() / ("fields-" + std::to_string(fields) + ".xlsx")).string();
+    const std::string path =
+        (Folder() / ("fields-" + std::to_string(fields) + "-" + std::to_string(projects) + ".xlsx")).string();
     if (std::filesystem::exists(path))
         return path;
-    const std::string script = "import sys, xlsxwriter\n"
-                               "b = xlsxwriter.Workbook(sys.argv[1], {'constant_memory': True})\n"
-                               "s = b.add_worksheet('Project Info')\n"
-                               "s.write_row(0, 0, ['Custom', 'Category', 'Field Name', 'P-1'])\n"
-                               "for i in range(int(sys.argv[2])):\n"
-                               "    s.write_row(i + 1, 0, ['Custom', 'Fields', 'Field %05d' % i, 'new value %d' % i])\n"
-                               "b.close()\n";
+    const std::string script =
+        "import sys, xlsxwriter\n"
+        "fields, projects = int(sys.argv[2]), int(sys.argv[3])\n"
+        "b = xlsxwriter.Workbook(sys.argv[1], {'constant_memory': True})\n"
+        "s = b.add_worksheet('Project Info')\n"
+        "s.write_row(0, 0, ['Custom', 'Category', 'Field Name'] + ['Project %d' % p for p in range(1, projects + 1)])\n"
+        "s.write_row(1, 0, ['', '', 'Project Number'] + ['P-%d' % p for p in range(1, projects + 1)])\n"
+        "for i in range(fields - 1):\n"
+        "    s.write_row(i + 2, 0, ['Custom', 'Fields', 'Field %05d' % i] +\n"
+        "                ['new value %d of %d' % (i, p) for p in range(1, projects + 1)])\n"
+        "b.close()\n";
     const std::filesystem::path scriptFile = Folder() / "make.py";
     std::FILE* out = std::fopen(scriptFile.c_str(), "w");
     std::fputs(script.c_str(), out);
     std::fclose(out);
-    const std::string command =
-        "/usr/bin/python3 '" + scriptFile.string() + "' '" + path + "' " + std::to_string(fields);
+    const std::string command = "/usr/bin/python3 '" + scriptFile.string() + "' '" + path + "' " +
+                                std::to_string(fields) + " " + std::to_string(projects);
     if (std::system(command.c_str()) != 0)
         std::abort();
     return path;
 }
 
-// A project whose group "Fields" holds every field with an old value.
+// A project whose group "Fields" holds every custom field with an old value,
+// numbered like the chosen column.
 HostSim::ProjectInfoModel ProjectWith(int fields)
 {
     HostSim::ProjectInfoModel info = HostSim::StandardProjectInfo();
+    for (HostSim::InfoGroup& group : info.groups)
+        for (HostSim::InfoField& field : group.fields)
+            if (field.name == "Project Number")
+                field.value = "P-" + std::to_string(kChosenProject);
     HostSim::InfoGroup group{info.NewGuid(), "Fields", {}};
-    for (int i = 0; i < fields; ++i)
+    for (int i = 0; i < fields - 1; ++i)
         group.fields.push_back({info.NewGuid(), FieldName(i), "old value", "", false, false});
     info.groups.push_back(std::move(group));
     return info;
 }
 
-void FreshHost(const HostSim::ProjectInfoModel& info)
+// The stand-in host with the add-on's palette wired as the add-on wires it,
+// the Brevane module started and its page shown on the linked workbook.
+BRV::BRVPage* ShowBrevanePage(const std::string& book, const HostSim::ProjectInfoModel& info)
 {
+    ::setenv("APPDATA", (Folder() / ("appdata-" + std::to_string(::getpid()))).c_str(), 1);
+    Src::WireComponents();
     HostSim::ResetHost();
+    std::string error;
+    if (!HostSim::TheHost().resources.AddFolder(std::string(TALVERO_BENCH_SOURCE_DIR) + "/resources", &error)) {
+        std::fprintf(stderr, "resources: %s\n", error.c_str());
+        return nullptr;
+    }
     HostApi::SetHostTable(&HostSim::FunctionTable());
+    Messages::SuspendDailyCheckForTesting(true); // no feed check from the palette
     HostSim::TheHost().project.info = info;
+    HostSim::TheHost().project.filePath = "/projects/Bench.pln";
+    Core::InstallHub();
+    BRV::BrevaneModuleInstance().Start();
+    BRV::BRVSettings::Instance().workbooks = {book};
+    bool flag = false;
+    Shell::PaletteControl(Shell::PaletteReferenceId(), APIPalMsg_OpenPalette, reinterpret_cast<std::intptr_t>(&flag));
+    Shell::ThePalette()->ShowToolPage(Core::Brevane);
+    return dynamic_cast<BRV::BRVPage*>(Shell::ThePalette()->PageAt(3));
 }
 
-struct Stages {
-    double read = 0, plan = 0, apply = 0, report = 0;
-};
-std::map<int, Stages> stages;
+// The click, and whether it synced every field of the chosen column.
+bool ClickSync(BRV::BRVPage& page, int fields)
+{
+    const std::string refused = DGHost::Click(page, kSyncButton);
+    const BRV::BRVToolState& state = BRV::ToolState();
+    return refused.empty() && state.lastSyncDone && state.updated == fields - 1 &&
+           BRV::BRVSettings::Instance().FindProject("number:P-" + std::to_string(kChosenProject)) != nullptr;
+}
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The Sync command as the page calls it.
-void BM_SyncProjectInfo(benchmark::State& state)
+// The Sync button's click, the project's values put back before each one.
+void BM_SyncButton(benchmark::State& state)
 {
     const int fields = static_cast<int>(state.range(0));
-    const std::string book = Workbook(fields);
+    const std::string book = Workbook(fields, kProjects);
     const HostSim::ProjectInfoModel info = ProjectWith(fields);
-    for (auto _ : state) {
-        state.PauseTiming();
-        FreshHost(info);
-        state.ResumeTiming();
-        const BRV::SyncResult result = BRV::SyncProjectInfo(book, 0, "P-1", {});
-        if (!result.done || result.updated != fields)
-            state.SkipWithError("the sync did not update every field");
+    BRV::BRVPage* page = ShowBrevanePage(book, info);
+    if (page == nullptr) {
+        state.SkipWithError("no Brevane page");
+        return;
     }
-    state.SetItemsProcessed(state.iterations() * fields);
+    double fastest = 1e9;
+    for (auto _ : state) {
+        HostSim::TheHost().project.info = info;
+        const auto start = std::chrono::steady_clock::now();
+        const bool synced = ClickSync(*page, fields);
+        const double s = Seconds(start);
+        state.SetIterationTime(s);
+        fastest = std::min(fastest, s);
+        if (!synced) {
+            state.SkipWithError("the click did not sync every field");
+            break;
+        }
+    }
+    state.counters["fastest_ms"] = fastest * 1e3;
 }
+BENCHMARK(BM_SyncButton)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
-// The same stages one by one, each timed on its own.
+struct Stages {
+    double read = 0, plan = 0, apply = 0, report = 0;
+};
+std::map<int, Stages> stages;
+
+// The stages of the same sync one by one, each timed on its own.
 void BM_SyncStages(benchmark::State& state)
 {
     const int fields = static_cast<int>(state.range(0));
-    const std::string book = Workbook(fields);
+    const std::string book = Workbook(fields, kProjects);
     const HostSim::ProjectInfoModel info = ProjectWith(fields);
+    const std::string title = "Project " + std::to_string(kChosenProject);
     Stages best{1e9, 1e9, 1e9, 1e9};
     for (auto _ : state) {
         state.PauseTiming();
-        FreshHost(info);
+        HostSim::ResetHost();
+        HostApi::SetHostTable(&HostSim::FunctionTable());
+        HostSim::TheHost().project.info = info;
         state.ResumeTiming();
         std::vector<BRV::ProjectInfoField> rows;
         std::vector<std::string> duplicates, warnings;
         std::string message;
         auto t = std::chrono::steady_clock::now();
-        BRV::ReadProjectColumn(book, 0, "P-1", rows, duplicates, warnings, message);
+        BRV::ReadProjectColumn(book, kChosenProject - 1, title, rows, duplicates, warnings, message);
         best.read = std::min(best.read, Seconds(t));
         t = std::chrono::steady_clock::now();
         BRV::SyncPlan plan;
@@ -139,31 +217,52 @@ void BM_SyncStages(benchmark::State& state)
                           [&] { return BRV::ApplyProjectInfoChanges(plan, report, rows); });
         best.apply = std::min(best.apply, Seconds(t));
         t = std::chrono::steady_clock::now();
-        BRV::WriteSyncReport(report, "P-1");
+        BRV::WriteSyncReport(report, title);
         best.report = std::min(best.report, Seconds(t));
-        if (report.updatedFields.size() != static_cast<std::size_t>(fields))
+        if (report.updatedFields.size() != static_cast<std::size_t>(fields - 1))
             state.SkipWithError("the stages did not update every field");
     }
     stages[fields] = best;
 }
-
-BENCHMARK(BM_SyncProjectInfo)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SyncStages)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The first click of a fresh process, the page shown before it.
+struct FirstClick {
+    BRV::BRVPage* page = nullptr;
+};
+FirstClick firstClick;
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     setenv("LC_ALL", "en_US.UTF-8", 1);
+    BenchFirstCall::Register(
+        "sync_button_2000",
+        [] {
+            firstClick.page = ShowBrevanePage(Workbook(2000, kProjects), ProjectWith(2000));
+            return firstClick.page != nullptr;
+        },
+        [] { return ClickSync(*firstClick.page, 2000); });
+    if (const int code = BenchFirstCall::RunFirstCallChild(argc, argv); code >= 0)
+        return code; // the workbook stays for the next fresh process
+    const int firstCalls = BenchFirstCall::TakeRunsOption(argc, argv, 5);
+    const bool ownFolder = std::getenv("TALVERO_SYNC_BENCH_FOLDER") == nullptr;
+    ::setenv("TALVERO_SYNC_BENCH_FOLDER", Folder().c_str(), 1);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nSync Project Info, fastest of five runs of each stage (ms):\n");
+    std::printf("\nSync Project Info of one column of %d, fastest of five runs of each stage (ms):\n", kProjects);
     std::printf("%8s %10s %12s %10s %10s %10s\n", "fields", "read", "match+plan", "apply", "report", "sum");
     for (const auto& [fields, s] : stages)
         std::printf("%8d %10.1f %12.1f %10.1f %10.1f %10.1f\n", fields, s.read * 1e3, s.plan * 1e3, s.apply * 1e3,
                     s.report * 1e3, (s.read + s.plan + s.apply + s.report) * 1e3);
+    if (firstCalls > 0)
+        BenchFirstCall::ReportFirstCalls(firstCalls);
     std::error_code ec;
-    std::filesystem::remove_all(Folder(), ec);
+    if (ownFolder)
+        std::filesystem::remove_all(Folder(), ec);
     return 0;
 }

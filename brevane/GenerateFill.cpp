@@ -437,6 +437,13 @@ bool MayHoldPlaceholder(std::string_view part)
 std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
                              FillStats& stats)
 {
+    std::optional<FieldIndex> index;
+    return FillTemplatePartWithIndex(part, fields, index, counter, stats);
+}
+
+std::string FillTemplatePartWithIndex(const std::string& part, const std::vector<FieldValue>& fields,
+                                      std::optional<FieldIndex>& indexOf, std::int32_t& counter, FillStats& stats)
+{
     if (!MayHoldPlaceholder(part)) {
         return part; // nothing to fill: no index, no scan
     }
@@ -446,7 +453,10 @@ std::string FillTemplatePart(const std::string& part, const std::vector<FieldVal
         stats.unreadableParts += markup == WordMarkup::Unreadable ? 1 : 0;
         return part;
     }
-    const FieldIndex index = BuildFieldIndex(fields);
+    if (!indexOf) {
+        indexOf.emplace(BuildFieldIndex(fields));
+    }
+    const FieldIndex& index = *indexOf;
     const std::string merged = MergeSplitPlaceholders(part, index, stats, names);
     std::string result = ReplacePlaceholders(merged, fields, index, counter, stats, names);
     CollectLeftoverPlaceholders(result, index, stats, names);

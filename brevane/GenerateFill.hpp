@@ -8,6 +8,7 @@
 #include "brevane/XmlPartCheck.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -117,6 +118,10 @@ void InsertFieldNames(std::set<std::string>& names, const FieldIndex& index, con
 // unreadable is returned as it is and counted in `unreadableParts`.
 std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
                              FillStats& stats);
+// The same for each part of one document, the index of `fields` made at the
+// first part that needs it and kept in `index` for the others.
+std::string FillTemplatePartWithIndex(const std::string& part, const std::vector<FieldValue>& fields,
+                                      std::optional<FieldIndex>& index, std::int32_t& counter, FillStats& stats);
 
 // Whether the part may hold a placeholder: a "{{", or braces cut apart by tags.
 bool MayHoldPlaceholder(std::string_view part);

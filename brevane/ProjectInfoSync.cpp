@@ -6,6 +6,7 @@
 #include "host/dg/Alerts.hpp"
 #include "platform/Locale.hpp"
 
+#include <map>
 #include <set>
 #include <unordered_set>
 
@@ -159,9 +160,10 @@ void PlanFieldValue(SyncPlan& plan, SyncReport& report, const ProjectInfoField& 
 void ReportRenamedGroups(const SyncPlan& plan, SyncReport& report, const std::vector<ProjectInfoField>& rows)
 {
     std::set<std::string> seen;
+    std::set<std::string> looked; // Categories already looked at, as written
     for (const ProjectInfoField& row : rows) {
         GS::Guid standard;
-        if (row.category.empty() || !StandardGroupGuid(row.category, standard)) {
+        if (row.category.empty() || !looked.insert(row.category).second || !StandardGroupGuid(row.category, standard)) {
             continue;
         }
         const std::string key = ApproximateFieldKey(row.category);
@@ -449,6 +451,7 @@ GSErrCode ApplyProjectInfoChanges(SyncPlan& plan, SyncReport& report, const std:
             creationOfRow[static_cast<std::size_t>(creation.rowIndex)] = &creation;
         }
         std::vector<FieldPlacement> placements;
+        std::map<std::string, GroupMatch> groupOfCategory; // the tree does not change here
         for (std::size_t i = 0; i < rows.size(); ++i) {
             FieldPlacement placement;
             if (plan.rowMatches[i].matched) {
@@ -459,7 +462,12 @@ GSErrCode ApplyProjectInfoChanges(SyncPlan& plan, SyncReport& report, const std:
                 continue;
             }
             if (!rows[i].category.empty()) {
-                const GroupMatch g = MatchGroup(plan.tree.groups, rows[i].category);
+                auto known = groupOfCategory.find(rows[i].category);
+                if (known == groupOfCategory.end()) {
+                    known =
+                        groupOfCategory.emplace(rows[i].category, MatchGroup(plan.tree.groups, rows[i].category)).first;
+                }
+                const GroupMatch& g = known->second;
                 if (g.found) {
                     placement.groupGuid = plan.tree.groups[g.groupIndex].guid;
                     placement.hasGroup = true;

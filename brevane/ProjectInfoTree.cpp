@@ -27,8 +27,29 @@ constexpr Fold kFolds[] = {
 };
 static_assert(std::size(kFolds) == 48);
 
+bool IsAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The library's lower-casing and case folding give what ASCII lower-casing
+// gives for ASCII text, the usual case, which is done here without the
+// round trip through the library.
+std::string LowerCased(const std::string& text)
+{
+    return IsAscii(text) ? Core::AsciiLower(text) : Platform::Utf8LowerCase(text);
+}
+
+std::string CaseFolded(const std::string& text)
+{
+    return IsAscii(text) ? Core::AsciiLower(text) : Platform::Utf8CaseFold(text);
+}
+
 char FoldedLetter(char32_t cp)
 {
+    if (cp < 0x80) {
+        return 0;
+    }
     for (const Fold& fold : kFolds) {
         if (fold.cp == cp) {
             return fold.letter;
@@ -100,7 +121,7 @@ ProjectInfoTree ReadProjectInfoTree()
 
 std::string ApproximateFieldKey(const std::string& text)
 {
-    const std::string lower = Platform::Utf8LowerCase(text);
+    const std::string lower = LowerCased(text);
     std::string key;
     key.reserve(lower.size());
     bool pendingSpace = false;
@@ -131,7 +152,7 @@ std::string ApproximateFieldKey(const std::string& text)
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b)
 {
-    return a == b || Platform::Utf8CaseFold(a) == Platform::Utf8CaseFold(b);
+    return a == b || CaseFolded(a) == CaseFolded(b);
 }
 
 SyncMatch MatchExcelField(const std::vector<TreeField>& fields, const std::vector<std::string>& keys,
@@ -157,8 +178,8 @@ SyncMatch MatchExcelField(const std::vector<TreeField>& fields, const std::vecto
         }
         return count > 0;
     };
-    const std::string folded = Platform::Utf8CaseFold(name);
-    if (pick([&](std::size_t i) { return Platform::Utf8CaseFold(fields[i].name) == folded; }, MatchKind::CaseDiffers)) {
+    const std::string folded = CaseFolded(name);
+    if (pick([&](std::size_t i) { return CaseFolded(fields[i].name) == folded; }, MatchKind::CaseDiffers)) {
         return match;
     }
     const std::string key = ApproximateFieldKey(name);
@@ -175,7 +196,7 @@ FieldMatcher::FieldMatcher(const std::vector<TreeField>& fields, const std::vect
     std::vector<Entry> approximate;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         exact.push_back({fields[i].name, i});
-        folded.push_back({Platform::Utf8CaseFold(fields[i].name), i});
+        folded.push_back({CaseFolded(fields[i].name), i});
         approximate.push_back({keys[i], i});
     }
     exact_ = Sorted(std::move(exact));
@@ -206,7 +227,7 @@ SyncMatch FieldMatcher::Match(const std::string& name) const
     if (const auto [from, to] = Range(exact_, name); from < to) {
         return {MatchKind::Exact, exact_[from].index};
     }
-    if (const auto [from, to] = Range(folded_, Platform::Utf8CaseFold(name)); from < to) {
+    if (const auto [from, to] = Range(folded_, CaseFolded(name)); from < to) {
         return to - from == 1 ? SyncMatch{MatchKind::CaseDiffers, folded_[from].index}
                               : SyncMatch{MatchKind::Ambiguous, 0};
     }
@@ -243,10 +264,17 @@ GroupMatch MatchGroup(const std::vector<TreeGroup>& groups, const std::string& c
 
 bool StandardGroupGuid(const std::string& text, GS::Guid& guid)
 {
+    static const std::array<std::string, std::size(kStandardGroups)> keys = [] {
+        std::array<std::string, std::size(kStandardGroups)> out;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] = ApproximateFieldKey(kStandardGroups[i].name);
+        }
+        return out;
+    }();
     const std::string key = ApproximateFieldKey(text);
-    for (const StandardGroup& group : kStandardGroups) {
-        if (ApproximateFieldKey(group.name) == key) {
-            guid = *GS::Guid::FromString(group.guid);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == key) {
+            guid = *GS::Guid::FromString(kStandardGroups[i].guid);
             return true;
         }
     }
@@ -267,7 +295,7 @@ std::set<std::string> FoldedSet(std::initializer_list<std::string> names)
 
 bool InFoldedSet(const std::set<std::string>& set, const std::string& name)
 {
-    return set.count(Platform::Utf8CaseFold(name)) != 0;
+    return set.count(CaseFolded(name)) != 0;
 }
 
 } // namespace

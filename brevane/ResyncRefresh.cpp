@@ -564,6 +564,13 @@ std::string RefreshBookmarks(const std::string& part, const std::vector<FieldVal
 std::string FillDocumentPart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
                              FillStats& stats)
 {
+    std::optional<FieldIndex> index;
+    return FillDocumentPartWithIndex(part, fields, index, counter, stats);
+}
+
+std::string FillDocumentPartWithIndex(const std::string& part, const std::vector<FieldValue>& fields,
+                                      std::optional<FieldIndex>& indexOf, std::int32_t& counter, FillStats& stats)
+{
     // Each step is skipped where it can't apply, and no step copies the part
     // only to hand it on.
     const PartMarks marks = ReadPartMarks(part);
@@ -577,7 +584,10 @@ std::string FillDocumentPart(const std::string& part, const std::vector<FieldVal
         stats.unreadableParts += markup == WordMarkup::Unreadable ? 1 : 0;
         return part;
     }
-    const FieldIndex index = BuildFieldIndex(fields);
+    if (!indexOf) {
+        indexOf.emplace(BuildFieldIndex(fields));
+    }
+    const FieldIndex& index = *indexOf;
     std::string merged;
     if (placeholders) {
         merged = MergeSplitPlaceholders(part, index, stats, names);

@@ -22,6 +22,10 @@ struct FieldBookmark {
 // Refresh, then fill new placeholders; counts the part in `changedParts` when changed.
 std::string FillDocumentPart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
                              FillStats& stats);
+// The same for each part of one document, the index of `fields` made at the
+// first part that needs it and kept in `index` for the others.
+std::string FillDocumentPartWithIndex(const std::string& part, const std::vector<FieldValue>& fields,
+                                      std::optional<FieldIndex>& index, std::int32_t& counter, FillStats& stats);
 
 std::string RefreshBookmarks(const std::string& part, const std::vector<FieldValue>& fields, const FieldIndex& index,
                              FillStats& stats, const WordNames& names = StandardWordNames());

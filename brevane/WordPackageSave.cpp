@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -38,10 +42,9 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 bool StartsWithZipHeader(const fs::path& file)
 {
-    std::string bytes;
-    if (!ReadWholeFile(file.string(), bytes))
-        return false;
-    return bytes.size() >= 4 && bytes.compare(0, 4, std::string("PK\x03\x04", 4)) == 0;
+    char head[4] = {};
+    std::ifstream in(file, std::ios::binary);
+    return in.read(head, sizeof head) && std::string_view(head, sizeof head) == std::string_view("PK\x03\x04", 4);
 }
 
 // The first free name in the backup folder: the file name, then "stem (n)ext".
@@ -116,8 +119,10 @@ PackageEdits EditPackageParts(const std::string& packageFolder, PackageMode mode
     if (parts.empty())
         parts.push_back("word/document.xml");
 
-    // The first bookmark id, and every id the document already uses.
+    // The first bookmark id, and every id the document already uses. The
+    // texts read here are kept for the fill, so that no part is read twice.
     std::int64_t highest = 0;
+    std::map<std::string, std::string> wordTexts; // by part name
     std::error_code ec;
     for (fs::directory_iterator it(root / "word", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         if (it->path().extension() != ".xml" || !it->is_regular_file(ec))
@@ -127,16 +132,23 @@ PackageEdits EditPackageParts(const std::string& packageFolder, PackageMode mode
             continue;
         highest = std::max({highest, MaxBookmarkSuffix(text), MaxWordElementId(text)});
         NoteWordIds(text, stats);
+        wordTexts.emplace("word/" + it->path().filename().string(), std::move(text));
     }
     std::int32_t counter = static_cast<std::int32_t>(std::min<std::int64_t>(highest, INT32_MAX - 1) + 1);
 
     auto& changed = edits.changed;
+    std::optional<FieldIndex> index; // made once for all the parts
     for (const std::string& part : parts) {
         std::string text;
-        if (!IsPlainPartName(part) || !ReadWholeFile((root / fs::path(part)).string(), text))
+        if (!IsPlainPartName(part))
             continue;
-        std::string filled = mode == PackageMode::Template ? FillTemplatePart(text, values, counter, stats)
-                                                           : FillDocumentPart(text, values, counter, stats);
+        if (const auto read = wordTexts.find(part); read != wordTexts.end())
+            text = std::move(read->second);
+        else if (!ReadWholeFile((root / fs::path(part)).string(), text))
+            continue;
+        std::string filled = mode == PackageMode::Template
+                                 ? FillTemplatePartWithIndex(text, values, index, counter, stats)
+                                 : FillDocumentPartWithIndex(text, values, index, counter, stats);
         if (filled != text) {
             changed.emplace_back(part, std::move(filled));
             edits.wordPartChanged = true;
@@ -231,6 +243,7 @@ SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const Docume
     // the next run removes.
     const fs::path targetPath(target);
     const fs::path temporary = TemporaryNameOf(targetPath);
+    const bool replacing = fs::exists(fs::symlink_status(targetPath, ec));
     std::error_code copyError;
     fs::copy_file(packed, temporary, fs::copy_options::overwrite_existing, copyError);
     StepDone("copied beside the target", temporary);
@@ -246,7 +259,7 @@ SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const Docume
         return result;
     }
 
-    if (fs::exists(fs::symlink_status(targetPath, ec))) {
+    if (replacing) {
         const fs::path folder = targetPath.parent_path() / "BRV Backups" / BackupDateText();
         std::error_code backupError;
         fs::create_directories(folder, backupError);

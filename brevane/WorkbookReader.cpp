@@ -8,6 +8,7 @@
 #include "xl/Book.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 namespace BRV {
@@ -76,7 +77,66 @@ void WorkbookReader::CloseWorkbook()
     rows_ = {};
 }
 
-bool WorkbookReader::OpenWorkbook(const std::string& path)
+namespace {
+
+// The sheet the reader reads: the first named "Project Info", else the first.
+std::int32_t ChosenSheet(const std::vector<std::string>& names)
+{
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (EqualsNoCase(TrimText(names[i]), "Project Info")) {
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    return names.empty() ? -1 : 0;
+}
+
+} // namespace
+
+void WorkbookReader::FindHeaders(const XL::Sheet* of)
+{
+    headerRow = 0;
+    fieldNameColumn = customColumn = categoryColumn = -1;
+    for (std::int32_t c = 0; of != nullptr && c < of->LastCol(); ++c) {
+        const std::string t = TrimText(CellText(of, 0, c));
+        if (t.empty()) {
+            continue;
+        }
+        if (fieldNameColumn == -1 && EqualsNoCase(t, "Field Name")) {
+            fieldNameColumn = c;
+        } else if (customColumn == -1 && EqualsNoCase(t, "Custom")) {
+            customColumn = c;
+        } else if (categoryColumn == -1 && EqualsNoCase(t, "Category")) {
+            categoryColumn = c;
+        }
+    }
+}
+
+std::optional<std::vector<bool>> WorkbookReader::ColumnsOf(const XL::Sheet& firstRow, std::int32_t project)
+{
+    FindHeaders(&firstRow);
+    if (fieldNameColumn == -1) {
+        return std::nullopt;
+    }
+    const XL::Sheet* const read = sheet;
+    sheet = &firstRow;
+    const std::int32_t projects = static_cast<std::int32_t>(WorkbookProjectColumns().size());
+    sheet = read;
+    if (project >= projects) {
+        return std::nullopt;
+    }
+    std::vector<bool> keep(static_cast<std::size_t>(fieldNameColumn + project + 2), false);
+    for (const std::int32_t c : {fieldNameColumn, customColumn, categoryColumn, fieldNameColumn + project + 1}) {
+        if (c >= 0) {
+            if (static_cast<std::size_t>(c) >= keep.size()) {
+                keep.resize(static_cast<std::size_t>(c) + 1, false);
+            }
+            keep[static_cast<std::size_t>(c)] = true;
+        }
+    }
+    return keep;
+}
+
+bool WorkbookReader::OpenWorkbook(const std::string& path, std::int32_t onlyProject)
 {
     CloseWorkbook();
     book = XL::CreateXmlBook();
@@ -85,44 +145,36 @@ bool WorkbookReader::OpenWorkbook(const std::string& path)
         return false;
     }
     formatContext = LocaleNumberFormatContext();
+    if (onlyProject >= 0) {
+        // Below the header row, only the columns that project's rows are read from.
+        book->SetColumnChoice([this, onlyProject](std::int32_t index, const std::vector<std::string>& names,
+                                                  const XL::Sheet& firstRow) -> std::optional<std::vector<bool>> {
+            if (index != ChosenSheet(names)) {
+                return std::vector<bool>{};
+            }
+            return ColumnsOf(firstRow, onlyProject);
+        });
+    }
     if (!book->Load(path)) {
         error = kLoadFailed;
         book->Release();
         book = nullptr;
         return false;
     }
-    std::int32_t chosen = -1;
+    std::vector<std::string> names;
     for (std::int32_t i = 0; i < book->SheetCount(); ++i) {
         const char* name = book->GetSheetName(i);
-        if (name != nullptr && EqualsNoCase(TrimText(name), "Project Info")) {
-            chosen = i;
-            break;
-        }
+        names.emplace_back(name != nullptr ? name : "");
     }
-    if (chosen < 0 && book->SheetCount() > 0) {
-        chosen = 0;
-    }
+    const std::int32_t chosen = ChosenSheet(names);
     sheet = chosen < 0 ? nullptr : book->GetSheet(chosen);
-    if (sheet != nullptr) {
-        headerRow = 0;
-        fieldNameColumn = customColumn = categoryColumn = -1;
-        for (std::int32_t c = 0; c < sheet->LastCol(); ++c) {
-            const std::string t = TrimText(CellText(sheet, 0, c));
-            if (t.empty()) {
-                continue;
-            }
-            if (fieldNameColumn == -1 && EqualsNoCase(t, "Field Name")) {
-                fieldNameColumn = c;
-            } else if (customColumn == -1 && EqualsNoCase(t, "Custom")) {
-                customColumn = c;
-            } else if (categoryColumn == -1 && EqualsNoCase(t, "Category")) {
-                categoryColumn = c;
-            }
-        }
-        if (fieldNameColumn != -1) {
-            error.clear();
-            return true;
-        }
+    if (sheet != nullptr && sheet->ColumnChoiceMissed()) {
+        return OpenWorkbook(path); // the header row came late: read the whole sheet
+    }
+    FindHeaders(sheet);
+    if (sheet != nullptr && fieldNameColumn != -1) {
+        error.clear();
+        return true;
     }
     sheet = nullptr;
     fieldNameColumn = -1;
@@ -275,7 +327,7 @@ bool ReadProjectColumn(const std::string& path, std::int32_t columnIndex, const 
 {
     Report("Opening Excel file: " + path, false);
     WorkbookReader reader;
-    if (!reader.OpenWorkbook(path)) {
+    if (!reader.OpenWorkbook(path, columnIndex)) {
         message = reader.error;
         Report(message, true);
         return false;

@@ -6,6 +6,7 @@
 #include "brevane/NumberFormat.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,8 +40,11 @@ public:
     WorkbookReader& operator=(const WorkbookReader&) = delete;
 
     // Opens the workbook (UTF-8 path) and finds sheet and headers; false with
-    // `error` set on failure.
-    bool OpenWorkbook(const std::string& path);
+    // `error` set on failure. With `onlyProject` (0 first), the sheet's rows
+    // below the header are read in the columns that project's fields need
+    // alone (Field Name, Custom, Category and its own): the other columns
+    // then read as empty.
+    bool OpenWorkbook(const std::string& path, std::int32_t onlyProject = -1);
     void CloseWorkbook();
 
     // The text of one cell as Excel shows it; "" without a sheet or for empty,
@@ -67,6 +71,11 @@ public:
     std::vector<std::string> warnings;
 
 private:
+    // The headers of the sheet's first row.
+    void FindHeaders(const XL::Sheet* of);
+    // The columns to keep of a sheet whose first row is read, for one project.
+    std::optional<std::vector<bool>> ColumnsOf(const XL::Sheet& firstRow, std::int32_t project);
+
     // The rows every project column shares (names, categories, kinds, the
     // duplicates and warnings), worked out once for the sheet and columns they
     // were read with, so that reading every column reads them once.

@@ -3,8 +3,10 @@
 // memory, its sheets in workbook order, and per cell its kind, value and
 // number-format id. Text in and out is UTF-8. A book belongs to one thread.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +78,12 @@ public:
     bool NumFormatIdOf(const Cell& cell, std::int32_t& id) const;
 
     bool IsChartSheet() const { return chart_; }
+    // Whether a column choice (Book::SetColumnChoice) left cells of this
+    // sheet out, and whether it had to be given up: a cell of the first row
+    // came after a later row's, so the choice may have missed a column, and
+    // the cells of the columns left out until then are missing.
+    bool ColumnsLeftOut() const { return columnsLeftOut_; }
+    bool ColumnChoiceMissed() const { return choiceMissed_; }
 
 private:
     friend class BookLoader;
@@ -103,7 +111,18 @@ private:
     // While loading: whether a cell came out of order, and then each cell's row.
     bool unordered_ = false;
     std::vector<std::int32_t> rowOfCell_;
+    bool columnsLeftOut_ = false;
+    bool choiceMissed_ = false;
 };
+
+// Which columns a load keeps of a sheet below its first row, chosen once the
+// first row is read: given the sheet's index, the names of every sheet and
+// the sheet with its first row, true at the index of each column to keep (a
+// column past the end is left out), or nullopt to keep every column. Cells
+// left out are counted against the limits all the same; every cell of the
+// first row is kept.
+using ColumnChoice = std::function<std::optional<std::vector<bool>>(
+    std::int32_t sheet, const std::vector<std::string>& sheetNames, const Sheet& firstRow)>;
 
 // Limits of what a load accepts.
 struct Limits {
@@ -127,6 +146,7 @@ public:
     bool Load(const std::string& path);
     bool LoadBytes(const std::string& bytes); // the same from the file's bytes
     void SetLimits(const Limits& limits) { limits_ = limits; }
+    void SetColumnChoice(ColumnChoice choice) { columnChoice_ = std::move(choice); }
 
     std::int32_t SheetCount() const { return static_cast<std::int32_t>(sheets_.size()); }
     // Null when the index is out of range.
@@ -149,6 +169,7 @@ private:
     bool LoadFrom(class ZipPackage& package);
 
     Limits limits_;
+    ColumnChoice columnChoice_;
     std::string error_;
     bool date1904_ = false;
     std::vector<std::string> names_;

@@ -261,9 +261,13 @@ bool BookLoader::ParsePart(const std::string& name, XmlHandler& handler, const s
     return true;
 }
 
-bool BookLoader::LoadSheet(Sheet& sheet, const std::string& part)
+bool BookLoader::LoadSheet(Sheet& sheet, const std::string& part, std::int32_t index,
+                           const std::vector<std::string>& names)
 {
     SheetLoader loader(book_, sheet, cells_, book_.limits_.maxCells);
+    if (book_.columnChoice_) {
+        loader.choose = [&](const Sheet& firstRow) { return book_.columnChoice_(index, names, firstRow); };
+    }
     // Room for the cells the part can hold at most as written by the usual
     // programs (a number cell takes some 20 bytes), so that they are not moved
     // as they arrive; room not filled is never touched.
@@ -340,6 +344,10 @@ bool BookLoader::Run()
     }
     book_.sharedCount_ = book_.strings_.Count();
 
+    std::vector<std::string> names;
+    for (const auto& entry : workbook.sheets) {
+        names.push_back(entry.name);
+    }
     for (const auto& entry : workbook.sheets) {
         const auto rel = rels.byId.find(entry.relId);
         if (rel == rels.byId.end() || rel->second.external) {
@@ -351,7 +359,7 @@ bool BookLoader::Run()
         const std::string part = ResolvePartTarget(workbookPart, rel->second.target);
         if (EndsWith(rel->second.type, "/chartsheet")) {
             sheet->chart_ = true;
-        } else if (!LoadSheet(*sheet, part)) {
+        } else if (!LoadSheet(*sheet, part, static_cast<std::int32_t>(book_.sheets_.size()), names)) {
             return false;
         }
         book_.names_.push_back(entry.name);

@@ -24,7 +24,7 @@ private:
     // it first; when the part is not plain, `rewind` undoes what the handler
     // built and expat reads the part again.
     bool ParsePart(const std::string& name, class XmlHandler& handler, const std::function<void()>& rewind = {});
-    bool LoadSheet(Sheet& sheet, const std::string& part);
+    bool LoadSheet(Sheet& sheet, const std::string& part, std::int32_t index, const std::vector<std::string>& names);
 
     Book& book_;
     ZipPackage& package_;

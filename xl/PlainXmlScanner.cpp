@@ -37,14 +37,25 @@ constexpr std::array<std::uint8_t, 256> MakeTextClasses()
 }
 constexpr std::array<std::uint8_t, 256> kTextClasses = MakeTextClasses();
 
-bool IsNameStart(char c)
+constexpr bool IsNameStart(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
 }
 
+constexpr std::array<bool, 256> MakeNameChars()
+{
+    std::array<bool, 256> chars{};
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        chars[static_cast<std::size_t>(b)] = IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    }
+    return chars;
+}
+constexpr std::array<bool, 256> kNameChars = MakeNameChars();
+
 bool IsNameChar(char c)
 {
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    return kNameChars[static_cast<std::uint8_t>(c)];
 }
 
 bool IsSpace(char c)

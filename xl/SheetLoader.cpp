@@ -38,15 +38,6 @@ void SheetLoader::Start(std::string_view local, const std::vector<XmlAttribute>&
         inValue_ = inInline_ = false;
         type_ = ValueType::Number;
         style_ = -1;
-        if (const auto* t = FindAttribute(a, "t")) {
-            type_ = TypeOf(*t);
-        }
-        if (const auto* s = FindAttribute(a, "s")) {
-            std::int64_t v = 0;
-            if (ParseInt(*s, v) && v >= 0 && v < 0x7FFFFFFF) {
-                style_ = static_cast<std::int32_t>(v);
-            }
-        }
         if (row_ < 0) {
             row_ = 0;
         }
@@ -64,6 +55,19 @@ void SheetLoader::Start(std::string_view local, const std::vector<XmlAttribute>&
         }
         row_ = cellRow;
         col_ = cellCol;
+        skipped_ = LeftOut(cellRow, cellCol);
+        if (skipped_) {
+            return; // its kind and format don't matter
+        }
+        if (const auto* t = FindAttribute(a, "t")) {
+            type_ = TypeOf(*t);
+        }
+        if (const auto* s = FindAttribute(a, "s")) {
+            std::int64_t v = 0;
+            if (ParseInt(*s, v) && v >= 0 && v < 0x7FFFFFFF) {
+                style_ = static_cast<std::int32_t>(v);
+            }
+        }
     } else if (inCell_ && local == "v") {
         inValue_ = true;
     } else if (inCell_ && local == "is") {
@@ -91,7 +95,9 @@ void SheetLoader::End(std::string_view local)
 
 void SheetLoader::Text(std::string_view text)
 {
-    if (inValue_) {
+    if (skipped_) {
+        return;
+    } else if (inValue_) {
         value_.append(text);
     } else if (inInline_) {
         inlineText_.Text(text);
@@ -101,11 +107,41 @@ void SheetLoader::Text(std::string_view text)
 void SheetLoader::Rewind()
 {
     abort.clear();
+    chosen_ = skipped_ = false;
+    keep_.reset();
+    sheet_.columnsLeftOut_ = sheet_.choiceMissed_ = false;
     inData_ = inCell_ = inValue_ = inInline_ = false;
     row_ = col_ = style_ = -1;
     type_ = ValueType::Number;
     value_.clear();
     inlineText_ = RichTextCollector{};
+}
+
+bool SheetLoader::LeftOut(std::int32_t row, std::int32_t col)
+{
+    if (!choose) {
+        return false;
+    }
+    if (row == 0) {
+        if (chosen_ && keep_) {
+            sheet_.choiceMissed_ = true; // the first row came late: keep the rest whole
+            keep_.reset();
+        }
+        return false;
+    }
+    if (!chosen_) {
+        chosen_ = true;
+        // The first row's cells, indexed as a finished sheet's, for the choice.
+        const bool firstRowOnly = !sheet_.unordered_ && sheet_.rowStart_.size() == 1;
+        if (firstRowOnly) {
+            sheet_.rowStart_.push_back(static_cast<std::uint32_t>(sheet_.cells_.size()));
+            keep_ = choose(sheet_);
+            sheet_.rowStart_.pop_back();
+        }
+    }
+    const bool out = keep_ && (static_cast<std::size_t>(col) >= keep_->size() || !(*keep_)[col]);
+    sheet_.columnsLeftOut_ = sheet_.columnsLeftOut_ || out;
+    return out;
 }
 
 SheetLoader::ValueType SheetLoader::TypeOf(std::string_view t)
@@ -141,6 +177,12 @@ void SheetLoader::Finish()
 {
     if (++cells_ > maxCells_) {
         abort = "too many cells";
+        return;
+    }
+    if (skipped_) {
+        skipped_ = false;
+        sheet_.lastRow_ = std::max(sheet_.lastRow_, row_ + 1);
+        sheet_.lastCol_ = std::max(sheet_.lastCol_, col_ + 1);
         return;
     }
     Cell cell;

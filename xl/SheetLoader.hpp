@@ -5,6 +5,8 @@
 #include "xl/XmlReader.hpp"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,10 @@ public:
     // Back to the state before the sheet's first element.
     void Rewind();
 
+    // The book's column choice for this sheet, made at the first cell below
+    // the first row.
+    std::function<std::optional<std::vector<bool>>(const Sheet&)> choose;
+
 private:
     // A cell's t attribute; any other text reads as a number, as "n" does.
     enum class ValueType : std::uint8_t { Number, Shared, Inline, Formula, Boolean, Error, Date };
@@ -34,6 +40,9 @@ private:
     std::uint32_t Pool(const std::string& text);
     // The cell just closed into the sheet.
     void Finish();
+    // Whether the cell at (row, col) is left out by the column choice, which
+    // is made at the first cell below the first row.
+    bool LeftOut(std::int32_t row, std::int32_t col);
 
     Book& book_;
     Sheet& sheet_;
@@ -49,6 +58,9 @@ private:
     ValueType type_ = ValueType::Number;
     std::string value_;
     RichTextCollector inlineText_;
+    bool chosen_ = false;  // the column choice was made
+    bool skipped_ = false; // the cell being read is left out
+    std::optional<std::vector<bool>> keep_;
 };
 
 } // namespace XL

@@ -161,5 +161,38 @@ TEST_F(WorkbookReaderTest, ReadProjectColumnTakesTheColumnAtItsPlace)
     EXPECT_EQ(message.rfind("Could not open the Excel file.", 0), 0u);
 }
 
+// The Sync command reads only the columns its project needs; what it reads
+// is what the whole sheet gives, for every project column and on a workbook
+// whose project sheet is not the first.
+TEST_F(WorkbookReaderTest, ReadProjectColumnReadsWhatTheWholeSheetGives)
+{
+    WorkbookReader whole;
+    ASSERT_TRUE(whole.OpenWorkbook(kXlsx + "project.xlsx"));
+    const std::vector<std::string> titles = whole.WorkbookProjectColumns();
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const auto index = static_cast<std::int32_t>(i);
+        const std::vector<ProjectInfoField> expected = whole.ReadProjectFields(index);
+        std::vector<ProjectInfoField> fields;
+        std::vector<std::string> duplicates, warnings;
+        std::string message;
+        ASSERT_TRUE(ReadProjectColumn(kXlsx + "project.xlsx", index, titles[i], fields, duplicates, warnings, message))
+            << titles[i] << ": " << message;
+        ASSERT_EQ(fields.size(), expected.size()) << titles[i];
+        for (std::size_t r = 0; r < fields.size(); ++r) {
+            EXPECT_EQ(fields[r].name, expected[r].name) << titles[i];
+            EXPECT_EQ(fields[r].value, expected[r].value) << titles[i];
+            EXPECT_EQ(fields[r].category, expected[r].category) << titles[i];
+            EXPECT_EQ(fields[r].kind, expected[r].kind) << titles[i];
+        }
+        EXPECT_EQ(duplicates, whole.duplicates) << titles[i];
+        EXPECT_EQ(warnings, whole.warnings) << titles[i];
+    }
+    WorkbookReader one;
+    ASSERT_TRUE(one.OpenWorkbook(kXlsx + "project.xlsx", 2));
+    EXPECT_TRUE(one.sheet->ColumnsLeftOut());
+    EXPECT_EQ(one.WorkbookProjectColumns(), titles);
+    EXPECT_TRUE(one.ReadProjectFields(3)[1].value.empty()); // P-200's column was left out
+}
+
 } // namespace
 } // namespace BRV

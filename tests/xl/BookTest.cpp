@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -185,6 +186,61 @@ TEST(BookCells, CellsOutOfOrderAndRepeated)
     EXPECT_EQ(s.GetCellType(2, 3), CellType::Empty);
     EXPECT_EQ(s.LastRow(), 3);
     EXPECT_EQ(s.LastCol(), 3);
+}
+
+// A column choice keeps the first row whole and, below it, the chosen
+// columns alone (the others read as empty, the sheet's size stays); when the
+// first row comes after another row, the choice says it missed. A part that
+// is not plain XML is read again by expat with the choice made again.
+TEST(BookCells, AColumnChoiceKeepsTheFirstRowAndTheChosenColumns)
+{
+    const std::string headAB = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c>)"
+                               R"(<c r="B1" t="inlineStr"><is><t>b</t></is></c>)";
+    const std::string head = headAB + R"(<c r="C1"><v>7</v></c></row>)";
+    const std::string body = R"(<row r="2"><c r="A2"><v>1</v></c><c r="B2"><v>2</v></c><c r="C2"><v>3</v></c></row>)"
+                             R"(<row r="3"><c r="A3" t="inlineStr"><is><t>x</t></is></c><c r="D3"><v>4</v></c></row>)";
+    struct Case {
+        const char* name;
+        std::string data;
+        bool missed;
+    };
+    const Case cases[] = {
+        {"in order", head + body, false},
+        {"not plain", head + "<!-- a comment -->" + body, false},
+        {"first row late", headAB + "</row>" + body + R"(<row r="1"><c r="C1"><v>7</v></c></row>)", true},
+    };
+    for (const Case& c : cases) {
+        BookPtr book(XL::CreateXmlBook());
+        std::vector<std::string> seen; // the first row as the choice saw it
+        book->SetColumnChoice([&](std::int32_t index, const std::vector<std::string>& names,
+                                  const XL::Sheet& firstRow) -> std::optional<std::vector<bool>> {
+            seen = {std::to_string(index), names.at(0), Str(firstRow, 0, 0), Str(firstRow, 0, 1),
+                    std::to_string(firstRow.ReadNum(0, 2))};
+            return std::vector<bool>{false, true};
+        });
+        ASSERT_TRUE(book->LoadBytes(OneSheetBook(c.data))) << c.name << book->ErrorMessage();
+        const XL::Sheet& s = *book->GetSheet(0);
+        EXPECT_EQ(s.ColumnChoiceMissed(), c.missed) << c.name;
+        EXPECT_TRUE(s.ColumnsLeftOut()) << c.name;
+        EXPECT_EQ(Str(s, 0, 0), "a") << c.name;
+        EXPECT_EQ(s.ReadNum(0, 2), 7.0) << c.name;
+        EXPECT_EQ(s.ReadNum(1, 1), 2.0) << c.name;
+        EXPECT_EQ(s.GetCellType(1, 0), CellType::Empty) << c.name;
+        EXPECT_EQ(s.GetCellType(2, 0), CellType::Empty) << c.name;
+        EXPECT_EQ(s.GetCellType(2, 3), CellType::Empty) << c.name;
+        EXPECT_EQ(s.LastRow(), 3) << c.name;
+        EXPECT_EQ(s.LastCol(), 4) << c.name;
+        if (!c.missed) {
+            EXPECT_EQ(seen, (std::vector<std::string>{"0", "S", "a", "b", std::to_string(7.0)})) << c.name;
+        }
+    }
+    BookPtr whole(XL::CreateXmlBook());
+    whole->SetColumnChoice([](std::int32_t, const std::vector<std::string>&, const XL::Sheet&) {
+        return std::optional<std::vector<bool>>{};
+    });
+    ASSERT_TRUE(whole->LoadBytes(OneSheetBook(head + body)));
+    EXPECT_FALSE(whole->GetSheet(0)->ColumnsLeftOut());
+    EXPECT_EQ(Str(*whole->GetSheet(0), 2, 0), "x");
 }
 
 TEST(BookCells, SharedStringTexts)
