@@ -3,6 +3,7 @@
 #include "platform/Environment.hpp"
 
 #include <string>
+#include <utility>
 
 namespace Platform {
 namespace {
@@ -13,6 +14,12 @@ std::optional<std::filesystem::path> FolderFromEnv(const char* name)
     if (!value || value->empty())
         return std::nullopt;
     return std::filesystem::path(*value);
+}
+
+std::optional<std::filesystem::path>& SystemFolderForTesting()
+{
+    static std::optional<std::filesystem::path> folder;
+    return folder;
 }
 
 } // namespace
@@ -40,9 +47,16 @@ std::optional<std::filesystem::path> ProgramFilesFolder()
 
 std::optional<std::filesystem::path> SystemFolder()
 {
+    if (const std::optional<std::filesystem::path>& set = SystemFolderForTesting())
+        return set->empty() ? std::nullopt : set;
     if (auto root = FolderFromEnv("SystemRoot"))
         return *root / "System32";
     return std::nullopt;
+}
+
+void SetSystemFolderForTesting(std::optional<std::filesystem::path> folder)
+{
+    SystemFolderForTesting() = std::move(folder);
 }
 
 } // namespace Platform

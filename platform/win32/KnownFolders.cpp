@@ -4,6 +4,7 @@
 #include "platform/win32/Wide.hpp"
 
 #include <string>
+#include <utility>
 
 namespace Platform {
 namespace {
@@ -14,6 +15,12 @@ std::optional<std::filesystem::path> FolderFromEnv(const char* name)
     if (!value || value->empty())
         return std::nullopt;
     return std::filesystem::path(Win32::Wide(*value));
+}
+
+std::optional<std::filesystem::path>& SystemFolderForTesting()
+{
+    static std::optional<std::filesystem::path> folder;
+    return folder;
 }
 
 } // namespace
@@ -46,9 +53,20 @@ std::optional<std::filesystem::path> ProgramFilesFolder()
 
 std::optional<std::filesystem::path> SystemFolder()
 {
-    if (auto root = FolderFromEnv("SystemRoot"))
-        return *root / L"System32";
-    return std::nullopt;
+    if (const std::optional<std::filesystem::path>& set = SystemFolderForTesting())
+        return set->empty() ? std::nullopt : set;
+    // Not SystemRoot: the user sets that, and the administrator step starts
+    // this folder's cmd.exe with an administrator's rights.
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const UINT units = ::GetSystemDirectoryW(buffer, MAX_PATH + 1);
+    if (units == 0 || units > MAX_PATH)
+        return std::nullopt;
+    return std::filesystem::path(std::wstring(buffer, units));
+}
+
+void SetSystemFolderForTesting(std::optional<std::filesystem::path> folder)
+{
+    SystemFolderForTesting() = std::move(folder);
 }
 
 } // namespace Platform

@@ -36,7 +36,14 @@ TEST(KnownFolders, FollowTheirVariables)
         ScopedEnv tmp("TMPDIR", "/var/tmp/x");
 #endif
         EXPECT_EQ(Platform::AppDataFolder(), std::filesystem::path(u8"/home/jürgen/AppData/Roaming"));
+#ifdef _WIN32
+        // Not the variable: the user sets that, and the administrator step
+        // starts the system folder's cmd.exe.
+        ASSERT_TRUE(Platform::SystemFolder());
+        EXPECT_TRUE(std::filesystem::exists(*Platform::SystemFolder() / "cmd.exe")) << *Platform::SystemFolder();
+#else
         EXPECT_EQ(Platform::SystemFolder(), std::filesystem::path("/opt/win/System32"));
+#endif
         EXPECT_EQ(Platform::ProgramFilesFolder(), std::filesystem::path("/opt/pf64"));
         EXPECT_EQ(Platform::TempFolder(), std::filesystem::path("/var/tmp/x"));
     }
@@ -55,7 +62,11 @@ TEST(KnownFolders, FollowTheirVariables)
         ScopedEnv tmp("TMP", absent);
         ScopedEnv temp("TEMP", absent);
         EXPECT_EQ(Platform::AppDataFolder(), std::nullopt);
+#ifdef _WIN32
+        EXPECT_TRUE(Platform::SystemFolder());
+#else
         EXPECT_EQ(Platform::SystemFolder(), std::nullopt);
+#endif
         EXPECT_EQ(Platform::ProgramFilesFolder(), std::nullopt);
 #ifdef _WIN32
         // Then the system's own choice.

@@ -120,7 +120,7 @@ TEST(ChildProcess, BareNamesAreLookedForInTheSystemFolderOnly)
     const std::filesystem::path tool = dir.Path() / "System32" / "tool.exe";
     std::filesystem::copy_file(SystemCmd(), tool);
     {
-        ScopedEnv root("SystemRoot", dir.Path().string());
+        TestSupport::ScopedSystemFolder system(dir.Path() / "System32");
         EXPECT_EQ(Platform::RunProcess({"", "tool.exe /d /c exit 4", std::nullopt, ""}, 20s), 4);
         EXPECT_EQ(Platform::RunProcess({"", "\"" + tool.string() + "\" /d /c exit 4", std::nullopt, ""}, 20s), 4);
         std::string error;
@@ -129,7 +129,7 @@ TEST(ChildProcess, BareNamesAreLookedForInTheSystemFolderOnly)
         EXPECT_EQ(Platform::RunProcess({"", "missing.exe", std::nullopt, ""}, 10s, &error), std::nullopt);
         EXPECT_NE(error.find("missing.exe"), std::string::npos) << error;
     }
-    ScopedEnv root("SystemRoot", std::nullopt);
+    TestSupport::ScopedSystemFolder unknown{std::filesystem::path()};
     std::string error;
     EXPECT_EQ(Platform::RunProcess({"", "tool.exe", std::nullopt, ""}, 10s, &error), std::nullopt);
     EXPECT_EQ(error, "the system folder is not known; tool.exe is not looked for elsewhere");

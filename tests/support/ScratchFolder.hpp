@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder for one test, environment variables set for the length of a
 // scope, and small file helpers. Header-only; every test folder may include it.
+#include "platform/KnownFolders.hpp"
 #include "tests/support/UniqueFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,19 @@ private:
 
 // Sets (or, with nullopt, unsets) an environment variable; the old state comes
 // back at the end of the scope.
+// Sets the system folder Platform::SystemFolder gives (an empty path: none is
+// known) for its lifetime, then gives the system's own back.
+class ScopedSystemFolder {
+public:
+    explicit ScopedSystemFolder(std::filesystem::path folder)
+    {
+        Platform::SetSystemFolderForTesting(std::move(folder));
+    }
+    ~ScopedSystemFolder() { Platform::SetSystemFolderForTesting(std::nullopt); }
+    ScopedSystemFolder(const ScopedSystemFolder&) = delete;
+    ScopedSystemFolder& operator=(const ScopedSystemFolder&) = delete;
+};
+
 class ScopedEnv {
 public:
     ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name))

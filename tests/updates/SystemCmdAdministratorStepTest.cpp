@@ -473,7 +473,7 @@ TEST(AdministratorSystemFolder, IsUtf8BeyondTheCodePage)
     TestSupport::ScratchFolder dir;
     const fs::path root = dir / PathOf("Windows \u00d8st \u65e5\u672c");
     fs::create_directories(root / "System32");
-    const TestSupport::ScopedEnv systemRoot("SystemRoot", Utf8(root));
+    const TestSupport::ScopedSystemFolder system(root / "System32");
     EXPECT_EQ(Updates::AdministratorSystemFolder(), Utf8(root / "System32"));
 }
 
