@@ -3,9 +3,11 @@
 // their design positions, the sections, the sizes of the card and the list,
 // and small helpers. For overmont/OvermontPage*.cpp and the files of its
 // stack list and selection card only.
+#include "core/TextConvert.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/Drawing.hpp"
 #include "overmont/DrawOrderUtils.hpp"
+#include "shell/kit/OwnIcon.hpp"
 #include "shell/kit/Painters.hpp"
 
 #include <chrono>
@@ -68,16 +70,6 @@ constexpr Design kDesign[31] = {
     {52, 561}, {52, 580}, {10, 615},  {52, 610}, {52, 629},  {10, 664}, {52, 659},  {52, 678},
     {10, 713}, {52, 708}, {52, 727},  {10, 762}, {52, 757},  {52, 776}, {246, 8},
 };
-
-inline GS::UniString Uni(const std::string& utf8)
-{
-    return GS::UniString::FromUtf8(utf8);
-}
-
-inline DG::Icon OwnIcon(std::int16_t id)
-{
-    return DG::Icon(ACAPI_GetOwnResModule(), id);
-}
 
 inline std::int64_t SteadyNanoseconds()
 {

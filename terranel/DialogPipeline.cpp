@@ -43,11 +43,6 @@ std::int32_t DistinctPlanPositions(const std::vector<std::vector<MeshPoint>>& li
     return static_cast<std::int32_t>(seen.Size());
 }
 
-std::string Plural(std::int64_t n, const char* one, const char* many)
-{
-    return IntegerTextUtf8(n) + (n == 1 ? one : many);
-}
-
 } // namespace
 
 // The entities of the file that the layer table and the Show toggles select,
@@ -422,7 +417,7 @@ void TerranelDialog::ValidateSelection()
     }
     say(MessageKind::Done,
         std::string(p.symbolsAutoOn ? "Symbols are on: this file\xE2\x80\x99s survey points are all symbols. " : "") +
-            "Ready: " + Plural(p.distinctPointCount, " point", " points") + " from " +
+            "Ready: " + CountTextUtf8(p.distinctPointCount, " point", " points") + " from " +
             std::to_string(p.selectedLayerCount) + (p.selectedLayerCount == 1 ? " layer" : " layers") + tail +
             " Leave out layers that aren\xE2\x80\x99t at ground level, such as roofs or floor levels.");
 }

@@ -1,6 +1,7 @@
 #include "updates/InstallerJob.hpp"
 
 #include "core/FileIO.hpp"
+#include "core/Text.hpp"
 #include "core/Version.hpp"
 #include "platform/Clock.hpp"
 #include "platform/Files.hpp"
@@ -120,11 +121,6 @@ std::string GoBackInFolder(const fs::path& folder, const std::string& installed,
 
 } // namespace
 
-std::string QuoteArg(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
-
 fs::path AdministratorLogPath(const std::string& addOnsFolder)
 {
     return fs::path(addOnsFolder) / "TALVERO-One-as-administrator.log";
@@ -143,7 +139,7 @@ int RunSystemTool(const fs::path& program, const std::string& arguments, std::ch
         return -1;
     Platform::ProcessStart start;
     start.program = program.string();
-    start.commandLine = QuoteArg(program.string()) + " " + arguments;
+    start.commandLine = Core::DoubleQuoted(program.string()) + " " + arguments;
     const std::optional<int> code = Platform::RunProcess(start, limit);
     return code ? *code : -1;
 }
@@ -163,7 +159,8 @@ std::string DownloadRelease(InstallJob& job, const fs::path& zipPath)
     std::string args = "--fail --silent --show-error --connect-timeout 30 --max-time 300 --retry 1";
     if (job.zipUrl.starts_with("https://"))
         args += " --proto =https";
-    args += " -A " + QuoteArg(job.userAgent) + " -o " + QuoteArg(part.string()) + " " + QuoteArg(job.zipUrl);
+    args += " -A " + Core::DoubleQuoted(job.userAgent) + " -o " + Core::DoubleQuoted(part.string()) + " " +
+            Core::DoubleQuoted(job.zipUrl);
     const int code = RunSystemTool(UpdateDownload::SystemProgram("curl.exe"), args, kCurlLimit);
     if (code != 0)
         return "the download failed (curl " + std::to_string(code) + ")";
@@ -184,9 +181,9 @@ std::string UnzipRelease(const fs::path& zipPath, const fs::path& folder)
     EmptyFolder(folder);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const int code =
-        RunSystemTool(UpdateDownload::SystemProgram("tar.exe"),
-                      "-x -f " + QuoteArg(zipPath.string()) + " -C " + QuoteArg(folder.string()), kTarLimit);
+    const int code = RunSystemTool(
+        UpdateDownload::SystemProgram("tar.exe"),
+        "-x -f " + Core::DoubleQuoted(zipPath.string()) + " -C " + Core::DoubleQuoted(folder.string()), kTarLimit);
     return code == 0 ? std::string() : "could not unzip";
 }
 
