@@ -31,14 +31,15 @@ constexpr std::int16_t kOtherTitleItem = 13;
 constexpr std::int16_t kFirstOtherRowItem = 14;
 constexpr int kMoreAddOnEntries = 0; // the maker's other add-ons listed: none yet
 
-const Rgba& DotColor(const ThemeColors& theme, std::int32_t kind)
+const Rgba& DotColor(const ThemeColors& theme, DotKind kind)
 {
     switch (kind) {
-    case 0: return theme[green];
-    case 1: return theme[blue];
-    case 2: return theme[orange];
-    default: return theme[secondaryText];
+    case DotKind::Green: return theme[green];
+    case DotKind::Blue: return theme[blue];
+    case DotKind::Orange: return theme[orange];
+    case DotKind::Neutral: break;
     }
+    return theme[secondaryText];
 }
 
 } // namespace
@@ -52,13 +53,14 @@ ToolRowStatus ToolRowStatusOf(std::int32_t toolId)
         const Updates::LegacyTool& legacy = Updates::LegacyToolAt(kind);
         if (legacy.ChangedSinceStart()) {
             const bool off = legacy.disabledNow || (legacy.found && !legacy.loadedNow);
-            return {off ? "Standalone off" : "Standalone on", "restart Archicad", 2, module.IsPausedForStandalone()};
+            return {off ? "Standalone off" : "Standalone on", "restart Archicad", DotKind::Orange,
+                    module.IsPausedForStandalone()};
         }
     }
     if (module.IsPausedForStandalone())
-        return {"Standalone installed", "paused", 2, true};
+        return {"Standalone installed", "paused", DotKind::Orange, true};
     row.status = "Ready";
-    row.colorKind = 0;
+    row.colorKind = DotKind::Green;
     return row;
 }
 

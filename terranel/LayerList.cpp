@@ -103,11 +103,11 @@ void LayerList::Refresh(DG::ListBox& list, const LayerTable& table, const LayerL
     displayedRows.clear();
     highlightedItem = 0;
 
-    if (input.fileState == 0) {
+    if (input.fileState == FileState::None) {
         list.AppendItem();
         list.SetTabItemText(1, kNameField, Core::UniStringFromUtf8(kNoFileText));
         list.SetTabItemColor(1, kNameField, theme.listDimText);
-    } else if (input.fileState == 1 && input.dxf != nullptr) {
+    } else if (input.fileState == FileState::Loaded && input.dxf != nullptr) {
         displayedRows = table.SortedLayerRows(input.sort, input.sortReversed, input.hideEmpty, input.dxf->layerNames);
         if (displayedRows.size() > static_cast<std::size_t>(kMaxListItem))
             displayedRows.resize(static_cast<std::size_t>(kMaxListItem));
@@ -272,10 +272,10 @@ LayerListClick LayerList::Click(LayerTable& table, int item, int tabField, int m
     return click;
 }
 
-LayerHeaderAction LayerList::HeaderClick(LayerTable& table, int fileState, int headerItem, int& sort,
+LayerHeaderAction LayerList::HeaderClick(LayerTable& table, FileState fileState, int headerItem, int& sort,
                                          bool& sortReversed) const
 {
-    if (fileState != 1)
+    if (fileState != FileState::Loaded)
         return LayerHeaderAction::Nothing;
     if (headerItem == kColumnTick) {
         const bool someUnticked = std::any_of(displayedRows.begin(), displayedRows.end(), [&](int row) {
