@@ -3,6 +3,7 @@
 #include "brevane/BatchReport.hpp"
 #include "brevane/DocumentScan.hpp"
 #include "brevane/ProgressRunner.hpp"
+#include "core/Text.hpp"
 #include "host/api/AddOnApi.hpp"
 
 #include <map>
@@ -140,7 +141,7 @@ BatchSummary RunGenerateBatch(const GenerateSetup& setup)
     header.push_back(Padded("Workbook:", 16) + workbook);
     std::string names;
     for (const TemplateRef& t : setup.templates)
-        names += (names.empty() ? "" : ", ") + FileNameOf(t.path);
+        names += (names.empty() ? "" : ", ") + Core::FileNameOfPath(t.path);
     header.push_back(Padded("Templates:", 16) + names);
     header.push_back(Padded("Folder:", 16) + setup.folder + (setup.subfolders ? " (a subfolder per project)" : ""));
     header.push_back(Padded("File names:", 16) + setup.pattern);
@@ -200,7 +201,7 @@ BatchSummary RunResyncBatch(const ResyncSetup& setup)
     }
     std::string folder = setup.copies ? setup.copiesFolder : setup.folder;
     if (folder.empty() && !setup.documents.empty())
-        folder = ParentFolderOf(setup.documents.front().path);
+        folder = Core::FolderOfPath(setup.documents.front().path);
     std::vector<std::string> header;
     header.push_back("Re-sync Documents · " + NowTimestampText());
     header.push_back(Padded("Workbook:", 11) + workbook);
@@ -248,7 +249,8 @@ bool ReadDocuments(const std::vector<std::string>& paths, const GS::UniString& f
         result = ScanDocuments(
             paths, field, glances, text,
             [&](std::uint64_t index, std::uint64_t total) {
-                ProgressText(state, index, total, index < paths.size() ? FileNameOf(paths[index]) : std::string());
+                ProgressText(state, index, total,
+                             index < paths.size() ? Core::FileNameOfPath(paths[index]) : std::string());
             },
             limits);
     });

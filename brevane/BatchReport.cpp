@@ -1,5 +1,6 @@
 #include "brevane/BatchReport.hpp"
 
+#include "core/Text.hpp"
 #include "platform/Clock.hpp"
 #include "platform/Files.hpp"
 #include "platform/LocalTime.hpp"
@@ -21,14 +22,6 @@ std::string Slashed(std::string text)
 {
     std::replace(text.begin(), text.end(), '\\', '/');
     return text;
-}
-
-// Windows compares file names without regard to letter case.
-bool SameName(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // A path with "/" separators cut into its root (a drive "C:", a share
@@ -110,13 +103,14 @@ std::string BackupPathForReport(const DocumentResult& result)
     const std::string backup = Slashed(result.backupPath);
     const PathPieces document = PiecesOf(Slashed(result.path));
     const PathPieces kept = PiecesOf(backup);
-    if (!SameName(document.root, kept.root) || document.names.empty()) {
+    if (!Core::AsciiEqualIgnoringCase(document.root, kept.root) || document.names.empty()) {
         return backup;
     }
     // The document's folder is every name but its file name.
     const std::size_t folder = document.names.size() - 1;
     std::size_t common = 0;
-    while (common < folder && common < kept.names.size() && SameName(document.names[common], kept.names[common])) {
+    while (common < folder && common < kept.names.size() &&
+           Core::AsciiEqualIgnoringCase(document.names[common], kept.names[common])) {
         ++common;
     }
     std::string relative;

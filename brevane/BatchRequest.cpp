@@ -3,6 +3,7 @@
 #include "brevane/BatchCommands.hpp"
 #include "brevane/FileChecks.hpp"
 #include "brevane/WorkbookGlance.hpp"
+#include "core/Text.hpp"
 #include "host/api/ErrorCodes.hpp"
 
 #include <charconv>
@@ -31,7 +32,7 @@ bool ToInt(const std::string& text, std::int32_t& value)
 
 std::string StemOf(const std::string& path)
 {
-    std::string name = FileNameOf(path);
+    std::string name = Core::FileNameOfPath(path);
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
@@ -94,7 +95,7 @@ GSErrCode Resync(const std::vector<std::string>& lines)
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const Glance glance = online[i] || read >= glances.size() ? Glance() : glances[read++];
         const ResyncMatch match = ClassifyResyncDocument(glance, online[i], false, columns, fields);
-        ResyncDocumentEntry entry{paths[i], FileNameOf(paths[i]), {}, {}, false};
+        ResyncDocumentEntry entry{paths[i], Core::FileNameOfPath(paths[i]), {}, {}, false};
         if (match.tickable && match.column >= 0 && static_cast<std::size_t>(match.column) < columns.size())
             entry.column = {match.column, columns[static_cast<std::size_t>(match.column)].title};
         else

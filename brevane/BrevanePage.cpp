@@ -11,6 +11,7 @@
 #include "brevane/SyncCommand.hpp"
 #include "brevane/ToolState.hpp"
 #include "core/ShellOpen.hpp"
+#include "core/Text.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/Alerts.hpp"
 #include "host/dg/Drawing.hpp"
@@ -20,6 +21,7 @@
 #include "resources/ResourceIds.hpp"
 #include "shell/kit/MakerLinks.hpp"
 #include "shell/kit/ModalScope.hpp"
+#include "shell/kit/OwnIcon.hpp"
 #include "shell/kit/PageLayout.hpp"
 
 #include <algorithm>
@@ -74,11 +76,6 @@ struct Section {
 constexpr Section kSections[2] = {{kProjectBar, 2, 10}, {kDocumentationBar, 12, 21}};
 
 constexpr const char* kEllipsis = "\xE2\x80\xA6";
-
-DG::Icon OwnIcon(std::int16_t id)
-{
-    return DG::Icon(ACAPI_GetOwnResModule(), id);
-}
 
 PopUpEntry EntryAt(const std::vector<PopUpEntry>& entries, std::int16_t line)
 {
@@ -138,12 +135,12 @@ BRVPage::BRVPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t
     std::int16_t icon = 29101;
     for (const auto& [button, text] : buttons) {
         button->SetText(Uni(text));
-        button->SetIcon(OwnIcon(icon++));
+        button->SetIcon(Shell::OwnIcon(icon++));
         button->SetAlignment(1);
         button->Attach(*this);
     }
     guide_.SetText(GS::UniString());
-    guide_.SetIcon(OwnIcon(29109));
+    guide_.SetIcon(Shell::OwnIcon(29109));
     guide_.Attach(*this);
     for (DG::UserItem* item : {&projectBar_, &card_, &message_, &documentationBar_, &result_}) {
         item->Attach(*this);
@@ -368,7 +365,7 @@ void BRVPage::FillPathPopUp(DG::PopUp& popUp, std::vector<PopUpEntry>& entries, 
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
         popUp.AppendItem(Uni(LastPathComponent(list[i])));
-        popUp.SetItemIcon(popUp.GetItemCount(), OwnIcon(icon));
+        popUp.SetItemIcon(popUp.GetItemCount(), Shell::OwnIcon(icon));
         entries.push_back({EntryKind::Remembered, static_cast<std::int32_t>(i)});
     }
     popUp.AppendItem(Uni("-"));
@@ -396,7 +393,7 @@ void BRVPage::FillTemplatePopUp()
             summary += " + " + std::to_string(ticked.size() - 1) + " more";
         }
         templatePopUp_.AppendItem(Uni(summary));
-        templatePopUp_.SetItemIcon(1, OwnIcon(29121));
+        templatePopUp_.SetItemIcon(1, Shell::OwnIcon(29121));
     } else {
         templatePopUp_.AppendItem(Uni(settings.templates.empty() ? "No template" : "No template ticked"));
     }
@@ -408,7 +405,7 @@ void BRVPage::FillTemplatePopUp()
             const std::string& t = settings.templates[i];
             const bool isTicked = std::find(ticked.begin(), ticked.end(), t) != ticked.end();
             templatePopUp_.AppendItem(Uni(LastPathComponent(t)));
-            templatePopUp_.SetItemIcon(templatePopUp_.GetItemCount(), OwnIcon(isTicked ? 29122 : 29121));
+            templatePopUp_.SetItemIcon(templatePopUp_.GetItemCount(), Shell::OwnIcon(isTicked ? 29122 : 29121));
             templateEntries_.push_back({EntryKind::Remembered, static_cast<std::int32_t>(i)});
         }
     }
@@ -442,7 +439,7 @@ void BRVPage::FillColumnPopUp()
         const auto index = static_cast<std::int32_t>(i);
         columnPopUp_.AppendItem(Uni(glance_.columns[i]));
         if (Contains(glance_.matches, index)) {
-            columnPopUp_.SetItemIcon(columnPopUp_.GetItemCount(), OwnIcon(29122));
+            columnPopUp_.SetItemIcon(columnPopUp_.GetItemCount(), Shell::OwnIcon(29122));
         }
         columnEntries_.push_back({EntryKind::Column, index});
         if (index == chosenColumn_) {
@@ -536,7 +533,7 @@ bool BRVPage::ChooseWorkbook()
     const std::string first = FirstOf(settings.workbooks);
     const std::string path =
         ChoosePath(DG::FileDialog::Type::OpenFile, "Choose the Project Info Workbook",
-                   first.empty() ? first : ParentFolderOf(first), "Excel Files (*.xlsx)", "*.xlsx");
+                   first.empty() ? first : Core::FolderOfPath(first), "Excel Files (*.xlsx)", "*.xlsx");
     if (path.empty()) {
         return false;
     }
@@ -554,7 +551,7 @@ bool BRVPage::ChooseTemplates()
     {
         Shell::ModalScope scope; // the palette keeps this page while the chooser is open
         chosen = ChooseWordFiles(true, Uni("Choose the Templates (.dotx, .docx)"),
-                                 Uni(first.empty() ? first : ParentFolderOf(first)));
+                                 Uni(first.empty() ? first : Core::FolderOfPath(first)));
     }
     if (chosen.empty()) {
         return false;

@@ -14,6 +14,7 @@
 #include "brevane/SyncCommand.hpp"
 #include "brevane/ToolState.hpp"
 #include "core/ShellOpen.hpp"
+#include "core/Text.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/Alerts.hpp"
 #include "host/dg/Drawing.hpp"
@@ -53,7 +54,8 @@ void BRVPage::SyncFlow()
         index = byTitle.index;
     } else if (std::count(glance_.columns.begin(), glance_.columns.end(), title) == 0) {
         DG::WarningAlert(Uni("The column isn't in the workbook any more."),
-                         Uni(Quoted(title) + " was not found. Choose the column again, then sync."), Uni("OK"));
+                         Uni(Core::DoubleQuoted(title) + " was not found. Choose the column again, then sync."),
+                         Uni("OK"));
         return;
     } else {
         DG::WarningAlert(Uni("Choose the column again, then sync."), Uni(byTitle.message), Uni("OK"));
@@ -75,13 +77,14 @@ void BRVPage::SyncFlow()
     }
     if (NotThisProjectsColumn(glance_, chosenColumn_)) {
         const std::string matching = ChosenColumnTitle(glance_, glance_.matches.front());
-        const std::int16_t answer = DG::WarningAlert(
-            Uni("Sync another project into this one?"),
-            Uni("The open Archicad project has the " + glance_.matchLabel + " " + Quoted(glance_.matchValue) +
-                " of the Excel column " + Quoted(matching) + ", but you chose " + Quoted(title) + ".\n\n" +
-                "Sync Anyway replaces this project's Project Info with the values of " + Quoted(title) +
-                ". Project Info changes can't be undone."),
-            Uni("Use the Matching Column"), Uni("Cancel"), Uni("Sync Anyway"));
+        const std::int16_t answer =
+            DG::WarningAlert(Uni("Sync another project into this one?"),
+                             Uni("The open Archicad project has the " + glance_.matchLabel + " " +
+                                 Core::DoubleQuoted(glance_.matchValue) + " of the Excel column " +
+                                 Core::DoubleQuoted(matching) + ", but you chose " + Core::DoubleQuoted(title) +
+                                 ".\n\n" + "Sync Anyway replaces this project's Project Info with the values of " +
+                                 Core::DoubleQuoted(title) + ". Project Info changes can't be undone."),
+                             Uni("Use the Matching Column"), Uni("Cancel"), Uni("Sync Anyway"));
         if (answer == 1) {
             state.manualColumn = -1;
             chosenColumn_ = glance_.matches.front();
@@ -97,8 +100,8 @@ void BRVPage::SyncFlow()
             LogBRV("Sync cancelled at the project check");
             return;
         }
-        note = "Project check: the open project is " + Quoted(matching) + " in the Excel; Sync Anyway was chosen for " +
-               Quoted(title) + ".";
+        note = "Project check: the open project is " + Core::DoubleQuoted(matching) +
+               " in the Excel; Sync Anyway was chosen for " + Core::DoubleQuoted(title) + ".";
         LogBRV("Sync Anyway into another project's column");
     }
     state.busy = true;

@@ -7,11 +7,6 @@
 
 namespace BRV::PageParts {
 
-inline std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
-
 inline bool Contains(const std::vector<std::int32_t>& list, std::int32_t value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();

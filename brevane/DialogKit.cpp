@@ -2,16 +2,12 @@
 
 #include "brevane/FileChecks.hpp"
 #include "host/api/AddOnApi.hpp"
+#include "shell/kit/OwnIcon.hpp"
 #include "shell/kit/Painters.hpp"
 
 #include <algorithm>
 
 namespace BRV {
-
-DG::Icon AddOnIcon(std::int16_t id)
-{
-    return DG::Icon(ACAPI_GetOwnResModule(), id);
-}
 
 std::int16_t TickIconId(bool ticked, bool canTick)
 {
@@ -25,7 +21,7 @@ void SetTickHeaderIcon(DG::ListBox& list, std::size_t ticked, std::size_t total)
     std::int16_t id = kUntickedIcon;
     if (total != 0 && ticked != 0)
         id = ticked == total ? kTickedIcon : kSomeTickedIcon;
-    list.SetHeaderItemIcon(1, AddOnIcon(id));
+    list.SetHeaderItemIcon(1, Shell::OwnIcon(id));
 }
 
 void SetListHeader(DG::ListBox& list, const std::vector<ListColumn>& columns)
@@ -50,7 +46,7 @@ void SetListHeader(DG::ListBox& list, const std::vector<ListColumn>& columns)
         // that the header shows no empty column after it.
         const std::int32_t strip = i == n ? std::max<std::int32_t>(0, list.GetWidth() - width) : 0;
         list.SetHeaderItemSize(i, static_cast<std::int16_t>(w + strip));
-        list.SetHeaderItemText(i, UniStringFromUtf8String(column.title));
+        list.SetHeaderItemText(i, UniStringFromUtf8(column.title));
         pos += w;
     }
     if (n >= 1)
@@ -69,7 +65,7 @@ std::vector<std::int32_t> FillFolderPopUp(DG::PopUp& popUp, const std::vector<GS
     const auto append = [&](const GS::UniString& text, std::int16_t iconId) {
         popUp.AppendItem(text);
         if (iconId != 0)
-            popUp.SetItemIcon(popUp.GetItemCount(), AddOnIcon(iconId));
+            popUp.SetItemIcon(popUp.GetItemCount(), Shell::OwnIcon(iconId));
     };
     if (!lead.IsEmpty()) {
         append(lead, kDocumentIcon);
@@ -112,31 +108,12 @@ GS::UniString CopyUniString(const GS::UniString& text)
     return GS::UniString(text.Units());
 }
 
-std::string Utf8FromUniString(const GS::UniString& text)
-{
-    std::string utf8 = text.ToUtf8();
-    const std::size_t nul = utf8.find('\0');
-    if (nul != std::string::npos)
-        utf8.resize(nul);
-    return utf8;
-}
-
-GS::UniString UniStringFromUtf8String(const std::string& text)
-{
-    return GS::UniString::FromUtf8(text);
-}
-
-GS::UniString UniStringFromUtf8(const char* text)
-{
-    return GS::UniString::FromUtf8(text == nullptr ? "" : text);
-}
-
 std::vector<GS::UniString> UniStrings(const std::vector<std::string>& texts)
 {
     std::vector<GS::UniString> out;
     out.reserve(texts.size());
     for (const std::string& t : texts)
-        out.push_back(UniStringFromUtf8String(t));
+        out.push_back(UniStringFromUtf8(t));
     return out;
 }
 

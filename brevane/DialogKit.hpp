@@ -6,6 +6,7 @@
 // and UTF-8, and the painting of the dialogs' section bars and message boxes.
 // Main thread only; nothing here keeps state.
 #include "brevane/PageDrawing.hpp"
+#include "core/TextConvert.hpp"
 #include "host/dg/DG.hpp"
 #include "host/draw/NativeContext.hpp"
 #include "host/gs/UniString.hpp"
@@ -50,7 +51,6 @@ inline constexpr std::int32_t kNoFolderEntry = -1;
 inline constexpr std::int32_t kLeadEntry = -2;
 inline constexpr std::int32_t kFirstCommand = -100;
 
-DG::Icon AddOnIcon(std::int16_t id);
 std::int16_t TickIconId(bool ticked, bool canTick);
 void SetTickHeaderIcon(DG::ListBox& list, std::size_t ticked, std::size_t total);
 void SetListHeader(DG::ListBox& list, const std::vector<ListColumn>& columns);
@@ -61,9 +61,8 @@ std::vector<std::int32_t> FillFolderPopUp(DG::PopUp& popUp, const std::vector<GS
 std::int32_t SelectedFolderIndex(const DG::PopUp& popUp, const std::vector<std::int32_t>& map);
 
 GS::UniString CopyUniString(const GS::UniString& text);
-std::string Utf8FromUniString(const GS::UniString& text);
-GS::UniString UniStringFromUtf8String(const std::string& text);
-GS::UniString UniStringFromUtf8(const char* text);
+using Core::UniStringFromUtf8;
+using Core::Utf8FromUniString;
 // Shorthands of the two for the dialogs' own texts.
 inline GS::UniString Uni(const char* text)
 {
@@ -71,7 +70,7 @@ inline GS::UniString Uni(const char* text)
 }
 inline GS::UniString Uni(const std::string& text)
 {
-    return UniStringFromUtf8String(text);
+    return UniStringFromUtf8(text);
 }
 std::vector<GS::UniString> UniStrings(const std::vector<std::string>& texts);
 

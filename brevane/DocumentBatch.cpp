@@ -26,18 +26,6 @@ bool IsFolderUtf8(const std::string& path)
     return !path.empty() && fs::is_directory(path, ec);
 }
 
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string ParentFolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 std::string JoinNormalPath(const std::string& folder, const std::string& relative)
 {
     std::string rel = relative;
@@ -75,10 +63,12 @@ GeneratePlan PlanGenerate(const GeneratePlanInput& input, const std::vector<std:
     if (std::string message = ValidateFileNamePattern(input.pattern, fieldNames); !message.empty())
         return refuse(message);
     if (!IsFolderUtf8(input.folder))
-        return refuse("The folder " + QuoteName(FileNameOf(input.folder)) + " isn't there any more. Choose it again.");
+        return refuse("The folder " + QuoteName(Core::FileNameOfPath(input.folder)) +
+                      " isn't there any more. Choose it again.");
     for (const TemplateRef& t : input.templates) {
         if (!FileExistsUtf8(t.path))
-            return refuse(QuoteName(FileNameOf(t.path)) + " isn't where it was. Remove it, then add it again.");
+            return refuse(QuoteName(Core::FileNameOfPath(t.path)) +
+                          " isn't where it was. Remove it, then add it again.");
     }
     const std::string dateText = input.date.empty() ? TodayDateText() : input.date;
     std::map<std::string, std::size_t> claimed;
@@ -115,7 +105,7 @@ GeneratePlan PlanGenerate(const GeneratePlanInput& input, const std::vector<std:
     for (const PlanItem& item : plan.items) {
         for (const TemplateRef& t : input.templates) {
             if (PathKey(t.path) == PathKey(item.target))
-                return refuse(QuoteName(FileNameOf(item.target)) +
+                return refuse(QuoteName(Core::FileNameOfPath(item.target)) +
                               " would replace the template. Choose another folder or other file names.");
         }
     }
@@ -139,7 +129,7 @@ GeneratePlan PlanGenerate(const GeneratePlanInput& input, const std::vector<std:
             item.state = PlanItemState::SkipNoFreeNumber;
             for (int n = 2; n <= 9999; ++n) {
                 const std::string candidate = stem + " " + std::to_string(n) + ".docx";
-                const std::string candidatePath = JoinNormalPath(ParentFolderOf(item.target), candidate);
+                const std::string candidatePath = JoinNormalPath(Core::FolderOfPath(item.target), candidate);
                 const std::string key = PathKey(candidatePath);
                 if (FileExistsUtf8(candidatePath) || claimed.count(key) != 0)
                     continue;
@@ -170,13 +160,13 @@ std::int32_t CountDocumentsToMake(const GeneratePlan& plan)
 
 bool EnsureParentFolder(const std::string& path, std::string& error)
 {
-    const std::string parent = ParentFolderOf(path);
+    const std::string parent = Core::FolderOfPath(path);
     if (parent.empty() || IsFolderUtf8(parent))
         return true;
     std::error_code ec;
     fs::create_directories(parent, ec);
     if (ec || !IsFolderUtf8(parent)) {
-        error = "Couldn't create the folder " + QuoteName(FileNameOf(parent)) + " (" +
+        error = "Couldn't create the folder " + QuoteName(Core::FileNameOfPath(parent)) + " (" +
                 SystemMessage(ec ? ec : std::make_error_code(std::errc::not_a_directory)) + ").";
         return false;
     }
@@ -239,7 +229,7 @@ void GeneratePlannedDocuments(const GeneratePlanInput& input, const GeneratePlan
             results.results.push_back(std::move(result));
             continue;
         }
-        if (results.stopped || (progress && !progress(done, total, FileNameOf(item.target)))) {
+        if (results.stopped || (progress && !progress(done, total, Core::FileNameOfPath(item.target)))) {
             results.stopped = true;
             result.reason = "stopped before it";
             results.results.push_back(std::move(result));
@@ -263,10 +253,11 @@ void GeneratePlannedDocuments(const GeneratePlanInput& input, const GeneratePlan
         } else if (!copy.OpenCopyOf(*opened.at(item.templateIndex))) {
             error = copy.error;
         } else if (EnsureParentFolder(item.target, error)) {
-            if (const std::string folder = ParentFolderOf(item.target); cleared.insert(folder).second)
+            if (const std::string folder = Core::FolderOfPath(item.target); cleared.insert(folder).second)
                 RemoveLeftoverCopies(folder);
-            const SaveResult save = SaveForProject(copy, project, FieldValuesOf(project), FileNameOf(templ.path),
-                                                   version, item.target, result, error);
+            const SaveResult save =
+                SaveForProject(copy, project, FieldValuesOf(project), Core::FileNameOfPath(templ.path), version,
+                               item.target, result, error);
             if (save.ok)
                 result.outcome = result.backupPath.empty() ? DocumentOutcome::Created : DocumentOutcome::Replaced;
         }

@@ -84,8 +84,6 @@ std::vector<FieldValue> FieldValuesOf(const WorkbookProject& project);
 
 bool FileExistsUtf8(const std::string& path);
 bool IsFolderUtf8(const std::string& path);
-std::string FileNameOf(const std::string& path);
-std::string ParentFolderOf(const std::string& path);
 // The folder joined with the relative path, "." and ".." resolved, with the
 // platform's separator.
 std::string JoinNormalPath(const std::string& folder, const std::string& relative);

@@ -3,6 +3,7 @@
 // read again to check that the host holds that order.
 #include "brevane/ProjectInfoSync.hpp"
 #include "core/ApiErrorName.hpp"
+#include "core/Text.hpp"
 #include "host/api/AddOnApi.hpp"
 
 #include <map>
@@ -10,11 +11,6 @@
 
 namespace BRV {
 namespace {
-
-std::string ErrorName(GSErrCode code)
-{
-    return Core::ApiErrorName(code);
-}
 
 struct TreeIndex {
     std::map<GS::Guid, std::size_t> fieldOf;
@@ -49,7 +45,7 @@ void MirrorExcelOrder(const std::vector<FieldPlacement>& placements, SyncReport&
     const ProjectInfoTree first = ReadProjectInfoTree();
     if (first.error != NoError) {
         report.apiFailures.push_back("Could not read Project Info to mirror the Excel order: " +
-                                     ErrorName(first.error));
+                                     std::string(Core::ApiErrorName(first.error)));
         return;
     }
     const TreeIndex index(first);
@@ -72,7 +68,7 @@ void MirrorExcelOrder(const std::vector<FieldPlacement>& placements, SyncReport&
         for (const GS::Guid& guid : wantedGroups) {
             const GSErrCode error = ACAPI_ProjectInfo_MoveGroup(guid, nullptr);
             if (error != NoError) {
-                report.apiFailures.push_back("FAILED to move a group: " + ErrorName(error));
+                report.apiFailures.push_back("FAILED to move a group: " + std::string(Core::ApiErrorName(error)));
             }
         }
         report.order.push_back("Groups put in the order of the Excel's Categories");
@@ -116,27 +112,29 @@ void MirrorExcelOrder(const std::vector<FieldPlacement>& placements, SyncReport&
             if (error != NoError) {
                 if (error != APIERR_REFUSEDPAR) {
                     const std::string name = field == index.fieldOf.end() ? "" : first.fields[field->second].name;
-                    report.apiFailures.push_back("FAILED to move " + QuoteText(name) + ": " + ErrorName(error));
+                    report.apiFailures.push_back("FAILED to move " + Core::DoubleQuoted(name) + ": " +
+                                                 std::string(Core::ApiErrorName(error)));
                 }
                 continue;
             }
             ++moved;
             if (field != index.fieldOf.end() && first.fields[field->second].groupIndex != j) {
-                report.order.push_back("Moved " + QuoteText(first.fields[field->second].name) + " to " +
-                                       QuoteText(group.name) + " (was in " +
-                                       QuoteText(first.groups[first.fields[field->second].groupIndex].name) + ")");
+                report.order.push_back("Moved " + Core::DoubleQuoted(first.fields[field->second].name) + " to " +
+                                       Core::DoubleQuoted(group.name) + " (was in " +
+                                       Core::DoubleQuoted(first.groups[first.fields[field->second].groupIndex].name) +
+                                       ")");
             }
         }
         // Only what really moved is reported as put in order.
         const std::size_t total = wantedFields[j].size();
         if (moved == total) {
-            report.order.push_back("Fields put in the Excel's row order in " + QuoteText(group.name));
+            report.order.push_back("Fields put in the Excel's row order in " + Core::DoubleQuoted(group.name));
         } else if (moved > 0) {
-            report.order.push_back("Fields put in the Excel's row order in " + QuoteText(group.name) + ": " +
+            report.order.push_back("Fields put in the Excel's row order in " + Core::DoubleQuoted(group.name) + ": " +
                                    std::to_string(moved) + " of " + std::to_string(total) + " moved, " +
                                    std::to_string(total - moved) + " could not be moved");
         } else {
-            report.warnings.push_back("The fields in " + QuoteText(group.name) +
+            report.warnings.push_back("The fields in " + Core::DoubleQuoted(group.name) +
                                       " could not be put in the Excel's row order: none of " + std::to_string(total) +
                                       " could be moved");
         }
@@ -144,7 +142,8 @@ void MirrorExcelOrder(const std::vector<FieldPlacement>& placements, SyncReport&
 
     const ProjectInfoTree second = ReadProjectInfoTree();
     if (second.error != NoError) {
-        report.warnings.push_back("Could not re-read Project Info to check the order: " + ErrorName(second.error));
+        report.warnings.push_back("Could not re-read Project Info to check the order: " +
+                                  std::string(Core::ApiErrorName(second.error)));
         return;
     }
     std::vector<GS::Guid> secondGroups;
@@ -157,7 +156,7 @@ void MirrorExcelOrder(const std::vector<FieldPlacement>& placements, SyncReport&
     for (std::size_t j = 0; j < first.groups.size(); ++j) {
         for (const TreeGroup& group : second.groups) {
             if (group.guid == first.groups[j].guid && MovableFields(second, group) != wantedFields[j]) {
-                report.warnings.push_back("The field order in " + QuoteText(group.name) +
+                report.warnings.push_back("The field order in " + Core::DoubleQuoted(group.name) +
                                           " could not be made to match the Excel");
             }
         }

@@ -2,6 +2,7 @@
 
 #include "brevane/GenerateFill.hpp"
 #include "brevane/XmlPartCheck.hpp"
+#include "core/Text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -63,11 +64,6 @@ bool EndsWith(std::string_view text, std::string_view suffix)
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::string Quoted(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
-
 // The root element of a custom properties text: "Properties", or a prefixed
 // "p:Properties"; the property elements carry the same prefix.
 struct PropertiesNames {
@@ -118,9 +114,10 @@ std::uint64_t PropertiesRootOf(const XmlTagScanner& scan)
 
 std::string NewPropertiesText()
 {
-    return "<?xml version=" + Quoted("1.0") + " encoding=" + Quoted("UTF-8") + " standalone=" + Quoted("yes") +
-           "?>\r\n<Properties xmlns=" + Quoted(CustomPropertiesNamespace) +
-           " xmlns:vt=" + Quoted(VariantTypesNamespace) + "></Properties>";
+    return "<?xml version=" + Core::DoubleQuoted("1.0") + " encoding=" + Core::DoubleQuoted("UTF-8") +
+           " standalone=" + Core::DoubleQuoted("yes") +
+           "?>\r\n<Properties xmlns=" + Core::DoubleQuoted(CustomPropertiesNamespace) +
+           " xmlns:vt=" + Core::DoubleQuoted(VariantTypesNamespace) + "></Properties>";
 }
 
 std::int64_t PidOf(const std::string& text)
@@ -198,8 +195,8 @@ std::string EnsureContentTypeOverride(const std::string& contentTypes, const std
         return contentTypes;
     }
     return InsertAt(contentTypes, scan.tokens[close].start,
-                    "<Override PartName=" + Quoted(XmlEscape(partName)) +
-                        " ContentType=" + Quoted(XmlEscape(contentType)) + "/>");
+                    "<Override PartName=" + Core::DoubleQuoted(XmlEscape(partName)) +
+                        " ContentType=" + Core::DoubleQuoted(XmlEscape(contentType)) + "/>");
 }
 
 std::string EnsureRelationship(const std::string& relationships, const std::string& type, const std::string& target)
@@ -227,8 +224,8 @@ std::string EnsureRelationship(const std::string& relationships, const std::stri
         }
     }
     return InsertAt(relationships, scan.tokens[close].start,
-                    "<Relationship Id=" + Quoted(id) + " Type=" + Quoted(XmlEscape(type)) +
-                        " Target=" + Quoted(XmlEscape(target)) + "/>");
+                    "<Relationship Id=" + Core::DoubleQuoted(id) + " Type=" + Core::DoubleQuoted(XmlEscape(type)) +
+                        " Target=" + Core::DoubleQuoted(XmlEscape(target)) + "/>");
 }
 
 std::map<std::string, std::string> ParseCustomPropertiesXml(const std::string& text)
@@ -290,7 +287,7 @@ std::string WriteCustomProperties(const std::string& text,
             for (int n = 1; scopes.DeclaredHere(prefix); ++n) {
                 prefix = "vt" + std::to_string(n);
             }
-            out = InsertAt(out, scan.NameEnd(root), " xmlns:" + prefix + "=" + Quoted(typesNamespace));
+            out = InsertAt(out, scan.NameEnd(root), " xmlns:" + prefix + "=" + Core::DoubleQuoted(typesNamespace));
         }
     }
     const std::string valueName = prefix + ":lpwstr";
@@ -317,7 +314,8 @@ std::string WriteCustomProperties(const std::string& text,
             }
             return true;
         });
-        const std::string declaration = prefixHolds ? "" : " xmlns:" + prefix + "=" + Quoted(typesNamespace);
+        const std::string declaration =
+            prefixHolds ? "" : " xmlns:" + prefix + "=" + Core::DoubleQuoted(typesNamespace);
         const std::string valueElement = "<" + valueName + declaration + ">" + valueText + "</" + valueName + ">";
         const std::string propertyClose = "</" + property + ">";
         if (existing != NoToken) {
@@ -334,9 +332,9 @@ std::string WriteCustomProperties(const std::string& text,
             continue;
         }
         out = InsertAt(out, scan.tokens[scan.match[root]].start,
-                       "<" + property + " fmtid=" + Quoted(UserDefinedFmtid) +
-                           " pid=" + Quoted(std::to_string(maxPid + 1)) + " name=" + Quoted(XmlEscape(name)) + ">" +
-                           valueElement + propertyClose);
+                       "<" + property + " fmtid=" + Core::DoubleQuoted(UserDefinedFmtid) +
+                           " pid=" + Core::DoubleQuoted(std::to_string(maxPid + 1)) +
+                           " name=" + Core::DoubleQuoted(XmlEscape(name)) + ">" + valueElement + propertyClose);
     }
     return out;
 }

@@ -2,6 +2,8 @@
 
 #include "brevane/ProjectIdentity.hpp"
 #include "core/ApiErrorName.hpp"
+#include "core/Text.hpp"
+#include "core/TextConvert.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/Alerts.hpp"
 #include "platform/Locale.hpp"
@@ -17,16 +19,6 @@ constexpr const char* kCommandName = "Sync Project Info from Excel";
 constexpr const char* kNoPermission =
     "No permission to modify Project Info (Teamwork): reserve Project Info, then run Sync again.";
 constexpr const char* kBullet = "  \xE2\x80\xA2 ";
-
-GS::UniString Uni(const std::string& text)
-{
-    return GS::UniString::FromUtf8(text);
-}
-
-std::string ErrorName(GSErrCode code)
-{
-    return Core::ApiErrorName(code);
-}
 
 // Appends lines while fewer than kAlertLines were added; counts every line.
 class CappedLines {
@@ -117,7 +109,7 @@ void PlanMissingField(SyncPlan& plan, SyncReport& report, const ProjectInfoField
         plan.creations.push_back(std::move(creation));
     } else if (row.kind == ProjectFieldKind::Standard) {
         report.notFound.push_back("Not in Archicad (Standard rows are never created): " + quoted +
-                                  "  category=" + QuoteText(row.category));
+                                  "  category=" + Core::DoubleQuoted(row.category));
     } else {
         report.notFound.push_back("Not in Archicad: " + quoted + "  custom=" + "Unknown" +
                                   "  (mark the row Custom and give it a Category to have it created)");
@@ -134,7 +126,7 @@ void PlanFieldValue(SyncPlan& plan, SyncReport& report, const ProjectInfoField& 
         if (nameOrder) {
             std::string code;
             if (!NameOrderCode(row.value, code)) {
-                report.warnings.push_back("Name Order value " + QuoteText(row.value) + " for " + quoted +
+                report.warnings.push_back("Name Order value " + Core::DoubleQuoted(row.value) + " for " + quoted +
                                           " not recognised (use Given Name First or Family Name First) - not "
                                           "written");
                 return;
@@ -172,10 +164,11 @@ void ReportRenamedGroups(const SyncPlan& plan, SyncReport& report, const std::ve
         }
         const GroupMatch g = MatchGroup(plan.tree.groups, row.category);
         if (g.found && ApproximateFieldKey(plan.tree.groups[g.groupIndex].name) != key) {
-            report.renamedGroups.push_back("Category " + QuoteText(row.category) + " -> group " +
-                                           QuoteText(plan.tree.groups[g.groupIndex].name) + " (renamed in Archicad)");
+            report.renamedGroups.push_back("Category " + Core::DoubleQuoted(row.category) + " -> group " +
+                                           Core::DoubleQuoted(plan.tree.groups[g.groupIndex].name) +
+                                           " (renamed in Archicad)");
         } else if (!g.found) {
-            report.renamedGroups.push_back("Category " + QuoteText(row.category) +
+            report.renamedGroups.push_back("Category " + Core::DoubleQuoted(row.category) +
                                            ": the standard group no longer exists in this project");
         }
     }
@@ -202,7 +195,7 @@ void PlanRows(SyncPlan& plan, SyncReport& report, const std::vector<ProjectInfoF
 
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ProjectInfoField& row = rows[i];
-        const std::string quoted = QuoteText(row.name);
+        const std::string quoted = Core::DoubleQuoted(row.name);
         const SyncMatch m = matcher.Match(row.name);
         if (m.kind == MatchKind::Ambiguous) {
             report.ambiguousNames.push_back("Ambiguous (several Archicad fields match, none synced): " + quoted);
@@ -213,14 +206,15 @@ void PlanRows(SyncPlan& plan, SyncReport& report, const std::vector<ProjectInfoF
         if (found) {
             const TreeField& f = fields[m.fieldIndex];
             if (plan.claimed[m.fieldIndex]) {
-                report.ambiguousNames.push_back("Several Excel rows match the Archicad field " + QuoteText(f.name) +
-                                                " - only the first is synced, not " + quoted);
+                report.ambiguousNames.push_back("Several Excel rows match the Archicad field " +
+                                                Core::DoubleQuoted(f.name) + " - only the first is synced, not " +
+                                                quoted);
                 continue;
             }
             plan.rowMatches[i] = RowMatch{m.fieldIndex, true};
             plan.claimed[m.fieldIndex] = true;
             if (m.kind != MatchKind::Exact) {
-                report.approximateMatches.push_back(quoted + " -> Archicad field " + QuoteText(f.name));
+                report.approximateMatches.push_back(quoted + " -> Archicad field " + Core::DoubleQuoted(f.name));
             }
         }
         if (IsConcatenatedField(row.name)) {
@@ -248,13 +242,13 @@ std::string CreateAlertText(const SyncPlan& plan, const std::vector<ProjectInfoF
                        "They will be created:\n\n";
     CappedLines lines(text);
     for (const std::string& group : plan.newGroups) {
-        lines.Add(std::string(kBullet) + "new group " + QuoteText(group));
+        lines.Add(std::string(kBullet) + "new group " + Core::DoubleQuoted(group));
     }
     for (const PlannedCreation& creation : plan.creations) {
         const std::string& group =
             creation.groupFound ? plan.tree.groups[creation.groupIndex].name : creation.newGroupName;
-        lines.Add(std::string(kBullet) + QuoteText(rows[static_cast<std::size_t>(creation.rowIndex)].name) + " in " +
-                  QuoteText(group));
+        lines.Add(std::string(kBullet) + Core::DoubleQuoted(rows[static_cast<std::size_t>(creation.rowIndex)].name) +
+                  " in " + Core::DoubleQuoted(group));
     }
     lines.Finish();
     return text;
@@ -291,34 +285,39 @@ SyncResult ApplyExcelToProjectInfo(const std::vector<ProjectInfoField>& rows,
     report.warnings = warnings;
     plan.tree = ReadProjectInfoTree();
     if (plan.tree.error != NoError) {
-        ACAPI_WriteReportFormat(true, "Could not read Archicad's Project Info: %s", ErrorName(plan.tree.error).c_str());
+        ACAPI_WriteReportFormat(true, "Could not read Archicad's Project Info: %s",
+                                Core::ApiErrorName(plan.tree.error));
         result.message = "Archicad's Project Info could not be read.";
         return result;
     }
     PlanRows(plan, report, rows);
 
     if (!plan.creations.empty()) {
-        const std::int16_t answer = DG::WarningAlert(Uni("Create missing fields?"), Uni(CreateAlertText(plan, rows)),
-                                                     Uni("Create"), Uni("Skip"), {});
+        const std::int16_t answer = DG::WarningAlert(
+            Core::UniStringFromUtf8("Create missing fields?"), Core::UniStringFromUtf8(CreateAlertText(plan, rows)),
+            Core::UniStringFromUtf8("Create"), Core::UniStringFromUtf8("Skip"), {});
         plan.createApproved = answer == 1;
         if (!plan.createApproved) {
             for (const PlannedCreation& creation : plan.creations) {
                 const ProjectInfoField& row = rows[static_cast<std::size_t>(creation.rowIndex)];
-                report.notCreated.push_back("Not created (Skip chosen): " + QuoteText(row.name) +
-                                            "  category=" + QuoteText(row.category));
+                report.notCreated.push_back("Not created (Skip chosen): " + Core::DoubleQuoted(row.name) +
+                                            "  category=" + Core::DoubleQuoted(row.category));
             }
         }
     }
     if (!plan.clears.empty()) {
-        const std::int16_t answer =
-            DG::WarningAlert(Uni("Clear empty fields?"), Uni(ClearAlertText(plan)), Uni("Clear"), Uni("Keep"), {});
+        const std::int16_t answer = DG::WarningAlert(
+            Core::UniStringFromUtf8("Clear empty fields?"), Core::UniStringFromUtf8(ClearAlertText(plan)),
+            Core::UniStringFromUtf8("Clear"), Core::UniStringFromUtf8("Keep"), {});
         plan.clearApproved = answer == 1;
     }
 
-    const GSErrCode commandError = ACAPI_CallCommand(
-        Uni(kCommandName), [&]() -> GSErrCode { return ApplyProjectInfoChanges(plan, report, rows); });
+    const GSErrCode commandError = ACAPI_CallCommand(Core::UniStringFromUtf8(kCommandName), [&]() -> GSErrCode {
+        return ApplyProjectInfoChanges(plan, report, rows);
+    });
     if (commandError != NoError) {
-        report.apiFailures.push_back("The Project Info command failed: " + ErrorName(commandError));
+        report.apiFailures.push_back("The Project Info command failed: " +
+                                     std::string(Core::ApiErrorName(commandError)));
     }
     if (plan.noPermission) {
         report.apiFailures.push_back(kNoPermission);
@@ -335,8 +334,9 @@ SyncResult ApplyExcelToProjectInfo(const std::vector<ProjectInfoField>& rows,
         for (std::size_t i = 0; i < plan.tree.fields.size(); ++i) {
             const TreeField& field = plan.tree.fields[i];
             if (!plan.claimed[i] && customNames.count(field.name) != 0) {
-                report.customNotInExcel.push_back("Existing custom field not found in Excel: " + QuoteText(field.name) +
-                                                  " in " + QuoteText(plan.tree.groups[field.groupIndex].name));
+                report.customNotInExcel.push_back(
+                    "Existing custom field not found in Excel: " + Core::DoubleQuoted(field.name) + " in " +
+                    Core::DoubleQuoted(plan.tree.groups[field.groupIndex].name));
             }
         }
     }
@@ -353,9 +353,10 @@ SyncResult ApplyExcelToProjectInfo(const std::vector<ProjectInfoField>& rows,
                      count(report.notFound) + count(report.ambiguousNames) + count(report.approximateMatches);
     result.errors = count(report.apiFailures);
     if (result.errors > 0) {
-        DG::WarningAlert(Uni("Project Info sync finished with errors."),
-                         Uni("Some changes could not be applied. See \"Errors / API failures\" in the Session Report."),
-                         Uni("OK"), {}, {});
+        DG::WarningAlert(Core::UniStringFromUtf8("Project Info sync finished with errors."),
+                         Core::UniStringFromUtf8(
+                             "Some changes could not be applied. See \"Errors / API failures\" in the Session Report."),
+                         Core::UniStringFromUtf8("OK"), {}, {});
     }
     return result;
 }
@@ -363,7 +364,7 @@ SyncResult ApplyExcelToProjectInfo(const std::vector<ProjectInfoField>& rows,
 GSErrCode ApplyProjectInfoChanges(SyncPlan& plan, SyncReport& report, const std::vector<ProjectInfoField>& rows)
 {
     const auto failed = [&](const std::string& action, GSErrCode error) {
-        report.apiFailures.push_back("FAILED to " + action + ": " + ErrorName(error));
+        report.apiFailures.push_back("FAILED to " + action + ": " + std::string(Core::ApiErrorName(error)));
         if (error == APIERR_NOACCESSRIGHT) {
             plan.noPermission = true;
         }
@@ -373,17 +374,17 @@ GSErrCode ApplyProjectInfoChanges(SyncPlan& plan, SyncReport& report, const std:
     if (plan.createApproved) {
         for (const std::string& name : plan.newGroups) {
             GS::Guid guid;
-            const GSErrCode error = ACAPI_ProjectInfo_CreateGroup(Uni(name), &guid);
+            const GSErrCode error = ACAPI_ProjectInfo_CreateGroup(Core::UniStringFromUtf8(name), &guid);
             if (error == NoError) {
                 createdGroups.push_back({name, guid});
-                report.createdGroups.push_back("Created group: " + QuoteText(name));
+                report.createdGroups.push_back("Created group: " + Core::DoubleQuoted(name));
             } else {
-                failed("create group " + QuoteText(name), error);
+                failed("create group " + Core::DoubleQuoted(name), error);
             }
         }
         for (PlannedCreation& creation : plan.creations) {
             const ProjectInfoField& row = rows[static_cast<std::size_t>(creation.rowIndex)];
-            const std::string quoted = QuoteText(row.name);
+            const std::string quoted = Core::DoubleQuoted(row.name);
             GS::Guid groupGuid;
             std::string groupName;
             if (creation.groupFound) {
@@ -397,7 +398,8 @@ GSErrCode ApplyProjectInfoChanges(SyncPlan& plan, SyncReport& report, const std:
                 continue;
             }
             GS::Guid fieldGuid;
-            const GSErrCode error = ACAPI_ProjectInfo_CreateField(groupGuid, Uni(row.name), &fieldGuid);
+            const GSErrCode error =
+                ACAPI_ProjectInfo_CreateField(groupGuid, Core::UniStringFromUtf8(row.name), &fieldGuid);
             if (error != NoError) {
                 failed("create " + quoted, error);
                 continue;
@@ -405,43 +407,48 @@ GSErrCode ApplyProjectInfoChanges(SyncPlan& plan, SyncReport& report, const std:
             creation.createdGuid = fieldGuid;
             bool valueSet = true;
             if (!row.value.empty()) {
-                const GSErrCode setError = ACAPI_ProjectInfo_SetFieldValue(fieldGuid, Uni(row.value));
+                const GSErrCode setError =
+                    ACAPI_ProjectInfo_SetFieldValue(fieldGuid, Core::UniStringFromUtf8(row.value));
                 if (setError != NoError) {
                     failed("set the value of the new field " + quoted, setError);
                     valueSet = false;
                 }
             }
-            report.createdFields.push_back("Created: " + quoted + " in " + QuoteText(groupName) +
-                                           (valueSet ? " = " + QuoteText(row.value) : " (value not set, see Errors)"));
+            report.createdFields.push_back(
+                "Created: " + quoted + " in " + Core::DoubleQuoted(groupName) +
+                (valueSet ? " = " + Core::DoubleQuoted(row.value) : " (value not set, see Errors)"));
         }
     }
 
     for (const PlannedUpdate& update : plan.updates) {
-        const GSErrCode error =
-            ACAPI_ProjectInfo_SetFieldValue(plan.tree.fields[update.fieldIndex].guid, Uni(update.newValue));
+        const GSErrCode error = ACAPI_ProjectInfo_SetFieldValue(plan.tree.fields[update.fieldIndex].guid,
+                                                                Core::UniStringFromUtf8(update.newValue));
         if (error == NoError) {
-            report.updatedFields.push_back("Updated: " + QuoteText(update.rowName) + " = " +
-                                           QuoteText(update.shownNew) + "  (was " + QuoteText(update.shownOld) + ")");
+            report.updatedFields.push_back("Updated: " + Core::DoubleQuoted(update.rowName) + " = " +
+                                           Core::DoubleQuoted(update.shownNew) + "  (was " +
+                                           Core::DoubleQuoted(update.shownOld) + ")");
         } else if (error == APIERR_REFUSEDPAR) {
-            report.skipped.push_back("Skipped (calculated by Archicad): " + QuoteText(update.rowName));
+            report.skipped.push_back("Skipped (calculated by Archicad): " + Core::DoubleQuoted(update.rowName));
         } else {
-            failed("update " + QuoteText(update.rowName), error);
+            failed("update " + Core::DoubleQuoted(update.rowName), error);
         }
     }
 
     for (const PlannedClear& clear : plan.clears) {
         if (!plan.clearApproved) {
-            report.keptFields.push_back("Kept (empty in Excel, left unchanged): " + QuoteText(clear.rowName) + " = " +
-                                        QuoteText(clear.shownOld));
+            report.keptFields.push_back("Kept (empty in Excel, left unchanged): " + Core::DoubleQuoted(clear.rowName) +
+                                        " = " + Core::DoubleQuoted(clear.shownOld));
             continue;
         }
-        const GSErrCode error = ACAPI_ProjectInfo_SetFieldValue(plan.tree.fields[clear.fieldIndex].guid, Uni(""));
+        const GSErrCode error =
+            ACAPI_ProjectInfo_SetFieldValue(plan.tree.fields[clear.fieldIndex].guid, Core::UniStringFromUtf8(""));
         if (error == NoError) {
-            report.clearedFields.push_back("Deleted: " + QuoteText(clear.rowName) + " = " + QuoteText(clear.shownOld));
+            report.clearedFields.push_back("Deleted: " + Core::DoubleQuoted(clear.rowName) + " = " +
+                                           Core::DoubleQuoted(clear.shownOld));
         } else if (error == APIERR_REFUSEDPAR) {
-            report.skipped.push_back("Skipped (calculated by Archicad): " + QuoteText(clear.rowName));
+            report.skipped.push_back("Skipped (calculated by Archicad): " + Core::DoubleQuoted(clear.rowName));
         } else {
-            failed("clear " + QuoteText(clear.rowName), error);
+            failed("clear " + Core::DoubleQuoted(clear.rowName), error);
         }
     }
 

@@ -363,9 +363,4 @@ bool NameOrderCode(const std::string& text, std::string& code)
     return false;
 }
 
-std::string QuoteText(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
-
 } // namespace BRV

@@ -91,7 +91,4 @@ bool IsNameOrderField(const std::string& name);
 std::string NameOrderDisplay(const std::string& code);
 bool NameOrderCode(const std::string& text, std::string& code);
 
-// The text between straight double quotes, nothing escaped.
-std::string QuoteText(const std::string& text);
-
 } // namespace BRV

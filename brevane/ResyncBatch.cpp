@@ -228,7 +228,7 @@ void ResyncListedDocuments(const ResyncJobInput& input, const std::string& versi
             results.results.push_back(std::move(result));
             continue;
         }
-        if (results.stopped || (progress && !progress(done, total, FileNameOf(d.path)))) {
+        if (results.stopped || (progress && !progress(done, total, Core::FileNameOfPath(d.path)))) {
             results.stopped = true;
             result.reason = "stopped before it";
             results.results.push_back(std::move(result));
@@ -247,13 +247,13 @@ void ResyncListedDocuments(const ResyncJobInput& input, const std::string& versi
             continue;
         }
         if (input.copies && listed.count(PathKey(target)) != 0) {
-            error = "the copy would replace " + QuoteName(FileNameOf(target)) + ", a document in the list";
+            error = "the copy would replace " + QuoteName(Core::FileNameOfPath(target)) + ", a document in the list";
         } else if (input.copies && !claimed.insert(PathKey(target)).second) {
-            error = "another document of the list is copied to " + QuoteName(FileNameOf(target));
+            error = "another document of the list is copied to " + QuoteName(Core::FileNameOfPath(target));
         } else if (!package.Open(d.path, PackageMode::Document)) {
             error = package.error;
         } else if (EnsureParentFolder(target, error)) {
-            if (const std::string folder = ParentFolderOf(target); cleared.insert(folder).second)
+            if (const std::string folder = Core::FolderOfPath(target); cleared.insert(folder).second)
                 RemoveLeftoverCopies(folder);
             const SaveResult save =
                 SaveForProject(package, project, FieldValuesOf(project), std::string(), version, target, result, error);

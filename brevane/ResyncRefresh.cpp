@@ -1,4 +1,5 @@
 #include "brevane/ResyncRefresh.hpp"
+#include "brevane/PlaceholderNames.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -7,11 +8,6 @@
 namespace BRV {
 
 namespace {
-
-bool IsBlankText(std::string_view text)
-{
-    return text.find_first_not_of(" \t\n\r") == std::string_view::npos;
-}
 
 bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names)
 {

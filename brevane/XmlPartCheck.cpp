@@ -9,14 +9,9 @@ namespace BRV {
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 bool AllBlank(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return IsBlank(c); });
+    return std::all_of(text.begin(), text.end(), [](char c) { return Core::IsXmlSpace(c); });
 }
 
 // The code point of valid UTF-8 at `at` (shortest form, no surrogate, at most
@@ -27,12 +22,6 @@ bool NextCodePoint(std::string_view text, std::size_t at, std::uint32_t& cp, std
     cp = static_cast<std::uint32_t>(sequence.cp);
     length = sequence.length;
     return sequence.valid;
-}
-
-bool IsXmlChar(std::uint32_t cp)
-{
-    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
-           (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
 // Every byte of the text is valid UTF-8 of a character XML allows.
@@ -46,7 +35,7 @@ bool AllXmlChars(std::string_view text)
         }
         std::uint32_t cp = 0;
         std::size_t length = 0;
-        if (!NextCodePoint(text, i, cp, length) || !IsXmlChar(cp)) {
+        if (!NextCodePoint(text, i, cp, length) || !Core::IsXmlChar(cp)) {
             return false;
         }
         i += length;
@@ -126,7 +115,7 @@ bool ReferencesAreSound(std::string_view text)
                 c <= '9' ? static_cast<std::uint32_t>(c - '0') : static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
             cp = cp * (hex ? 16u : 10u) + d;
         }
-        if (!IsXmlChar(cp)) {
+        if (!Core::IsXmlChar(cp)) {
             return false;
         }
     }
@@ -139,7 +128,7 @@ bool ReadAttributeList(std::string_view list, std::vector<XmlAttribute>& out)
     std::size_t p = 0;
     while (true) {
         const std::size_t blanks = p;
-        while (p < list.size() && IsBlank(list[p])) {
+        while (p < list.size() && Core::IsXmlSpace(list[p])) {
             ++p;
         }
         if (p == list.size()) {
@@ -149,18 +138,18 @@ bool ReadAttributeList(std::string_view list, std::vector<XmlAttribute>& out)
             return false;
         }
         const std::size_t nameStart = p;
-        while (p < list.size() && !IsBlank(list[p]) && list[p] != '=') {
+        while (p < list.size() && !Core::IsXmlSpace(list[p]) && list[p] != '=') {
             ++p;
         }
         const std::string_view name = list.substr(nameStart, p - nameStart);
-        while (p < list.size() && IsBlank(list[p])) {
+        while (p < list.size() && Core::IsXmlSpace(list[p])) {
             ++p;
         }
         if (name.empty() || p == list.size() || list[p] != '=') {
             return false;
         }
         ++p;
-        while (p < list.size() && IsBlank(list[p])) {
+        while (p < list.size() && Core::IsXmlSpace(list[p])) {
             ++p;
         }
         if (p == list.size() || (list[p] != '"' && list[p] != '\'')) {
@@ -238,13 +227,6 @@ bool IsDeclaration(std::string_view name)
     return name == "xmlns" || name.substr(0, 6) == "xmlns:";
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, encoding and
 // standalone optional, in that order.
 bool IsSoundXmlDeclaration(std::string_view decl)
@@ -259,7 +241,7 @@ bool IsSoundXmlDeclaration(std::string_view decl)
     }
     ++k;
     if (k < pseudo.size() && pseudo[k].name == "encoding") {
-        if (!EqualsIgnoringAsciiCase(pseudo[k].value, "UTF-8")) {
+        if (!Core::AsciiEqualIgnoringCase(pseudo[k].value, "UTF-8")) {
             return false;
         }
         ++k;
@@ -279,11 +261,11 @@ bool IsSoundProcessingInstruction(std::string_view pi)
 {
     const std::string_view body = pi.substr(2, pi.size() - 4);
     std::size_t end = 0;
-    while (end < body.size() && !IsBlank(body[end])) {
+    while (end < body.size() && !Core::IsXmlSpace(body[end])) {
         ++end;
     }
     const std::string_view target = body.substr(0, end);
-    return IsNCName(target) && !EqualsIgnoringAsciiCase(target, "xml");
+    return IsNCName(target) && !Core::AsciiEqualIgnoringCase(target, "xml");
 }
 
 // The checks of one start or empty-element tag; enters its scope.
@@ -460,7 +442,7 @@ bool IsWellFormedPart(const std::string& text)
                 }
             } else if (body.substr(0, 2) == "<?") {
                 const bool declaration =
-                    body.size() >= 7 && body.substr(0, 5) == "<?xml" && (body.size() == 7 || IsBlank(body[5]));
+                    body.size() >= 7 && body.substr(0, 5) == "<?xml" && (body.size() == 7 || Core::IsXmlSpace(body[5]));
                 if (declaration ? tok.start != first || !IsSoundXmlDeclaration(body)
                                 : !IsSoundProcessingInstruction(body)) {
                     return false;
@@ -507,7 +489,7 @@ std::string XmlAllowedText(std::string_view text)
             ++i;
             continue;
         }
-        if (IsXmlChar(cp)) {
+        if (Core::IsXmlChar(cp)) {
             out.append(text.substr(i, length));
         }
         i += length;

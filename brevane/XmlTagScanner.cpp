@@ -10,11 +10,6 @@ namespace BRV {
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 bool StartsAt(std::string_view text, std::size_t at, std::string_view what)
 {
     return text.size() - at >= what.size() && text.compare(at, what.size(), what) == 0;
@@ -169,7 +164,7 @@ void XmlTagScanner::Tokenize()
             const bool isEnd = p + 1 < n && t[p + 1] == '/';
             const std::size_t nameStart = p + (isEnd ? 2 : 1);
             std::size_t q = nameStart;
-            while (q < n && !IsBlank(t[q]) && t[q] != '/' && t[q] != '>') {
+            while (q < n && !Core::IsXmlSpace(t[q]) && t[q] != '/' && t[q] != '>') {
                 ++q;
             }
             if (q >= n) {
@@ -219,7 +214,7 @@ void XmlTagScanner::Tokenize()
 std::uint32_t XmlTagScanner::LongNameEnd(std::uint32_t from) const
 {
     std::size_t q = from;
-    while (q < text.size() && !IsBlank(text[q]) && text[q] != '/' && text[q] != '>') {
+    while (q < text.size() && !Core::IsXmlSpace(text[q]) && text[q] != '/' && text[q] != '>') {
         ++q;
     }
     return Offset(q);
@@ -242,18 +237,18 @@ std::string XmlTagScanner::TagAttribute(std::uint64_t index, std::string_view na
             break;
         }
         from = at + 1;
-        if (at == 0 || !IsBlank(t[at - 1])) {
+        if (at == 0 || !Core::IsXmlSpace(t[at - 1])) {
             continue;
         }
         std::size_t q = at + name.size();
-        while (q < t.size() && IsBlank(t[q])) {
+        while (q < t.size() && Core::IsXmlSpace(t[q])) {
             ++q;
         }
         if (q >= t.size() || t[q] != '=') {
             continue;
         }
         ++q;
-        while (q < t.size() && IsBlank(t[q])) {
+        while (q < t.size() && Core::IsXmlSpace(t[q])) {
             ++q;
         }
         if (q + 1 >= t.size() || (t[q] != '"' && t[q] != '\'')) {

@@ -1,4 +1,5 @@
 #include "core/Json.hpp"
+#include "core/Text.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -44,20 +45,6 @@ bool ConsumeJsonWord(JsonCursor& c, std::string_view word)
     return true;
 }
 
-int HexDigitValue(unsigned char b)
-{
-    if (b >= '0' && b <= '9') {
-        return b - '0';
-    }
-    if (b >= 'a' && b <= 'f') {
-        return b - 'a' + 10;
-    }
-    if (b >= 'A' && b <= 'F') {
-        return b - 'A' + 10;
-    }
-    return -1;
-}
-
 // Four hexadecimal digits at the position, as a UTF-16 code unit.
 bool ReadJsonHex4(JsonCursor& c, std::uint32_t& unit)
 {
@@ -66,7 +53,7 @@ bool ReadJsonHex4(JsonCursor& c, std::uint32_t& unit)
     }
     unit = 0;
     for (int i = 0; i < 4; ++i) {
-        const int digit = HexDigitValue(c.Peek());
+        const int digit = HexDigitValue(static_cast<char>(c.Peek()));
         if (digit < 0) {
             return false;
         }

@@ -11,11 +11,6 @@ namespace {
 
 constexpr std::size_t kMaxShownKeyId = 16;
 
-std::string_view StringOf(const rapidjson::Value& value)
-{
-    return {value.GetString(), value.GetStringLength()};
-}
-
 } // namespace
 
 std::string ShownKeyId(std::string_view keyId)

@@ -1,7 +1,8 @@
 #pragma once
-// Small text helpers that the components, the spreadsheet layer and the host
-// stand-in share: UTF-8 encoding and decoding, ASCII lower case, trimming,
-// fixed decimals and JSON string literals. Text is UTF-8 in std::string; "." is
+// Small text helpers that the components, the spreadsheet layer, the OS layer
+// and the host stand-in share: UTF-8 encoding and decoding, ASCII case and
+// hexadecimal digits, trimming, quoting, XML characters, the names of path
+// texts, fixed decimals and JSON string literals. Text is UTF-8 in std::string; "." is
 // the decimal point whatever the locale. No state; any thread. Built as its own
 // library (talvero_text) that needs nothing but the standard library.
 #include <cstddef>
@@ -61,9 +62,11 @@ std::string EscapeControlCharacters(std::string_view text);
 
 // A to Z as a to z; every other byte as it is.
 char AsciiLower(char c);
+std::string AsciiLower(std::string_view text);
+// True when `a` and `b` are the same but for the case of A to Z.
+bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b);
 // The value of a hexadecimal digit (either case), or -1 for any other character.
 int HexDigitValue(char c);
-std::string AsciiLower(std::string_view text);
 
 // ---- Trimming
 
@@ -76,6 +79,33 @@ constexpr std::string_view kAsciiSpace = " \t\r\n\v\f";
 // untouched. The view points into `text`.
 std::string_view TrimSpaceView(std::string_view text, std::string_view space = kLineSpace);
 std::string TrimSpace(std::string_view text, std::string_view space = kLineSpace);
+
+// `text` between two '"', nothing inside escaped.
+std::string DoubleQuoted(std::string_view text);
+
+// ---- XML characters
+
+// Space, tab, line feed and carriage return: XML's white space (kLineSpace).
+inline bool IsXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether XML 1.0 allows the code point `cp` in a document: tab, line feed,
+// carriage return, U+0020 to U+D7FF, U+E000 to U+FFFD, U+10000 to U+10FFFF.
+inline bool IsXmlChar(std::uint32_t cp)
+{
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+           (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+// ---- Path texts (UTF-8 paths as shown, "/" and "\" both separate names)
+
+// The part after the last "/" or "\"; the whole path when it holds neither;
+// empty when the path ends with one of them or is empty.
+std::string FileNameOfPath(std::string_view path);
+// The part before the last "/" or "\"; empty when it holds neither.
+std::string FolderOfPath(std::string_view path);
 
 // ---- Numbers
 

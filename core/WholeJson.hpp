@@ -20,6 +20,12 @@ bool ParseWholeJson(std::string_view text, rapidjson::Document& document);
 // qualifies, false with `out` untouched otherwise (also when `object` is not an
 // object).
 
+// The bytes of a string value (NULs included).
+inline std::string_view StringOf(const rapidjson::Value& value)
+{
+    return {value.GetString(), value.GetStringLength()};
+}
+
 // The member; nullptr when absent.
 const rapidjson::Value* FindMember(const rapidjson::Value& object, std::string_view name);
 

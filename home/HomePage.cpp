@@ -1,5 +1,6 @@
 #include "home/HomePage.hpp"
 
+#include "core/TextConvert.hpp"
 #include "core/ToolTable.hpp"
 #include "home/HomeActions.hpp"
 #include "host/dg/Drawing.hpp"
@@ -31,19 +32,15 @@ constexpr std::int16_t kOtherTitleItem = 13;
 constexpr std::int16_t kFirstOtherRowItem = 14;
 constexpr int kMoreAddOnEntries = 0; // the maker's other add-ons listed: none yet
 
-const Rgba& DotColor(const ThemeColors& theme, std::int32_t kind)
+const Rgba& DotColor(const ThemeColors& theme, DotKind kind)
 {
     switch (kind) {
-    case 0: return theme[green];
-    case 1: return theme[blue];
-    case 2: return theme[orange];
-    default: return theme[secondaryText];
+    case DotKind::Green: return theme[green];
+    case DotKind::Blue: return theme[blue];
+    case DotKind::Orange: return theme[orange];
+    case DotKind::Neutral: break;
     }
-}
-
-GS::UniString Uni(const std::string& text)
-{
-    return GS::UniString::FromUtf8(text);
+    return theme[secondaryText];
 }
 
 } // namespace
@@ -57,13 +54,14 @@ ToolRowStatus ToolRowStatusOf(std::int32_t toolId)
         const Updates::LegacyTool& legacy = Updates::LegacyToolAt(kind);
         if (legacy.ChangedSinceStart()) {
             const bool off = legacy.disabledNow || (legacy.found && !legacy.loadedNow);
-            return {off ? "Standalone off" : "Standalone on", "restart Archicad", 2, module.IsPausedForStandalone()};
+            return {off ? "Standalone off" : "Standalone on", "restart Archicad", DotKind::Orange,
+                    module.IsPausedForStandalone()};
         }
     }
     if (module.IsPausedForStandalone())
-        return {"Standalone installed", "paused", 2, true};
+        return {"Standalone installed", "paused", DotKind::Orange, true};
     row.status = "Ready";
-    row.colorKind = 0;
+    row.colorKind = DotKind::Green;
     return row;
 }
 
@@ -101,7 +99,7 @@ HomePage::HomePage(PageHost& host, DG::TabControl& tabControl, std::int16_t tabI
         row->Attach(static_cast<DG::UserItemObserver&>(*this));
     for (DG::Button* button : {&refresh_, &download_, &installChoice_, &goBack_, &installOthers_})
         button->Attach(static_cast<DG::ButtonItemObserver&>(*this));
-    refresh_.SetText(Uni("Refresh"));
+    refresh_.SetText(Core::UniStringFromUtf8("Refresh"));
     SetAnchor(&toolsTitle_, PageLayout::kMargin, PageLayout::kHeaderTop);
     UpdateHomeButtons();
     Refresh();
@@ -151,13 +149,13 @@ void HomePage::UpdateHomeButtons()
     const HomeStatus status = CurrentHomeStatus();
     const HomeButtons buttons = DecideHomeButtons(status);
     download_.SetVisibility(buttons.showDownload);
-    download_.SetText(Uni(buttons.downloadText));
+    download_.SetText(Core::UniStringFromUtf8(buttons.downloadText));
     installChoice_.SetVisibility(buttons.showInstallChoice);
-    installChoice_.SetText(Uni(buttons.installChoiceText));
+    installChoice_.SetText(Core::UniStringFromUtf8(buttons.installChoiceText));
     goBack_.SetVisibility(buttons.showGoBack);
-    goBack_.SetText(Uni(buttons.goBackText));
+    goBack_.SetText(Core::UniStringFromUtf8(buttons.goBackText));
     installOthers_.SetVisibility(buttons.showInstallOthers);
-    installOthers_.SetText(Uni(buttons.installOthersText));
+    installOthers_.SetText(Core::UniStringFromUtf8(buttons.installOthersText));
 
     using namespace PageLayout;
     PlaceRect(toolsTitle_, kMargin, kHeaderTop, kItemWidth, kHeaderHeight);
@@ -173,7 +171,7 @@ void HomePage::UpdateHomeButtons()
     const auto u = static_cast<std::int16_t>(256 + 42 * kMoreAddOnEntries);
     PlaceRect(updatesTitle_, kMargin, u, kItemWidth, 24);
     const std::string text = UpdatesText(status);
-    updatesText_.SetText(Uni(text));
+    updatesText_.SetText(Core::UniStringFromUtf8(text));
     // The text's height as the host draws it: wrapped at the item's width.
     const auto h = static_cast<std::int16_t>(std::floor(StaticTextHeight(text, true, kItemWidth) + 4));
     PlaceRect(updatesText_, kMargin, static_cast<std::int16_t>(u + 28), kItemWidth, h);
@@ -195,7 +193,7 @@ void HomePage::UpdateHomeButtons()
 void HomePage::RefreshClicked()
 {
     const HomeActions& actions = CurrentHomeActions();
-    Host().Log(Uni("Home: Refresh"));
+    Host().Log(Core::UniStringFromUtf8("Home: Refresh"));
     Updates::LegacyRecheck();
     if (actions.refreshInstalledState)
         actions.refreshInstalledState();
@@ -214,25 +212,26 @@ void HomePage::ButtonClicked(const DG::ButtonClickEvent& ev)
     if (source == &refresh_) {
         RefreshClicked();
     } else if (source == &download_) {
-        Host().Log(Uni("Home: Download"));
+        Host().Log(Core::UniStringFromUtf8("Home: Download"));
         if (actions.openDownloadPage)
             actions.openDownloadPage();
     } else if (source == &installOthers_) {
-        Host().Log(Uni("Home: Install in " + JoinArchicadVersions(status.archicadsWithoutAddOn)));
+        Host().Log(Core::UniStringFromUtf8("Home: Install in " + JoinArchicadVersions(status.archicadsWithoutAddOn)));
         if (actions.installInOtherArchicads)
             actions.installInOtherArchicads();
         UpdateHomeButtons();
     } else if (source == &installChoice_) {
         const std::string& v = status.downloadVersion.empty() ? status.latest : status.downloadVersion;
         if (!status.updatesBySelf) {
-            Host().Log(Uni("Home: Install Now (" + v + ")"));
+            Host().Log(Core::UniStringFromUtf8("Home: Install Now (" + v + ")"));
             if (actions.installNow)
                 actions.installNow();
             UpdateHomeButtons();
             return;
         }
         const bool staged = status.downloadType == Updates::UpdateDownload::DownloadStatusType::Staged;
-        Host().Log(Uni(staged ? "Home: Don't Install " + v : "Home: Install " + v + " When I Quit"));
+        Host().Log(
+            Core::UniStringFromUtf8(staged ? "Home: Don't Install " + v : "Home: Install " + v + " When I Quit"));
         if (actions.setDontInstall)
             actions.setDontInstall(staged ? v : std::string());
         if (actions.reconsiderDownload)
@@ -240,10 +239,11 @@ void HomePage::ButtonClicked(const DG::ButtonClickEvent& ev)
         RefreshClicked();
     } else if (source == &goBack_) {
         const bool waits = !status.goBackVersion.empty();
-        Host().Log(Uni(waits ? std::string("Home: Cancel Go Back") : "Home: Go Back to " + status.goBackCandidate));
+        Host().Log(Core::UniStringFromUtf8(waits ? std::string("Home: Cancel Go Back")
+                                                 : "Home: Go Back to " + status.goBackCandidate));
         const auto& action = waits ? actions.cancelGoBack : actions.goBack;
         if (action)
-            Host().Log(Uni("Home: " + action()));
+            Host().Log(Core::UniStringFromUtf8("Home: " + action()));
         if (actions.reconsiderDownload)
             actions.reconsiderDownload();
         RefreshClicked();

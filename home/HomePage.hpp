@@ -16,12 +16,19 @@
 
 namespace Shell {
 
-// What a tool row shows. Dot colour kinds: 0 green, 1 link blue, 2 orange,
-// any other the secondary text colour.
+// The colour of a tool row's dot.
+enum class DotKind : std::int32_t {
+    Green = 0,
+    Blue = 1, // the link blue
+    Orange = 2,
+    Neutral = 3, // the secondary text colour
+};
+
+// What a tool row shows.
 struct ToolRowStatus {
     std::string status;
     std::string detail;
-    std::int32_t colorKind = 3;
+    DotKind colorKind = DotKind::Neutral;
     bool warning = false;
 };
 ToolRowStatus ToolRowStatusOf(std::int32_t toolId);

@@ -1,5 +1,6 @@
 #include "home/LegacyPage.hpp"
 
+#include "core/TextConvert.hpp"
 #include "host/dg/Drawing.hpp"
 #include "resources/ResourceIds.hpp"
 #include "shell/kit/PageLayout.hpp"
@@ -11,14 +12,7 @@
 
 namespace Shell {
 
-namespace {
-
-GS::UniString Uni(const std::string& text)
-{
-    return GS::UniString::FromUtf8(text);
-}
-
-} // namespace
+namespace {} // namespace
 
 std::string LegacyTitle(std::int32_t kind)
 {
@@ -43,8 +37,8 @@ LegacyPage::LegacyPage(PageHost& host, DG::TabControl& tabControl, std::int16_t 
     : Page(host, tabControl, tabItem, Resources::kLegacyPage), kind_(kind), notice_(*this, 1), path_(*this, 2),
       status_(*this, 3), reveal_(*this, 4)
 {
-    path_.SetText(Uni(Updates::LegacyToolAt(kind_).foundPath));
-    reveal_.SetText(Uni("Show in Explorer"));
+    path_.SetText(Core::UniStringFromUtf8(Updates::LegacyToolAt(kind_).foundPath));
+    reveal_.SetText(Core::UniStringFromUtf8("Show in Explorer"));
     notice_.Attach(static_cast<DG::UserItemObserver&>(*this));
     reveal_.Attach(static_cast<DG::ButtonItemObserver&>(*this));
     SetAnchor(&notice_, PageLayout::kMargin, PageLayout::kHeaderTop);
@@ -65,7 +59,7 @@ void LegacyPage::LayoutLegacyPage()
         std::floor(std::max(WrappedTextHeight(LegacyTitle(kind_), true, false, kItemWidth - 34), 26.0) + 4));
     PlaceRect(notice_, kMargin, kHeaderTop, kItemWidth, n);
     const std::string explanation = LegacyExplanation(kind_);
-    status_.SetText(Uni(explanation));
+    status_.SetText(Core::UniStringFromUtf8(explanation));
     // The text's height as the host draws it: wrapped at the item's width.
     const auto m = static_cast<std::int16_t>(std::floor(StaticTextHeight(explanation, true, kItemWidth) + 6));
     PlaceRect(status_, kMargin, static_cast<std::int16_t>(kHeaderTop + n + 8), kItemWidth, m);
@@ -83,7 +77,7 @@ void LegacyPage::ButtonClicked(const DG::ButtonClickEvent& ev)
         return;
     const Updates::LegacyTool& tool = Updates::LegacyToolAt(kind_);
     Updates::RevealInExplorer(tool.foundPath);
-    Host().Log(Uni(std::string(tool.shortCode) + ": Show in Explorer"));
+    Host().Log(Core::UniStringFromUtf8(std::string(tool.shortCode) + ": Show in Explorer"));
 }
 
 void LegacyPage::UserItemUpdate(const DG::UserItemUpdateEvent& ev)

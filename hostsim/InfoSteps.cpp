@@ -133,17 +133,12 @@ std::optional<std::int64_t> Int(std::string_view text, std::int64_t lo, std::int
     return value;
 }
 
-ProjectInfoModel& Info()
-{
-    return TheHost().project.info;
-}
-
 InfoGroup& GroupNamed(const std::string& name)
 {
-    if (InfoGroup* group = Info().FindGroupNamed(name))
+    if (InfoGroup* group = TheProjectInfo().FindGroupNamed(name))
         return *group;
-    Info().groups.push_back(InfoGroup{Info().NewGuid(), name, {}});
-    return Info().groups.back();
+    TheProjectInfo().groups.push_back(InfoGroup{TheProjectInfo().NewGuid(), name, {}});
+    return TheProjectInfo().groups.back();
 }
 
 InfoField* FieldNamed(InfoGroup& group, const std::string& name)
@@ -391,7 +386,7 @@ StepOutcome RunInfoStep(const SessionStep& step, const std::filesystem::path& sc
         InfoGroup& group = GroupNamed(path.group);
         InfoField* field = FieldNamed(group, path.field);
         if (field == nullptr) {
-            const GS::Guid guid = Info().NewGuid();
+            const GS::Guid guid = TheProjectInfo().NewGuid();
             InfoGroup& again = GroupNamed(path.group);
             again.fields.push_back(InfoField{guid, path.field, path.value, "", false, false});
         } else {
@@ -400,24 +395,24 @@ StepOutcome RunInfoStep(const SessionStep& step, const std::filesystem::path& sc
         return Done();
     }
     if (v == "info-group") {
-        if (Info().FindGroupNamed(step.rest) != nullptr)
+        if (TheProjectInfo().FindGroupNamed(step.rest) != nullptr)
             return Refused("the group " + step.rest + " is there already");
         GroupNamed(step.rest);
         return Done();
     }
     if (v == "info-rename") {
-        InfoGroup* group = Info().FindGroupNamed(path.group);
+        InfoGroup* group = TheProjectInfo().FindGroupNamed(path.group);
         if (group == nullptr)
             return Refused("no group " + path.group);
         group->name = path.field;
         return Done();
     }
     if (v == "info-remove") {
-        InfoGroup* group = Info().FindGroupNamed(path.group);
+        InfoGroup* group = TheProjectInfo().FindGroupNamed(path.group);
         if (group == nullptr)
             return Refused("no group " + path.group);
         if (!path.hasField) {
-            std::erase_if(Info().groups, [&](const InfoGroup& g) { return &g == group; });
+            std::erase_if(TheProjectInfo().groups, [&](const InfoGroup& g) { return &g == group; });
             return Done();
         }
         if (std::erase_if(group->fields, [&](const InfoField& f) { return f.name == path.field; }) == 0)
@@ -426,7 +421,7 @@ StepOutcome RunInfoStep(const SessionStep& step, const std::filesystem::path& sc
     }
     if (v == "info-flag") {
         const FieldPath target = ParsePath(After(step, 1));
-        InfoGroup* group = Info().FindGroupNamed(target.group);
+        InfoGroup* group = TheProjectInfo().FindGroupNamed(target.group);
         InfoField* field = group == nullptr ? nullptr : FieldNamed(*group, target.field);
         if (field == nullptr)
             return Refused("no field " + target.field + " in " + target.group);
@@ -443,7 +438,7 @@ StepOutcome RunInfoStep(const SessionStep& step, const std::filesystem::path& sc
         return Done();
     }
     if (v == "expect-info") {
-        InfoGroup* group = Info().FindGroupNamed(path.group);
+        InfoGroup* group = TheProjectInfo().FindGroupNamed(path.group);
         InfoField* field = group == nullptr ? nullptr : FieldNamed(*group, path.field);
         if (field == nullptr)
             return Refused("Project Info has no field " + path.field + " in " + path.group);

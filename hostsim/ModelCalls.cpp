@@ -23,11 +23,6 @@ DrawingModel& Drawing()
     return TheHost().project.drawing;
 }
 
-std::string GuidText(const GS::Guid& guid)
-{
-    return guid.ToString();
-}
-
 // A guid argument, written out only when the record is read.
 CallArg Arg(const GS::Guid& guid)
 {
@@ -199,7 +194,7 @@ GSErrCode ChangeElement(API_ElementRecord* element, std::uint64_t mask)
         layerExists = layerExists || layer.index == element->header.layer;
     if (!layerExists)
         return call.Done(APIERR_BADINDEX);
-    NoteUndoableChange("layer of " + GuidText(e->guid) + ": " + LayerNameOf(e->layer) + " -> " +
+    NoteUndoableChange("layer of " + e->guid.ToString() + ": " + LayerNameOf(e->layer) + " -> " +
                            LayerNameOf(element->header.layer),
                        [guid = e->guid, before = e->layer] {
                            if (ModelElement* changed = FindElement(Drawing(), guid))

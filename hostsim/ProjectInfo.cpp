@@ -21,11 +21,6 @@ InfoField Standard(const char* name, const char* key, int serial, bool computed 
     return InfoField{Guid(text), name, "", key, computed, fixed};
 }
 
-std::string GuidText(const GS::Guid& guid)
-{
-    return guid.ToString();
-}
-
 std::string Quoted(const GS::UniString& text)
 {
     return JsonQuote(text.ToUtf8());
@@ -43,12 +38,12 @@ GSErrCode WriteRefusal()
     return NoError;
 }
 
-ProjectInfoModel& Info()
+} // namespace
+
+ProjectInfoModel& TheProjectInfo()
 {
     return TheHost().project.info;
 }
-
-} // namespace
 
 InfoGroup* ProjectInfoModel::FindGroup(const GS::Guid& guid)
 {
@@ -186,17 +181,17 @@ GSErrCode GetInfoGroups(std::vector<GS::Guid>* groups)
     if (groups == nullptr)
         return call.Done(APIERR_BADPARS);
     groups->clear();
-    for (const InfoGroup& group : Info().groups)
+    for (const InfoGroup& group : TheProjectInfo().groups)
         groups->push_back(group.guid);
     return call.Done(NoError);
 }
 
 GSErrCode GetInfoGroupName(const GS::Guid& guid, GS::UniString* name)
 {
-    CallScope call("GetInfoGroupName", {GuidText(guid)});
+    CallScope call("GetInfoGroupName", {guid.ToString()});
     if (call.Injected())
         return call.Fail();
-    const InfoGroup* group = Info().FindGroup(guid);
+    const InfoGroup* group = TheProjectInfo().FindGroup(guid);
     if (group == nullptr || name == nullptr)
         return call.Done(APIERR_BADID);
     *name = GS::UniString::FromUtf8(group->name);
@@ -205,10 +200,10 @@ GSErrCode GetInfoGroupName(const GS::Guid& guid, GS::UniString* name)
 
 GSErrCode GetInfoGroupFields(const GS::Guid& guid, std::vector<GS::Guid>* fields)
 {
-    CallScope call("GetInfoGroupFields", {GuidText(guid)});
+    CallScope call("GetInfoGroupFields", {guid.ToString()});
     if (call.Injected())
         return call.Fail();
-    const InfoGroup* group = Info().FindGroup(guid);
+    const InfoGroup* group = TheProjectInfo().FindGroup(guid);
     if (group == nullptr || fields == nullptr)
         return call.Done(APIERR_BADID);
     fields->clear();
@@ -219,10 +214,10 @@ GSErrCode GetInfoGroupFields(const GS::Guid& guid, std::vector<GS::Guid>* fields
 
 GSErrCode GetInfoField(const GS::Guid& guid, GS::UniString* name, GS::UniString* value)
 {
-    CallScope call("GetInfoField", {GuidText(guid)});
+    CallScope call("GetInfoField", {guid.ToString()});
     if (call.Injected())
         return call.Fail();
-    const InfoField* field = Info().FindField(guid);
+    const InfoField* field = TheProjectInfo().FindField(guid);
     if (field == nullptr || name == nullptr || value == nullptr)
         return call.Done(APIERR_BADID);
     *name = GS::UniString::FromUtf8(field->name);
@@ -240,10 +235,10 @@ GSErrCode CreateInfoGroup(const GS::UniString& name, GS::Guid* guid)
     const std::string text = name.ToUtf8();
     if (text.empty() || guid == nullptr)
         return call.Done(APIERR_BADNAME);
-    if (Info().FindGroupNamed(text) != nullptr)
+    if (TheProjectInfo().FindGroupNamed(text) != nullptr)
         return call.Done(APIERR_NAMEALREADYUSED);
-    const GS::Guid made = Info().NewGuid();
-    Info().groups.push_back(InfoGroup{made, text, {}});
+    const GS::Guid made = TheProjectInfo().NewGuid();
+    TheProjectInfo().groups.push_back(InfoGroup{made, text, {}});
     *guid = made;
     NoteUndoableChange("created the Project Info group " + JsonQuote(text));
     return call.Done(NoError);
@@ -251,12 +246,12 @@ GSErrCode CreateInfoGroup(const GS::UniString& name, GS::Guid* guid)
 
 GSErrCode CreateInfoField(const GS::Guid& groupGuid, const GS::UniString& name, GS::Guid* guid)
 {
-    CallScope call("CreateInfoField", {GuidText(groupGuid), Quoted(name)});
+    CallScope call("CreateInfoField", {groupGuid.ToString(), Quoted(name)});
     if (call.Injected())
         return call.Fail();
     if (const GSErrCode refused = WriteRefusal(); refused != NoError)
         return call.Done(refused);
-    InfoGroup* group = Info().FindGroup(groupGuid);
+    InfoGroup* group = TheProjectInfo().FindGroup(groupGuid);
     if (group == nullptr)
         return call.Done(APIERR_BADID);
     const std::string text = name.ToUtf8();
@@ -265,8 +260,8 @@ GSErrCode CreateInfoField(const GS::Guid& groupGuid, const GS::UniString& name, 
     for (const InfoField& field : group->fields)
         if (field.name == text)
             return call.Done(APIERR_NAMEALREADYUSED);
-    const GS::Guid made = Info().NewGuid();
-    group = Info().FindGroup(groupGuid);
+    const GS::Guid made = TheProjectInfo().NewGuid();
+    group = TheProjectInfo().FindGroup(groupGuid);
     group->fields.push_back(InfoField{made, text, "", "", false, false});
     *guid = made;
     NoteUndoableChange("created the Project Info field " + JsonQuote(text));
@@ -275,12 +270,12 @@ GSErrCode CreateInfoField(const GS::Guid& groupGuid, const GS::UniString& name, 
 
 GSErrCode SetInfoFieldValue(const GS::Guid& guid, const GS::UniString& value)
 {
-    CallScope call("SetInfoFieldValue", {GuidText(guid), Quoted(value)});
+    CallScope call("SetInfoFieldValue", {guid.ToString(), Quoted(value)});
     if (call.Injected())
         return call.Fail();
     if (const GSErrCode refused = WriteRefusal(); refused != NoError)
         return call.Done(refused);
-    InfoField* field = Info().FindField(guid);
+    InfoField* field = TheProjectInfo().FindField(guid);
     if (field == nullptr)
         return call.Done(APIERR_BADID);
     if (field->computed)
@@ -292,14 +287,15 @@ GSErrCode SetInfoFieldValue(const GS::Guid& guid, const GS::UniString& value)
 
 GSErrCode MoveInfoGroup(const GS::Guid& guid, const GS::Guid* before)
 {
-    CallScope call("MoveInfoGroup", {GuidText(guid), before == nullptr ? "null" : GuidText(*before)});
+    CallScope call("MoveInfoGroup", {guid.ToString(), before == nullptr ? "null" : before->ToString()});
     if (call.Injected())
         return call.Fail();
     if (const GSErrCode refused = WriteRefusal(); refused != NoError)
         return call.Done(refused);
-    std::vector<InfoGroup>& groups = Info().groups;
+    std::vector<InfoGroup>& groups = TheProjectInfo().groups;
     const auto it = std::find_if(groups.begin(), groups.end(), [&](const InfoGroup& g) { return g.guid == guid; });
-    if (it == groups.end() || (before != nullptr && (*before == guid || Info().FindGroup(*before) == nullptr)))
+    if (it == groups.end() ||
+        (before != nullptr && (*before == guid || TheProjectInfo().FindGroup(*before) == nullptr)))
         return call.Done(APIERR_BADID);
     InfoGroup moved = std::move(*it);
     groups.erase(it);
@@ -314,14 +310,14 @@ GSErrCode MoveInfoGroup(const GS::Guid& guid, const GS::Guid* before)
 GSErrCode MoveInfoField(const GS::Guid& guid, const GS::Guid& groupGuid, const GS::Guid* before)
 {
     CallScope call("MoveInfoField",
-                   {GuidText(guid), GuidText(groupGuid), before == nullptr ? "null" : GuidText(*before)});
+                   {guid.ToString(), groupGuid.ToString(), before == nullptr ? "null" : before->ToString()});
     if (call.Injected())
         return call.Fail();
     if (const GSErrCode refused = WriteRefusal(); refused != NoError)
         return call.Done(refused);
     std::size_t from = 0;
-    InfoField* field = Info().FindField(guid, &from);
-    InfoGroup* target = Info().FindGroup(groupGuid);
+    InfoField* field = TheProjectInfo().FindField(guid, &from);
+    InfoGroup* target = TheProjectInfo().FindGroup(groupGuid);
     if (field == nullptr || target == nullptr)
         return call.Done(APIERR_BADID);
     if (field->fixed)
@@ -332,7 +328,7 @@ GSErrCode MoveInfoField(const GS::Guid& guid, const GS::Guid& groupGuid, const G
             std::none_of(fields.begin(), fields.end(), [&](const InfoField& f) { return f.guid == *before; }))
             return call.Done(APIERR_BADID);
     }
-    std::vector<InfoField>& source = Info().groups[from].fields;
+    std::vector<InfoField>& source = TheProjectInfo().groups[from].fields;
     const auto it = std::find_if(source.begin(), source.end(), [&](const InfoField& f) { return f.guid == guid; });
     InfoField moved = std::move(*it);
     source.erase(it);
@@ -360,7 +356,7 @@ API_LockableStatus GetLockableStatus(const GS::Guid& objectId, std::vector<std::
 {
     // A failure asked for answers "not available", the status of a call that
     // could not tell.
-    CallScope call("GetLockableStatus", {GuidText(objectId), holders == nullptr ? "null" : "holders"});
+    CallScope call("GetLockableStatus", {objectId.ToString(), holders == nullptr ? "null" : "holders"});
     if (call.Injected()) {
         call.Fail();
         return APILockableStatus_NotAvailable;
@@ -392,7 +388,7 @@ GSErrCode GetUserName(std::int16_t userId, GS::UniString* name)
 std::vector<std::vector<std::string>> InfoAutoTexts(std::int32_t kind)
 {
     std::vector<std::vector<std::string>> texts;
-    for (const InfoGroup& group : Info().groups)
+    for (const InfoGroup& group : TheProjectInfo().groups)
         for (const InfoField& field : group.fields) {
             if (kind == 1 && !field.autoTextKey.empty())
                 texts.push_back({field.name, field.autoTextKey, field.value});

@@ -54,6 +54,8 @@ private:
 
 // A new project's Project Info: the five standard groups and their fields.
 ProjectInfoModel StandardProjectInfo();
+// The Project Info of the host's project.
+ProjectInfoModel& TheProjectInfo();
 
 struct ProjectTeamwork {
     bool shared = false; // a Teamwork project

@@ -17,11 +17,6 @@ namespace {
 constexpr std::array<std::string_view, 3> kLanguages = {"ro", "hu", "en"};
 constexpr std::array<std::string_view, 5> kTypeNames = {"news", "course", "maintenance", "update", "offer"};
 
-std::string StringOf(const rapidjson::Value& value)
-{
-    return {value.GetString(), value.GetStringLength()};
-}
-
 bool Contains(const std::vector<std::string>& list, std::string_view text)
 {
     for (const auto& entry : list) {
@@ -93,9 +88,9 @@ std::string ReadVersionMember(const rapidjson::Value& versions, const char* name
     if (value == nullptr)
         return {};
     Core::VersionNumbers numbers{};
-    if (!value->IsString() || !Core::ParseVersion(StringOf(*value), numbers))
+    if (!value->IsString() || !Core::ParseVersion(Core::StringOf(*value), numbers))
         return std::string("versions.") + name + " is not a version";
-    out = StringOf(*value);
+    out = Core::StringOf(*value);
     return {};
 }
 
@@ -177,7 +172,7 @@ bool ParseFeed(std::string_view payload, Feed& feed, std::string& reason)
         return false;
     }
     const rapidjson::Value* kind = Core::FindString(document, "kind");
-    if (kind == nullptr || StringOf(*kind) != "talvero-one-messages") {
+    if (kind == nullptr || Core::StringOf(*kind) != "talvero-one-messages") {
         reason = "kind is not talvero-one-messages";
         return false;
     }
@@ -227,7 +222,7 @@ std::string ParseMessage(const rapidjson::Value& value, FeedMessage& message, st
     const rapidjson::Value* id = Core::FindString(value, "id");
     if (id == nullptr)
         return "no id";
-    message.id = StringOf(*id);
+    message.id = Core::StringOf(*id);
     bool idOk = !message.id.empty() && message.id.size() <= 40;
     for (const char c : message.id)
         idOk = idOk && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-');
@@ -237,7 +232,7 @@ std::string ParseMessage(const rapidjson::Value& value, FeedMessage& message, st
     const rapidjson::Value* type = Core::FindString(value, "type");
     bool typeOk = false;
     for (std::size_t i = 0; type != nullptr && i < kTypeNames.size() && !typeOk; ++i) {
-        if (StringOf(*type) == kTypeNames[i]) {
+        if (Core::StringOf(*type) == kTypeNames[i]) {
             message.type = static_cast<MessageType>(i);
             typeOk = true;
         }
@@ -248,7 +243,7 @@ std::string ParseMessage(const rapidjson::Value& value, FeedMessage& message, st
     if (const rapidjson::Value* priority = Core::FindMember(value, "priority")) {
         if (!priority->IsString())
             return "unknown priority";
-        const std::string written = StringOf(*priority);
+        const std::string written(Core::StringOf(*priority));
         if (written != "normal" && written != "important")
             return "unknown priority \"" + written + "\"";
         message.important = written == "important";
@@ -256,10 +251,10 @@ std::string ParseMessage(const rapidjson::Value& value, FeedMessage& message, st
 
     std::string untilDate;
     const rapidjson::Value* from = Core::FindString(value, "from");
-    if (from == nullptr || !ParseFeedTime(StringOf(*from), message.from, message.fromDate))
+    if (from == nullptr || !ParseFeedTime(Core::StringOf(*from), message.from, message.fromDate))
         return "from is not a time like 2026-12-10T09:00+02:00";
     const rapidjson::Value* until = Core::FindString(value, "until");
-    if (until == nullptr || !ParseFeedTime(StringOf(*until), message.until, untilDate))
+    if (until == nullptr || !ParseFeedTime(Core::StringOf(*until), message.until, untilDate))
         return "until is not a time like 2026-12-31T23:59+02:00";
     if (message.until <= message.from)
         return "until is not after from";
@@ -276,8 +271,8 @@ std::string ParseMessage(const rapidjson::Value& value, FeedMessage& message, st
     if (const rapidjson::Value* link = Core::FindMember(value, "link")) {
         if (!link->IsString())
             return "link is not text";
-        if (IsAllowedLink(StringOf(*link)))
-            message.link = StringOf(*link);
+        if (IsAllowedLink(Core::StringOf(*link)))
+            message.link = Core::StringOf(*link);
         else
             notes.push_back(message.id + ": link refused, shown without a button");
     }
@@ -304,22 +299,22 @@ std::string ParseMessageText(const rapidjson::Value& value, bool keepsLink, Mess
     const rapidjson::Value* title = value.IsObject() ? Core::FindString(value, "title") : nullptr;
     if (title == nullptr)
         return "no title";
-    text.title = CleanFeedText(StringOf(*title), false);
+    text.title = CleanFeedText(Core::StringOf(*title), false);
     const rapidjson::Value* body = Core::FindMember(value, "body");
     if (body != nullptr) {
         if (!body->IsString())
             return "body is not text";
-        text.body = CleanFeedText(StringOf(*body), true);
+        text.body = CleanFeedText(Core::StringOf(*body), true);
     }
     const rapidjson::Value* button = Core::FindMember(value, "button");
     if (button != nullptr) {
         if (!button->IsString())
             return "button is not text";
-        text.button = CleanFeedText(StringOf(*button), false);
+        text.button = CleanFeedText(Core::StringOf(*button), false);
     }
-    if (HasLineFeed(StringOf(*title)))
+    if (HasLineFeed(Core::StringOf(*title)))
         return "line break in the title";
-    if (button != nullptr && HasLineFeed(StringOf(*button)))
+    if (button != nullptr && HasLineFeed(Core::StringOf(*button)))
         return "line break in the button";
     const std::size_t titleLength = Utf8Length(text.title);
     if (titleLength == 0 || titleLength > 70)
@@ -394,7 +389,7 @@ bool ReadStringList(const rapidjson::Value& object, const char* name, std::vecto
             out.clear();
             return false;
         }
-        out.push_back(StringOf(element));
+        out.emplace_back(Core::StringOf(element));
     }
     return true;
 }

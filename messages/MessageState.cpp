@@ -17,11 +17,6 @@ namespace {
 MessageState gState;
 std::function<void()> gListener;
 
-std::int64_t Now()
-{
-    return static_cast<std::int64_t>(Platform::WallClockNow());
-}
-
 void ReadTimeMap(const rapidjson::Value& root, const char* name, TimeMap& map)
 {
     map.clear();
@@ -47,6 +42,11 @@ bool AnyOf(const std::vector<std::string>& list, Predicate predicate)
 }
 
 } // namespace
+
+std::int64_t MessagesNow()
+{
+    return static_cast<std::int64_t>(Platform::WallClockNow());
+}
 
 bool ParseMessageState(std::string_view text, MessageState& state)
 {
@@ -212,7 +212,7 @@ MessageState ReadMessageState()
     std::string text;
     if (!path.empty() && Core::ReadWholeFile(path, text))
         ParseMessageState(text, state);
-    TrustNoFutureTimes(state, Now());
+    TrustNoFutureTimes(state, MessagesNow());
     return state;
 }
 
@@ -241,7 +241,7 @@ void SaveMessageState()
 {
     const std::string path = MessageStateFilePath();
     gState = MergeMessageState(gState, ReadMessageState());
-    PruneMessageState(gState, Now());
+    PruneMessageState(gState, MessagesNow());
     if (!path.empty())
         Core::WriteFileAtomic(path, FormatMessageState(gState));
 }
@@ -255,7 +255,7 @@ void DismissMessage(const std::string& id)
 {
     if (gState.dismissed.count(id) != 0)
         return;
-    const std::int64_t now = Now();
+    const std::int64_t now = MessagesNow();
     gState.dismissed[id] = now;
     gState.read.emplace(id, now);
     SaveMessageState();
@@ -265,7 +265,7 @@ void DismissMessage(const std::string& id)
 
 void MarkMessageRead(const std::vector<std::string>& ids)
 {
-    const std::int64_t now = Now();
+    const std::int64_t now = MessagesNow();
     std::string added;
     for (const auto& id : ids) {
         if (gState.read.emplace(id, now).second)
@@ -283,7 +283,7 @@ void SetShowOffers(bool on)
     if (on == gState.showOffers)
         return;
     gState.showOffers = on;
-    gState.offersAt = Now();
+    gState.offersAt = MessagesNow();
     SaveMessageState();
     Core::LogEvent(on ? "Messages: offers shown" : "Messages: offers hidden");
     NotifyMessagesChanged();

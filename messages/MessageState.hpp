@@ -59,6 +59,9 @@ std::string FormatMessageState(const MessageState& state);
 void MergeTimeMap(TimeMap& map, const TimeMap& other);
 MessageState MergeMessageState(const MessageState& mine, const MessageState& file);
 
+// Seconds since 1970 UTC now, from the platform's wall clock (which tests fix).
+std::int64_t MessagesNow();
+
 // A time later than `now` is not trusted (a wrong clock, a hand-made file): it
 // counts as `now`.
 void TrustNoFutureTimes(MessageState& state, std::int64_t now);

@@ -45,11 +45,6 @@ struct Outcome {
     std::string error;
 };
 
-std::int64_t Now()
-{
-    return static_cast<std::int64_t>(Platform::WallClockNow());
-}
-
 const std::string& FeedUrl()
 {
     return CurrentFeedSettings().feedUrl;
@@ -80,7 +75,7 @@ void KeepNewerCachedFeed(const std::string& path)
         return;
     // A time later than now was written under a clock since set back: it says
     // nothing of when the next check is due, so it is not taken over.
-    const std::int64_t now = Now();
+    const std::int64_t now = MessagesNow();
     gRecord.highestSequence = std::max(gRecord.highestSequence, file.highestSequence);
     if (file.attemptAt <= now)
         gRecord.attemptAt = std::max(gRecord.attemptAt, file.attemptAt);
@@ -135,7 +130,7 @@ void FinishCheck(Outcome& outcome)
         const std::size_t count = outcome.feed.messages.size();
         const std::size_t leftOut = outcome.feed.leftOut.size();
         const Feed fetched = outcome.feed;
-        Adopt(std::move(outcome.feed), std::move(outcome.body), Now());
+        Adopt(std::move(outcome.feed), std::move(outcome.body), MessagesNow());
         gRecord.status.state = CheckState::Checked;
         SaveFeedCache();
         SetCurrentMessageState(MergeMessageState(CurrentMessageState(), ReadMessageState()));
@@ -150,7 +145,7 @@ void FinishCheck(Outcome& outcome)
 AudienceContext Context()
 {
     AudienceContext context;
-    context.now = Now();
+    context.now = MessagesNow();
     context.archicad = static_cast<std::int32_t>(Core::HostMajorVersion());
     context.os = "Windows";
     context.addonVersion = Core::VersionText().ToUtf8();
@@ -189,7 +184,7 @@ void InitMessages()
     SetCurrentMessageState(ReadMessageState());
     if (LoadFeedCache()) {
         gRecord.status.state = CheckState::Checked;
-        Core::LogEvent("Messages: cached feed from " + FormatInteger((Now() - gRecord.status.checkedAt) / 60) +
+        Core::LogEvent("Messages: cached feed from " + FormatInteger((MessagesNow() - gRecord.status.checkedAt) / 60) +
                        " min ago: sequence " + FormatInteger(gRecord.feed.sequence) + ", " +
                        std::to_string(gRecord.feed.messages.size()) + " messages");
     }
@@ -264,7 +259,7 @@ void CheckNow(const char* reason)
     // From this attempt on the next automatic check waits a day: a last check
     // dated later (the clock was set back since) is brought back to now, so
     // that it neither makes the check due again nor holds it off.
-    gRecord.attemptAt = Now();
+    gRecord.attemptAt = MessagesNow();
     gRecord.status.checkedAt = std::min(gRecord.status.checkedAt, gRecord.attemptAt);
     NotifyMessagesChanged();
     auto outcome = std::make_shared<Outcome>();
@@ -279,7 +274,7 @@ bool DailyCheckDue()
     if (gRecord.status.state == CheckState::Checking || gRecord.dailyCheckDeferred || gDailyCheckSuspended)
         return false;
     const std::int64_t last = std::max(gRecord.attemptAt, gRecord.status.checkedAt);
-    const std::int64_t now = Now();
+    const std::int64_t now = MessagesNow();
     return last > now || now - last >= kDailyCheckSeconds;
 }
 

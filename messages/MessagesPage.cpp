@@ -1,6 +1,7 @@
 #include "messages/MessagesPage.hpp"
 
 #include "core/ShellOpen.hpp"
+#include "core/TextConvert.hpp"
 #include "host/dg/Drawing.hpp"
 #include "platform/Clock.hpp"
 #include "platform/LocalTime.hpp"
@@ -24,11 +25,6 @@ constexpr std::int16_t kShowOffersItem = 14;
 constexpr std::int16_t kLeft = Shell::PageLayout::kMargin;
 constexpr std::int16_t kRowWidth = Shell::PageLayout::kItemWidth;
 constexpr std::int16_t kCollapsedHeight = 28;
-
-GS::UniString Uni(const std::string& text)
-{
-    return GS::UniString::FromUtf8(text);
-}
 
 // An 8-pt X centred 12 pt left of x and 6 pt below y.
 void DrawCloseMark(NewDisplay::NativeContext& context, double x, double y, const Shell::Rgba& color)
@@ -237,7 +233,7 @@ void MessagesPage::LayoutMessages()
         PlaceRect(item, kLeft, y, kRowWidth, rowHeight);
         y = static_cast<std::int16_t>(y + rowHeight);
         if (hasLink) {
-            link.SetText(Uni(views_[i].button));
+            link.SetText(Core::UniStringFromUtf8(views_[i].button));
             PlaceRect(link, kLeft, y, kRowWidth, 24);
             y = static_cast<std::int16_t>(y + 36);
         } else {
@@ -279,7 +275,7 @@ int MessagesPage::MessageSlotOf(const void* source) const
 void MessagesPage::ButtonClicked(const DG::ButtonClickEvent& ev)
 {
     if (ev.GetSource() == &refreshButton_) {
-        Host().Log(Uni("Messages: Refresh"));
+        Host().Log(Core::UniStringFromUtf8("Messages: Refresh"));
         ReloadMessageState();
         CheckNow("Refresh");
         return;
@@ -289,10 +285,10 @@ void MessagesPage::ButtonClicked(const DG::ButtonClickEvent& ev)
         return;
     const MessageView& view = views_[static_cast<std::size_t>(slot)];
     if (MessageLinkAllowed(view.link)) {
-        Host().Log(Uni("Messages: opened the link of " + view.id));
-        Core::OpenWithShell(Uni(view.link));
+        Host().Log(Core::UniStringFromUtf8("Messages: opened the link of " + view.id));
+        Core::OpenWithShell(Core::UniStringFromUtf8(view.link));
     } else {
-        Host().Log(Uni("Messages: the link of " + view.id + " was refused"));
+        Host().Log(Core::UniStringFromUtf8("Messages: the link of " + view.id + " was refused"));
     }
 }
 

@@ -82,16 +82,16 @@ OVTPage::OVTPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t
                              &resetOrder_,   &selectAbove_,  &selectBelow_};
     std::int16_t icon = 30101;
     for (DG::Button* button : buttons) {
-        button->SetIcon(OwnIcon(icon++));
+        button->SetIcon(Shell::OwnIcon(icon++));
         button->SetAlignment(1);
         button->Attach(*this);
     }
-    inspectPoint_.SetIcon(OwnIcon(30108));
+    inspectPoint_.SetIcon(Shell::OwnIcon(30108));
     inspectPoint_.SetAlignment(1);
     inspectPoint_.SetState(UiState().inspecting);
     inspectPoint_.Attach(*this);
     guide_.SetText(GS::UniString());
-    guide_.SetIcon(OwnIcon(30109));
+    guide_.SetIcon(Shell::OwnIcon(30109));
     guide_.Attach(*this);
 
     for (DG::UserItem* item : {&orderBar_, &cardItem_, &stackBar_, &viewBar_})
@@ -104,7 +104,7 @@ OVTPage::OVTPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t
     cutPlaneEdit_.Attach(*this);
 
     for (int c = 0; c < 25; ++c)
-        icons_.push_back(OwnIcon(static_cast<std::int16_t>(DrawOrderUtils::ListIconId(c))));
+        icons_.push_back(Shell::OwnIcon(static_cast<std::int16_t>(DrawOrderUtils::ListIconId(c))));
     DG::Item* all[31] = {nullptr,          &orderBar_,       &cardItem_,       &bringToFront_,    &sendToBack_,
                          &bringForward_,   &sendBackward_,   &resetOrder_,     &orderSeparator_,  &selectAbove_,
                          &selectBelow_,    &inspectPoint_,   &stackBar_,       &stackList_,       &viewBar_,

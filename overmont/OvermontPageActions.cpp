@@ -21,7 +21,7 @@ void OVTPage::ButtonClicked(const DG::ButtonClickEvent& ev)
 {
     const DG::Item* source = ev.GetSource();
     if (source == &guide_) {
-        Core::OpenWithShell(Uni(std::string(Shell::kMakerWebsite) + "/courses/overmont/"));
+        Core::OpenWithShell(Core::UniStringFromUtf8(std::string(Shell::kMakerWebsite) + "/courses/overmont/"));
         return;
     }
     const DG::Item* actions[] = {&bringToFront_, &sendToBack_,  &bringForward_, &sendBackward_,
@@ -176,12 +176,13 @@ void OVTPage::ApplyViewStatePopUp(int index)
                "\xE2\x80\x9D" + (move.failed > 0 ? "; " + std::to_string(move.failed) + " could not be changed" : ""));
         if (move.failed > 0) {
             Shell::ModalScope scope;
-            DG::WarningAlert(Uni("Move Selection to Layer"),
-                             Uni(std::to_string(move.moved) + " of " + total + " elements were moved to \xE2\x80\x9C" +
-                                 layer + "\xE2\x80\x9D. " + std::to_string(move.failed) +
-                                 (move.failed == 1 ? " element" : " elements") +
-                                 " could not be changed (locked, or no longer there)."),
-                             Uni("OK"));
+            DG::WarningAlert(Core::UniStringFromUtf8("Move Selection to Layer"),
+                             Core::UniStringFromUtf8(std::to_string(move.moved) + " of " + total +
+                                                     " elements were moved to \xE2\x80\x9C" + layer + "\xE2\x80\x9D. " +
+                                                     std::to_string(move.failed) +
+                                                     (move.failed == 1 ? " element" : " elements") +
+                                                     " could not be changed (locked, or no longer there)."),
+                             Core::UniStringFromUtf8("OK"));
         }
         break;
     }
@@ -202,7 +203,8 @@ void OVTPage::ApplyCutPlaneFromField()
                       "again.",
                       static_cast<int>(err));
         Shell::ModalScope scope;
-        DG::WarningAlert(Uni("Floor Plan Cut Plane"), Uni(text), Uni("OK"));
+        DG::WarningAlert(Core::UniStringFromUtf8("Floor Plan Cut Plane"), Core::UniStringFromUtf8(text),
+                         Core::UniStringFromUtf8("OK"));
     }
 }
 

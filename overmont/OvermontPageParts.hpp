@@ -3,9 +3,11 @@
 // their design positions, the sections, the sizes of the card and the list,
 // and small helpers. For overmont/OvermontPage*.cpp and the files of its
 // stack list and selection card only.
+#include "core/TextConvert.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/Drawing.hpp"
 #include "overmont/DrawOrderUtils.hpp"
+#include "shell/kit/OwnIcon.hpp"
 #include "shell/kit/PageLayout.hpp"
 #include "shell/kit/Painters.hpp"
 
@@ -74,16 +76,6 @@ static_assert(kDesign[kOrderBar].x == Shell::PageLayout::kMargin &&
               kDesign[kOrderBar].y == Shell::PageLayout::kHeaderTop);
 static_assert(kDesign[kGuide].x == Shell::PageLayout::kHeaderButtonLeft &&
               kDesign[kGuide].y == Shell::PageLayout::kHeaderTop);
-
-inline GS::UniString Uni(const std::string& utf8)
-{
-    return GS::UniString::FromUtf8(utf8);
-}
-
-inline DG::Icon OwnIcon(std::int16_t id)
-{
-    return DG::Icon(ACAPI_GetOwnResModule(), id);
-}
 
 inline std::int64_t SteadyNanoseconds()
 {

@@ -41,33 +41,34 @@ void OVTPage::UpdateSelectionCard()
     }
     char buf[64];
     if (n == 0) {
-        card.title = Uni("No element selected");
-        card.subtitle = Uni("Select in the plan or click a row below");
+        card.title = Core::UniStringFromUtf8("No element selected");
+        card.subtitle = Core::UniStringFromUtf8("Select in the plan or click a row below");
     } else if (n == 1 && first != 0) {
         card.iconId = DrawOrderUtils::CardIconId(DrawOrderUtils::ElementIconClass(firstType));
         card.title = firstName + DrawOrderUtils::LevelsText(matched);
         std::snprintf(buf, sizeof buf, "Position %d of %d", first, stackCount);
-        card.subtitle = Uni(buf);
+        card.subtitle = Core::UniStringFromUtf8(buf);
     } else if (n == 1) {
         const DrawOrderUtils::ElementSummary summary = DrawOrderUtils::ReadElementSummary(selection.front());
         card.iconId = DrawOrderUtils::CardIconId(summary.found ? DrawOrderUtils::ElementIconClass(summary.type) : 19);
-        card.title = summary.found ? summary.name : Uni("Element");
-        card.subtitle = Uni("Not in this view's stack");
+        card.title = summary.found ? summary.name : Core::UniStringFromUtf8("Element");
+        card.subtitle = Core::UniStringFromUtf8("Not in this view's stack");
     } else {
         card.iconId = DrawOrderUtils::kMultipleCardIcon;
         std::snprintf(buf, sizeof buf, "%u elements", static_cast<unsigned>(n));
-        GS::UniString title = Uni(buf) + DrawOrderUtils::LevelsText(matched) + Uni(": ");
+        GS::UniString title =
+            Core::UniStringFromUtf8(buf) + DrawOrderUtils::LevelsText(matched) + Core::UniStringFromUtf8(": ");
         for (std::size_t i = 0; i < names.size(); ++i)
-            title = title + (i > 0 ? Uni(", ") : GS::UniString()) + names[i];
+            title = title + (i > 0 ? Core::UniStringFromUtf8(", ") : GS::UniString()) + names[i];
         card.title = title;
         if (first == 0) {
-            card.subtitle = Uni("Not in this view's stack");
+            card.subtitle = Core::UniStringFromUtf8("Not in this view's stack");
         } else if (first == last) {
             std::snprintf(buf, sizeof buf, "Position %d of %d", first, stackCount);
-            card.subtitle = Uni(buf);
+            card.subtitle = Core::UniStringFromUtf8(buf);
         } else {
             std::snprintf(buf, sizeof buf, "Positions %d\xE2\x80\x93%d of %d", first, last, stackCount);
-            card.subtitle = Uni(buf);
+            card.subtitle = Core::UniStringFromUtf8(buf);
         }
     }
     card.hasSelection = n > 0;

@@ -61,13 +61,13 @@ void OVTPage::ShowRowWindow(std::size_t start)
     stackList_.DeleteAllItems();
     if (HasMoreAbove()) {
         stackList_.AppendItem();
-        stackList_.SetTabItemText(1, 3, Uni(MoreRowsText(windowStart_, true)));
+        stackList_.SetTabItemText(1, 3, Core::UniStringFromUtf8(MoreRowsText(windowStart_, true)));
     }
     for (std::size_t r = windowStart_; r < windowEnd_; ++r) {
         const StackItem& row = rows_[r];
         stackList_.AppendItem();
         const std::int16_t n = stackList_.GetItemCount();
-        stackList_.SetTabItemText(n, 1, Uni(std::to_string(row.position)));
+        stackList_.SetTabItemText(n, 1, Core::UniStringFromUtf8(std::to_string(row.position)));
         stackList_.SetTabItemIcon(n, 2, icons_[static_cast<std::size_t>(DrawOrderUtils::ElementIconClass(row.type))]);
         stackList_.SetTabItemText(n, 3, row.name);
         if (hasHeightColumn_ && row.hasHeight)
@@ -75,7 +75,8 @@ void OVTPage::ShowRowWindow(std::size_t start)
     }
     if (HasMoreBelow()) {
         stackList_.AppendItem();
-        stackList_.SetTabItemText(stackList_.GetItemCount(), 3, Uni(MoreRowsText(rows_.size() - windowEnd_, false)));
+        stackList_.SetTabItemText(stackList_.GetItemCount(), 3,
+                                  Core::UniStringFromUtf8(MoreRowsText(rows_.size() - windowEnd_, false)));
     }
     stackList_.EnableDraw();
     stackList_.Redraw();

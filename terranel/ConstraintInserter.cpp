@@ -12,21 +12,9 @@ namespace TRN {
 
 namespace {
 
-std::size_t Ix(std::int32_t i)
-{
-    return static_cast<std::size_t>(i);
-}
-
 constexpr int kMaxPieces = 100000;
 constexpr int kRepairPasses = 64;
 constexpr int kRestorePasses = 100;
-
-// Gives a list's memory back (clear() keeps it).
-template <class T>
-void Release(std::vector<T>& list)
-{
-    std::vector<T>().swap(list);
-}
 
 // Calls visit(e) for the half-edges leaving v, first turning one way from
 // vertexEdge[v] and, when the outline stops that turn, the other way; stops early

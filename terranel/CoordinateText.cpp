@@ -63,19 +63,4 @@ std::string FormatMeters3(double x)
     return text == "-0.000" ? std::string("0.000") : text;
 }
 
-std::string FolderOfPath(std::string_view path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
-}
-
-std::string ToUtf8String(const GS::UniString& text)
-{
-    std::string utf8 = text.ToUtf8();
-    const std::size_t nul = utf8.find('\0');
-    if (nul != std::string::npos)
-        utf8.resize(nul);
-    return utf8;
-}
-
 } // namespace TRN

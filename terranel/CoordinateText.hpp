@@ -2,6 +2,8 @@
 // The Terranel dialog's number and path texts: offsets as the user types them,
 // lengths written with "." as the decimal point whatever the locale, the
 // folder of a path, and host strings as UTF-8.
+#include "core/Text.hpp"
+#include "core/TextConvert.hpp"
 #include "host/gs/UniString.hpp"
 
 #include <string>
@@ -18,9 +20,7 @@ bool ParseCoordinate(std::string_view text, double& value);
 std::string FormatMeters3(double x);
 // x with `decimals` decimals, 0 to 20 (a count outside is taken as the nearer end).
 std::string FormatFixed(double x, int decimals);
-// The part of `path` before its last "/" or "\"; empty when there is none.
-std::string FolderOfPath(std::string_view path);
-// The host string as UTF-8, ending at its first NUL.
-std::string ToUtf8String(const GS::UniString& text);
+using Core::FolderOfPath;
+using Core::Utf8FromUniString;
 
 } // namespace TRN

@@ -24,11 +24,6 @@ namespace TRN {
 
 namespace {
 
-std::size_t Ix(std::int32_t i)
-{
-    return static_cast<std::size_t>(i);
-}
-
 // Circumcentre offset of (0, b, e) and its squared length, in doubles.
 struct Circle {
     double ox;

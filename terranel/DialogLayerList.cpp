@@ -41,7 +41,7 @@ void TerranelDialog::RefreshLayerList()
 {
     DialogParts& p = *p_;
     LayerListInput input;
-    input.fileState = static_cast<int>(p.fileState);
+    input.fileState = p.fileState;
     input.dxf = p.fileState == FileState::Loaded ? &p.dxf : nullptr;
     input.sort = p.options.sort;
     input.sortReversed = p.options.sortReversed;
@@ -93,8 +93,8 @@ void TerranelDialog::ListBoxHeaderItemClicked(const DG::ListBoxHeaderClickEvent&
     DialogParts& p = *p_;
     if (ev.GetSource() != &p.layers)
         return;
-    const LayerHeaderAction action = p.layerList.HeaderClick(p.table, static_cast<int>(p.fileState), ev.GetHeaderItem(),
-                                                             p.options.sort, p.options.sortReversed);
+    const LayerHeaderAction action =
+        p.layerList.HeaderClick(p.table, p.fileState, ev.GetHeaderItem(), p.options.sort, p.options.sortReversed);
     if (action == LayerHeaderAction::Nothing)
         return;
     RefreshLayerList();

@@ -91,9 +91,6 @@ enum : std::int16_t {
 inline constexpr std::int16_t kLast = 61;
 } // namespace DialogItem
 
-// The file in the dialog.
-enum class FileState : std::int32_t { None = 0, Loaded = 1, OpenFailed = 2, Empty = 3 };
-
 // The survey point last picked as the origin.
 struct PickedOrigin {
     bool picked = false;

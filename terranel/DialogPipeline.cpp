@@ -399,7 +399,7 @@ void TerranelDialog::ValidateSelection()
     }
     say(MessageKind::Done,
         std::string(p.symbolsAutoOn ? "Symbols are on: this file\xE2\x80\x99s survey points are all symbols. " : "") +
-            "Ready: " + Plural(p.distinctPointCount, " point", " points") + " from " +
+            "Ready: " + CountTextUtf8(p.distinctPointCount, " point", " points") + " from " +
             std::to_string(p.selectedLayerCount) + (p.selectedLayerCount == 1 ? " layer" : " layers") + tail +
             " Leave out layers that aren\xE2\x80\x99t at ground level, such as roofs or floor levels.");
 }

@@ -124,7 +124,7 @@ void TerranelDialog::UpdatePlacementPanel()
 
 void TerranelDialog::SetEditTextIfChanged(DG::TextEdit& edit, const std::string& text)
 {
-    if (ToUtf8String(edit.GetText()) != text)
+    if (Utf8FromUniString(edit.GetText()) != text)
         edit.SetText(GS::UniString::FromUtf8(text));
 }
 

@@ -2,6 +2,7 @@
 // tooltips of its controls.
 #include "terranel/TerranelDialog.hpp"
 
+#include "core/TextConvert.hpp"
 #include "terranel/CoordinateText.hpp"
 #include "terranel/DialogCards.hpp"
 #include "terranel/DialogParts.hpp"
@@ -14,16 +15,6 @@
 namespace TRN {
 
 namespace {
-
-std::string Count(std::int64_t n, const char* one, const char* many)
-{
-    return IntegerTextUtf8(n) + (n == 1 ? one : many);
-}
-
-GS::UniString U(const std::string& text)
-{
-    return GS::UniString::FromUtf8(text);
-}
 
 constexpr const char* kDot = " \xC2\xB7 ";
 
@@ -38,15 +29,15 @@ std::string FileCountsLine(const DxfData& dxf)
             ++kinds[e.kind];
         vertices += static_cast<std::int64_t>(e.vertices.size());
     }
-    std::string line = Count(static_cast<std::int64_t>(dxf.layerNames.size()), " layer", " layers") + kDot +
-                       Count(kinds[kDxfPoint], " point", " points");
+    std::string line = CountTextUtf8(static_cast<std::int64_t>(dxf.layerNames.size()), " layer", " layers") + kDot +
+                       CountTextUtf8(kinds[kDxfPoint], " point", " points");
     if (kinds[kDxfPolyline] > 0)
-        line += kDot + Count(kinds[kDxfPolyline], " polyline", " polylines");
+        line += kDot + CountTextUtf8(kinds[kDxfPolyline], " polyline", " polylines");
     if (kinds[kDxfLine] > 0)
-        line += kDot + Count(kinds[kDxfLine], " line", " lines");
+        line += kDot + CountTextUtf8(kinds[kDxfLine], " line", " lines");
     if (kinds[kDxfSymbol] > 0)
-        line += kDot + Count(kinds[kDxfSymbol], " symbol", " symbols");
-    return line + kDot + Count(vertices, " vertex", " vertices");
+        line += kDot + CountTextUtf8(kinds[kDxfSymbol], " symbol", " symbols");
+    return line + kDot + CountTextUtf8(vertices, " vertex", " vertices");
 }
 
 std::string TerranelDialog::LayersBarDetail() const
@@ -55,8 +46,8 @@ std::string TerranelDialog::LayersBarDetail() const
     if (p.fileState != FileState::Loaded)
         return {};
     std::string text = IntegerTextUtf8(p.selectedLayerCount) + " of " +
-                       Count(static_cast<std::int64_t>(p.layerList.displayedRows.size()), " layer", " layers") + kDot +
-                       Count(p.distinctPointCount, " point", " points");
+                       CountTextUtf8(static_cast<std::int64_t>(p.layerList.displayedRows.size()), " layer", " layers") +
+                       kDot + CountTextUtf8(p.distinctPointCount, " point", " points");
     const int hidden = p.table.CountHiddenRows(p.options.ignoreZeroZ || p.options.ignoreFarZ);
     if (hidden > 0) {
         bool allZero = true;
@@ -80,9 +71,10 @@ std::string TerranelDialog::OptionsBarDetail() const
         return {};
     std::string text;
     if (p.survey.zeroZDropped > 0)
-        text = Count(p.survey.zeroZDropped, " point at Z = 0 removed", " points at Z = 0 removed");
+        text = CountTextUtf8(p.survey.zeroZDropped, " point at Z = 0 removed", " points at Z = 0 removed");
     if (p.survey.bandDropped > 0)
-        text += (text.empty() ? "" : kDot) + Count(p.survey.bandDropped, " outlier removed", " outliers removed");
+        text +=
+            (text.empty() ? "" : kDot) + CountTextUtf8(p.survey.bandDropped, " outlier removed", " outliers removed");
     return text;
 }
 
@@ -110,27 +102,27 @@ FileCardInfo TerranelDialog::FileCard() const
     const std::string folder = FolderOfPath(p.filePath);
     switch (p.fileState) {
     case FileState::None:
-        info.title = U("No DXF file");
-        info.detail = U("Click here or use Open\xE2\x80\xA6 to choose a topographic survey.");
-        info.footnote = U("POINT, INSERT, LINE and POLYLINE entities, for example in Stereo 70");
+        info.title = Core::UniStringFromUtf8("No DXF file");
+        info.detail = Core::UniStringFromUtf8("Click here or use Open\xE2\x80\xA6 to choose a topographic survey.");
+        info.footnote = Core::UniStringFromUtf8("POINT, INSERT, LINE and POLYLINE entities, for example in Stereo 70");
         break;
     case FileState::Loaded:
-        info.title = U(name);
-        info.detail = U(FileCountsLine(p.dxf));
-        info.footnote = U(folder);
+        info.title = Core::UniStringFromUtf8(name);
+        info.detail = Core::UniStringFromUtf8(FileCountsLine(p.dxf));
+        info.footnote = Core::UniStringFromUtf8(folder);
         info.filled = true;
         info.footnoteIsPath = true;
         break;
     case FileState::OpenFailed:
-        info.title = U(name);
-        info.detail = U("Couldn\xE2\x80\x99t open this file. Click here to choose another one.");
-        info.footnote = U(folder);
+        info.title = Core::UniStringFromUtf8(name);
+        info.detail = Core::UniStringFromUtf8("Couldn\xE2\x80\x99t open this file. Click here to choose another one.");
+        info.footnote = Core::UniStringFromUtf8(folder);
         info.footnoteIsPath = true;
         break;
     case FileState::Empty:
-        info.title = U(name);
-        info.detail = U("No points, lines or polylines. Click here to choose another file.");
-        info.footnote = U(folder);
+        info.title = Core::UniStringFromUtf8(name);
+        info.detail = Core::UniStringFromUtf8("No points, lines or polylines. Click here to choose another file.");
+        info.footnote = Core::UniStringFromUtf8(folder);
         info.footnoteIsPath = true;
         break;
     }
@@ -146,19 +138,23 @@ void TerranelDialog::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
     const double w = item->GetClientWidth();
     const double h = item->GetClientHeight();
     if (item == &p.fileBar)
-        DrawSectionCard(context, w, h, theme, U("DXF File"), GS::UniString());
+        DrawSectionCard(context, w, h, theme, Core::UniStringFromUtf8("DXF File"), GS::UniString());
     else if (item == &p.fileCard)
         DrawFileCard(context, w, h, theme, FileCard());
     else if (item == &p.layersBar)
-        DrawSectionCard(context, w, h, theme, U("Layers"), U(LayersBarDetail()));
+        DrawSectionCard(context, w, h, theme, Core::UniStringFromUtf8("Layers"),
+                        Core::UniStringFromUtf8(LayersBarDetail()));
     else if (item == &p.optionsBar)
-        DrawSectionCard(context, w, h, theme, U("Import Options"), U(OptionsBarDetail()));
+        DrawSectionCard(context, w, h, theme, Core::UniStringFromUtf8("Import Options"),
+                        Core::UniStringFromUtf8(OptionsBarDetail()));
     else if (item == &p.placementBar)
-        DrawSectionCard(
-            context, w, h, theme, U("Placement"),
-            U(p.options.placement == PlacementMode::SurveyPoint ? "Keeps the Survey Point" : "Sets the Survey Point"));
+        DrawSectionCard(context, w, h, theme, Core::UniStringFromUtf8("Placement"),
+                        Core::UniStringFromUtf8(p.options.placement == PlacementMode::SurveyPoint
+                                                    ? "Keeps the Survey Point"
+                                                    : "Sets the Survey Point"));
     else if (item == &p.previewBar)
-        DrawSectionCard(context, w, h, theme, U("Preview"), U(PreviewBarDetail()));
+        DrawSectionCard(context, w, h, theme, Core::UniStringFromUtf8("Preview"),
+                        Core::UniStringFromUtf8(PreviewBarDetail()));
     else if (item == &p.previewTop || item == &p.preview3D)
         DrawPreview(context, *item);
     else if (item == &p.message)
@@ -284,7 +280,7 @@ void TerranelDialog::ItemToolTipRequested(const DG::ItemHelpEvent& ev, GS::UniSt
         break;
     default: return;
     }
-    *toolTipText = U(text);
+    *toolTipText = Core::UniStringFromUtf8(text);
 }
 
 } // namespace TRN

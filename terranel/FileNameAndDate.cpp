@@ -20,12 +20,6 @@ bool SameDay(const std::tm& a, const std::tm& b)
 
 } // namespace
 
-std::string FileNameOfPath(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool IsRegularFile(const std::string& path)
 {
     if (path.empty() || !Core::IsWellFormedUtf8(path))

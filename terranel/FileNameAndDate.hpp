@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Text.hpp"
 // Small texts and checks about the DXF files Terranel lists: a path's file
 // name, whether a path names a regular file, and a date told relative to
 // today. UTF-8.
@@ -7,9 +8,7 @@
 
 namespace TRN {
 
-// The part after the last "/" or "\"; the whole path when it holds neither;
-// empty when the path ends with one of them or is empty.
-std::string FileNameOfPath(const std::string& path);
+using Core::FileNameOfPath;
 
 // True when `path` names an existing regular file, following symbolic links.
 // False for a folder, a missing path, a path that is not valid UTF-8 and any

@@ -21,6 +21,11 @@ std::string IntegerTextUtf8(std::int64_t n)
     return n < 0 ? "\xE2\x88\x92" + reversed : reversed;
 }
 
+std::string CountTextUtf8(std::int64_t n, const char* one, const char* many)
+{
+    return IntegerTextUtf8(n) + (n == 1 ? one : many);
+}
+
 GS::UniString IntegerText(std::int64_t n)
 {
     return GS::UniString::FromUtf8(IntegerTextUtf8(n));

@@ -13,5 +13,7 @@ namespace TRN {
 GS::UniString IntegerText(std::int64_t n);
 // The same text in UTF-8, for the painters that take UTF-8.
 std::string IntegerTextUtf8(std::int64_t n);
+// IntegerTextUtf8(n) followed by `one` when n is 1, by `many` otherwise.
+std::string CountTextUtf8(std::int64_t n, const char* one, const char* many);
 
 } // namespace TRN

@@ -2,6 +2,7 @@
 
 #include "core/TextConvert.hpp"
 #include "host/api/AddOnApi.hpp"
+#include "shell/kit/OwnIcon.hpp"
 #include "terranel/IntegerText.hpp"
 #include "terranel/LayerColours.hpp"
 
@@ -22,11 +23,6 @@ constexpr int kMaxListItem = 32767;
 const char* const kNoFileText = "Open a DXF file to list its layers here.";
 const char* const kNoCount = "\xE2\x80\x94"; // an em dash
 const char* const kSwatch = "\xE2\x96\xA0";  // a black square
-
-DG::Icon ListIcon(std::int16_t id)
-{
-    return DG::Icon(ACAPI_GetOwnResModule(), id);
-}
 
 std::int16_t Item16(int item)
 {
@@ -107,11 +103,11 @@ void LayerList::Refresh(DG::ListBox& list, const LayerTable& table, const LayerL
     displayedRows.clear();
     highlightedItem = 0;
 
-    if (input.fileState == 0) {
+    if (input.fileState == FileState::None) {
         list.AppendItem();
         list.SetTabItemText(1, kNameField, Core::UniStringFromUtf8(kNoFileText));
         list.SetTabItemColor(1, kNameField, theme.listDimText);
-    } else if (input.fileState == 1 && input.dxf != nullptr) {
+    } else if (input.fileState == FileState::Loaded && input.dxf != nullptr) {
         displayedRows = table.SortedLayerRows(input.sort, input.sortReversed, input.hideEmpty, input.dxf->layerNames);
         if (displayedRows.size() > static_cast<std::size_t>(kMaxListItem))
             displayedRows.resize(static_cast<std::size_t>(kMaxListItem));
@@ -147,7 +143,7 @@ void LayerList::Refresh(DG::ListBox& list, const LayerTable& table, const LayerL
     const std::int16_t headerIcon = ticked == 0            ? kIconUnticked
                                     : ticked == candidates ? kIconTicked
                                                            : kIconPartlyTicked;
-    list.SetHeaderItemIcon(1, ListIcon(headerIcon));
+    list.SetHeaderItemIcon(1, Shell::OwnIcon(headerIcon));
     SetSortArrows(list, input.sort, input.sortReversed);
 }
 
@@ -159,7 +155,7 @@ void LayerList::SetLayerRow(DG::ListBox& list, const LayerTable& table, const Dx
         return;
     const LayerRow& r = table.rows[static_cast<std::size_t>(row)];
     const std::int16_t i = Item16(item);
-    list.SetTabItemIcon(i, kTickField, ListIcon(table.RowHasUsableTick(row) ? kIconTicked : kIconUnticked));
+    list.SetTabItemIcon(i, kTickField, Shell::OwnIcon(table.RowHasUsableTick(row) ? kIconTicked : kIconUnticked));
     if (table.RowEmptyForShownKinds(row))
         list.SetItemColor(i, theme.listDimText);
 
@@ -172,7 +168,7 @@ void LayerList::SetLayerRow(DG::ListBox& list, const LayerTable& table, const Dx
         const std::size_t kk = static_cast<std::size_t>(k);
         if (r.count[kk] != 0) {
             list.SetTabItemIcon(i, KindIconField(k),
-                                ListIcon(r.use[kk] && table.show[kk] ? kIconTicked : kIconUnticked));
+                                Shell::OwnIcon(r.use[kk] && table.show[kk] ? kIconTicked : kIconUnticked));
             list.SetTabItemText(i, KindTextField(k), IntegerText(r.kept[kk]));
             if (!table.KindAvailable(row, k))
                 list.SetTabItemColor(i, KindTextField(k), theme.listDimText);
@@ -182,7 +178,7 @@ void LayerList::SetLayerRow(DG::ListBox& list, const LayerTable& table, const Dx
         }
     }
     if (r.count[kDxfLine] > 0 || r.count[kDxfPolyline] > 0) {
-        list.SetTabItemIcon(i, kRidgeIconField, ListIcon(r.ridge ? kIconRidgeOn : kIconRidgeOff));
+        list.SetTabItemIcon(i, kRidgeIconField, Shell::OwnIcon(r.ridge ? kIconRidgeOn : kIconRidgeOff));
         list.SetTabItemText(i, kRidgeTextField, Core::UniStringFromUtf8(r.ridge ? "Ridge lines" : "Use as ridge"));
     } else {
         list.SetTabItemText(i, kRidgeTextField, Core::UniStringFromUtf8(kNoCount));
@@ -276,10 +272,10 @@ LayerListClick LayerList::Click(LayerTable& table, int item, int tabField, int m
     return click;
 }
 
-LayerHeaderAction LayerList::HeaderClick(LayerTable& table, int fileState, int headerItem, int& sort,
+LayerHeaderAction LayerList::HeaderClick(LayerTable& table, FileState fileState, int headerItem, int& sort,
                                          bool& sortReversed) const
 {
-    if (fileState != 1)
+    if (fileState != FileState::Loaded)
         return LayerHeaderAction::Nothing;
     if (headerItem == kColumnTick) {
         const bool someUnticked = std::any_of(displayedRows.begin(), displayedRows.end(), [&](int row) {

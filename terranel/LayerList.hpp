@@ -29,9 +29,12 @@ inline constexpr int kColumnName = 2;
 inline constexpr int kColumnFirstKind = 3;
 inline constexpr int kColumnRidge = 7;
 
+// The file in the dialog.
+enum class FileState : std::int32_t { None = 0, Loaded = 1, OpenFailed = 2, Empty = 3 };
+
 // What a refill reads besides the table. `dxf` is null while no file is loaded.
 struct LayerListInput {
-    int fileState = 0; // 0 no file, 1 loaded, 2 and 3 failed loads
+    FileState fileState = FileState::None;
     const DxfData* dxf = nullptr;
     int sort = kSortFileOrder;
     bool sortReversed = false;
@@ -84,9 +87,9 @@ public:
     // A click on item `item`: the cell's operation on the table.
     LayerListClick Click(LayerTable& table, int item, int tabField, int mouseX, int selectedRow) const;
     // A click on header item `headerItem` (nothing unless a file is loaded,
-    // `fileState` 1): the row tick column ticks or clears every row, the name and count columns cycle their
+    // `fileState` Loaded): the row tick column ticks or clears every row, the name and count columns cycle their
     // sort (default direction, reversed, file order).
-    LayerHeaderAction HeaderClick(LayerTable& table, int fileState, int headerItem, int& sort,
+    LayerHeaderAction HeaderClick(LayerTable& table, FileState fileState, int headerItem, int& sort,
                                   bool& sortReversed) const;
 };
 

@@ -4,6 +4,7 @@
 #include "host/api/AddOnApi.hpp"
 #include "resources/ResourceIds.hpp"
 #include "shell/kit/MakerLinks.hpp"
+#include "shell/kit/OwnIcon.hpp"
 #include "terranel/CoordinateText.hpp"
 #include "terranel/DialogParts.hpp"
 #include "terranel/FileNameAndDate.hpp"
@@ -20,11 +21,6 @@ constexpr std::int16_t kMinHeight = 680;
 // The host's alignment of an icon beside a button's text.
 constexpr std::int16_t kIconBesideText = 1;
 constexpr double kMaxZoom = 32.0;
-
-DG::Icon OwnIcon(std::int16_t id)
-{
-    return DG::Icon(ACAPI_GetOwnResModule(), id);
-}
 
 } // namespace
 
@@ -152,28 +148,28 @@ void TerranelDialog::PanelOpened(const DG::PanelOpenEvent& ev)
     if (ev.GetSource() != this)
         return;
     DialogParts& p = *p_;
-    p.open.SetIcon(OwnIcon(31140));
+    p.open.SetIcon(Shell::OwnIcon(31140));
     p.open.SetAlignment(kIconBesideText);
     p.open.SetText(GS::UniString::FromUtf8("Open\xE2\x80\xA6"));
     const std::pair<DG::PushCheck*, std::int16_t> shows[] = {
         {&p.showPoints, 31143}, {&p.showLines, 31144}, {&p.showPolylines, 31145}, {&p.showSymbols, 31146}};
     for (const auto& [check, icon] : shows) {
-        check->SetIcon(OwnIcon(icon));
+        check->SetIcon(Shell::OwnIcon(icon));
         check->SetAlignment(kIconBesideText);
     }
-    p.automatic.SetIcon(OwnIcon(31160));
-    p.offset.SetIcon(OwnIcon(31161));
-    p.surveyPoint.SetIcon(OwnIcon(31162));
-    p.pickOrigin.SetIcon(OwnIcon(31163));
+    p.automatic.SetIcon(Shell::OwnIcon(31160));
+    p.offset.SetIcon(Shell::OwnIcon(31161));
+    p.surveyPoint.SetIcon(Shell::OwnIcon(31162));
+    p.pickOrigin.SetIcon(Shell::OwnIcon(31163));
     p.pickOrigin.SetAlignment(kIconBesideText);
     p.guide.SetText(GS::UniString());
-    p.guide.SetIcon(OwnIcon(31101));
+    p.guide.SetIcon(Shell::OwnIcon(31101));
     const std::pair<DG::IconButton*, std::int16_t> views[] = {
         {&p.topZoomOut, 31173}, {&p.topZoomIn, 31174}, {&p.topFit, 31175},   {&p.turnLeft, 31176},
         {&p.turnRight, 31177},  {&p.zoomOut3D, 31173}, {&p.zoomIn3D, 31174}, {&p.fit3D, 31175}};
     for (const auto& [button, icon] : views) {
         button->SetText(GS::UniString());
-        button->SetIcon(OwnIcon(icon));
+        button->SetIcon(Shell::OwnIcon(icon));
     }
     p.display.DeleteAllItems();
     for (const char* mode : {"Wireframe", "Shaded", "Height map"})
@@ -383,9 +379,9 @@ void TerranelDialog::ReadOffsetFields()
     DialogParts& p = *p_;
     if (p.options.placement != PlacementMode::Offset)
         return;
-    p.options.offsetX = ToUtf8String(p.offsetX.GetText());
-    p.options.offsetY = ToUtf8String(p.offsetY.GetText());
-    p.options.offsetZ = ToUtf8String(p.offsetZ.GetText());
+    p.options.offsetX = Utf8FromUniString(p.offsetX.GetText());
+    p.options.offsetY = Utf8FromUniString(p.offsetY.GetText());
+    p.options.offsetZ = Utf8FromUniString(p.offsetZ.GetText());
 }
 
 void TerranelDialog::RecomputeIfReady()
@@ -474,10 +470,10 @@ void TerranelDialog::RefreshRecentPopup()
     const auto& recent = p.settings.recent;
     p.recent.DeleteAllItems();
     p.recent.AppendItem(GS::UniString::FromUtf8(recent.empty() ? "No Recent Files" : "Recent Files"));
-    p.recent.SetItemIcon(1, OwnIcon(31142));
+    p.recent.SetItemIcon(1, Shell::OwnIcon(31142));
     for (const RecentFile& file : recent) {
         p.recent.AppendItem(GS::UniString::FromUtf8(FileNameOfPath(file.path)));
-        p.recent.SetItemIcon(p.recent.GetItemCount(), OwnIcon(Resources::kRecentFileIcon));
+        p.recent.SetItemIcon(p.recent.GetItemCount(), Shell::OwnIcon(Resources::kRecentFileIcon));
     }
     p.recent.SelectItem(1);
     p.recent.SetStatus(!recent.empty());
@@ -504,7 +500,7 @@ void TerranelDialog::ChooseDxfFile()
     GS::UniString path;
     if (chooser.GetSelectedFile().ToPath(&path) != 0)
         return;
-    LoadDxfFile(ToUtf8String(path));
+    LoadDxfFile(Utf8FromUniString(path));
 }
 
 // ---- handlers -------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "terranel/TerranelPage.hpp"
 
+#include "core/Text.hpp"
 #include "core/TextConvert.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/Alerts.hpp"
@@ -24,13 +25,6 @@ TRNPage* gCurrentPage = nullptr;
 GS::UniString Uni(const std::string& utf8)
 {
     return Core::UniStringFromUtf8(utf8.c_str());
-}
-
-// The path up to its last "/" or "\"; empty when it has neither.
-std::string FolderOfPath(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 } // namespace
@@ -176,7 +170,7 @@ void TRNPage::OpenRecentRow(std::int16_t n)
 
     Shell::ModalScope scope;
     DG::InformationAlert(Uni("\xE2\x80\x9C" + row.name + "\xE2\x80\x9D is no longer there"),
-                         Uni("It was in " + FolderOfPath(row.path) +
+                         Uni("It was in " + Core::FolderOfPath(row.path) +
                              ". It is taken off Recent Files. If it moved, open it from its new folder with "
                              "Generate Mesh from DXF\xE2\x80\xA6 and Open\xE2\x80\xA6."),
                          Uni("OK"));

@@ -21,18 +21,6 @@ namespace TRN {
 
 namespace {
 
-std::size_t Ix(std::int32_t i)
-{
-    return static_cast<std::size_t>(i);
-}
-
-// Gives a list's memory back (clear() keeps it).
-template <class T>
-void Release(std::vector<T>& list)
-{
-    std::vector<T>().swap(list);
-}
-
 // (value - origin) in whole millimetres, or false when it falls outside the grid.
 // Checked in doubles first, so no huge, infinite or NaN value is ever converted.
 bool ToGrid(double value, double origin, std::int64_t& mm)

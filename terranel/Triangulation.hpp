@@ -70,6 +70,19 @@ inline std::int32_t PrevHalfedge(std::int32_t e)
     return e % 3 == 0 ? e + 2 : e - 1;
 }
 
+// The list index of a vertex, triangle or half-edge number that is not -1.
+inline std::size_t Ix(std::int32_t i)
+{
+    return static_cast<std::size_t>(i);
+}
+
+// Gives a list's memory back (clear() keeps it).
+template <class T>
+void Release(std::vector<T>& list)
+{
+    std::vector<T>().swap(list);
+}
+
 // The key of the undirected edge u-v: the smaller index in the upper 32 bits.
 inline std::uint64_t EdgeKey(std::int32_t u, std::int32_t v)
 {

@@ -12,11 +12,6 @@ namespace {
 
 __extension__ typedef __int128 Int128;
 
-std::size_t Ix(std::int32_t i)
-{
-    return static_cast<std::size_t>(i);
-}
-
 constexpr double kPi = 3.141592653589793;
 constexpr double kAutoEdgeFloor = 25.0; // metres
 constexpr double kMaxMinAngle = 30.0;   // degrees

@@ -25,11 +25,6 @@ constexpr double kDimming = 0.78;
 
 const char* const kTitle = "3D view";
 
-double TextWidth(const std::string& text, const TE::Font& font)
-{
-    return TE::textEngine.GetTextWidth(text.c_str(), font);
-}
-
 // Everything one drawing pass shares.
 struct Pane3D {
     NewDisplay::NativeContext& context;
@@ -215,7 +210,7 @@ void DrawLitPoints(const Pane3D& pane)
 // A hint after the title, shortened to end before `rightLimit`.
 void DrawTitleHint(const Pane3D& pane, const std::string& text, double rightLimit)
 {
-    const double left = TextWidth(kTitle, PaneTitleFont()) + 22;
+    const double left = Shell::TextWidth(kTitle, PaneTitleFont()) + 22;
     const double available = rightLimit - left;
     if (available < 30)
         return;
@@ -230,7 +225,7 @@ void DrawTopLine(const Pane3D& pane)
     if (pane.view.view3dZoom > 1) {
         const std::string zoom = "\xC3\x97" + FormatFixed(pane.view.view3dZoom, 0);
         const TE::Font font = PaneTextFont();
-        const double w = TextWidth(zoom, font);
+        const double w = Shell::TextWidth(zoom, font);
         Shell::DrawText(pane.context, zoom, font, rightLimit - w, 18, pane.theme.paneText);
         rightLimit -= w + 12;
     }
@@ -251,7 +246,7 @@ void DrawBottomLine(const Pane3D& pane)
     Shell::DrawText(context, extent, font, 10, baseline, pane.theme.paneText);
 
     const std::string label = ZScaleLabel(pane.fit.camera.zExaggeration, pane.view.zScale);
-    const double labelWidth = TextWidth(label, font);
+    const double labelWidth = Shell::TextWidth(label, font);
     const double right = pane.width - 10;
     Shell::DrawText(context, label, font, right - labelWidth, baseline, pane.theme.paneTitle);
     context.SetForeColor(pane.theme.paneText);
@@ -263,10 +258,10 @@ void DrawBottomLine(const Pane3D& pane)
         return;
     const std::string low = FormatFixed(pane.range.low + pane.model.zOffset, 1);
     const std::string high = FormatFixed(pane.range.high + pane.model.zOffset, 1) + " m";
-    const double lowWidth = TextWidth(low, font);
-    const double total = lowWidth + 6 + 84 + 6 + TextWidth(high, font);
+    const double lowWidth = Shell::TextWidth(low, font);
+    const double total = lowWidth + 6 + 84 + 6 + Shell::TextWidth(high, font);
     const double x0 = (pane.width - total) / 2;
-    if (!(x0 > TextWidth(extent, font) + 18 && x0 + total < right - labelWidth - 8))
+    if (!(x0 > Shell::TextWidth(extent, font) + 18 && x0 + total < right - labelWidth - 8))
         return;
     Shell::DrawText(context, low, font, x0, baseline, pane.theme.paneText);
     const double x1 = x0 + lowWidth + 6;

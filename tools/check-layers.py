@@ -34,9 +34,11 @@ ALLOWED = {
     "tools": {"host", "platform", "core", "hostsim"},
 }
 # Single headers a folder may include although their folder is not among its
-# layers. The stand-in host shares the add-on's text helpers (core/Text.hpp, the
-# library talvero_text, which depends on nothing) and nothing else of core/.
+# layers. The OS layer and the stand-in host share the add-on's text helpers
+# (core/Text.hpp, the library talvero_text, which depends on nothing) and
+# nothing else of core/.
 EXCEPTIONS = {
+    "platform": {"core/Text.hpp"},
     "hostsim": {"core/Text.hpp"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -1,6 +1,7 @@
 #include "updates/AdministratorStep.hpp"
 
 #include "core/DataFolders.hpp"
+#include "core/Text.hpp"
 #include "platform/Elevation.hpp"
 #include "platform/KnownFolders.hpp"
 #include "updates/InstalledCopies.hpp"
@@ -59,15 +60,10 @@ std::string FolderGroups(const AdministratorPlan& plan)
 
 std::string CommandBody(const AdministratorPlan& plan)
 {
-    return "echo TALVERO One: as administrator >" + QuoteForCmd(plan.logPath) + FolderGroups(plan);
+    return "echo TALVERO One: as administrator >" + Core::DoubleQuoted(plan.logPath) + FolderGroups(plan);
 }
 
 } // namespace
-
-std::string QuoteForCmd(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
 
 bool IsCmdSafePath(std::string_view text)
 {
@@ -108,7 +104,7 @@ std::string CheckAdminFolder(std::string_view label, std::string_view folder)
 
 std::string DeleteIfExistsCommand(std::string_view name)
 {
-    return "(if exist " + QuoteForCmd(name) + " del /f /q " + QuoteForCmd(name) + ")";
+    return "(if exist " + Core::DoubleQuoted(name) + " del /f /q " + Core::DoubleQuoted(name) + ")";
 }
 
 std::string SwapCommands(std::string_view retiredName, std::string_view newName)
@@ -117,7 +113,7 @@ std::string SwapCommands(std::string_view retiredName, std::string_view newName)
     const std::string incoming(newName);
     if (retiredName.empty())
         return "(if not exist " + apx + " ren " + incoming + " " + apx + ")";
-    const std::string retired = QuoteForCmd(retiredName);
+    const std::string retired = Core::DoubleQuoted(retiredName);
     // The installed copy is copied to its retired name, then the incoming one
     // replaces it in one rename: the folder never lacks an installed copy.
     // Where that rename is refused (a file in use), the installed copy is
@@ -137,7 +133,7 @@ std::string LeftoverCommands(const AdminLeftover& leftover, std::string_view tag
     const std::string apx(kInstalled);
     std::string out;
     if (!leftover.putBack.empty()) {
-        const std::string from = leftover.putBack == kNew ? std::string(kNew) : QuoteForCmd(leftover.putBack);
+        const std::string from = leftover.putBack == kNew ? std::string(kNew) : Core::DoubleQuoted(leftover.putBack);
         out += "(if not exist " + apx + " if exist " + from + " ren " + from + " " + apx + " & echo " +
                std::string(tag) + "stopped swap settled with " + leftover.putBack + ") & ";
     }
@@ -154,10 +150,10 @@ std::string InstallFolderCommands(const AdminInstallFolder& entry, std::string_v
     const std::string tag = Tag(entry.label);
     if (entry.leftover.settleOnly)
         return "echo " + tag + "start & " + LeftoverCommands(entry.leftover, tag) + "echo " + tag + "end";
-    const std::string hash =
-        QuoteForCmd(std::string(systemFolder) + "\\certutil.exe") + " -hashfile " + std::string(kNew) + " SHA256";
-    const std::string find =
-        QuoteForCmd(std::string(systemFolder) + "\\findstr.exe") + " /i /c:" + QuoteForCmd(entry.binarySha256);
+    const std::string hash = Core::DoubleQuoted(std::string(systemFolder) + "\\certutil.exe") + " -hashfile " +
+                             std::string(kNew) + " SHA256";
+    const std::string find = Core::DoubleQuoted(std::string(systemFolder) + "\\findstr.exe") +
+                             " /i /c:" + Core::DoubleQuoted(entry.binarySha256);
     const std::string removeNew = "(if exist " + std::string(kNew) + " del /f /q " + std::string(kNew) + ")";
     // The hash is printed once it matched: the log never shows the hash of
     // another file.
@@ -165,14 +161,14 @@ std::string InstallFolderCommands(const AdminInstallFolder& entry, std::string_v
     if (!entry.retiredNamesToDelete.empty()) {
         ok += " & (if exist " + std::string(kInstalled) + " if not exist " + std::string(kNew) + " del /f /q";
         for (const std::string& name : entry.retiredNamesToDelete)
-            ok += " " + QuoteForCmd(name);
+            ok += " " + Core::DoubleQuoted(name);
         ok += ")";
     }
     ok += " & (if exist " + std::string(kNew) + " echo " + tag + "swap NOT done) & echo " + tag + "swap tried";
     // The build comes from the user's folder: a link there is copied as a link
     // (never read through), and only a regular file is hashed and swapped in.
     return "echo " + tag + "start & " + LeftoverCommands(entry.leftover, tag) + removeNew + " & copy /l /b /y " +
-           QuoteForCmd(entry.buildPath) + " " + std::string(kNew) + " & (dir /b /a:-d-l " + std::string(kNew) +
+           Core::DoubleQuoted(entry.buildPath) + " " + std::string(kNew) + " & (dir /b /a:-d-l " + std::string(kNew) +
            " >nul 2>&1 && (" + hash + " | " + find + " >nul && (" + ok + ") || echo " + tag +
            "hash MISMATCH) || echo " + tag + "build NOT a regular file) & " + removeNew + " & echo " + tag + "end";
 }
@@ -180,7 +176,7 @@ std::string InstallFolderCommands(const AdminInstallFolder& entry, std::string_v
 std::string GoBackFolderCommands(const AdminGoBackFolder& entry)
 {
     const std::string tag = Tag(entry.label);
-    const std::string back = QuoteForCmd(entry.backRetiredName);
+    const std::string back = Core::DoubleQuoted(entry.backRetiredName);
     return "echo " + tag + "go back start & " + LeftoverCommands(entry.leftover, tag) + "(if exist " + back + " (" +
            SwapCommands(entry.currentRetiredName, back) + " & (if exist " + back + " echo " + tag +
            "swap NOT done) & echo " + tag + "swap tried" + ") else (echo " + tag + "nothing to go back to))" +
@@ -190,8 +186,9 @@ std::string GoBackFolderCommands(const AdminGoBackFolder& entry)
 std::string WrapFolderCommands(std::string_view label, std::string_view folder, std::string_view commands,
                                std::string_view logPath)
 {
-    return "(cd /d " + QuoteForCmd(folder) + " && (" + std::string(commands) + ") >>" + QuoteForCmd(logPath) +
-           " 2>&1 || echo [" + std::string(label) + "] folder not reached >>" + QuoteForCmd(logPath) + ")";
+    return "(cd /d " + Core::DoubleQuoted(folder) + " && (" + std::string(commands) + ") >>" +
+           Core::DoubleQuoted(logPath) + " 2>&1 || echo [" + std::string(label) + "] folder not reached >>" +
+           Core::DoubleQuoted(logPath) + ")";
 }
 
 std::string PlanAdministratorStep(const AdministratorPlan& plan)
@@ -235,7 +232,7 @@ std::string BuildAdministratorCommand(const AdministratorPlan& plan)
 {
     if (!PlanAdministratorStep(plan).empty())
         return {};
-    return "/d /s /c \"" + CommandBody(plan) + " & echo TALVERO One: done >>" + QuoteForCmd(plan.logPath) + "\"";
+    return "/d /s /c \"" + CommandBody(plan) + " & echo TALVERO One: done >>" + Core::DoubleQuoted(plan.logPath) + "\"";
 }
 
 std::string AdministratorSystemFolder()

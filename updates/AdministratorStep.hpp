@@ -59,7 +59,6 @@ std::string RunAdministratorStep(const std::string& parameters, std::chrono::mil
 std::string AdministratorSystemFolder();
 
 // The pieces of the command.
-std::string QuoteForCmd(std::string_view text);
 bool IsCmdSafePath(std::string_view text);
 std::string CheckAdminFolder(std::string_view label, std::string_view folder);
 std::string DeleteIfExistsCommand(std::string_view name);

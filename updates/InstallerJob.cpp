@@ -2,6 +2,7 @@
 
 #include "core/DataFolders.hpp"
 #include "core/FileIO.hpp"
+#include "core/Text.hpp"
 #include "core/Version.hpp"
 #include "platform/Clock.hpp"
 #include "platform/Files.hpp"
@@ -122,11 +123,6 @@ std::string GoBackInFolder(const fs::path& folder, const std::string& installed,
 
 } // namespace
 
-std::string QuoteArg(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
-
 fs::path AdministratorLogPath(const std::string& addOnsFolder)
 {
     return Core::Utf8ToPath(addOnsFolder) / "TALVERO-One-as-administrator.log";
@@ -145,7 +141,7 @@ int RunSystemTool(const fs::path& program, const std::string& arguments, std::ch
         return -1;
     Platform::ProcessStart start;
     start.program = Core::WideToUtf8(program);
-    start.commandLine = QuoteArg(Core::WideToUtf8(program)) + " " + arguments;
+    start.commandLine = Core::DoubleQuoted(Core::WideToUtf8(program)) + " " + arguments;
     const std::optional<int> code = Platform::RunProcess(start, limit);
     return code ? *code : -1;
 }
@@ -165,7 +161,8 @@ std::string DownloadRelease(InstallJob& job, const fs::path& zipPath)
     std::string args = "--fail --silent --show-error --connect-timeout 30 --max-time 300 --retry 1";
     if (job.zipUrl.starts_with("https://"))
         args += " --proto =https";
-    args += " -A " + QuoteArg(job.userAgent) + " -o " + QuoteArg(Core::WideToUtf8(part)) + " " + QuoteArg(job.zipUrl);
+    args += " -A " + Core::DoubleQuoted(job.userAgent) + " -o " + Core::DoubleQuoted(Core::WideToUtf8(part)) + " " +
+            Core::DoubleQuoted(job.zipUrl);
     const int code = RunSystemTool(UpdateDownload::SystemProgram("curl.exe"), args, kCurlLimit);
     if (code != 0)
         return "the download failed (curl " + std::to_string(code) + ")";
@@ -186,9 +183,10 @@ std::string UnzipRelease(const fs::path& zipPath, const fs::path& folder)
     EmptyFolder(folder);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const int code = RunSystemTool(
-        UpdateDownload::SystemProgram("tar.exe"),
-        "-x -f " + QuoteArg(Core::WideToUtf8(zipPath)) + " -C " + QuoteArg(Core::WideToUtf8(folder)), kTarLimit);
+    const int code = RunSystemTool(UpdateDownload::SystemProgram("tar.exe"),
+                                   "-x -f " + Core::DoubleQuoted(Core::WideToUtf8(zipPath)) + " -C " +
+                                       Core::DoubleQuoted(Core::WideToUtf8(folder)),
+                                   kTarLimit);
     return code == 0 ? std::string() : "could not unzip";
 }
 

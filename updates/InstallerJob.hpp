@@ -59,7 +59,6 @@ void ReadAdministratorLog(InstallJob& job, const std::filesystem::path& path,
                           std::filesystem::file_time_type notBefore = std::filesystem::file_time_type::min());
 // The program's exit code; -1 when it could not start or was ended after `limit`.
 int RunSystemTool(const std::filesystem::path& program, const std::string& arguments, std::chrono::milliseconds limit);
-std::string QuoteArg(const std::string& text);
 // Where the elevated step writes its log: inside the first Add-Ons folder it
 // changes, which ordinary users can't write (so nobody can plant a link there
 // for the elevated command to write through).

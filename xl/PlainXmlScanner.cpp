@@ -1,4 +1,5 @@
 #include "xl/PlainXmlScanner.hpp"
+#include "core/Text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -58,11 +59,6 @@ bool IsNameChar(char c)
     return kNameChars[static_cast<std::uint8_t>(c)];
 }
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 std::uint8_t Byte(const char* p)
 {
     return static_cast<std::uint8_t>(*p);
@@ -111,7 +107,7 @@ int SequenceLength(const char* p, const char* end)
 
 const char* SkipSpace(const char* p, const char* end)
 {
-    while (p < end && IsSpace(*p)) {
+    while (p < end && Core::IsXmlSpace(*p)) {
         ++p;
     }
     return p;
@@ -189,12 +185,6 @@ void AppendUtf8(char* out, std::size_t& n, std::uint32_t cp)
     }
 }
 
-bool IsXmlChar(std::uint32_t cp)
-{
-    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
-           (cp >= 0x10000 && cp <= 0x10FFFF);
-}
-
 } // namespace
 
 char* PlainXmlScanner::Space(std::size_t want)
@@ -264,7 +254,7 @@ const char* PlainXmlScanner::Scan(const char* begin, const char* end, bool last)
             } else {
                 next = *p == '&' ? Reference(p, end) : Text(p, end);
             }
-        } else if (IsSpace(*p)) {
+        } else if (Core::IsXmlSpace(*p)) {
             next = SkipSpace(p, end);
         } else if (*p == '<' && place_ == Place::Prolog) {
             next = StartTag(p, end);
@@ -294,7 +284,7 @@ const char* PlainXmlScanner::Declaration(const char* p, const char* end, bool la
     constexpr std::string_view kOpen = "<?xml";
     const std::string_view head(q, static_cast<std::size_t>(end - q));
     const bool opens =
-        head.size() > kOpen.size() && head.substr(0, kOpen.size()) == kOpen && IsSpace(head[kOpen.size()]);
+        head.size() > kOpen.size() && head.substr(0, kOpen.size()) == kOpen && Core::IsXmlSpace(head[kOpen.size()]);
     const std::size_t closeAt = opens ? head.find("?>") : std::string_view::npos;
     if (!last && (head.size() <= kOpen.size() || (opens && closeAt == std::string_view::npos))) {
         if (head.size() > 256) {
@@ -539,7 +529,7 @@ const char* PlainXmlScanner::Reference(const char* p, const char* end)
             }
             cp = cp * (hex ? 16 : 10) + v;
         }
-        if (!IsXmlChar(cp)) {
+        if (!Core::IsXmlChar(cp)) {
             return NotPlain();
         }
         AppendUtf8(out, n, cp);

@@ -79,20 +79,6 @@ void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_C
     StopWith(*static_cast<ParseState*>(data), "document type declarations are not accepted");
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The code unit of an escape "_xHHHH_" at `at`, or -1.
 std::int32_t EscapeAt(std::string_view text, std::size_t at)
 {
@@ -101,7 +87,7 @@ std::int32_t EscapeAt(std::string_view text, std::size_t at)
     }
     std::int32_t unit = 0;
     for (std::size_t i = at + 2; i < at + 6; ++i) {
-        const int digit = HexValue(text[i]);
+        const int digit = Core::HexDigitValue(text[i]);
         if (digit < 0) {
             return -1;
         }

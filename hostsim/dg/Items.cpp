@@ -160,12 +160,6 @@ std::int16_t RadioItem::GetGroup() const
 
 namespace {
 
-// Position `pos` (from 1) of a list of `count`; with `end` also count + 1.
-bool InRange(std::int16_t pos, std::size_t count, bool end = false)
-{
-    return pos >= 1 && static_cast<std::size_t>(pos) <= count + (end ? 1 : 0);
-}
-
 std::size_t At(std::int16_t pos)
 {
     return static_cast<std::size_t>(pos) - 1;
@@ -186,7 +180,7 @@ void PopUp::AppendItem(const GS::UniString& text)
 bool PopUp::InsertItem(std::int16_t position, const GS::UniString& text)
 {
     DGHost::ItemState* s = State();
-    if (s == nullptr || !InRange(position, s->entries.size(), true))
+    if (s == nullptr || !DGHost::InRange(position, s->entries.size(), true))
         return false;
     s->entryIcons.resize(s->entries.size());
     s->entries.insert(s->entries.begin() + static_cast<std::ptrdiff_t>(At(position)), text);
@@ -203,7 +197,7 @@ bool PopUp::InsertItem(std::int16_t position, const GS::UniString& text)
 bool PopUp::DeleteItem(std::int16_t position)
 {
     DGHost::ItemState* s = State();
-    if (s == nullptr || !InRange(position, s->entries.size()))
+    if (s == nullptr || !DGHost::InRange(position, s->entries.size()))
         return false;
     s->entryIcons.resize(s->entries.size());
     s->entries.erase(s->entries.begin() + static_cast<std::ptrdiff_t>(At(position)));
@@ -241,7 +235,7 @@ void PopUp::AppendSeparator()
 bool PopUp::IsSeparator(std::int16_t position) const
 {
     const DGHost::ItemState* s = State();
-    return s != nullptr && InRange(position, s->entrySeparators.size()) && s->entrySeparators[At(position)];
+    return s != nullptr && DGHost::InRange(position, s->entrySeparators.size()) && s->entrySeparators[At(position)];
 }
 
 void PopUp::DisableDraw()
@@ -276,20 +270,20 @@ std::int32_t TextEdit::GetMaxLength() const
 void PopUp::SetItemText(std::int16_t position, const GS::UniString& text)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(position, s->entries.size()))
+    if (s != nullptr && DGHost::InRange(position, s->entries.size()))
         s->entries[At(position)] = text;
 }
 
 GS::UniString PopUp::GetItemText(std::int16_t position) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(position, s->entries.size()) ? s->entries[At(position)] : GS::UniString();
+    return s != nullptr && DGHost::InRange(position, s->entries.size()) ? s->entries[At(position)] : GS::UniString();
 }
 
 void PopUp::SetItemIcon(std::int16_t position, const Icon& icon)
 {
     DGHost::ItemState* s = State();
-    if (s == nullptr || !InRange(position, s->entries.size()))
+    if (s == nullptr || !DGHost::InRange(position, s->entries.size()))
         return;
     s->entryIcons.resize(s->entries.size());
     s->entryIcons[At(position)] = icon;
@@ -298,13 +292,13 @@ void PopUp::SetItemIcon(std::int16_t position, const Icon& icon)
 Icon PopUp::GetItemIcon(std::int16_t position) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(position, s->entryIcons.size()) ? s->entryIcons[At(position)] : Icon();
+    return s != nullptr && DGHost::InRange(position, s->entryIcons.size()) ? s->entryIcons[At(position)] : Icon();
 }
 
 void PopUp::SelectItem(std::int16_t position)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(position, s->entries.size()) &&
+    if (s != nullptr && DGHost::InRange(position, s->entries.size()) &&
         !(position <= static_cast<std::int16_t>(s->entrySeparators.size()) && s->entrySeparators[At(position)]))
         s->selectedEntry = position;
 }
@@ -334,7 +328,7 @@ void ListBox::SetTabFieldProperties(std::int16_t field, std::int16_t begin, std:
                                     Justification justification, Truncation truncation, bool separator)
 {
     DGHost::ItemState* s = State();
-    if (s == nullptr || !InRange(field, s->fields.size()))
+    if (s == nullptr || !DGHost::InRange(field, s->fields.size()))
         return;
     DGHost::ListField& f = s->fields[At(field)];
     f.begin = begin;
@@ -347,7 +341,7 @@ void ListBox::SetTabFieldProperties(std::int16_t field, std::int16_t begin, std:
 std::int16_t ListBox::GetTabFieldWidth(std::int16_t field) const
 {
     DGHost::ItemState* s = State();
-    if (s == nullptr || !InRange(field, s->fields.size()))
+    if (s == nullptr || !DGHost::InRange(field, s->fields.size()))
         return 0;
     return static_cast<std::int16_t>(s->fields[At(field)].end - s->fields[At(field)].begin);
 }
@@ -355,13 +349,13 @@ std::int16_t ListBox::GetTabFieldWidth(std::int16_t field) const
 std::int16_t ListBox::GetTabFieldBegin(std::int16_t field) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(field, s->fields.size()) ? s->fields[At(field)].begin : std::int16_t{0};
+    return s != nullptr && DGHost::InRange(field, s->fields.size()) ? s->fields[At(field)].begin : std::int16_t{0};
 }
 
 std::int16_t ListBox::GetTabFieldEnd(std::int16_t field) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(field, s->fields.size()) ? s->fields[At(field)].end : std::int16_t{0};
+    return s != nullptr && DGHost::InRange(field, s->fields.size()) ? s->fields[At(field)].end : std::int16_t{0};
 }
 
 void ListBox::SetItemHeight(std::int16_t height)
@@ -389,35 +383,36 @@ bool ListBox::IsHeaderVisible() const
 void ListBox::SetHeaderItemText(std::int16_t field, const GS::UniString& text)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()))
+    if (s != nullptr && DGHost::InRange(field, DGHost::HeaderItems(*s).size()))
         DGHost::HeaderItems(*s)[At(field)].header = text;
 }
 
 GS::UniString ListBox::GetHeaderItemText(std::int16_t field) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()) ? DGHost::HeaderItems(*s)[At(field)].header
-                                                                          : GS::UniString();
+    return s != nullptr && DGHost::InRange(field, DGHost::HeaderItems(*s).size())
+               ? DGHost::HeaderItems(*s)[At(field)].header
+               : GS::UniString();
 }
 
 void ListBox::SetHeaderItemIcon(std::int16_t field, const Icon& icon)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()))
+    if (s != nullptr && DGHost::InRange(field, DGHost::HeaderItems(*s).size()))
         DGHost::HeaderItems(*s)[At(field)].headerIcon = icon;
 }
 
 void ListBox::SetHeaderItemArrow(std::int16_t field, SortArrow arrow)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()))
+    if (s != nullptr && DGHost::InRange(field, DGHost::HeaderItems(*s).size()))
         DGHost::HeaderItems(*s)[At(field)].arrow = arrow;
 }
 
 Icon ListBox::GetHeaderItemIcon(std::int16_t field) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(field, DGHost::HeaderItems(*s).size())
+    return s != nullptr && DGHost::InRange(field, DGHost::HeaderItems(*s).size())
                ? DGHost::HeaderItems(*s)[At(field)].headerIcon
                : Icon();
 }
@@ -425,8 +420,9 @@ Icon ListBox::GetHeaderItemIcon(std::int16_t field) const
 SortArrow ListBox::GetHeaderItemArrow(std::int16_t field) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(field, DGHost::HeaderItems(*s).size()) ? DGHost::HeaderItems(*s)[At(field)].arrow
-                                                                          : SortArrow::None;
+    return s != nullptr && DGHost::InRange(field, DGHost::HeaderItems(*s).size())
+               ? DGHost::HeaderItems(*s)[At(field)].arrow
+               : SortArrow::None;
 }
 
 void ListBox::SetHeaderSynchron(bool synchron)
@@ -450,7 +446,7 @@ std::int16_t ListBox::GetHeaderItemCount() const
 void ListBox::SetHeaderItemSize(std::int16_t item, std::int16_t width)
 {
     DGHost::ItemState* s = State();
-    if (s == nullptr || s->headerSynchron || !InRange(item, s->headerItems.size()))
+    if (s == nullptr || s->headerSynchron || !DGHost::InRange(item, s->headerItems.size()))
         return;
     s->headerItems[At(item)].end =
         static_cast<std::int16_t>(s->headerItems[At(item)].begin + std::max<std::int16_t>(width, 0));
@@ -465,7 +461,7 @@ void ListBox::SetHeaderItemSize(std::int16_t item, std::int16_t width)
 std::int16_t ListBox::GetHeaderItemSize(std::int16_t item) const
 {
     DGHost::ItemState* s = State();
-    if (s == nullptr || !InRange(item, DGHost::HeaderItems(*s).size()))
+    if (s == nullptr || !DGHost::InRange(item, DGHost::HeaderItems(*s).size()))
         return 0;
     const DGHost::ListField& h = DGHost::HeaderItems(*s)[At(item)];
     return static_cast<std::int16_t>(h.end - h.begin);
@@ -474,7 +470,7 @@ std::int16_t ListBox::GetHeaderItemSize(std::int16_t item) const
 void ListBox::SetHeaderItemStyle(std::int16_t item, Justification justification, Truncation truncation)
 {
     DGHost::ItemState* s = State();
-    if (s == nullptr || s->headerSynchron || !InRange(item, s->headerItems.size()))
+    if (s == nullptr || s->headerSynchron || !DGHost::InRange(item, s->headerItems.size()))
         return;
     s->headerItems[At(item)].justification = justification;
     s->headerItems[At(item)].truncation = truncation;
@@ -504,7 +500,7 @@ void ListBox::AppendItem()
 bool ListBox::InsertItem(std::int16_t row)
 {
     DGHost::ItemState* s = State();
-    if (s == nullptr || !InRange(row, s->rows.size(), true))
+    if (s == nullptr || !DGHost::InRange(row, s->rows.size(), true))
         return false;
     DGHost::ListRow fresh;
     fresh.texts.resize(s->fields.size());
@@ -518,7 +514,7 @@ bool ListBox::InsertItem(std::int16_t row)
 bool ListBox::DeleteItem(std::int16_t row)
 {
     DGHost::ItemState* s = State();
-    if (s == nullptr || !InRange(row, s->rows.size()))
+    if (s == nullptr || !DGHost::InRange(row, s->rows.size()))
         return false;
     s->rows.erase(s->rows.begin() + static_cast<std::ptrdiff_t>(At(row)));
     if (s->selectedRow == row)
@@ -540,7 +536,7 @@ namespace {
 
 DGHost::ListRow* RowField(DGHost::ItemState* s, std::int16_t row, std::int16_t field)
 {
-    if (s == nullptr || !InRange(row, s->rows.size()) || !InRange(field, s->fields.size()))
+    if (s == nullptr || !DGHost::InRange(row, s->rows.size()) || !DGHost::InRange(field, s->fields.size()))
         return nullptr;
     return &s->rows[At(row)];
 }
@@ -593,14 +589,14 @@ std::optional<Gfx::Color> ListBox::GetTabItemColor(std::int16_t row, std::int16_
 void ListBox::SetItemBackgroundColor(std::int16_t row, std::optional<Gfx::Color> color)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(row, s->rows.size()))
+    if (s != nullptr && DGHost::InRange(row, s->rows.size()))
         s->rows[At(row)].background = color;
 }
 
 std::optional<Gfx::Color> ListBox::GetItemBackgroundColor(std::int16_t row) const
 {
     DGHost::ItemState* s = State();
-    if (s == nullptr || !InRange(row, s->rows.size()))
+    if (s == nullptr || !DGHost::InRange(row, s->rows.size()))
         return std::nullopt;
     return s->rows[At(row)].background;
 }
@@ -608,14 +604,14 @@ std::optional<Gfx::Color> ListBox::GetItemBackgroundColor(std::int16_t row) cons
 void ListBox::SetItemColor(std::int16_t row, std::optional<Gfx::Color> color)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(row, s->rows.size()))
+    if (s != nullptr && DGHost::InRange(row, s->rows.size()))
         s->rows[At(row)].textColor = color;
 }
 
 std::optional<Gfx::Color> ListBox::GetItemColor(std::int16_t row) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(row, s->rows.size()) ? s->rows[At(row)].textColor : std::nullopt;
+    return s != nullptr && DGHost::InRange(row, s->rows.size()) ? s->rows[At(row)].textColor : std::nullopt;
 }
 
 std::int16_t ListBox::GetScrollPosition() const
@@ -638,7 +634,7 @@ void ListBox::EnableMouseMoveEvent()
 void ListBox::SelectItem(std::int16_t row)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && (row == 0 || InRange(row, s->rows.size())))
+    if (s != nullptr && (row == 0 || DGHost::InRange(row, s->rows.size())))
         s->selectedRow = row;
 }
 

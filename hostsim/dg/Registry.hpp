@@ -3,6 +3,8 @@
 // exist, the appearance, and what alerts and file dialogs were shown.
 #include "hostsim/dg/DGHost.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +22,12 @@ struct Registry {
 };
 
 Registry& Reg();
+
+// Position `pos` (from 1) of a list of `count`; with `end` also count + 1.
+inline bool InRange(std::int16_t pos, std::size_t count, bool end = false)
+{
+    return pos >= 1 && static_cast<std::size_t>(pos) <= count + (end ? 1 : 0);
+}
 
 // What the dispatcher tells the add-on's objects; the library's own classes
 // call these too.

@@ -4,14 +4,7 @@
 
 namespace DG {
 
-namespace {
-
-bool InRange(std::int16_t pos, std::size_t count, bool end = false)
-{
-    return pos >= 1 && static_cast<std::size_t>(pos) <= count + (end ? 1 : 0);
-}
-
-} // namespace
+namespace {} // namespace
 
 TabControl::~TabControl()
 {
@@ -36,7 +29,7 @@ bool TabControl::InsertItem(std::int16_t position)
 {
     DGHost::ItemState* s = State();
     const bool append = s != nullptr && position == static_cast<std::int16_t>(s->tabs.size() + 1);
-    if (s == nullptr || !InRange(position, s->tabs.size(), true) ||
+    if (s == nullptr || !DGHost::InRange(position, s->tabs.size(), true) ||
         DGHost::TakeFailure(append ? "AppendItem" : "InsertItem"))
         return false;
     s->tabs.insert(s->tabs.begin() + (position - 1), DGHost::TabEntry{});
@@ -50,7 +43,7 @@ bool TabControl::InsertItem(std::int16_t position)
 bool TabControl::DeleteItem(std::int16_t position)
 {
     DGHost::ItemState* s = State();
-    if (s == nullptr || !InRange(position, s->tabs.size()) || DGHost::TakeFailure("DeleteItem"))
+    if (s == nullptr || !DGHost::InRange(position, s->tabs.size()) || DGHost::TakeFailure("DeleteItem"))
         return false;
     s->tabs.erase(s->tabs.begin() + (position - 1));
     if (s->selectedTab > position || s->selectedTab > static_cast<std::int16_t>(s->tabs.size()))
@@ -61,21 +54,22 @@ bool TabControl::DeleteItem(std::int16_t position)
 void TabControl::SetItemText(std::int16_t position, const GS::UniString& text)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(position, s->tabs.size()))
+    if (s != nullptr && DGHost::InRange(position, s->tabs.size()))
         s->tabs[static_cast<std::size_t>(position) - 1].text = text;
 }
 
 GS::UniString TabControl::GetItemText(std::int16_t position) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(position, s->tabs.size()) ? s->tabs[static_cast<std::size_t>(position) - 1].text
-                                                             : GS::UniString();
+    return s != nullptr && DGHost::InRange(position, s->tabs.size())
+               ? s->tabs[static_cast<std::size_t>(position) - 1].text
+               : GS::UniString();
 }
 
 void TabControl::SelectItem(std::int16_t position)
 {
     DGHost::ItemState* s = State();
-    if (s != nullptr && InRange(position, s->tabs.size()))
+    if (s != nullptr && DGHost::InRange(position, s->tabs.size()))
         s->selectedTab = position;
 }
 
@@ -87,8 +81,9 @@ std::int16_t TabControl::GetSelectedItem() const
 TabPage* TabControl::GetTabPage(std::int16_t position) const
 {
     DGHost::ItemState* s = State();
-    return s != nullptr && InRange(position, s->tabs.size()) ? s->tabs[static_cast<std::size_t>(position) - 1].page
-                                                             : nullptr;
+    return s != nullptr && DGHost::InRange(position, s->tabs.size())
+               ? s->tabs[static_cast<std::size_t>(position) - 1].page
+               : nullptr;
 }
 
 SimpleTab::SimpleTab(Panel& panel, const Rect& rect, std::int16_t) : TabControl(panel, rect)
@@ -107,7 +102,7 @@ TabPage::TabPage(TabControl& tabControl, std::int16_t tabItem, GSResModule resMo
     s.minWidth = 0;
     s.minHeight = 0;
     DGHost::ItemState* control = tabControl.State();
-    if (control == nullptr || !InRange(tabItem, control->tabs.size())) {
+    if (control == nullptr || !DGHost::InRange(tabItem, control->tabs.size())) {
         DGHost::Note(DGHost::Describe(s) + ": the tab control has no tab item " + std::to_string(tabItem));
         return;
     }

@@ -1,4 +1,5 @@
 #include "host/gs/Guid.hpp"
+#include "core/Text.hpp"
 
 #include <cstdio>
 
@@ -7,17 +8,6 @@ namespace GS {
 const Guid NULLGuid{};
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Byte order of the text's 16 hex pairs within the binary layout: the first
 // three groups are little-endian numbers, the last two plain bytes.
@@ -40,8 +30,8 @@ std::optional<Guid> Guid::FromString(std::string_view text)
             ++i;
             continue;
         }
-        const int hi = HexValue(text[i]);
-        const int lo = HexValue(text[i + 1]);
+        const int hi = Core::HexDigitValue(text[i]);
+        const int lo = Core::HexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         g.bytes_[static_cast<std::size_t>(kTextToByte[pair++])] = static_cast<std::uint8_t>(hi * 16 + lo);

@@ -1,5 +1,6 @@
 #include "platform/common/EnvironmentEntries.hpp"
 
+#include "core/Text.hpp"
 #include "platform/Process.hpp"
 
 #include <algorithm>
@@ -8,17 +9,6 @@
 namespace Platform {
 namespace Common {
 namespace {
-
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
 
 std::string_view NameOf(std::string_view entry)
 {
@@ -33,7 +23,7 @@ void SetEnvironmentEntries(std::vector<std::string>& block,
 {
     for (const auto& [name, value] : overrides) {
         const auto same = std::find_if(block.begin(), block.end(), [&](const std::string& entry) {
-            return SameNameIgnoringCase(NameOf(entry), name);
+            return Core::AsciiEqualIgnoringCase(NameOf(entry), name);
         });
         if (same != block.end())
             *same = name + "=" + value;

@@ -1,5 +1,6 @@
 #include "platform/Registry.hpp"
 
+#include "core/Text.hpp"
 #include "platform/Environment.hpp"
 #include "platform/Files.hpp"
 
@@ -81,17 +82,6 @@ void AppendUtf16(std::vector<std::uint8_t>& data, std::u16string_view text)
     data.push_back(0);
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 const char* const kTypeNames[] = {"REG_NONE",  "REG_SZ",       "REG_EXPAND_SZ", "REG_BINARY",
                                   "REG_DWORD", "REG_MULTI_SZ", "REG_QWORD"};
 constexpr ValueType kTypes[] = {ValueType::None,  ValueType::String,      ValueType::ExpandString, ValueType::Binary,
@@ -162,8 +152,8 @@ std::optional<std::string> ReadValue(const rapidjson::Value& item, Value& out)
             return "a binary value needs pairs of hexadecimal digits";
         const char* hex = data->GetString();
         for (std::size_t i = 0; i < data->GetStringLength(); i += 2) {
-            const int hi = HexDigit(hex[i]);
-            const int lo = HexDigit(hex[i + 1]);
+            const int hi = Core::HexDigitValue(hex[i]);
+            const int lo = Core::HexDigitValue(hex[i + 1]);
             if (hi < 0 || lo < 0)
                 return "a binary value needs pairs of hexadecimal digits";
             out.data.push_back(static_cast<std::uint8_t>(hi * 16 + lo));

@@ -3,6 +3,7 @@
 // decide as the plain one does), standard groups found by their GUID, and the
 // Name Order words.
 #include "brevane/ProjectInfoTree.hpp"
+#include "core/Text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST(ProjectInfoTree, FieldRulesAndNameOrder)
     EXPECT_EQ(NameOrderDisplay(""), "Given Name First");
     EXPECT_EQ(NameOrderDisplay("p-f-g-m-s"), "Family Name First");
     EXPECT_EQ(NameOrderDisplay("x-y"), "x-y");
-    EXPECT_EQ(QuoteText("a \"b\" %s"), "\"a \"b\" %s\"");
+    EXPECT_EQ(Core::DoubleQuoted("a \"b\" %s"), "\"a \"b\" %s\"");
 }
 
 } // namespace

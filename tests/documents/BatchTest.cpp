@@ -9,6 +9,7 @@
 #include "brevane/FileNamePattern.hpp"
 #include "brevane/PackageParts.hpp"
 #include "brevane/ProgressRunner.hpp"
+#include "core/Text.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/api/ErrorCodes.hpp"
 #include "hostsim/FunctionTable.hpp"
@@ -499,7 +500,7 @@ TEST_F(BatchCommandTest, ResyncAfterAWorkbookChange)
         ASSERT_EQ(match.status, BRV::DocumentStatus::WillUpdate) << paths[i];
         const auto column = static_cast<std::size_t>(match.column);
         resync.documents.push_back(
-            {paths[i], BRV::FileNameOf(paths[i]), {match.column, columns[column].title}, "", false});
+            {paths[i], Core::FileNameOfPath(paths[i]), {match.column, columns[column].title}, "", false});
     }
     const BRV::BatchSummary summary = BRV::RunResyncBatch(resync);
     EXPECT_EQ(summary.made, 1);

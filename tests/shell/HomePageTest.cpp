@@ -196,13 +196,13 @@ TEST_F(HomePageTest, ToolRowsShowAPauseAndASwitchSinceStartAndOpenTheirTab)
     Updates::SetLegacyToolForTesting(2, TestSupport::MakeLegacyFacts(true, false, true, "/a/overmont.apx", true));
     struct Expected {
         std::string status, detail;
-        std::int32_t colorKind;
+        Shell::DotKind colorKind;
         bool warning;
     };
-    const Expected expected[] = {{"Standalone installed", "paused", 2, true},
-                                 {"Standalone off", "restart Archicad", 2, true},
-                                 {"Ready", "", 0, false},
-                                 {"Ready", "", 0, false}};
+    const Expected expected[] = {{"Standalone installed", "paused", Shell::DotKind::Orange, true},
+                                 {"Standalone off", "restart Archicad", Shell::DotKind::Orange, true},
+                                 {"Ready", "", Shell::DotKind::Green, false},
+                                 {"Ready", "", Shell::DotKind::Green, false}};
     for (std::int32_t tool = 0; tool < 4; ++tool) {
         SCOPED_TRACE(tool);
         const Shell::ToolRowStatus row = Shell::ToolRowStatusOf(tool);

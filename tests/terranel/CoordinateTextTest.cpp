@@ -53,7 +53,7 @@ TEST(CoordinateText, MetresFixedAndFolders)
     EXPECT_EQ(FolderOfPath("C:\\Surveys\\site.dxf"), "C:\\Surveys");
     EXPECT_EQ(FolderOfPath("/data/site.dxf"), "/data");
     EXPECT_EQ(FolderOfPath("site.dxf"), "");
-    EXPECT_EQ(ToUtf8String(GS::UniString::FromUtf8(std::string("ab\0cd", 5))), "ab");
+    EXPECT_EQ(Utf8FromUniString(GS::UniString::FromUtf8(std::string("ab\0cd", 5))), "ab");
 }
 
 } // namespace

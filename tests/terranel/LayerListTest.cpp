@@ -81,7 +81,7 @@ protected:
         ASSERT_EQ(dxf.layerNames, (std::vector<std::string>{"pts", "lines", "syms", "flat"}));
         TRN::ApplyShowToggles(table, &dxf, {true, true, true, false});
         TRN::UpdateLayerCounts(table, dxf, ignoreZeroZ, false);
-        input.fileState = 1;
+        input.fileState = TRN::FileState::Loaded;
         input.dxf = &dxf;
         input.hideEmpty = ignoreZeroZ;
     }
@@ -241,7 +241,7 @@ TEST_F(LayerListTest, EmptyStatesAndTheHeaderTick)
     EXPECT_TRUE(Dim(1, 3));
     EXPECT_TRUE(layers.displayedRows.empty());
     EXPECT_EQ(list->GetSelectedItem(), 0);
-    input.fileState = 2; // a failed load
+    input.fileState = TRN::FileState::OpenFailed;
     Refresh();
     EXPECT_EQ(list->GetItemCount(), 0);
 
@@ -346,7 +346,8 @@ TEST_F(LayerListTest, HeaderClicksCycleTheSortAndTickEveryRow)
         {2, 1, false, {A::Up, A::None, A::None, A::None, A::None}, {"flat", "lines", "pts", "syms"}},
     };
     for (const Step& s : steps) {
-        EXPECT_EQ(layers.HeaderClick(table, 1, s.header, sort, reversed), TRN::LayerHeaderAction::Refresh);
+        EXPECT_EQ(layers.HeaderClick(table, TRN::FileState::Loaded, s.header, sort, reversed),
+                  TRN::LayerHeaderAction::Refresh);
         EXPECT_EQ(sort, s.sort);
         EXPECT_EQ(reversed, s.reversed);
         input.sort = sort;
@@ -355,9 +356,9 @@ TEST_F(LayerListTest, HeaderClicksCycleTheSortAndTickEveryRow)
         EXPECT_EQ(Arrows(), s.arrows) << s.header;
         EXPECT_EQ(Names(), s.names) << s.header;
     }
-    EXPECT_EQ(layers.HeaderClick(table, 1, 7, sort, reversed), TRN::LayerHeaderAction::Nothing);
-    EXPECT_EQ(layers.HeaderClick(table, 1, 9, sort, reversed), TRN::LayerHeaderAction::Nothing);
-    EXPECT_EQ(layers.HeaderClick(table, 0, 2, sort, reversed), TRN::LayerHeaderAction::Nothing);
+    EXPECT_EQ(layers.HeaderClick(table, TRN::FileState::Loaded, 7, sort, reversed), TRN::LayerHeaderAction::Nothing);
+    EXPECT_EQ(layers.HeaderClick(table, TRN::FileState::Loaded, 9, sort, reversed), TRN::LayerHeaderAction::Nothing);
+    EXPECT_EQ(layers.HeaderClick(table, TRN::FileState::None, 2, sort, reversed), TRN::LayerHeaderAction::Nothing);
 
     // The tick header: all listed rows ticked, so it clears every row, also one
     // the filters hide; one unticked, so it ticks every row's shown kinds.
@@ -365,10 +366,12 @@ TEST_F(LayerListTest, HeaderClicksCycleTheSortAndTickEveryRow)
     input.hideEmpty = true;
     Refresh();
     ASSERT_EQ(layers.displayedRows.size(), 3u);
-    EXPECT_EQ(layers.HeaderClick(table, 1, 1, sort, reversed), TRN::LayerHeaderAction::RefreshAndRecompute);
+    EXPECT_EQ(layers.HeaderClick(table, TRN::FileState::Loaded, 1, sort, reversed),
+              TRN::LayerHeaderAction::RefreshAndRecompute);
     EXPECT_FALSE(table.rows[3].use[TRN::kDxfPoint]);
     EXPECT_FALSE(table.rows[0].use[TRN::kDxfPoint]);
-    EXPECT_EQ(layers.HeaderClick(table, 1, 1, sort, reversed), TRN::LayerHeaderAction::RefreshAndRecompute);
+    EXPECT_EQ(layers.HeaderClick(table, TRN::FileState::Loaded, 1, sort, reversed),
+              TRN::LayerHeaderAction::RefreshAndRecompute);
     EXPECT_TRUE(table.rows[3].use[TRN::kDxfPoint]);
     EXPECT_TRUE(table.rows[1].use[TRN::kDxfPolyline]);
     EXPECT_FALSE(table.rows[2].use[TRN::kDxfSymbol]); // not shown

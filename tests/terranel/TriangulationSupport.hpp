@@ -22,10 +22,7 @@ namespace TrnTest {
 
 using TRN::MeshPoint;
 
-inline std::size_t Ix(std::int32_t i)
-{
-    return static_cast<std::size_t>(i);
-}
+using TRN::Ix;
 
 inline TRN::PreparedSurvey SurveyOf(const std::vector<MeshPoint>& singles,
                                     const std::vector<std::vector<MeshPoint>>& levelLines = {})

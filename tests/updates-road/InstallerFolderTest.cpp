@@ -3,6 +3,7 @@
 // two jobs never share their files.
 #include "tests/updates-road/InstallerJobFixture.hpp"
 
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,10 +203,18 @@ TEST_F(InstallerFolderTest, ASecondJobWaitsItsTurn)
 {
     TALVERO_REQUIRE_ROOT();
     InstallJob second = Job(InstallKind::Install, kOld);
-    broker_->SetBeforeRun([&](const Platform::BrokeredRequest&) { RunAsUser(second, "no"); });
+    // The second job runs on the broker's thread; its lock orders what that
+    // thread wrote before the reads below, for the thread checker, which can't
+    // follow the first job's end through the processes between.
+    std::mutex secondDone;
+    broker_->SetBeforeRun([&](const Platform::BrokeredRequest&) {
+        const std::lock_guard<std::mutex> lock(secondDone);
+        RunAsUser(second, "no");
+    });
     InstallJob first = Job(InstallKind::Install, kOld);
     RunAsUser(first, "yes");
     broker_->SetBeforeRun({});
+    const std::lock_guard<std::mutex> lock(secondDone);
     EXPECT_EQ(second.error, "another Archicad is installing TALVERO One at the moment: try again once it is done")
         << second.log;
     EXPECT_EQ(second.log, "");

@@ -189,6 +189,12 @@ protected:
                                                      const std::function<void()>& before)
     {
         const std::string socket = broker_ ? broker_->SocketPath().string() : std::string();
+        // The request reaches the broker's thread through another process,
+        // which the thread checker can't follow: taking the broker's lock here
+        // shows it that what this thread did before (the variables it set)
+        // comes before the broker starts the request's program.
+        if (broker_)
+            (void)broker_->Requests();
         const std::string ca = (root_.Path() / "ca.pem").string();
         const std::string requests = (root_.Path() / "user" / "elevation-requests.txt").string();
         return TestSupport::RunAsOrdinaryUser([&] {
