@@ -19,6 +19,7 @@
 #include "updates/InstalledCopies.hpp"
 
 #include "core/DataFolders.hpp"
+#include "core/Text.hpp"
 #include "platform/Elevation.hpp"
 #include "tests/support/ScratchFolder.hpp"
 
@@ -104,7 +105,7 @@ protected:
     // (without the log around them).
     static std::string RunInFolder(const fs::path& folder, const std::string& commands)
     {
-        return RunCmd("/d /s /c \"cd /d " + Updates::QuoteForCmd(Utf8(folder)) + " && (" + commands + ")\"");
+        return RunCmd("/d /s /c \"cd /d " + Core::DoubleQuoted(Utf8(folder)) + " && (" + commands + ")\"");
     }
 
     // Whether this cmd.exe runs "&&" only after success and "||" only after
@@ -112,9 +113,9 @@ protected:
     bool CmdHonoursConditions()
     {
         const fs::path probe = dir_ / "conditions.txt";
-        const std::string to = ">>" + Updates::QuoteForCmd(Utf8(probe));
+        const std::string to = ">>" + Core::DoubleQuoted(Utf8(probe));
         RunCmd("/d /s /c \"(echo a" + to + " && echo b" + to + " || echo wrong" + to + ") & (dir /b " +
-               Updates::QuoteForCmd(Utf8(dir_ / "missing")) + " >nul 2>&1 && echo wrong" + to + ")\"");
+               Core::DoubleQuoted(Utf8(dir_ / "missing")) + " >nul 2>&1 && echo wrong" + to + ")\"");
         const std::string text = TestSupport::ReadAll(probe);
         return text.find('b') != std::string::npos && text.find("wrong") == std::string::npos;
     }
@@ -123,7 +124,7 @@ protected:
     bool CmdRedirectsBlocks()
     {
         const fs::path probe = dir_ / "probe.txt";
-        RunCmd("/d /s /c \"(echo one & echo two) >>" + Updates::QuoteForCmd(Utf8(probe)) + " 2>&1\"");
+        RunCmd("/d /s /c \"(echo one & echo two) >>" + Core::DoubleQuoted(Utf8(probe)) + " 2>&1\"");
         return TestSupport::ReadAll(probe).find("two") != std::string::npos;
     }
 
@@ -150,8 +151,8 @@ protected:
     bool FindstrFinds()
     {
         const fs::path probe = dir_ / "findstr.txt";
-        RunCmd("/d /s /c \"echo abc | " + Updates::QuoteForCmd(Utf8(tools_ / "findstr.exe")) + " /i /c:\"B\" >" +
-               Updates::QuoteForCmd(Utf8(probe)) + "\"");
+        RunCmd("/d /s /c \"echo abc | " + Core::DoubleQuoted(Utf8(tools_ / "findstr.exe")) + " /i /c:\"B\" >" +
+               Core::DoubleQuoted(Utf8(probe)) + "\"");
         return TestSupport::ReadAll(probe).find("abc") != std::string::npos;
     }
 
@@ -196,9 +197,9 @@ TEST_F(SystemCmdAdministratorStep, FoldersWithAwkwardNamesAreOneArgumentAndRunNo
         AdministratorPlan plan = Plan();
         plan.installFolders.push_back(Install(a28));
         ASSERT_EQ(Updates::PlanAdministratorStep(plan), "");
-        const std::string hash = Updates::QuoteForCmd(plan.systemFolder + "\\certutil.exe") +
+        const std::string hash = Core::DoubleQuoted(plan.systemFolder + "\\certutil.exe") +
                                  " -hashfile TALVERO-One.new SHA256 | " +
-                                 Updates::QuoteForCmd(plan.systemFolder + "\\findstr.exe") + " /i /c:";
+                                 Core::DoubleQuoted(plan.systemFolder + "\\findstr.exe") + " /i /c:";
         std::string upper = kSha;
         for (char& c : upper)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -206,7 +207,7 @@ TEST_F(SystemCmdAdministratorStep, FoldersWithAwkwardNamesAreOneArgumentAndRunNo
             if (!findstrFinds)
                 break;
             fs::remove(a28 / "found.txt");
-            EXPECT_EQ(RunInFolder(a28, hash + Updates::QuoteForCmd(wanted) + " >found.txt"), "");
+            EXPECT_EQ(RunInFolder(a28, hash + Core::DoubleQuoted(wanted) + " >found.txt"), "");
             const bool found = TestSupport::ReadAll(a28 / "found.txt").find(kSha) != std::string::npos;
             EXPECT_EQ(found, wanted != std::string(64, '0')) << wanted;
         }
@@ -294,8 +295,8 @@ TEST_F(SystemCmdAdministratorStep, TheBuildIsInstalledOnlyAfterItsCheck)
     if (!CmdHonoursConditions())
         GTEST_SKIP() << "this cmd.exe runs both sides of && and || (Wine's)";
     TestSupport::WriteAll(dir_ / "regular", "x");
-    RunCmd("/d /s /c \"dir /b /a:-d-l " + Updates::QuoteForCmd(Utf8(dir_ / "regular")) + " >" +
-           Updates::QuoteForCmd(Utf8(dir_ / "knows-links.txt")) + " 2>nul\"");
+    RunCmd("/d /s /c \"dir /b /a:-d-l " + Core::DoubleQuoted(Utf8(dir_ / "regular")) + " >" +
+           Core::DoubleQuoted(Utf8(dir_ / "knows-links.txt")) + " 2>nul\"");
     const bool knowsLinks = TestSupport::ReadAll(dir_ / "knows-links.txt").find("regular") != std::string::npos;
     EXPECT_EQ(RunInFolder(a28, Updates::InstallFolderCommands(Install(a28), Utf8(tools_))), "");
     if (knowsLinks) {
@@ -414,8 +415,9 @@ TEST_F(SystemCmdAdministratorStep, AnInstalledCopyHeldWithoutShareDeleteStaysIns
     EXPECT_EQ(TestSupport::ReadAll(a28 / "TALVERO-One.apx"), "old");
     EXPECT_FALSE(fs::exists(a28 / "renamed.txt"));
     fs::remove(a28 / "kept.txt");
-    if (CmdHonoursConditions())
+    if (CmdHonoursConditions()) {
         EXPECT_EQ(RunInFolder(a28, Updates::SwapCommands("TALVERO-One 1.1.0.0.retired", "TALVERO-One.new")), "");
+    }
     ::CloseHandle(holder);
     EXPECT_EQ(TestSupport::ReadAll(a28 / "TALVERO-One.apx"), "old");
     EXPECT_EQ(TestSupport::ReadAll(a28 / "TALVERO-One.new"), "test");
