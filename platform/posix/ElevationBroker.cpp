@@ -82,7 +82,14 @@ void ElevationBroker::State::Serve(int fd)
     start.program = cmd.string();
     start.commandLine = QuoteCommandArgument(start.program) + " " + request.parameters;
     start.workingFolder = Slashes(request.workingFolder);
-    std::optional<ChildProcess> child = ChildProcess::Start(start);
+    // The program gets this process's environment, read under the lock that
+    // the requester's side takes too, so that a test setting a variable
+    // between two requests is seen not to race with that read.
+    std::optional<ChildProcess> child;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        child = ChildProcess::Start(start);
+    }
     if (!child) {
         (void)ElevationWire::WriteByte(fd, ElevationWire::kNotStarted);
         return;

@@ -190,14 +190,14 @@ protected:
     {
         const std::string socket = broker_ ? broker_->SocketPath().string() : std::string();
         // The request reaches the broker's thread through another process,
-        // which the thread checker can't follow: taking the broker's lock here
-        // shows it that what this thread did before (the variables it set)
-        // comes before the broker starts the request's program.
+        // which the thread checker can't follow: taking the broker's lock
+        // before and after shows it that the variables this thread sets come
+        // before and after the broker reads them to start a program.
         if (broker_)
             (void)broker_->Requests();
         const std::string ca = (root_.Path() / "ca.pem").string();
         const std::string requests = (root_.Path() / "user" / "elevation-requests.txt").string();
-        return TestSupport::RunAsOrdinaryUser([&] {
+        std::optional<std::string> outcome = TestSupport::RunAsOrdinaryUser([&] {
             ::setenv("TALVERO_ELEVATION", answer.c_str(), 1);
             ::setenv("TALVERO_ELEVATION_BROKER", socket.c_str(), 1);
             ::setenv("TALVERO_ELEVATION_LOG", requests.c_str(), 1);
@@ -207,6 +207,9 @@ protected:
             Installer::RunInstallJob(job);
             return PackOutcome(job);
         });
+        if (broker_)
+            (void)broker_->Requests();
+        return outcome;
     }
 
     std::string ResultLine(int major) const
