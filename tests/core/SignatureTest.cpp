@@ -131,12 +131,15 @@ TEST_F(SignatureWithOpenSsl, KeysOfTheWrongSizeOrFormAreRefused)
 TEST_F(SignatureWithOpenSsl, RWithAnExtraLeadingZeroStillVerifies)
 {
     const std::string message = "padded integer";
-    // A signature whose r and s have the usual 32-byte DER contents.
+    // A signature whose r and s both have 32-byte DER contents (a 70-byte
+    // one can also hold a 33-byte r beside a 31-byte s).
     std::string der;
-    for (int i = 0; i < 64 && (der.empty() || der.size() != 70); ++i)
+    DerParts parts;
+    for (int i = 0; i < 256 && (parts.r.size() != 32 || parts.s.size() != 32); ++i) {
         der = signer_.Sign(message);
-    ASSERT_EQ(der.size(), 70u) << "no 70-byte signature in 64 tries";
-    const DerParts parts = SplitDer(der);
+        parts = SplitDer(der);
+    }
+    ASSERT_TRUE(parts.r.size() == 32 && parts.s.size() == 32) << "no signature with 32-byte r and s in 256 tries";
     const std::string padded = Der(std::string(1, '\0') + parts.r, parts.s);
     std::string raw;
     ASSERT_TRUE(Core::DerToRawSignature(padded, raw));
