@@ -21,7 +21,9 @@ std::string_view NameOf(std::string_view entry)
 void SetEnvironmentEntries(std::vector<std::string>& block,
                            const std::vector<std::pair<std::string, std::string>>& overrides)
 {
-    for (const auto& [name, value] : overrides) {
+    for (const auto& entryOverride : overrides) {
+        const std::string& name = entryOverride.first;
+        const std::string& value = entryOverride.second;
         const auto same = std::find_if(block.begin(), block.end(), [&](const std::string& entry) {
             return Core::AsciiEqualIgnoringCase(NameOf(entry), name);
         });
