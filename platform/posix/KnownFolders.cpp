@@ -1,9 +1,9 @@
 #include "platform/KnownFolders.hpp"
 
 #include "platform/Environment.hpp"
+#include "platform/common/SystemFolderOverride.hpp"
 
 #include <string>
-#include <utility>
 
 namespace Platform {
 namespace {
@@ -14,12 +14,6 @@ std::optional<std::filesystem::path> FolderFromEnv(const char* name)
     if (!value || value->empty())
         return std::nullopt;
     return std::filesystem::path(*value);
-}
-
-std::optional<std::filesystem::path>& SystemFolderForTesting()
-{
-    static std::optional<std::filesystem::path> folder;
-    return folder;
 }
 
 } // namespace
@@ -47,16 +41,11 @@ std::optional<std::filesystem::path> ProgramFilesFolder()
 
 std::optional<std::filesystem::path> SystemFolder()
 {
-    if (const std::optional<std::filesystem::path>& set = SystemFolderForTesting())
+    if (const std::optional<std::filesystem::path>& set = Common::SystemFolderOverride())
         return set->empty() ? std::nullopt : set;
     if (auto root = FolderFromEnv("SystemRoot"))
         return *root / "System32";
     return std::nullopt;
-}
-
-void SetSystemFolderForTesting(std::optional<std::filesystem::path> folder)
-{
-    SystemFolderForTesting() = std::move(folder);
 }
 
 } // namespace Platform

@@ -1,10 +1,10 @@
 #include "platform/KnownFolders.hpp"
 
 #include "platform/Environment.hpp"
+#include "platform/common/SystemFolderOverride.hpp"
 #include "platform/win32/Wide.hpp"
 
 #include <string>
-#include <utility>
 
 namespace Platform {
 namespace {
@@ -15,12 +15,6 @@ std::optional<std::filesystem::path> FolderFromEnv(const char* name)
     if (!value || value->empty())
         return std::nullopt;
     return std::filesystem::path(Win32::Wide(*value));
-}
-
-std::optional<std::filesystem::path>& SystemFolderForTesting()
-{
-    static std::optional<std::filesystem::path> folder;
-    return folder;
 }
 
 } // namespace
@@ -53,7 +47,7 @@ std::optional<std::filesystem::path> ProgramFilesFolder()
 
 std::optional<std::filesystem::path> SystemFolder()
 {
-    if (const std::optional<std::filesystem::path>& set = SystemFolderForTesting())
+    if (const std::optional<std::filesystem::path>& set = Common::SystemFolderOverride())
         return set->empty() ? std::nullopt : set;
     // Not SystemRoot: the user sets that, and the administrator step starts
     // this folder's cmd.exe with an administrator's rights.
@@ -62,11 +56,6 @@ std::optional<std::filesystem::path> SystemFolder()
     if (units == 0 || units > MAX_PATH)
         return std::nullopt;
     return std::filesystem::path(std::wstring(buffer, units));
-}
-
-void SetSystemFolderForTesting(std::optional<std::filesystem::path> folder)
-{
-    SystemFolderForTesting() = std::move(folder);
 }
 
 } // namespace Platform

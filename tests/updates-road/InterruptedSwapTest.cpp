@@ -4,6 +4,7 @@
 // a loadable installed copy at every stop; where it refuses to replace the
 // installed copy (a loaded module on Windows), the one window left is closed
 // by the next run.
+#include "tests/support/SwapStopTable.hpp"
 #include "tests/updates-road/RoadFixture.hpp"
 #include "updates/InstallerJob.hpp"
 
@@ -94,58 +95,14 @@ protected:
 
 TEST_F(InterruptedSwap, EveryStopOfEverySwapIsFinishedOrUndoneByTheNextRun)
 {
-    const std::string start = "apx 1.2.0.0 | retired 1.1.0.0";
-    const std::string installed = "apx 1.3.0.0 | retired 1.1.0.0 | retired 1.2.0.0";
-    const std::string wentBack = "apx 1.1.0.0 | retired 1.2.0.0";
-    struct Case {
-        bool install;
-        bool replaceRefused;
-        const char* step;
-        std::string afterStop;
-        std::string afterNextRun;
-    };
-    const Case cases[] = {
-        // The install at quit, where one rename replaces the installed copy.
-        {true, false, "copy the new copy", start, start},
-        {true, false, "write the swap record", "apx 1.2.0.0 | new 1.3.0.0 | retired 1.1.0.0", start},
-        {true, false, "keep the installed copy as retired",
-         "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0", installed},
-        {true, false, "rename into place",
-         "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0", installed},
-        {true, false, "remove the swap record", "apx 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0",
-         installed},
-        // The install where the installed copy can't be replaced, only renamed.
-        {true, true, "keep the installed copy as retired",
-         "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0", installed},
-        {true, true, "remove the kept copy",
-         "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0", installed},
-        {true, true, "rename the installed copy away", "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0",
-         installed},
-        {true, true, "rename into place after it", "new 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0",
-         installed},
-        {true, true, "remove the swap record", "apx 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0",
-         installed},
-        // Go Back, where one rename replaces the installed copy.
-        {false, false, "write the swap record", start, start},
-        {false, false, "keep the installed copy as retired", "apx 1.2.0.0 | record goback | retired 1.1.0.0", wentBack},
-        {false, false, "rename into place", "apx 1.2.0.0 | record goback | retired 1.1.0.0 | retired 1.2.0.0",
-         wentBack},
-        {false, false, "remove the swap record", "apx 1.1.0.0 | record goback | retired 1.2.0.0", wentBack},
-        // Go Back where the installed copy can't be replaced, only renamed.
-        {false, true, "remove the kept copy", "apx 1.2.0.0 | record goback | retired 1.1.0.0 | retired 1.2.0.0",
-         wentBack},
-        {false, true, "rename the installed copy away", "apx 1.2.0.0 | record goback | retired 1.1.0.0", wentBack},
-        {false, true, "rename into place after it", "record goback | retired 1.1.0.0 | retired 1.2.0.0", wentBack},
-        {false, true, "remove the swap record", "apx 1.1.0.0 | record goback | retired 1.2.0.0", wentBack},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.install ? "install" : "Go Back") + (c.replaceRefused ? ", no replacing" : "") +
+    for (const TestSupport::SwapStopRow& c : TestSupport::SwapStopRows()) {
+        SCOPED_TRACE(std::string(c.install ? "install" : "Go Back") + (c.cannotReplace ? ", no replacing" : "") +
                      ", stopped before: " + c.step);
         fs::remove_all(addOns_);
         fs::create_directories(addOns_);
         TestSupport::WriteAll(addOns_ / "TALVERO-One.apx", AddOnBytes("1.2.0.0"));
         TestSupport::WriteAll(addOns_ / "TALVERO-One 1.1.0.0.retired", AddOnBytes("1.1.0.0"));
-        if (c.replaceRefused)
+        if (c.cannotReplace)
             RefuseReplacingTheInstalledCopy();
         ASSERT_TRUE(StopAt(c.step, c.install));
         EXPECT_EQ(Listing(addOns_), c.afterStop);

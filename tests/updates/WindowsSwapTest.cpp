@@ -12,6 +12,7 @@
 #include "core/DataFolders.hpp"
 #include "tests/support/AddOnFiles.hpp"
 #include "tests/support/ScratchFolder.hpp"
+#include "tests/support/SwapStopTable.hpp"
 
 #include <gtest/gtest.h>
 
@@ -213,51 +214,11 @@ TEST_F(WindowsSwap, AnInstalledCopyHeldWithoutShareDeleteIsLeftAsItWas)
 // after the stop, and after the next run's repair.
 TEST_F(WindowsSwap, EveryStopIsFinishedOrUndoneByTheNextRun)
 {
-    const std::string start = "apx 1.2.0.0 | retired 1.1.0.0";
-    const std::string installed = "apx 1.3.0.0 | retired 1.1.0.0 | retired 1.2.0.0";
-    const std::string wentBack = "apx 1.1.0.0 | retired 1.2.0.0";
-    struct Case {
-        bool install;
-        bool loaded;
-        const char* step;
-        std::string afterStop;
-        std::string afterNextRun;
-    };
-    const Case cases[] = {
-        {true, false, "copy the new copy", start, start},
-        {true, false, "write the swap record", "apx 1.2.0.0 | new 1.3.0.0 | retired 1.1.0.0", start},
-        {true, false, "keep the installed copy as retired",
-         "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0", installed},
-        {true, false, "rename into place",
-         "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0", installed},
-        {true, false, "remove the swap record", "apx 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0",
-         installed},
-        {true, true, "keep the installed copy as retired",
-         "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0", installed},
-        {true, true, "remove the kept copy",
-         "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0", installed},
-        {true, true, "rename the installed copy away", "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0",
-         installed},
-        {true, true, "rename into place after it", "new 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0",
-         installed},
-        {true, true, "remove the swap record", "apx 1.3.0.0 | record install | retired 1.1.0.0 | retired 1.2.0.0",
-         installed},
-        {false, false, "write the swap record", start, start},
-        {false, false, "keep the installed copy as retired", "apx 1.2.0.0 | record goback | retired 1.1.0.0", wentBack},
-        {false, false, "rename into place", "apx 1.2.0.0 | record goback | retired 1.1.0.0 | retired 1.2.0.0",
-         wentBack},
-        {false, false, "remove the swap record", "apx 1.1.0.0 | record goback | retired 1.2.0.0", wentBack},
-        {false, true, "remove the kept copy", "apx 1.2.0.0 | record goback | retired 1.1.0.0 | retired 1.2.0.0",
-         wentBack},
-        {false, true, "rename the installed copy away", "apx 1.2.0.0 | record goback | retired 1.1.0.0", wentBack},
-        {false, true, "rename into place after it", "record goback | retired 1.1.0.0 | retired 1.2.0.0", wentBack},
-        {false, true, "remove the swap record", "apx 1.1.0.0 | record goback | retired 1.2.0.0", wentBack},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.install ? "install" : "Go Back") + (c.loaded ? ", loaded" : "") +
+    for (const TestSupport::SwapStopRow& c : TestSupport::SwapStopRows()) {
+        SCOPED_TRACE(std::string(c.install ? "install" : "Go Back") + (c.cannotReplace ? ", loaded" : "") +
                      ", stopped before: " + c.step);
         Reset();
-        const HMODULE module = c.loaded ? ::LoadLibraryW((addOns_ / "TALVERO-One.apx").c_str()) : nullptr;
+        const HMODULE module = c.cannotReplace ? ::LoadLibraryW((addOns_ / "TALVERO-One.apx").c_str()) : nullptr;
         ASSERT_TRUE(StopAt(c.step, c.install));
         EXPECT_EQ(Listing(addOns_), c.afterStop);
         {
