@@ -91,7 +91,7 @@ std::string Workbook(int fields, int projects)
     std::FILE* out = std::fopen(scriptFile.c_str(), "w");
     std::fputs(script.c_str(), out);
     std::fclose(out);
-    const std::string command = "/usr/bin/python3 '" + scriptFile.string() + "' '" + path + "' " +
+    const std::string command = "python3 '" + scriptFile.string() + "' '" + path + "' " +
                                 std::to_string(fields) + " " + std::to_string(projects);
     if (std::system(command.c_str()) != 0)
         std::abort();

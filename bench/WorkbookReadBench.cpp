@@ -47,7 +47,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kColumns = 10;
-constexpr const char* kPython = "/usr/bin/python3";
+constexpr const char* kPython = "python3"; // found on PATH
 constexpr const char* kFirstReadOption = "--first-read=";
 
 const char* const kMakeScript = R"(
