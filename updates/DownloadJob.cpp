@@ -3,6 +3,7 @@
 #include "core/DataFolders.hpp"
 #include "core/EventLog.hpp"
 #include "core/FileIO.hpp"
+#include "platform/Clock.hpp"
 #include "platform/Files.hpp"
 #include "updates/UpdateCheck.hpp"
 #include "updates/VersionBlock.hpp"
@@ -28,17 +29,9 @@ DecisionState& D()
     return state;
 }
 
-std::int64_t NowNs()
-{
-    if (D().nowForTesting)
-        return D().nowForTesting();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 std::int64_t WholeMinutesInStep()
 {
-    return (NowNs() - J().stepSince) / kMinuteNs;
+    return (Platform::SteadyNanoseconds() - J().stepSince) / kMinuteNs;
 }
 
 void Log(const std::string& text)
@@ -105,7 +98,7 @@ void SetStep(DownloadStep step)
 {
     J().state.step = step;
     J().state.reason.clear();
-    J().stepSince = NowNs();
+    J().stepSince = Platform::SteadyNanoseconds();
 }
 
 void ReleaseLockAndUnzip()
@@ -524,7 +517,7 @@ void StartDownloadJob(const DownloadJob& job)
     j.job = job;
     j.active = true;
     j.state = DownloadJobState{DownloadStep::Curl, job.version, ""};
-    j.stepSince = NowNs();
+    j.stepSince = Platform::SteadyNanoseconds();
     if (job.cacheFolder.empty() || job.stagedPath.empty()) {
         FailDownloadJob("its folder for updates is unknown");
         return;

@@ -1,6 +1,6 @@
 #pragma once
 // The download job's state and the helpers its parts share: the running job,
-// the decision's state, the steady clock and the log. Main thread only, except
+// the decision's state, the time in the step and the log. Main thread only, except
 // where a helper says otherwise.
 #include "platform/LockFile.hpp"
 #include "platform/Process.hpp"
@@ -56,12 +56,10 @@ struct DecisionState {
     bool timerStepRunning = false;
     bool loopTickPosted = false;
     std::int64_t lastIdleStep = 0;
-    std::function<std::int64_t()> nowForTesting;
 };
 
 RunningJob& J();
 DecisionState& D();
-std::int64_t NowNs();
 std::int64_t WholeMinutesInStep();
 void Log(const std::string& text);
 std::string ProcessIdText();
