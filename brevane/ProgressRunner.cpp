@@ -1,5 +1,6 @@
 #include "brevane/ProgressRunner.hpp"
 
+#include "core/Job.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/api/ErrorCodes.hpp"
 
@@ -53,24 +54,15 @@ void SetProgressPhase(ProgressState& state)
 
 ProgressRun RunWithProgress(ProgressState& state, const std::function<void()>& job)
 {
-    std::atomic<bool> failed{false};
-    std::atomic<bool> done{false};
-    std::thread thread;
+    Core::Job run;
     try {
-        thread = std::thread([&] {
-            try {
-                job();
-            } catch (...) {
-                failed.exchange(true);
-            }
-            done.exchange(true);
-        });
+        run = Core::Job::Start([&job](const std::atomic<bool>&) { job(); }, nullptr);
     } catch (const std::system_error&) {
         return ProgressRun::NotStarted;
     }
     bool ended = false;
     while (!ended) {
-        ended = done.load();
+        ended = run.Ended();
         std::string text;
         std::int32_t steps = 0;
         TakePending(state, text, steps);
@@ -80,9 +72,14 @@ ProgressRun RunWithProgress(ProgressState& state, const std::function<void()>& j
         if (!ended)
             std::this_thread::sleep_for(kPollInterval);
     }
-    thread.join();
+    bool threw = false;
+    try {
+        run.Finish();
+    } catch (...) {
+        threw = true; // the command shows its own message; nothing of the exception is kept
+    }
     SetProgressPhase(state);
-    return failed.load() ? ProgressRun::Threw : ProgressRun::Ended;
+    return threw ? ProgressRun::Threw : ProgressRun::Ended;
 }
 
 } // namespace BRV

@@ -1,8 +1,9 @@
 #pragma once
-// The long document commands run their work on a thread of its own while the
-// main thread stays in the command, moves the host's process window on by the
-// steps the job reported and passes the user's cancel to the job. The job
-// never calls the host; it reports through the ProgressState only.
+// The long document commands run their work on a job thread of its own
+// (core/Job.hpp) while the main thread stays in the command, moves the host's
+// process window on by the steps the job reported and passes the user's cancel
+// to the job. The job never calls the host; it reports through the
+// ProgressState only.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,7 @@ enum class ProgressRun : std::int32_t {
     NotStarted = 2, // no thread could be started; the job did not run
 };
 
-// Runs the job on its own thread, polling every 40 ms; returns once the job
+// Runs the job on a job thread, polling every 40 ms; returns once the job
 // has ended.
 ProgressRun RunWithProgress(ProgressState& state, const std::function<void()>& job);
 

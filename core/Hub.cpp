@@ -2,9 +2,9 @@
 
 #include "core/EventLog.hpp"
 #include "host/api/AddOnApi.hpp"
+#include "platform/Clock.hpp"
 
 #include <array>
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,22 +49,12 @@ struct HubState {
     HubCallback observer;
     std::array<HubBurst, kKindCount> bursts;
     std::array<GSErrCode, kKindCount> installResults{};
-    std::function<std::int64_t()> clock;
 };
 
 HubState& State()
 {
     static HubState state;
     return state;
-}
-
-std::int64_t NowNs()
-{
-    const HubState& state = State();
-    if (state.clock)
-        return state.clock();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 void FlushHubBurst(HubEventKind kind)
@@ -86,7 +76,7 @@ void FlushAllBursts()
 
 void NoteHubBurst(HubEventKind kind, const std::string& receivers)
 {
-    const std::int64_t now = NowNs();
+    const std::int64_t now = Platform::SteadyNanoseconds();
     HubBurst& burst = State().bursts[IndexOf(kind)];
     if (burst.count > 0 && now - burst.lastAt >= kBurstGapNs)
         FlushHubBurst(kind);
@@ -299,11 +289,6 @@ void DispatchHubEvent(const HubEvent& event)
             // The observer's failures are its own.
         }
     }
-}
-
-void SetHubClockForTesting(std::function<std::int64_t()> nowNs)
-{
-    State().clock = std::move(nowNs);
 }
 
 void ResetHubForTesting()

@@ -2,7 +2,8 @@
 // The event hub: owns the add-on's five host notification handlers, turns each
 // notification into one HubEvent and forwards it to the subscribers of its kind,
 // then to the one observer (the palette). Logs what arrived and who received it;
-// runs of selection and new-element events become one summary line.
+// runs of selection and new-element events become one summary line (timed on
+// the steady clock of platform/).
 // Main thread only; no locks.
 #include "host/gs/Guid.hpp"
 
@@ -59,9 +60,6 @@ const char* HubKindName(HubEventKind kind);
 // Forwards one event to the matching subscribers and the observer, and logs it.
 void DispatchHubEvent(const HubEvent& event);
 
-// Tests: the monotonic clock (nanoseconds) the burst summaries read; an empty
-// function restores the steady clock.
-void SetHubClockForTesting(std::function<std::int64_t()> nowNs);
 // Tests: forgets subscriptions, observer and burst records (the id counter keeps
 // counting, as ids are never reused).
 void ResetHubForTesting();

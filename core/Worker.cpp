@@ -2,10 +2,10 @@
 
 #include "core/EventLog.hpp"
 #include "host/api/AddOnApi.hpp"
+#include "platform/Clock.hpp"
 #include "resources/ResourceIds.hpp"
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -49,9 +49,6 @@ struct WorkerState {
     // Read on the main thread before the thread starts; the worker reads it after.
     API_ModulID ownModuleId;
 
-    std::mutex clockMutex;
-    std::function<std::int64_t()> clock; // guarded by clockMutex
-
     // An add-on unloaded without StopWorker still ends its thread.
     ~WorkerState()
     {
@@ -74,14 +71,7 @@ WorkerState& State()
 
 std::int64_t NowNs()
 {
-    WorkerState& state = State();
-    {
-        const std::lock_guard<std::mutex> lock(state.clockMutex);
-        if (state.clock)
-            return state.clock();
-    }
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return Platform::SteadyNanoseconds();
 }
 
 void WorkerThreadMain()
@@ -296,13 +286,6 @@ void StopWorker()
     LogEvent(line);
 }
 
-void SetWorkerClockForTesting(std::function<std::int64_t()> nowNs)
-{
-    WorkerState& state = State();
-    const std::lock_guard<std::mutex> lock(state.clockMutex);
-    state.clock = std::move(nowNs);
-}
-
 void ResetWorkerForTesting()
 {
     WorkerState& state = State();
@@ -322,7 +305,6 @@ void ResetWorkerForTesting()
     state.draining = false;
     state.ownModuleId = API_ModulID{};
     (void)state.quitting.exchange(false);
-    SetWorkerClockForTesting(nullptr);
 }
 
 } // namespace Core

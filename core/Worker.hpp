@@ -3,8 +3,9 @@
 // the worker thread, in the order posted) and a completion (runs afterwards on
 // the main thread). After each work function the worker asks the host to call the
 // add-on's own command "TvNr" from its event loop; that handler runs the finished
-// completions. When the host refuses, or a finished result has waited 2001 ms, the
-// palette's idle handler runs them instead (DrainOnIdle).
+// completions. When the host refuses, or a finished result has waited 2001 ms,
+// the palette's idle handler runs them instead (DrainOnIdle). Times are read from
+// the steady clock of platform/ (Platform::SteadyNanoseconds), which tests set.
 //
 // Work functions make no host calls and never write the event log: they leave
 // their results in a record shared with their completion.
@@ -56,8 +57,6 @@ void InstallWorkerCommand();
 // and joins the thread; logs the wait when something was running or waiting.
 void StopWorker();
 
-// Tests: the monotonic clock (nanoseconds); an empty function restores the steady clock.
-void SetWorkerClockForTesting(std::function<std::int64_t()> nowNs);
 // Tests: stops and joins the thread (as StopWorker, without logging), destroys
 // every request and clears quitting, so that the next test starts afresh.
 void ResetWorkerForTesting();

@@ -7,6 +7,7 @@
 #include "core/ShellOpen.hpp"
 #include "host/dg/Alerts.hpp"
 #include "overmont/StackAtPoint.hpp"
+#include "platform/Clock.hpp"
 #include "shell/kit/MakerLinks.hpp"
 #include "shell/kit/ModalScope.hpp"
 
@@ -103,7 +104,7 @@ void OVTPage::OnIdle()
         LogOvt(std::string(level == 2 ? "everything" : "stack") + " read after a switch (" +
                std::to_string(stack_.size()) + " in the stack)");
     }
-    const std::int64_t now = SteadyNanoseconds();
+    const std::int64_t now = Platform::SteadyNanoseconds();
     if (now - lastTick_ >= 300'000'000) {
         lastTick_ = now;
         RefreshCutPlane(false);

@@ -11,7 +11,6 @@
 #include "shell/kit/PageLayout.hpp"
 #include "shell/kit/Painters.hpp"
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -76,12 +75,6 @@ static_assert(kDesign[kOrderBar].x == Shell::PageLayout::kMargin &&
               kDesign[kOrderBar].y == Shell::PageLayout::kHeaderTop);
 static_assert(kDesign[kGuide].x == Shell::PageLayout::kHeaderButtonLeft &&
               kDesign[kGuide].y == Shell::PageLayout::kHeaderTop);
-
-inline std::int64_t SteadyNanoseconds()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 using GuidSet = std::unordered_set<GS::Guid, DrawOrderUtils::GuidHash>;
 

@@ -5,6 +5,7 @@
 #include "core/Worker.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "host/dg/Appearance.hpp"
+#include "platform/Clock.hpp"
 #include "resources/ResourceIds.hpp"
 #include "shell/ModuleTable.hpp"
 #include "shell/PaletteLinks.hpp"
@@ -14,7 +15,6 @@
 #include "shell/kit/ModalScope.hpp"
 
 #include <algorithm>
-#include <chrono>
 
 namespace Shell {
 
@@ -27,15 +27,6 @@ constexpr std::int64_t kSettleNs = 1'000'000'000;
 
 OnePalette* gPalette = nullptr;
 PaletteRequests gRequests;
-std::function<std::int64_t()> gClock;
-
-std::int64_t Now()
-{
-    if (gClock)
-        return gClock();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::string RectText(const DG::Rect& r)
 {
@@ -331,7 +322,7 @@ void OnePalette::PanelResized(const DG::PanelResizeEvent& /*ev*/)
     } else {
         pendingResizeLog_.clear();
     }
-    lastResizeTime_ = Now();
+    lastResizeTime_ = Platform::SteadyNanoseconds();
 }
 
 void OnePalette::PanelIdle(const DG::PanelIdleEvent& /*ev*/)
@@ -343,7 +334,7 @@ void OnePalette::PanelIdle(const DG::PanelIdleEvent& /*ev*/)
         ReevaluatePageKinds();
     if (Page* page = PageAt(currentTab_); IsVisible() && !itemsDisabled_ && page != nullptr && page->IsActive())
         page->OnIdle();
-    const bool quiet = Now() - lastResizeTime_ > kSettleNs;
+    const bool quiet = Platform::SteadyNanoseconds() - lastResizeTime_ > kSettleNs;
     if (quiet && !pendingResizeLog_.empty()) {
         Log(pendingResizeLog_);
         pendingResizeLog_.clear();
@@ -661,11 +652,6 @@ void DestroyPalette()
     ++gRequests.destroys;
     delete gPalette;
     gPalette = nullptr;
-}
-
-void SetPaletteClockForTesting(std::function<std::int64_t()> nowNs)
-{
-    gClock = std::move(nowNs);
 }
 
 void CountAboutRun()

@@ -140,10 +140,6 @@ private:
 // The palette, or null before its first use and after DestroyPalette.
 OnePalette* ThePalette();
 
-// Tests: the steady clock (nanoseconds) the resize settling reads; an empty
-// function restores the real one.
-void SetPaletteClockForTesting(std::function<std::int64_t()> nowNs);
-
 // What was asked of the palette through the entry points, for the tests of the
 // menu and the entry points.
 struct PaletteRequests {

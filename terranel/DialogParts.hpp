@@ -16,8 +16,8 @@
 #include "terranel/Trimming.hpp"
 
 #include <array>
-#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,7 +209,7 @@ struct DialogParts {
 
     // Generate's warning alert.
     bool alertOpen = false;
-    std::chrono::steady_clock::time_point lastAlertClosed{};
+    std::optional<std::int64_t> lastAlertClosedNs; // on the steady clock of platform/
 
     // Layout memory: the rectangle last asked for per item.
     std::array<DG::Rect, DialogItem::kLast + 1> rects{};

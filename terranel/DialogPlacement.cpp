@@ -297,8 +297,9 @@ void TerranelDialog::GenerateMesh()
     const bool northWarning = moves && s.turned;
     const bool surveyPointWarning = moves && WouldMoveSurveyPoint(s);
     if (northWarning || surveyPointWarning) {
-        const auto now = std::chrono::steady_clock::now();
-        if (p.alertOpen || now - p.lastAlertClosed < std::chrono::milliseconds(500))
+        constexpr std::int64_t kAlertSpacingNs = 500'000'000;
+        if (p.alertOpen ||
+            (p.lastAlertClosedNs && Platform::SteadyNanoseconds() - *p.lastAlertClosedNs < kAlertSpacingNs))
             return;
         const std::string mode = p.options.placement == PlacementMode::Offset ? "Offset" : "Automatic";
         const std::string current = EastingNorthingText(s.surveyPoint.surveyPointTurned);
@@ -323,7 +324,7 @@ void TerranelDialog::GenerateMesh()
             DG::WarningAlert(GS::UniString::FromUtf8(title), GS::UniString::FromUtf8(body),
                              GS::UniString::FromUtf8("Continue"), GS::UniString::FromUtf8("Cancel"), GS::UniString());
         p.alertOpen = false;
-        p.lastAlertClosed = std::chrono::steady_clock::now();
+        p.lastAlertClosedNs = Platform::SteadyNanoseconds();
         if (answer != 1 || !p.resultText.empty())
             return;
     }

@@ -5,6 +5,7 @@
 #include "core/Version.hpp"
 #include "core/Worker.hpp"
 #include "host/api/AddOnApi.hpp"
+#include "platform/Clock.hpp"
 #include "updates/InstalledCopies.hpp"
 #include "updates/UpdateCheck.hpp"
 #include "updates/Updater.hpp"
@@ -192,7 +193,7 @@ void StepDownloadOnIdle()
     DecisionState& d = D();
     if (d.status.type != DownloadStatusType::Downloading)
         return;
-    const std::int64_t now = NowNs();
+    const std::int64_t now = Platform::SteadyNanoseconds();
     if (d.lastIdleStep != 0 && now - d.lastIdleStep < kSecondNs)
         return;
     d.lastIdleStep = now;
@@ -206,11 +207,6 @@ void StopDownload()
     ResetDownloadJob();
 }
 
-void SetDownloadClockForTesting(std::function<std::int64_t()> nowNs)
-{
-    D().nowForTesting = std::move(nowNs);
-}
-
 void ResetDownloadForTesting()
 {
     ResetDownloadJob();
@@ -218,9 +214,7 @@ void ResetDownloadForTesting()
     J().partPath.clear();
     J().unzipPath.clear();
     J().state = DownloadJobState();
-    auto clock = std::move(D().nowForTesting);
     D() = DecisionState();
-    D().nowForTesting = std::move(clock);
 }
 
 void SetDownloadStatusForTesting(DownloadStatus status)

@@ -3,6 +3,7 @@
 #include "core/DataFolders.hpp"
 #include "core/EventLog.hpp"
 #include "core/FileIO.hpp"
+#include "platform/Clock.hpp"
 #include "platform/Files.hpp"
 #include "updates/UpdateCheck.hpp"
 #include "updates/VersionBlock.hpp"
@@ -28,17 +29,9 @@ DecisionState& D()
     return state;
 }
 
-std::int64_t NowNs()
-{
-    if (D().nowForTesting)
-        return D().nowForTesting();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 std::int64_t WholeMinutesInStep()
 {
-    return (NowNs() - J().stepSince) / kMinuteNs;
+    return (Platform::SteadyNanoseconds() - J().stepSince) / kMinuteNs;
 }
 
 void Log(const std::string& text)
@@ -68,44 +61,34 @@ fs::path CurlErrorFile()
     return J().job.stagedPath.parent_path() / "download-curl.txt";
 }
 
-void RunInBackground(std::function<Completion(const std::atomic<bool>& cancel)> work)
+void RunInBackground(Core::Job::Work work, Core::Job::Completion done)
 {
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    J().background.emplace(
-        Background{cancel, std::async(std::launch::async, [cancel, work = std::move(work)] { return work(*cancel); })});
+    J().background = Core::Job::Start(std::move(work), std::move(done));
 }
 
-// One look at the background work: once it has ended, its completion runs.
+// One look at the background work: once it has ended, its completion runs
+// (and may hand the next piece of work to a new job).
 void PollBackground()
 {
-    RunningJob& j = J();
-    if (j.background->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (!J().background.Ended())
         return;
-    const Completion done = j.background->result.get();
-    j.background.reset();
-    if (done)
-        done(true);
+    Core::Job ended = std::move(J().background);
+    ended.Finish();
 }
 
 // Ends the background work (a hash stops at its next block) and lets go of
 // what it made.
 void CancelBackground()
 {
-    RunningJob& j = J();
-    if (!j.background)
-        return;
-    j.background->cancel->store(true);
-    const Completion done = j.background->result.get();
-    j.background.reset();
-    if (done)
-        done(false);
+    Core::Job running = std::move(J().background);
+    running.Cancel();
 }
 
 void SetStep(DownloadStep step)
 {
     J().state.step = step;
     J().state.reason.clear();
-    J().stepSince = NowNs();
+    J().stepSince = Platform::SteadyNanoseconds();
 }
 
 void ReleaseLockAndUnzip()
@@ -156,18 +139,17 @@ void StartHiddenProcess(const fs::path& program, const std::vector<std::string>&
     start.program = program.string();
     start.commandLine = commandLine;
     start.workingFolder = program.parent_path().string();
-    RunInBackground([start, endOnReset, started = std::move(started)](const std::atomic<bool>&) -> Completion {
-        auto child = std::make_shared<std::optional<Platform::ChildProcess>>(Platform::ChildProcess::Start(start));
-        return [child, endOnReset, started](bool live) {
-            if (!live) {
-                if (*child && endOnReset)
-                    (*child)->Terminate(1);
-                return;
-            }
-            J().child = std::move(*child);
-            started(J().child.has_value());
-        };
-    });
+    auto child = std::make_shared<std::optional<Platform::ChildProcess>>();
+    RunInBackground([start, child](const std::atomic<bool>&) { *child = Platform::ChildProcess::Start(start); },
+                    [child, endOnReset, started = std::move(started)](bool live) {
+                        if (!live) {
+                            if (*child && endOnReset)
+                                (*child)->Terminate(1);
+                            return;
+                        }
+                        J().child = std::move(*child);
+                        started(J().child.has_value());
+                    });
 }
 
 // Moves the first finished partial file that can be moved to the zip path.
@@ -182,14 +164,13 @@ bool AdoptFinishedPart(const std::vector<fs::path>& parts)
 // Looks for the ready files off the main thread; `then` gets what was found.
 void LookForReadyFiles(bool staged, bool parts, std::function<void(const ReadyFiles&)> then)
 {
-    RunInBackground(
-        [job = J().job, staged, parts, then = std::move(then)](const std::atomic<bool>& cancel) -> Completion {
-            ReadyFiles ready = FindReadyFiles(job, staged, parts, cancel);
-            return [ready = std::move(ready), then](bool live) {
-                if (live)
-                    then(ready);
-            };
-        });
+    auto ready = std::make_shared<ReadyFiles>();
+    RunInBackground([job = J().job, staged, parts,
+                     ready](const std::atomic<bool>& cancel) { *ready = FindReadyFiles(job, staged, parts, cancel); },
+                    [ready, then = std::move(then)](bool live) {
+                        if (live)
+                            then(*ready);
+                    });
 }
 
 void StartTar()
@@ -310,20 +291,23 @@ void StageBuild()
     // The check, the moves into place and the removal of the unpack folder
     // (a large release's files take a while to delete) run off the main
     // thread; the job's state changes when they are done.
-    RunInBackground([job = j.job, unpacked, unzip = j.unzipPath](const std::atomic<bool>& cancel) -> Completion {
-        std::string reason =
-            UpdateCheck::CheckStagedBuild(unpacked, job.version, job.binarySha256, job.archicadMajor, &cancel);
-        if (reason.empty() && !cancel.load())
-            reason = StageFiles(job, unpacked);
-        std::error_code ignored;
-        fs::remove_all(unzip, ignored);
-        return [reason](bool live) {
+    auto reason = std::make_shared<std::string>();
+    RunInBackground(
+        [job = j.job, unpacked, unzip = j.unzipPath, reason](const std::atomic<bool>& cancel) {
+            *reason =
+                UpdateCheck::CheckStagedBuild(unpacked, job.version, job.binarySha256, job.archicadMajor, &cancel);
+            if (reason->empty() && !cancel.load())
+                *reason = StageFiles(job, unpacked);
+            std::error_code ignored;
+            fs::remove_all(unzip, ignored);
+        },
+        [reason](bool live) {
             if (!live)
                 return;
             RunningJob& running = J();
             running.unzipPath.clear();
-            if (!reason.empty()) {
-                FailDownloadJob(reason);
+            if (!reason->empty()) {
+                FailDownloadJob(*reason);
                 return;
             }
             Log(running.job.version + " staged and checked");
@@ -331,8 +315,7 @@ void StageBuild()
             running.state.step = DownloadStep::Staged;
             running.state.reason.clear();
             running.active = false;
-        };
-    });
+        });
 }
 
 // The exit code of a child that has ended, or nullopt while it runs; -1 without one.
@@ -353,7 +336,7 @@ void WaitForTheLock()
 {
     RunningJob& j = J();
     StartCurl();
-    if (j.active && j.state.step == DownloadStep::Waiting && !j.background && WholeMinutesInStep() >= 15)
+    if (j.active && j.state.step == DownloadStep::Waiting && !j.background.Running() && WholeMinutesInStep() >= 15)
         FailDownloadJob("another download did not finish");
 }
 
@@ -385,20 +368,20 @@ void TakeTheZipAnotherKept(const std::string& reason)
         FailDownloadJob(reason);
         return;
     }
-    RunInBackground([zip = ZipPath(), sha = j.job.sha256, reason](const std::atomic<bool>& cancel) -> Completion {
-        const bool same = UpdateCheck::FileSha256Hex(zip, &cancel) == sha;
-        return [same, reason](bool live) {
-            if (!live)
-                return;
-            J().partPath.clear();
-            if (!same) {
-                FailDownloadJob(reason);
-                return;
-            }
-            Log(J().job.version + ": another Archicad took the finished download into the cache");
-            StartTar();
-        };
-    });
+    auto same = std::make_shared<bool>(false);
+    RunInBackground([zip = ZipPath(), sha = j.job.sha256, same](
+                        const std::atomic<bool>& cancel) { *same = UpdateCheck::FileSha256Hex(zip, &cancel) == sha; },
+                    [same, reason](bool live) {
+                        if (!live)
+                            return;
+                        J().partPath.clear();
+                        if (!*same) {
+                            FailDownloadJob(reason);
+                            return;
+                        }
+                        Log(J().job.version + ": another Archicad took the finished download into the cache");
+                        StartTar();
+                    });
 }
 
 void StepCurl()
@@ -432,13 +415,13 @@ void StepCurl()
         FailDownloadJob("the zip has the wrong size");
         return;
     }
-    RunInBackground([part = j.partPath](const std::atomic<bool>& cancel) -> Completion {
-        const std::string sha = UpdateCheck::FileSha256Hex(part, &cancel);
-        return [sha](bool live) {
+    auto sha = std::make_shared<std::string>();
+    RunInBackground(
+        [part = j.partPath, sha](const std::atomic<bool>& cancel) { *sha = UpdateCheck::FileSha256Hex(part, &cancel); },
+        [sha](bool live) {
             if (live)
-                KeepTheZip(sha);
-        };
-    });
+                KeepTheZip(*sha);
+        });
 }
 
 // The downloaded zip, hashed: kept in the cache and unpacked when it is the
@@ -469,16 +452,17 @@ void KeepTheZip(const std::string& sha)
 // A failure after tar began: what it unpacked is removed off the main thread first.
 void FailAfterRemovingUnzip(const std::string& reason)
 {
-    RunInBackground([unzip = J().unzipPath, reason](const std::atomic<bool>&) -> Completion {
-        std::error_code ignored;
-        fs::remove_all(unzip, ignored);
-        return [reason](bool live) {
+    RunInBackground(
+        [unzip = J().unzipPath](const std::atomic<bool>&) {
+            std::error_code ignored;
+            fs::remove_all(unzip, ignored);
+        },
+        [reason](bool live) {
             if (!live)
                 return;
             J().unzipPath.clear();
             FailDownloadJob(reason);
-        };
-    });
+        });
 }
 
 void StepTar()
@@ -524,7 +508,7 @@ void StartDownloadJob(const DownloadJob& job)
     j.job = job;
     j.active = true;
     j.state = DownloadJobState{DownloadStep::Curl, job.version, ""};
-    j.stepSince = NowNs();
+    j.stepSince = Platform::SteadyNanoseconds();
     if (job.cacheFolder.empty() || job.stagedPath.empty()) {
         FailDownloadJob("its folder for updates is unknown");
         return;
@@ -560,7 +544,7 @@ void StartDownloadJob(const DownloadJob& job)
 
 const DownloadJobState& StepDownloadJob()
 {
-    if (J().active && J().background) {
+    if (J().active && J().background.Running()) {
         PollBackground();
     } else if (J().active) {
         switch (J().state.step) {

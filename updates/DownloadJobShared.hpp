@@ -1,7 +1,8 @@
 #pragma once
 // The download job's state and the helpers its parts share: the running job,
-// the decision's state, the steady clock and the log. Main thread only, except
+// the decision's state, the time in the step and the log. Main thread only, except
 // where a helper says otherwise.
+#include "core/Job.hpp"
 #include "platform/LockFile.hpp"
 #include "platform/Process.hpp"
 #include "updates/UpdateDownload.hpp"
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,19 +21,6 @@ namespace Updates::UpdateDownload {
 constexpr std::int64_t kMinuteNs = 60'000'000'000;
 constexpr std::int64_t kSecondNs = 1'000'000'000;
 
-// What a step hands to a thread of its own because it would hold the main
-// thread too long (hashing a large zip, reading the unpacked add-on file,
-// starting a process): the steps after it only look whether it has ended, as
-// they look at a child process. Its result is a completion for the main
-// thread, run with true when the job goes on, or with false when the job was
-// reset meanwhile (it then only lets go of what the work made).
-using Completion = std::function<void(bool live)>;
-
-struct Background {
-    std::shared_ptr<std::atomic<bool>> cancel;
-    std::future<Completion> result;
-};
-
 struct RunningJob {
     bool active = false;
     DownloadJob job;
@@ -43,7 +30,13 @@ struct RunningJob {
     std::optional<Platform::ChildProcess> child;
     std::filesystem::path partPath;
     std::filesystem::path unzipPath;
-    std::optional<Background> background;
+    // What a step handed to a job thread (core/Job.hpp) because it would hold
+    // the main thread too long (hashing a large zip, reading the unpacked add-on
+    // file, starting a process): the steps after it only look whether it has
+    // ended, as they look at a child process, and then run its completion; a
+    // job reset meanwhile cancels it (the completion then only lets go of what
+    // the work made).
+    Core::Job background;
 };
 
 struct DecisionState {
@@ -56,12 +49,10 @@ struct DecisionState {
     bool timerStepRunning = false;
     bool loopTickPosted = false;
     std::int64_t lastIdleStep = 0;
-    std::function<std::int64_t()> nowForTesting;
 };
 
 RunningJob& J();
 DecisionState& D();
-std::int64_t NowNs();
 std::int64_t WholeMinutesInStep();
 void Log(const std::string& text);
 std::string ProcessIdText();

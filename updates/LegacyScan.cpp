@@ -4,13 +4,13 @@
 #include "core/EventLog.hpp"
 #include "core/Text.hpp"
 #include "host/api/AddOnApi.hpp"
+#include "platform/Clock.hpp"
 #include "platform/Files.hpp"
 #include "platform/HostProcess.hpp"
 #include "platform/Registry.hpp"
 #include "platform/ShellProgram.hpp"
 
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -471,7 +471,7 @@ std::string ProbeResultText(std::int32_t result)
 void LegacyScan()
 {
     BuildTable();
-    const auto started = std::chrono::steady_clock::now();
+    const std::int64_t started = Platform::SteadyNanoseconds();
     ReadDeveloperId();
     std::vector<std::string> names;
     const std::string addOns = AddOnsFolder();
@@ -486,8 +486,7 @@ void LegacyScan()
             RecordLegacyFile(path, kAddOnManagersList, names);
     for (LegacyTool& tool : gState.tools)
         tool.disabledAtStart = tool.disabledNow = IsDisabledInAddOnManager(tool);
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    const std::int64_t ms = (Platform::SteadyNanoseconds() - started) / 1'000'000;
 
     Core::LogEvent(
         "Legacy scan (Windows): Add-Ons " + addOns + "; .apx files: " + JoinNames(names) + "; " + kAddOnManagersList +

@@ -103,9 +103,8 @@ std::string QuoteArgument(std::string_view text);
 // be read (then nothing is started: never a program of the current folder).
 std::filesystem::path SystemProgram(std::string_view name);
 
-// Tests: the steady clock (nanoseconds; empty: the real one), the job's
-// process id, and everything back to load state.
-void SetDownloadClockForTesting(std::function<std::int64_t()> nowNs);
+// Tests: the job and the decision back to load state. (The steady clock the
+// time limits read is platform/'s, which tests set.)
 void ResetDownloadForTesting();
 // Tests: the process id of the running curl.exe or tar.exe; 0 when none.
 std::int64_t DownloadChildIdForTesting();

@@ -2,6 +2,7 @@
 
 #include "host/api/AddOnApi.hpp"
 #include "tests/support/EventLogLines.hpp"
+#include "tests/support/TestSteadyClock.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -118,14 +119,13 @@ protected:
     FakeEventLoop loop;
     HostFunctionTable table = MakeFakeTable();
     std::thread::id mainThread = std::this_thread::get_id();
-    std::atomic<std::int64_t> now{5'000 * kMs};
+    TestSupport::TestSteadyClock clock{5'000 * kMs};
 
     void SetUp() override
     {
         Core::ResetWorkerForTesting();
         gLoop = &loop;
         HostApi::SetHostTable(&table);
-        Core::SetWorkerClockForTesting([this] { return now.load(); });
         Core::InstallWorkerCommand();
         ASSERT_NE(loop.handler, nullptr);
     }
@@ -136,7 +136,7 @@ protected:
         gLoop = nullptr;
     }
 
-    void AdvanceMs(std::int64_t ms) { now += ms * kMs; }
+    void AdvanceMs(std::int64_t ms) { clock.AdvanceMs(ms); }
 
     // Waits until the worker has asked for `count` hand-backs in all.
     void WaitForHandBacks(std::size_t count)
@@ -442,8 +442,8 @@ TEST_P(WorkerStopTest, StopWaitsForTheRunningRequestAndDropsTheWaitingOnes)
     Gate started;
     Gate release;
     std::atomic<bool> armed{false};
-    Core::SetWorkerClockForTesting([&] {
-        const std::int64_t reading = now.load();
+    clock.ReadThrough([&] {
+        const std::int64_t reading = clock.Now();
         if (armed.load() && std::this_thread::get_id() == mainThread)
             release.Open();
         return reading;

@@ -2,6 +2,7 @@
 
 #include "host/api/AddOnApi.hpp"
 #include "tests/support/EventLogLines.hpp"
+#include "tests/support/TestSteadyClock.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -80,23 +81,21 @@ class HubTest : public ::testing::Test {
 protected:
     TestSupport::ScratchEventLog log;
     HostFunctionTable table = MakeFakeTable();
-    std::int64_t nowNs = 1'000'000'000;
+    TestSupport::TestSteadyClock clock{1'000'000'000};
 
     void SetUp() override
     {
         gHost = FakeNotifications{};
         HostApi::SetHostTable(&table);
         Core::ResetHubForTesting();
-        Core::SetHubClockForTesting([this] { return nowNs; });
     }
     void TearDown() override
     {
         Core::ResetHubForTesting();
-        Core::SetHubClockForTesting(nullptr);
         HostApi::SetHostTable(nullptr);
     }
 
-    void AdvanceMs(std::int64_t ms) { nowNs += ms * 1'000'000; }
+    void AdvanceMs(std::int64_t ms) { clock.AdvanceMs(ms); }
 
     // Kinds 1 and 2 and every kind's header, as the host would deliver them.
     void Project(API_NotifyEventID code, std::int32_t param = 0) { ASSERT_EQ(gHost.project(code, param), 0); }

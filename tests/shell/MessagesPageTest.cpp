@@ -12,6 +12,7 @@
 #include "tests/support/BusyWorker.hpp"
 #include "tests/support/FixedWallClock.hpp"
 #include "tests/support/HeldFeed.hpp"
+#include "tests/support/TestSteadyClock.hpp"
 #include "tests/support/TextFaults.hpp"
 
 #include <gmock/gmock.h>
@@ -330,7 +331,7 @@ TEST_F(MessagesPageTest, TheNewPalettesFirstRefreshAndItsIdleTicksStartTheDailyC
     EXPECT_EQ(Messages::GetMessagesStatus().state, CheckState::Checking);
     for (int i = 0; i < 2000 && Messages::GetMessagesStatus().state == CheckState::Checking; ++i) {
         DGHost::SendIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        TestSupport::LetTimePass(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(Messages::GetMessagesStatus().state, CheckState::Failed);
     EXPECT_THAT(FeedLog(), Contains("Messages: check failed: no answer; the next automatic check is in a day "

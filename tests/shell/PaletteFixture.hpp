@@ -16,6 +16,7 @@
 #include "tests/shell/DrawRecorder.hpp"
 #include "tests/support/EventLogLines.hpp"
 #include "tests/support/HeldFeed.hpp"
+#include "tests/support/TestSteadyClock.hpp"
 #include "updates/LegacyScan.hpp"
 #include "updates/UpdateCheck.hpp"
 #include "updates/UpdateDownload.hpp"
@@ -54,14 +55,12 @@ protected:
         HostApi::SetHostTable(&HostSim::FunctionTable());
         Shell::ResetPaletteRequestCounts();
         Shell::ResetLoggedLayoutOffsetForTesting();
-        Shell::SetPaletteClockForTesting([this] { return now_; });
         ResetStatuses();
     }
 
     void TearDown() override
     {
         Shell::ResetPaletteRequestCounts();
-        Shell::SetPaletteClockForTesting({});
         HostSim::TheHost().modalUser = {};
         DGHost::SetDarkMode(false);
         ResetStatuses();
@@ -70,7 +69,7 @@ protected:
     }
 
     std::vector<std::string> Log() const { return log_.Texts(); }
-    void Advance(std::int64_t ns) { now_ += ns; }
+    void Advance(std::int64_t ns) { steadyClock_.Advance(ns); }
 
     static void Message(API_PaletteMessageID code)
     {
@@ -127,6 +126,6 @@ protected:
     }
 
 private:
-    std::int64_t now_ = 1'000'000'000'000;
+    TestSupport::TestSteadyClock steadyClock_;
     TestSupport::ScratchEventLog log_;
 };

@@ -1,7 +1,9 @@
 #pragma once
 // The worker held busy by a long job (an installer job, say) until the test
-// lets it go; Finish then runs the idle fallback until every request is done.
+// lets it go; Finish then runs the idle fallback until every request is done,
+// letting time pass on a steady clock the test holds.
 #include "core/Worker.hpp"
+#include "tests/support/TestSteadyClock.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -32,7 +34,7 @@ public:
         *release_ = true;
         for (int i = 0; i < 2000 && Core::WorkerBusy(); ++i) {
             Core::DrainOnIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            LetTimePass(std::chrono::milliseconds(5));
         }
     }
 

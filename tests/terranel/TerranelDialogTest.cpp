@@ -3,6 +3,7 @@
 // unticked, filters, offsets typed with commas and minus signs, Generate and
 // the mesh in the project with the last result in settings.json; the layout as
 // the dialog grows; the tooltips and texts.
+#include "tests/support/TestSteadyClock.hpp"
 #include "tests/terranel/TerranelDialogFixture.hpp"
 
 namespace TRN {
@@ -257,6 +258,29 @@ TEST_F(TerranelDialogTest, ATurnedProjectNorthWarnsAndCancelBuildsNothing)
     EXPECT_EQ(DGHost::Alerts()[0].buttons, (std::vector<std::string>{"Continue", "Cancel"}));
     EXPECT_TRUE(HostSim::TheHost().project.meshes.empty());
     EXPECT_EQ(Settings().lastResult.made, 0);
+}
+
+// The warning keeps half a second's distance from the one the user just
+// closed (a second click that was meant for it), counted on the steady clock.
+TEST_F(TerranelDialogTest, TheWarningComesBackOnlyHalfASecondAfterItClosed)
+{
+    TestSupport::TestSteadyClock steady;
+    HostSim::TheHost().project.geolocation.projectNorth = 80.0 * std::numbers::pi / 180.0;
+    const std::string path = Survey("site.dxf", SmallSurvey());
+    HostSim::TheHost().QueueAnswer("alert", "2");
+    HostSim::TheHost().QueueAnswer("alert", "2");
+    Run(path, {[&steady](TerranelDialog& d) {
+                   EXPECT_EQ(DGHost::Click(d, kGenerate), "");
+                   ASSERT_EQ(DGHost::Alerts().size(), 1u);
+                   steady.AdvanceMs(499);
+                   EXPECT_EQ(DGHost::Click(d, kGenerate), "");
+                   EXPECT_EQ(DGHost::Alerts().size(), 1u) << "499 ms after the first closed";
+                   steady.AdvanceMs(1);
+                   EXPECT_EQ(DGHost::Click(d, kGenerate), "");
+                   EXPECT_EQ(DGHost::Alerts().size(), 2u) << "500 ms after the first closed";
+               },
+               CloseIt()});
+    EXPECT_TRUE(HostSim::TheHost().project.meshes.empty());
 }
 
 TEST_F(TerranelDialogTest, EscStopsPickingFirstAndEnterGenerates)

@@ -1,6 +1,7 @@
 // Attacks on the update road and faults on the way: each ends with nothing
 // staged (or exactly the old or exactly the new add-on installed), no lock,
 // no unpack folder and no partial file of this process left behind.
+#include "tests/support/TestSteadyClock.hpp"
 #include "tests/updates-road/RoadFixture.hpp"
 
 #include <gmock/gmock.h>
@@ -163,13 +164,12 @@ TEST_F(UpdateAttacks, ZipsThatAreNotTheSignedReleaseAreRefused)
 // time limit, and curl with it.
 TEST_F(UpdateAttacks, AStalledDownloadEndsAtTheTimeLimit)
 {
-    std::int64_t now = 1;
-    UpdateDownload::SetDownloadClockForTesting([&now] { return now; });
+    TestSupport::TestSteadyClock clock{1};
     ASSERT_GT(StartStalledDownload(), 0);
     EXPECT_EQ(UpdateDownload::StepDownloadJob().step, DownloadStep::Curl);
-    now += 16 * 60'000'000'000LL;
+    clock.Advance(16 * 60'000'000'000LL);
     EXPECT_EQ(UpdateDownload::StepDownloadJob().step, DownloadStep::Curl);
-    now += 60'000'000'000LL;
+    clock.Advance(60'000'000'000LL);
     EXPECT_EQ(UpdateDownload::StepDownloadJob().step, DownloadStep::Failed);
     EXPECT_EQ(UpdateDownload::GetDownloadJobState().reason, "the download took too long");
     ExpectNothingLeft();

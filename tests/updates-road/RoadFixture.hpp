@@ -4,6 +4,7 @@
 // time with bsdtar) and the stand-in system folder's curl.exe and tar.exe.
 #include "core/Http.hpp"
 #include "core/Worker.hpp"
+#include "platform/Clock.hpp"
 #include "platform/Files.hpp"
 #include "platform/LockFile.hpp"
 #include "updates/InstalledCopies.hpp"
@@ -159,7 +160,7 @@ protected:
     void TearDown() override
     {
         UpdateDownload::ResetDownloadForTesting();
-        UpdateDownload::SetDownloadClockForTesting({});
+        Platform::SetSteadyClockForTesting({});
         Core::ResetWorkerForTesting();
         server_.reset();
         SetRenameForTesting({});

@@ -255,12 +255,12 @@ TEST_F(UpdateRoad, AStepThatThrowsInTheTimerIsLogged)
     PublishStalledRelease();
     UpdateDownload::ReconsiderDownload();
     ASSERT_NE(timer, nullptr);
-    UpdateDownload::SetDownloadClockForTesting([]() -> std::int64_t { throw std::runtime_error("the clock stopped"); });
+    Platform::SetSteadyClockForTesting([]() -> std::int64_t { throw std::runtime_error("the clock stopped"); });
     for (int i = 0; i < 300 && !LogHas("Download: a step of the job failed"); ++i) {
         EXPECT_NO_THROW(timer());
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    UpdateDownload::SetDownloadClockForTesting({});
+    Platform::SetSteadyClockForTesting({});
     HostApi::SetHostTable(nullptr);
     EXPECT_TRUE(LogHas("Download: a step of the job failed: the clock stopped")) << LogText();
 }
