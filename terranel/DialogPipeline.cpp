@@ -27,11 +27,6 @@ namespace {
 constexpr const char* kOpenQuote = "\xE2\x80\x9C";
 constexpr const char* kCloseQuote = "\xE2\x80\x9D";
 
-std::string Plural(std::int64_t n, const char* one, const char* many)
-{
-    return IntegerTextUtf8(n) + (n == 1 ? one : many);
-}
-
 } // namespace
 
 // The entities of the file that the layer table and the Show toggles select,
