@@ -29,14 +29,16 @@ answer() {
 }
 
 # Answers until this script ends (also when it is killed: $$ is this
-# script's own process in the background loop too).
+# script's own process in the background loop too); between looks it waits on
+# a pipe nothing writes to, a wait that starts no process.
 serve() {
-  local call
+  local call pause
+  exec {pause}<> <(:)
   while kill -0 $$ 2>/dev/null; do
     for call in "$folder"/*.call; do
       [ -e "$call" ] && answer "$call"
     done
-    sleep 0.01
+    read -r -t 0.01 -u "$pause" || true
   done
 }
 
