@@ -18,6 +18,9 @@ add_subdirectory(host/api)
 add_subdirectory(platform)
 add_subdirectory(core)
 add_subdirectory(updates)
+# The feed without its page (the UI kit draws through cairo, which Debian has
+# not built for Windows).
+add_subdirectory(messages)
 
 if(NOT TALVERO_TESTS)
   return()

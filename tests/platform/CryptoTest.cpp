@@ -12,8 +12,6 @@
 
 namespace {
 
-using TestSupport::RunCommand;
-
 std::string Hex(const Platform::Sha256Digest& d)
 {
     static const char* digits = "0123456789abcdef";
@@ -62,14 +60,14 @@ TEST(Sha256, KnownDigests)
 TEST(Sha256, AgreesWithOpenSslOnRandomData)
 {
     TALVERO_REQUIRE_PROGRAM("openssl");
-    TestSupport::TempDir dir;
+    TestSupport::OpenSslDir dir;
     std::mt19937 random(99);
     for (std::size_t length : {1u, 55u, 56u, 63u, 64u, 65u, 1000u, 100000u}) {
         std::string data(length, '\0');
         for (char& c : data)
             c = static_cast<char>(random());
         ASSERT_TRUE(TestSupport::WriteBinaryFile(dir.Path() / "data", data));
-        const auto r = RunCommand("openssl dgst -sha256 -binary " + dir.File("data"));
+        const auto r = TestSupport::RunOpenSsl(dir, {"dgst", "-sha256", "-binary", "data"});
         ASSERT_EQ(r.exitCode, 0);
         ASSERT_EQ(r.output.size(), 32u);
         Platform::Sha256Digest expected{};
@@ -93,9 +91,9 @@ std::string PadTo32(const std::string& n)
 
 bool RawFromAsn1Parse(const std::string& der, std::string& raw)
 {
-    TestSupport::TempDir dir;
+    TestSupport::OpenSslDir dir;
     TestSupport::WriteBinaryFile(dir.Path() / "sig.der", der);
-    const auto r = RunCommand("openssl asn1parse -inform DER -in " + dir.File("sig.der"));
+    const auto r = TestSupport::RunOpenSsl(dir, {"asn1parse", "-inform", "DER", "-in", "sig.der"});
     std::istringstream lines(r.output);
     std::string line;
     raw.clear();

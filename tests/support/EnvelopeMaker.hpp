@@ -11,11 +11,11 @@ namespace TestSupport {
 // Standard Base64 of the bytes on one line, from the openssl command line.
 inline std::string OpenSslBase64(std::string_view bytes)
 {
-    TempDir dir;
+    OpenSslDir dir;
     WriteBinaryFile(dir.Path() / "in", bytes);
-    CommandResult r = RunCommand("openssl base64 -A -in " + dir.File("in"));
+    CommandResult r = RunOpenSsl(dir, {"base64", "-A", "-in", "in"});
     if (r.exitCode != 0) {
-        ADD_FAILURE() << "openssl base64 failed";
+        ADD_FAILURE() << "openssl base64 failed: " << r.errors;
         return {};
     }
     while (!r.output.empty() && (r.output.back() == '\n' || r.output.back() == '\r'))

@@ -9,23 +9,28 @@
 #include <sys/wait.h>
 #endif
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace TestSupport {
 
 // A fresh folder under the temporary folder, removed with everything in it.
 class TempDir {
 public:
-    TempDir()
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    explicit TempDir(const std::filesystem::path& base)
     {
-        path_ = MakeUniqueFolder("talvero-test-");
+        path_ = MakeUniqueFolder("talvero-test-", base);
         if (path_.empty()) {
-            ADD_FAILURE() << "no new folder under " << std::filesystem::temp_directory_path();
+            ADD_FAILURE() << "no new folder under " << base;
         }
     }
     ~TempDir()
@@ -48,6 +53,7 @@ private:
 struct CommandResult {
     int exitCode = -1;  // -1 when the command could not be run or was killed
     std::string output; // what it wrote to standard output
+    std::string errors; // its standard error, where the runner keeps it (RunOpenSsl)
 };
 
 // Runs a shell command line; standard error is left to the test's own.
@@ -78,13 +84,23 @@ inline CommandResult RunCommand(const std::string& commandLine)
     return result;
 }
 
+#ifdef _WIN32
+// The folder through which the runner of a Windows test program answers its
+// openssl calls (tests/support/openssl-service.sh); empty without one.
+inline std::filesystem::path OpenSslServiceFolder()
+{
+    const char* folder = std::getenv("TALVERO_OPENSSL_SERVICE");
+    return folder != nullptr && *folder != '\0' ? std::filesystem::path(folder) : std::filesystem::path();
+}
+#endif
+
 // True when the program can be found on PATH. The Windows build's tests run
-// under Wine and use none of the build machine's programs.
+// under Wine and run none of the build machine's programs; openssl's answers
+// reach them through their runner (RunOpenSsl).
 inline bool HaveProgram(const std::string& name)
 {
 #ifdef _WIN32
-    (void)name;
-    return false;
+    return name == "openssl" && !OpenSslServiceFolder().empty();
 #else
     return RunCommand("command -v " + name + " >/dev/null 2>&1").exitCode == 0;
 #endif
@@ -109,12 +125,92 @@ inline bool WriteBinaryFile(const std::filesystem::path& path, std::string_view 
     return static_cast<bool>(out);
 }
 
+// The folder under which an OpenSslDir is made: the temporary folder, or in the
+// Windows build the runner's folder, the one place its openssl works in.
+inline std::filesystem::path OpenSslWorkBase()
+{
+#ifdef _WIN32
+    return OpenSslServiceFolder();
+#else
+    return std::filesystem::temp_directory_path();
+#endif
+}
+
+// A fresh folder that openssl can work in (RunOpenSsl).
+class OpenSslDir : public TempDir {
+public:
+    OpenSslDir() : TempDir(OpenSslWorkBase()) {}
+};
+
+// Runs the build machine's openssl with the arguments in the folder, where the
+// file names among them are found; its standard output in `output`, its
+// standard error in `errors`. In the Windows build the runner runs it, on a
+// call left in its folder (tests/support/openssl-service.sh).
+inline CommandResult RunOpenSsl(const OpenSslDir& dir, const std::vector<std::string>& arguments)
+{
+    CommandResult result;
+#ifdef _WIN32
+    static std::atomic<int> calls{0};
+    const std::filesystem::path service = OpenSslServiceFolder();
+    if (service.empty()) {
+        result.errors = "no openssl service";
+        return result;
+    }
+    const std::filesystem::path call = service / (std::to_string(++calls) + "-" + dir.Path().filename().string());
+    auto file = [&call](const char* end) {
+        std::filesystem::path path = call;
+        return path += end;
+    };
+    std::string text = dir.Path().lexically_relative(service).generic_string() + "\n";
+    for (const std::string& argument : arguments)
+        text += argument + "\n";
+    std::error_code ec;
+    if (!WriteBinaryFile(file(".part"), text) || (std::filesystem::rename(file(".part"), file(".call"), ec), ec)) {
+        result.errors = "could not leave the call for the openssl service";
+        return result;
+    }
+    for (int i = 0; i < 6000 && !std::filesystem::exists(file(".rc")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto take = [&file](const char* end) {
+        std::string bytes = ReadBinaryFile(file(end));
+        std::error_code ignored;
+        std::filesystem::remove(file(end), ignored);
+        return bytes;
+    };
+    const std::string code = take(".rc");
+    result.output = take(".out");
+    result.errors = take(".err");
+    if (code.empty()) {
+        result.errors += "the openssl service did not answer";
+        return result;
+    }
+    result.exitCode = std::atoi(code.c_str());
+#else
+    auto quoted = [](const std::string& text) {
+        std::string out = "'";
+        for (const char c : text)
+            out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out + "'";
+    };
+    std::string line = "cd " + quoted(dir.Path().string()) + " && openssl";
+    for (const std::string& argument : arguments)
+        line += " " + quoted(argument);
+    result = RunCommand(line + " 2>" + quoted((dir.Path() / ".openssl-errors").string()));
+    result.errors = ReadBinaryFile(dir.Path() / ".openssl-errors");
+#endif
+    return result;
+}
+
 } // namespace TestSupport
 
 // Fails the current test with a clear message when a needed program is missing
-// (in the Windows build, which runs none of them, the test is skipped).
+// (in the Windows build, which runs none of them but openssl through its
+// runner, the test is skipped).
 #ifdef _WIN32
-#define TALVERO_REQUIRE_PROGRAM(name) GTEST_SKIP() << "runs '" << (name) << "' of the build machine"
+#define TALVERO_REQUIRE_PROGRAM(name)                                                                                  \
+    if (::TestSupport::HaveProgram(name)) {                                                                            \
+    } else                                                                                                             \
+        GTEST_SKIP() << "runs '" << (name) << "' of the build machine"
 #else
 #define TALVERO_REQUIRE_PROGRAM(name)                                                                                  \
     ASSERT_TRUE(::TestSupport::HaveProgram(name))                                                                      \

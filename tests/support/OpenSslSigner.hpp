@@ -24,12 +24,12 @@ public:
     bool Generate()
     {
         const CommandResult made =
-            RunCommand("openssl ecparam -name prime256v1 -genkey -noout -out " + dir_.File("key.pem") + " 2>&1");
-        const CommandResult pub = RunCommand("openssl ec -in " + dir_.File("key.pem") + " -pubout -outform DER -out " +
-                                             dir_.File("pub.der") + " 2>&1");
+            RunOpenSsl(dir_, {"ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", "key.pem"});
+        const CommandResult pub =
+            RunOpenSsl(dir_, {"ec", "-in", "key.pem", "-pubout", "-outform", "DER", "-out", "pub.der"});
         const std::string der = ReadBinaryFile(dir_.Path() / "pub.der");
         if (made.exitCode != 0 || pub.exitCode != 0 || der.size() < 65) {
-            ADD_FAILURE() << "openssl could not make a P-256 key: " << made.output << pub.output;
+            ADD_FAILURE() << "openssl could not make a P-256 key: " << made.errors << pub.errors;
             return false;
         }
         point_ = der.substr(der.size() - 65);
@@ -44,17 +44,16 @@ public:
     {
         WriteBinaryFile(dir_.Path() / "message", message);
         std::filesystem::remove(dir_.Path() / "sig.der");
-        const CommandResult r = RunCommand("openssl dgst -sha256 -sign " + dir_.File("key.pem") + " -out " +
-                                           dir_.File("sig.der") + " " + dir_.File("message") + " 2>&1");
+        const CommandResult r = RunOpenSsl(dir_, {"dgst", "-sha256", "-sign", "key.pem", "-out", "sig.der", "message"});
         if (r.exitCode != 0) {
-            ADD_FAILURE() << "openssl dgst -sign failed: " << r.output;
+            ADD_FAILURE() << "openssl dgst -sign failed: " << r.errors;
             return {};
         }
         return ReadBinaryFile(dir_.Path() / "sig.der");
     }
 
 private:
-    TempDir dir_;
+    OpenSslDir dir_;
     std::string point_;
 };
 
@@ -62,12 +61,12 @@ private:
 // the raw public point.
 inline bool OpenSslVerifies(std::string_view point, std::string_view message, std::string_view der)
 {
-    TempDir dir;
+    OpenSslDir dir;
     WriteBinaryFile(dir.Path() / "pub.der", SubjectPublicKeyInfo(point));
     WriteBinaryFile(dir.Path() / "message", message);
     WriteBinaryFile(dir.Path() / "sig.der", der);
-    const CommandResult r = RunCommand("openssl dgst -sha256 -keyform DER -verify " + dir.File("pub.der") +
-                                       " -signature " + dir.File("sig.der") + " " + dir.File("message") + " 2>&1");
+    const CommandResult r = RunOpenSsl(
+        dir, {"dgst", "-sha256", "-keyform", "DER", "-verify", "pub.der", "-signature", "sig.der", "message"});
     return r.exitCode == 0 && r.output.find("Verified OK") != std::string::npos;
 }
 

@@ -4,6 +4,7 @@
 // a loadable installed copy at every stop; where it refuses to replace the
 // installed copy (a loaded module on Windows), the one window left is closed
 // by the next run.
+#include "tests/support/AddOnsListing.hpp"
 #include "tests/support/SwapStopTable.hpp"
 #include "tests/updates-road/RoadFixture.hpp"
 #include "updates/InstallerJob.hpp"
@@ -18,33 +19,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using namespace Updates::Installer;
-
-// The folder in short: "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0".
-std::string Listing(const fs::path& folder)
-{
-    std::vector<std::string> items;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        std::string version;
-        if (name == "TALVERO-One.apx")
-            items.push_back("apx " + AddOnFileVersion(entry.path()));
-        else if (name == "TALVERO-One.new")
-            items.push_back("new " + AddOnFileVersion(entry.path()));
-        else if (ParseRetiredFileName(name, &version))
-            items.push_back("retired " + version);
-        else if (name == "TALVERO-One.lock")
-            continue; // held by the test or the other Archicad it plays
-        else if (name == "TALVERO-One.swap")
-            items.push_back("record " + ReadSwapRecord(folder).value_or(SwapRecord{"unreadable", "", "", ""}).kind);
-        else
-            items.push_back(name);
-    }
-    std::sort(items.begin(), items.end());
-    std::string text;
-    for (const std::string& item : items)
-        text += (text.empty() ? "" : " | ") + item;
-    return text;
-}
+using TestSupport::AddOnsListing;
 
 class InterruptedSwap : public RoadFixture {
 protected:
@@ -105,12 +80,12 @@ TEST_F(InterruptedSwap, EveryStopOfEverySwapIsFinishedOrUndoneByTheNextRun)
         if (c.cannotReplace)
             RefuseReplacingTheInstalledCopy();
         ASSERT_TRUE(StopAt(c.step, c.install));
-        EXPECT_EQ(Listing(addOns_), c.afterStop);
+        EXPECT_EQ(AddOnsListing(addOns_), c.afterStop);
         const AddOnsFolderLock lock(addOns_, std::chrono::milliseconds(0));
         ASSERT_TRUE(lock.Held());
         const SwapRepair repair = FinishInterruptedSwap(addOns_);
         EXPECT_EQ(repair.problem, "");
-        EXPECT_EQ(Listing(addOns_), c.afterNextRun);
+        EXPECT_EQ(AddOnsListing(addOns_), c.afterNextRun);
         SetRenameForTesting({});
     }
 }
@@ -144,7 +119,7 @@ TEST_F(InterruptedSwap, AFolderWithoutAnInstalledCopyGetsOneBack)
             TestSupport::WriteAll(addOns_ / name, AddOnBytes(version));
         const SwapRepair repair = FinishInterruptedSwap(addOns_);
         EXPECT_EQ(repair.done, c.done);
-        EXPECT_EQ(Listing(addOns_), c.after);
+        EXPECT_EQ(AddOnsListing(addOns_), c.after);
     }
 }
 
@@ -162,7 +137,7 @@ TEST_F(InterruptedSwap, TheNextStartQuitOrInstallerRunFinishesIt)
         RefuseReplacingTheInstalledCopy();
         ASSERT_TRUE(StopAt("rename into place after it", false));
         SetRenameForTesting({});
-        ASSERT_EQ(Listing(addOns_), "record goback | retired 1.1.0.0 | retired 1.2.0.0");
+        ASSERT_EQ(AddOnsListing(addOns_), "record goback | retired 1.1.0.0 | retired 1.2.0.0");
         ResetUpdaterForTesting();
         const std::string run_ = run;
         if (run_ == "start") {
@@ -189,20 +164,20 @@ TEST_F(InterruptedSwap, TheNextStartQuitOrInstallerRunFinishesIt)
                 job.log,
                 HasSubstr("Installer: Archicad 30: finished a swap that was stopped: version 1.1.0.0 is installed"));
         }
-        EXPECT_EQ(Listing(addOns_), "apx 1.1.0.0 | retired 1.2.0.0");
+        EXPECT_EQ(AddOnsListing(addOns_), "apx 1.1.0.0 | retired 1.2.0.0");
     }
 }
 
 // The installer's swap in a folder another Archicad is changing waits for it.
 TEST_F(InterruptedSwap, TheInstallerWaitsForAnotherArchicadsSwap)
 {
-    const std::string before = Listing(addOns_);
+    const std::string before = AddOnsListing(addOns_);
     auto other = std::make_unique<AddOnsFolderLock>(addOns_, std::chrono::milliseconds(0));
     ASSERT_TRUE(other->Held());
     std::string seenByTheOther;
     std::thread first([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        seenByTheOther = Listing(addOns_);
+        seenByTheOther = AddOnsListing(addOns_);
         other.reset();
     });
     InstallJob job;
@@ -218,7 +193,7 @@ TEST_F(InterruptedSwap, TheInstallerWaitsForAnotherArchicadsSwap)
     first.join();
     EXPECT_EQ(seenByTheOther, before);
     EXPECT_EQ(job.targets[0].message, "") << job.log;
-    EXPECT_EQ(Listing(addOns_), "apx 1.1.0.0 | retired 1.2.0.0");
+    EXPECT_EQ(AddOnsListing(addOns_), "apx 1.1.0.0 | retired 1.2.0.0");
 }
 
 // Two Archicads quitting at once: the second waits while the first swaps,
@@ -234,7 +209,7 @@ TEST_F(InterruptedSwap, TwoHostsQuittingAtOnceSwapOneAfterTheOther)
     RunJob();
     ASSERT_EQ(UpdateDownload::GetDownloadStatus().type, UpdateDownload::DownloadStatusType::Staged) << LogText();
     const fs::path staged = Staged();
-    const std::string before = Listing(addOns_);
+    const std::string before = AddOnsListing(addOns_);
     {
         // The other Archicad holds the folder, then installs the release.
         auto other = std::make_unique<AddOnsFolderLock>(addOns_, std::chrono::milliseconds(0));
@@ -242,7 +217,7 @@ TEST_F(InterruptedSwap, TwoHostsQuittingAtOnceSwapOneAfterTheOther)
         std::string seenByTheOther;
         std::thread first([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            seenByTheOther = Listing(addOns_);
+            seenByTheOther = AddOnsListing(addOns_);
             fs::copy_file(addOns_ / "TALVERO-One.apx", addOns_ / "TALVERO-One 1.2.0.0.retired");
             TestSupport::WriteAll(addOns_ / "TALVERO-One.apx.tmp", release.addOn);
             fs::rename(addOns_ / "TALVERO-One.apx.tmp", addOns_ / "TALVERO-One.apx");
@@ -255,7 +230,7 @@ TEST_F(InterruptedSwap, TwoHostsQuittingAtOnceSwapOneAfterTheOther)
         first.join();
         EXPECT_EQ(seenByTheOther, before) << "nothing changed while the other swapped";
     }
-    EXPECT_EQ(Listing(addOns_), "apx 1.3.0.12 | retired 1.1.0.0 | retired 1.2.0.0");
+    EXPECT_EQ(AddOnsListing(addOns_), "apx 1.3.0.12 | retired 1.1.0.0 | retired 1.2.0.0");
     EXPECT_FALSE(LogHas("failed")) << LogText();
     EXPECT_FALSE(fs::exists(UpdateDownload::StagingFolder() / "last-swap.txt"));
 

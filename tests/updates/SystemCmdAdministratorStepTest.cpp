@@ -2,8 +2,9 @@
 // (Wine's, under Wine), with the system's findstr.exe beside a certutil.exe
 // that hashes: folders whose names hold what cmd.exe reads specially, a loaded
 // library as the installed copy, a holder that does not share deletion, and
-// the files a swap stopped halfway left. Exactly one elevated command runs,
-// and nothing a path holds runs as a command of its own.
+// the files a swap stopped halfway (or after any of its commands) left.
+// Exactly one elevated command runs, and nothing a path holds runs as a
+// command of its own.
 //
 // Wine's cmd.exe (8.0) runs both sides of "&&" and "||" whatever the command
 // before them did, does not redirect the output of a parenthesised block (its
@@ -21,6 +22,8 @@
 #include "core/DataFolders.hpp"
 #include "core/Text.hpp"
 #include "platform/Elevation.hpp"
+#include "tests/support/AddOnFiles.hpp"
+#include "tests/support/AddOnsListing.hpp"
 #include "tests/support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -465,6 +468,94 @@ TEST_F(SystemCmdAdministratorStep, TheNextStepSettlesWhatAStoppedSwapLeft)
         EXPECT_EQ(TestSupport::ReadAll(a28 / "TALVERO-One.apx"), c.installed);
         for (const std::string& name : c.gone)
             EXPECT_FALSE(fs::exists(a28 / name)) << name << "\n" << Log();
+    }
+}
+
+// The commands of a chain joined by " & " outside parentheses and quotes.
+std::vector<std::string> ChainedCommands(const std::string& chain)
+{
+    std::vector<std::string> commands(1);
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const char c = chain[i];
+        quoted = c == '"' ? !quoted : quoted;
+        if (!quoted)
+            depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (!quoted && depth == 0 && chain.compare(i, 3, " & ") == 0) {
+            commands.emplace_back();
+            i += 2;
+        } else {
+            commands.back() += c;
+        }
+    }
+    return commands;
+}
+
+// A swap whose installed copy can't be replaced (its two renames, the record
+// beside them) stopped after each of its commands, each run by this system's
+// cmd.exe: the folder the stop leaves, and the next step's settling of what the
+// installer's job finds there, which leaves the installed copy and nothing of
+// the swap beside it. The swap's other commands (the copy, and the move whose
+// refusal leads here) come before; the rest of the next step is its swap again.
+TEST_F(SystemCmdAdministratorStep, ARefusedSwapStoppedAfterEachCommandIsSettledByTheNextStep)
+{
+    struct Case {
+        bool install; // else Go Back
+        std::size_t stopAfter;
+        std::string afterStop;
+        std::string settled;
+    };
+    const Case cases[] = {
+        // Installing 1.3.0.0 over 1.2.0.0, kept as retired by the copy before.
+        {true, 0, "apx 1.2.0.0 | new 1.3.0.0 | retired 1.2.0.0", "apx 1.2.0.0 | retired 1.2.0.0"},
+        {true, 1, "apx 1.2.0.0 | new 1.3.0.0", "apx 1.2.0.0"},
+        {true, 2, "apx 1.2.0.0 | new 1.3.0.0 | record", "apx 1.2.0.0"},
+        {true, 3, "new 1.3.0.0 | record | retired 1.2.0.0", "apx 1.3.0.0 | retired 1.2.0.0"},
+        {true, 4, "apx 1.3.0.0 | record | retired 1.2.0.0", "apx 1.3.0.0 | retired 1.2.0.0"},
+        {true, 5, "apx 1.3.0.0 | record | retired 1.2.0.0", "apx 1.3.0.0 | retired 1.2.0.0"},
+        {true, 6, "apx 1.3.0.0 | retired 1.2.0.0", "apx 1.3.0.0 | retired 1.2.0.0"},
+        // Going back from 1.3.0.0 to 1.1.0.0.
+        {false, 0, "apx 1.3.0.0 | retired 1.1.0.0 | retired 1.3.0.0",
+         "apx 1.3.0.0 | retired 1.1.0.0 | retired 1.3.0.0"},
+        {false, 1, "apx 1.3.0.0 | retired 1.1.0.0", "apx 1.3.0.0 | retired 1.1.0.0"},
+        {false, 2, "apx 1.3.0.0 | record | retired 1.1.0.0", "apx 1.3.0.0 | retired 1.1.0.0"},
+        {false, 3, "record | retired 1.1.0.0 | retired 1.3.0.0", "apx 1.3.0.0 | retired 1.1.0.0"},
+        {false, 4, "apx 1.1.0.0 | record | retired 1.3.0.0", "apx 1.1.0.0 | retired 1.3.0.0"},
+        {false, 5, "apx 1.1.0.0 | record | retired 1.3.0.0", "apx 1.1.0.0 | retired 1.3.0.0"},
+        {false, 6, "apx 1.1.0.0 | retired 1.3.0.0", "apx 1.1.0.0 | retired 1.3.0.0"},
+    };
+    const fs::path a28 = dir_ / "Add Ons (x86)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.install ? "install" : "go back") + " stopped after command " +
+                     std::to_string(c.stopAfter));
+        fs::remove_all(a28);
+        fs::create_directories(a28);
+        const std::string current = c.install ? "1.2.0.0" : "1.3.0.0";
+        const std::string retired = "TALVERO-One " + current + ".retired";
+        TestSupport::WriteAll(a28 / "TALVERO-One.apx", TestSupport::AddOnBytes(current));
+        TestSupport::WriteAll(a28 / PathOf(retired), TestSupport::AddOnBytes(current));
+        const std::string incoming = c.install ? "TALVERO-One.new" : "TALVERO-One 1.1.0.0.retired";
+        TestSupport::WriteAll(a28 / PathOf(incoming), TestSupport::AddOnBytes(c.install ? "1.3.0.0" : "1.1.0.0"));
+
+        const std::string swap = Updates::SwapCommands(retired, c.install ? incoming : Core::DoubleQuoted(incoming));
+        const std::size_t refused = swap.find(" || (");
+        ASSERT_NE(refused, std::string::npos) << swap;
+        const std::vector<std::string> commands = ChainedCommands(swap.substr(refused + 5, swap.size() - refused - 7));
+        ASSERT_EQ(commands.size(), 6u) << swap;
+        std::string ran;
+        for (std::size_t i = 0; i < c.stopAfter; ++i)
+            ran += (ran.empty() ? "" : " & ") + commands[i];
+        if (!ran.empty())
+            EXPECT_EQ(RunInFolder(a28, ran), "");
+        EXPECT_EQ(TestSupport::AddOnsListing(a28), c.afterStop) << ran;
+
+        const Updates::SwapLeftover found = Updates::FindSwapLeftover(a28);
+        const Updates::AdminLeftover leftover{found.putBack, found.removeRecord, found.removeNew, false};
+        EXPECT_EQ(RunInFolder(a28, Updates::LeftoverCommands(leftover, "[28] ") + "echo settled>settled.txt"), "");
+        ASSERT_TRUE(fs::exists(a28 / "settled.txt"));
+        fs::remove(a28 / "settled.txt");
+        EXPECT_EQ(TestSupport::AddOnsListing(a28), c.settled);
     }
 }
 

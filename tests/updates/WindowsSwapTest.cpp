@@ -7,10 +7,10 @@
 #ifdef _WIN32
 #include "updates/InstalledCopies.hpp"
 #include "updates/InstallerJob.hpp"
-#include "updates/VersionBlock.hpp"
 
 #include "core/DataFolders.hpp"
 #include "tests/support/AddOnFiles.hpp"
+#include "tests/support/AddOnsListing.hpp"
 #include "tests/support/ScratchFolder.hpp"
 #include "tests/support/SwapStopTable.hpp"
 
@@ -18,7 +18,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -29,34 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Updates;
 using TestSupport::AddOnBytes;
+using TestSupport::AddOnsListing;
 using TestSupport::ScopedEnv;
-
-// The folder in short: "apx 1.2.0.0 | new 1.3.0.0 | record install | retired 1.1.0.0".
-std::string Listing(const fs::path& folder)
-{
-    std::vector<std::string> items;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = Core::WideToUtf8(entry.path().filename());
-        std::string version;
-        if (name == "TALVERO-One.apx")
-            items.push_back("apx " + AddOnFileVersion(entry.path()));
-        else if (name == "TALVERO-One.new")
-            items.push_back("new " + AddOnFileVersion(entry.path()));
-        else if (ParseRetiredFileName(name, &version))
-            items.push_back("retired " + version);
-        else if (name == "TALVERO-One.lock")
-            continue;
-        else if (name == "TALVERO-One.swap") // the installer's holds only the retired name
-            items.push_back(ReadSwapRecord(folder) ? "record " + ReadSwapRecord(folder)->kind : "record");
-        else
-            items.push_back(name);
-    }
-    std::sort(items.begin(), items.end());
-    std::string text;
-    for (const std::string& item : items)
-        text += (text.empty() ? "" : " | ") + item;
-    return text;
-}
 
 std::wstring Variable(const wchar_t* name)
 {
@@ -104,7 +77,8 @@ protected:
         const ScopedEnv staged("TALVERO_TEST_SWAP_STAGED", Core::WideToUtf8(staged_));
         wchar_t self[MAX_PATH] = {};
         ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-        std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowsSwapChild.*";
+        std::wstring commandLine =
+            L"\"" + std::wstring(self) + L"\" --gtest_also_run_disabled_tests --gtest_filter=WindowsSwapChild.*";
         // Its own test output goes nowhere.
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         const HANDLE nowhere = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
@@ -134,11 +108,11 @@ protected:
 };
 
 // The child's part of StopAt: the swap it is given, ended just before the step.
-TEST(WindowsSwapChild, RunsTheSwapItIsGiven)
+// Disabled: only the child runs it, asked by name.
+TEST(WindowsSwapChild, DISABLED_RunsTheSwapItIsGiven)
 {
     const std::wstring swap = Variable(L"TALVERO_TEST_SWAP");
-    if (swap.empty())
-        GTEST_SKIP() << "WindowsSwap's tests run it in a process of its own";
+    ASSERT_FALSE(swap.empty()) << "WindowsSwap's tests run it in a process of its own, with its swap";
     const std::string stop = Core::WideToUtf8(fs::path(Variable(L"TALVERO_TEST_SWAP_STOP")));
     const fs::path folder(Variable(L"TALVERO_TEST_SWAP_FOLDER"));
     const fs::path staged(Variable(L"TALVERO_TEST_SWAP_STAGED"));
@@ -176,7 +150,7 @@ TEST_F(WindowsSwap, ALoadedInstalledCopyIsRenamedAside)
             install ? InstallStagedCopy(addOns_, staged_, UpdateCheck::FileSha256Hex(staged_), "1.2.0.0")
                     : SwapAtQuit(addOns_, "1.2.0.0", "1.1.0.0");
         EXPECT_EQ(reason, "");
-        EXPECT_EQ(Listing(addOns_),
+        EXPECT_EQ(AddOnsListing(addOns_),
                   install ? "apx 1.3.0.0 | retired 1.1.0.0 | retired 1.2.0.0" : "apx 1.1.0.0 | retired 1.2.0.0");
         EXPECT_NE(::GetProcAddress(module, "GetExportedFuncAddrs"), nullptr);
         std::error_code ec;
@@ -193,7 +167,7 @@ TEST_F(WindowsSwap, AnInstalledCopyHeldWithoutShareDeleteIsLeftAsItWas)
     for (const bool install : {true, false}) {
         SCOPED_TRACE(install ? "install" : "Go Back");
         Reset();
-        const std::string before = Listing(addOns_);
+        const std::string before = AddOnsListing(addOns_);
         const HANDLE holder = ::CreateFileW((addOns_ / "TALVERO-One.apx").c_str(), GENERIC_READ,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(holder, INVALID_HANDLE_VALUE);
@@ -202,10 +176,10 @@ TEST_F(WindowsSwap, AnInstalledCopyHeldWithoutShareDeleteIsLeftAsItWas)
                     : SwapAtQuit(addOns_, "1.2.0.0", "1.1.0.0");
         ::CloseHandle(holder);
         EXPECT_NE(reason, "");
-        EXPECT_EQ(Listing(addOns_), before);
+        EXPECT_EQ(AddOnsListing(addOns_), before);
         const SwapRepair repair = FinishInterruptedSwap(addOns_);
         EXPECT_EQ(repair.done + repair.problem, "");
-        EXPECT_EQ(Listing(addOns_), before);
+        EXPECT_EQ(AddOnsListing(addOns_), before);
     }
 }
 
@@ -220,14 +194,14 @@ TEST_F(WindowsSwap, EveryStopIsFinishedOrUndoneByTheNextRun)
         Reset();
         const HMODULE module = c.cannotReplace ? ::LoadLibraryW((addOns_ / "TALVERO-One.apx").c_str()) : nullptr;
         ASSERT_TRUE(StopAt(c.step, c.install));
-        EXPECT_EQ(Listing(addOns_), c.afterStop);
+        EXPECT_EQ(AddOnsListing(addOns_), c.afterStop);
         {
             const AddOnsFolderLock lock(addOns_, std::chrono::milliseconds(0));
             ASSERT_TRUE(lock.Held());
             const SwapRepair repair = FinishInterruptedSwap(addOns_);
             EXPECT_EQ(repair.problem, "");
         }
-        EXPECT_EQ(Listing(addOns_), c.afterNextRun);
+        EXPECT_EQ(AddOnsListing(addOns_), c.afterNextRun);
         if (module != nullptr)
             ::FreeLibrary(module);
     }
@@ -258,12 +232,12 @@ TEST_F(WindowsSwap, TheInstallersGoBackStoppedAtEachStepIsSettledByItsNextRun)
         Reset();
         const HMODULE module = c.loaded ? ::LoadLibraryW((addOns_ / "TALVERO-One.apx").c_str()) : nullptr;
         ASSERT_TRUE(StopRunAt(std::to_string(c.stopAfter), "installer"));
-        EXPECT_EQ(Listing(addOns_), c.afterStop);
+        EXPECT_EQ(AddOnsListing(addOns_), c.afterStop);
         Installer::InstallJob next = InstallerGoBack(addOns_, staged_.parent_path());
         Installer::RunInstallJob(next);
         EXPECT_EQ(next.error, "") << next.log;
         EXPECT_EQ(next.targets[0].message, "") << next.log;
-        EXPECT_EQ(Listing(addOns_), "apx 1.1.0.0 | retired 1.2.0.0") << next.log;
+        EXPECT_EQ(AddOnsListing(addOns_), "apx 1.1.0.0 | retired 1.2.0.0") << next.log;
         if (!c.settled.empty())
             EXPECT_NE(next.log.find(c.settled), std::string::npos) << next.log;
         if (module != nullptr)
@@ -283,7 +257,7 @@ TEST_F(WindowsSwap, TheInstallersGoBackWorksInFoldersBeyondTheCodePage)
     Installer::RunInstallJob(job);
     EXPECT_EQ(job.error, "") << job.log;
     EXPECT_EQ(job.targets[0].message, "") << job.log;
-    EXPECT_EQ(Listing(folder), "apx 1.1.0.0 | retired 1.2.0.0") << job.log;
+    EXPECT_EQ(AddOnsListing(folder), "apx 1.1.0.0 | retired 1.2.0.0") << job.log;
 }
 
 } // namespace
