@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/Memory.hpp"
@@ -497,7 +498,27 @@ std::uint64_t SweepDistanceKey(std::int64_t x, std::int64_t y, const SweepSeeds&
     return std::bit_cast<std::uint64_t>(dx * dx + dy * dy);
 }
 
-SweepMemory::SweepMemory(std::size_t points) : first(12 * points + 16), second(12 * points + 16) {}
+namespace {
+std::size_t BlockBytes(std::size_t points)
+{
+    return 12 * points + 16; // a multiple of 4, so the second block stays aligned in lent storage
+}
+} // namespace
+
+SweepMemory::SweepMemory(std::size_t points) : first(BlockBytes(points)), second(BlockBytes(points)) {}
+
+SweepMemory::SweepMemory(std::size_t points, std::span<std::byte> lent)
+    : first(lent.data(), BlockBytes(points)), second(lent.data() + BlockBytes(points), BlockBytes(points))
+{
+    if (lent.size() < BytesFor(points)) {
+        throw std::length_error("working memory too small");
+    }
+}
+
+std::size_t SweepMemory::BytesFor(std::size_t points)
+{
+    return 2 * BlockBytes(points);
+}
 
 std::span<KeyIndex> SortBySweepDistance(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
                                         const SweepSeeds& seeds, SweepMemory& memory)
