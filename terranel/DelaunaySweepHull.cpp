@@ -386,7 +386,7 @@ void Sweep::Run(SweepHull& out)
         hullNext_[Ix(e)] = i;
         hullPrev_[Ix(next)] = i;
         hullNext_[Ix(i)] = next;
-        hullHash_[Ix(HullHashKey(i))] = i;
+        hullHash_[Ix(key)] = i; // the key the search began with
         hullHash_[Ix(HullHashKey(e))] = e;
     }
 
