@@ -11,9 +11,11 @@
 // Every run also reports the peak heap bytes per point allocated during one
 // triangulation (a counting operator new) and the first call (the computation
 // once in a fresh process of this program: processor and wall time), and at
-// the end a table of times and ratios to CGAL, warm and first. Each benchmark runs three times and the table takes the
-// fastest of the three, for ours and CGAL's alike: on a shared machine single
-// runs of a second or so vary by a quarter.
+// the end a table of times and ratios to CGAL, warm and first, in wall time
+// and in processor time (on a loaded machine the wall time says more about
+// the other processes than about the computation). Each benchmark runs three
+// times and the table takes the fastest of the three, for ours and CGAL's
+// alike: on a shared machine single runs of a second or so vary by a quarter.
 //
 // Pages: by default the program runs with large pages switched off for its own
 // process (PR_SET_THP_DISABLE), as the add-on runs for a normal user on the
@@ -194,6 +196,7 @@ const Survey& SurveyFor(Kind kind, std::size_t n)
 
 struct Row {
     double seconds = 0.0;
+    double cpuSeconds = 0.0; // the benchmark thread's processor time, page faults included
     double bytesPerPoint = 0.0;
     double faultsPerPoint = 0.0;
     std::array<double, HardwareCounters::kCount> hardwarePerPoint{-1.0, -1.0, -1.0, -1.0};
@@ -476,10 +479,11 @@ public:
             int kind = 0;
             long long n = 0;
             if (std::sscanf(full.c_str() + family.size(), "/%d/%lld", &kind, &n) == 2) {
-                double& seconds =
-                    Results()[Key(it->second, static_cast<Kind>(kind), static_cast<std::size_t>(n))].seconds;
+                Row& row = Results()[Key(it->second, static_cast<Kind>(kind), static_cast<std::size_t>(n))];
                 const double now = run.GetAdjustedRealTime() / 1000.0;
-                seconds = seconds > 0.0 ? std::min(seconds, now) : now;
+                row.seconds = row.seconds > 0.0 ? std::min(row.seconds, now) : now;
+                const double cpu = run.GetAdjustedCPUTime() / 1000.0;
+                row.cpuSeconds = row.cpuSeconds > 0.0 ? std::min(row.cpuSeconds, cpu) : cpu;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -581,8 +585,8 @@ void PrintTable(const char* pages, const char* memory)
         return it == rows.end() ? Row{} : it->second;
     };
     std::printf("\npages: %s\nmemory: %s\n", pages, memory);
-    std::printf("%-22s %8s | %-18s %10s %8s %10s %8s %8s %8s |", "survey", "points", "what", "time ms", "ratio",
-                "first ms", "ratio", "B/point", "flt/pt");
+    std::printf("%-22s %8s | %-18s %10s %8s %10s %8s %10s %8s %10s %8s %8s %8s |", "survey", "points", "what",
+                "time ms", "ratio", "cpu ms", "ratio", "first ms", "ratio", "first cpu", "ratio", "B/point", "flt/pt");
     for (const char* name : HardwareCounters::kNames) {
         std::printf(" %9.9s", name);
     }
@@ -604,13 +608,17 @@ void PrintTable(const char* pages, const char* memory)
                 if (r.seconds <= 0.0) {
                     continue;
                 }
+                const auto ratio = [](double a, double b) { return b > 0.0 ? a / b : 0.0; };
                 const double first = r.first.wallSeconds;
                 const double firstRef = ref.first.wallSeconds;
-                std::printf("%-22s %8zu | %-18s %10.2f %8.2f %10.2f %8.2f %8.1f %8.3f |%s             | %s\n",
-                            kKindNames[kind], n, what, r.seconds * 1000.0,
-                            ref.seconds > 0.0 ? r.seconds / ref.seconds : 0.0, first * 1000.0,
-                            firstRef > 0.0 ? first / firstRef : 0.0, r.bytesPerPoint, r.faultsPerPoint,
-                            HardwareText(r).c_str(), reference);
+                const double firstCpu = r.first.cpuSeconds;
+                const double firstCpuRef = ref.first.cpuSeconds;
+                std::printf("%-22s %8zu | %-18s %10.2f %8.2f %10.2f %8.2f %10.2f %8.2f %10.2f %8.2f %8.1f %8.3f |%s "
+                            "            | %s\n",
+                            kKindNames[kind], n, what, r.seconds * 1000.0, ratio(r.seconds, ref.seconds),
+                            r.cpuSeconds * 1000.0, ratio(r.cpuSeconds, ref.cpuSeconds), first * 1000.0,
+                            ratio(first, firstRef), firstCpu * 1000.0, ratio(firstCpu, firstCpuRef), r.bytesPerPoint,
+                            r.faultsPerPoint, HardwareText(r).c_str(), reference);
             }
         }
     }

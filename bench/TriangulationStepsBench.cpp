@@ -1,7 +1,8 @@
 // Where the milliseconds of one triangulation of 1e6 points go, step by step,
 // beside what the machine can't go below:
 //   - seeds: the seed triangle and the centre (three passes over the points);
-//   - memory: the sweep's two working blocks taken and committed (24 bytes a point);
+//   - memory: the sweep's two working blocks taken and committed (24 bytes a
+//     point; the whole triangulation lays them in its point list's storage);
 //   - sort: every point's distance key and the radix sort of the keys;
 //   - order: the insertion order and the points copied into it;
 //   - sweep: the insertions with their flips (the triangle lists are taken and
@@ -168,7 +169,8 @@ void BM_TriangulationSteps(benchmark::State& state)
             state.SkipWithError("triangulation not ok");
             return;
         }
-        bytes = t.points.size() * (sizeof(TRN::MeshPoint) + 2 * sizeof(std::int64_t) + 24) +
+        // The sweep's working blocks lie in the point list's storage before its points are written.
+        bytes = t.points.size() * (sizeof(TRN::MeshPoint) + 2 * sizeof(std::int64_t)) +
                 t.triangles.size() * (2 * sizeof(std::int32_t) + 2) + t.crossesConstraint.size();
         SweepSteps(s, fastest, counts);
     }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/Memory.hpp"
@@ -98,18 +99,21 @@ private:
         }
     }
 
-    // Appends a triangle (the arrays hold their full capacity from the start,
-    // so nothing moves) and links its twins back.
+    // Writes the next triangle (the arrays hold every triangle there can be
+    // from the start, and are cut to the used length at the end) and links
+    // its twins back.
     std::int32_t AddTriangle(std::int32_t i0, std::int32_t i1, std::int32_t i2, std::int32_t a, std::int32_t b,
                              std::int32_t c)
     {
         const std::int32_t t = used_;
-        tri_.push_back(i0);
-        tri_.push_back(i1);
-        tri_.push_back(i2);
-        he_.push_back(a);
-        he_.push_back(b);
-        he_.push_back(c);
+        std::int32_t* const tri = tri_.data() + t;
+        std::int32_t* const he = he_.data() + t;
+        tri[0] = i0;
+        tri[1] = i1;
+        tri[2] = i2;
+        he[0] = a;
+        he[1] = b;
+        he[2] = c;
         if (a != -1) {
             he_[Ix(a)] = t;
         }
@@ -226,6 +230,7 @@ std::int32_t Sweep::Legalize(std::int32_t a)
     std::int32_t* const he = he_.data();
     const GridPoint* const pts = pts_;
     Pending* stack = stack_.data();
+    std::size_t room = stack_.size(); // kept here: the stack's own size would be worked out at every flip
     std::size_t depth = 0;
     std::int64_t flips = 0; // every flip leaves one edge on the stack
     std::int64_t kept = 0;  // tests that found the edge legal
@@ -267,9 +272,10 @@ std::int32_t Sweep::Legalize(std::int32_t a)
             }
             he[Ix(ar)] = bl;
             he[Ix(bl)] = ar;
-            if (depth == stack_.size()) {
+            if (depth == room) {
                 stack_.resize(2 * depth + 64);
                 stack = stack_.data();
+                room = stack_.size();
             }
             const std::int32_t cb = Corner(b);
             stack[depth++] = {Next(b, cb), cb == 2 ? 0 : cb + 1};
@@ -298,8 +304,13 @@ void Sweep::Run(SweepHull& out)
     out = SweepHull{};
     const std::size_t n = n_;
     const std::size_t maxTriangles = 2 * n - 5;
+    // Filled from start to end once, as the lists' first values say (no
+    // vertex, no twin): their pages are first touched in one sequential pass
+    // each, and each triangle is then written without a check for room.
     Platform::ReserveLarge(tri_, 3 * maxTriangles);
     Platform::ReserveLarge(he_, tri_.capacity());
+    tri_.assign(3 * maxTriangles, 0);
+    he_.assign(3 * maxTriangles, -1);
     hashSize_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(n)))));
     hullHash_.assign(static_cast<std::size_t>(hashSize_), -1);
 
@@ -385,7 +396,7 @@ void Sweep::Run(SweepHull& out)
         hullNext_[Ix(e)] = i;
         hullPrev_[Ix(next)] = i;
         hullNext_[Ix(i)] = next;
-        hullHash_[Ix(HullHashKey(i))] = i;
+        hullHash_[Ix(key)] = i; // the key the search began with
         hullHash_[Ix(HullHashKey(e))] = e;
     }
 
@@ -497,7 +508,27 @@ std::uint64_t SweepDistanceKey(std::int64_t x, std::int64_t y, const SweepSeeds&
     return std::bit_cast<std::uint64_t>(dx * dx + dy * dy);
 }
 
-SweepMemory::SweepMemory(std::size_t points) : first(12 * points + 16), second(12 * points + 16) {}
+namespace {
+std::size_t BlockBytes(std::size_t points)
+{
+    return 12 * points + 16; // a multiple of 4, so the second block stays aligned in lent storage
+}
+} // namespace
+
+SweepMemory::SweepMemory(std::size_t points) : first(BlockBytes(points)), second(BlockBytes(points)) {}
+
+SweepMemory::SweepMemory(std::size_t points, std::span<std::byte> lent)
+    : first(lent.data(), BlockBytes(points)), second(lent.data() + BlockBytes(points), BlockBytes(points))
+{
+    if (lent.size() < BytesFor(points)) {
+        throw std::length_error("working memory too small");
+    }
+}
+
+std::size_t SweepMemory::BytesFor(std::size_t points)
+{
+    return 2 * BlockBytes(points);
+}
 
 std::span<KeyIndex> SortBySweepDistance(const std::vector<std::int64_t>& x, const std::vector<std::int64_t>& y,
                                         const SweepSeeds& seeds, SweepMemory& memory)

@@ -48,6 +48,9 @@ std::uint64_t SweepDistanceKey(std::int64_t x, std::int64_t y, const SweepSeeds&
 // once the distance order is done with.
 struct SweepMemory {
     explicit SweepMemory(std::size_t points);
+    // The two blocks in `lent`, which holds at least BytesFor(points).
+    SweepMemory(std::size_t points, std::span<std::byte> lent);
+    static std::size_t BytesFor(std::size_t points);
     WorkingBlock first;
     WorkingBlock second;
 };

@@ -158,18 +158,49 @@ void CollectDistinct(const PreparedSurvey& prepared, std::size_t count, std::vec
     }
 }
 
+// The offered points by their number: the level lines' in order, then the
+// single points.
+class OfferedPoints {
+public:
+    explicit OfferedPoints(const PreparedSurvey& prepared) : prepared_(prepared)
+    {
+        starts_.reserve(prepared.levelLines.size() + 1);
+        std::size_t count = 0;
+        for (const auto& line : prepared.levelLines) {
+            starts_.push_back(count);
+            count += line.size();
+        }
+        starts_.push_back(count);
+    }
+
+    const MeshPoint& At(std::size_t i) const
+    {
+        if (i >= starts_.back()) {
+            return prepared_.singlePoints[i - starts_.back()];
+        }
+        const auto line =
+            static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin()) - 1;
+        return prepared_.levelLines[line][i - starts_[line]];
+    }
+
+private:
+    const PreparedSurvey& prepared_;
+    std::vector<std::size_t> starts_; // the first number of each level line, then the count of their points
+};
+
 // Points at one grid position lie at one distance from the sweep's centre, so
 // they are neighbours in the distance order. Finds them there: a position
 // offered again with the same coordinates is merged into its first occurrence
-// (the points, x and y are compacted, `vertexOf` maps every offered point to
-// its vertex, and `byDistance` keeps the first occurrences, by vertex); two
-// different positions on one millimetre give false. With nothing repeated,
-// every list stays as it is and `vertexOf` stays empty.
-bool MergeRepeats(Triangulation& t, std::span<KeyIndex>& byDistance, SweepSeeds& seeds,
+// (x and y are compacted, `vertexOf` maps every offered point to its vertex,
+// and `byDistance` keeps the first occurrences, by vertex); two different
+// positions on one millimetre give false. With nothing repeated, every list
+// stays as it is and `vertexOf` stays empty.
+bool MergeRepeats(const PreparedSurvey& prepared, Triangulation& t, std::span<KeyIndex>& byDistance, SweepSeeds& seeds,
                   std::vector<std::int32_t>& vertexOf)
 {
     std::vector<std::pair<std::int32_t, std::int32_t>> repeats; // (offered point, its first occurrence)
     std::vector<std::int32_t> group;
+    std::optional<OfferedPoints> offered;
     const std::size_t m = byDistance.size();
     for (std::size_t a = 0; a < m;) {
         std::size_t b = a + 1;
@@ -190,8 +221,11 @@ bool MergeRepeats(Triangulation& t, std::span<KeyIndex>& byDistance, SweepSeeds&
                 std::size_t l = k + 1;
                 for (; l < group.size() && t.x[Ix(group[l])] == t.x[Ix(first)] && t.y[Ix(group[l])] == t.y[Ix(first)];
                      ++l) {
-                    const MeshPoint& p = t.points[Ix(first)];
-                    const MeshPoint& q = t.points[Ix(group[l])];
+                    if (!offered) {
+                        offered.emplace(prepared); // seldom needed: made when it is
+                    }
+                    const MeshPoint& p = offered->At(Ix(first));
+                    const MeshPoint& q = offered->At(Ix(group[l]));
                     if (p.x != q.x || p.y != q.y) {
                         return false;
                     }
@@ -218,12 +252,10 @@ bool MergeRepeats(Triangulation& t, std::span<KeyIndex>& byDistance, SweepSeeds&
             continue;
         }
         vertexOf[i] = static_cast<std::int32_t>(n);
-        t.points[n] = t.points[i];
         t.x[n] = t.x[i];
         t.y[n] = t.y[i];
         ++n;
     }
-    t.points.resize(n);
     t.x.resize(n);
     t.y.resize(n);
     std::size_t kept = 0;
@@ -336,9 +368,12 @@ struct MeshBuild {
     std::optional<ConstraintInserter> inserter;                // forces the ridges, then finds the segments' edges
 };
 
-// The offered points, the level lines' in order, then the single points,
-// with their grid positions. Repeated positions are merged further down.
-// False when no point is offered.
+// The grid positions of the offered points, the level lines' in order, then
+// the single points. Repeated positions are merged further down. The point
+// list gets room for the points and lends it to the sort and the sweep as
+// their working memory; the points themselves are written once those are
+// done (WritePoints), so no other fresh memory is touched for them. False
+// when no point is offered.
 bool PlaceOnGrid(const PreparedSurvey& prepared, Triangulation& t, MeshBuild& b)
 {
     std::size_t levelPoints = 0;
@@ -357,7 +392,8 @@ bool PlaceOnGrid(const PreparedSurvey& prepared, Triangulation& t, MeshBuild& b)
     const double y0 = first->y;
     b.x0 = x0;
     b.y0 = y0;
-    Platform::ReserveLarge(t.points, m);
+    Platform::ReserveLarge(t.points,
+                           std::max(m, (SweepMemory::BytesFor(m) + sizeof(MeshPoint) - 1) / sizeof(MeshPoint)));
     Platform::ReserveLarge(t.x, m);
     Platform::ReserveLarge(t.y, m);
     bool onGrid = true;
@@ -367,7 +403,6 @@ bool PlaceOnGrid(const PreparedSurvey& prepared, Triangulation& t, MeshBuild& b)
         std::int64_t gx = 0;
         std::int64_t gy = 0;
         onGrid = ToGrid(p.x, x0, gx) && ToGrid(p.y, y0, gy) && onGrid;
-        t.points.push_back(p);
         t.x.push_back(gx);
         t.y.push_back(gy);
     };
@@ -383,17 +418,48 @@ bool PlaceOnGrid(const PreparedSurvey& prepared, Triangulation& t, MeshBuild& b)
     return true;
 }
 
+// The storage of the point list, not yet filled, as the sweep's working memory.
+std::span<std::byte> LentByPoints(std::vector<MeshPoint>& points)
+{
+    return {reinterpret_cast<std::byte*>(points.data()), points.capacity() * sizeof(MeshPoint)};
+}
+
+// The distinct positions, first seen first: every offered point whose
+// vertex is a new one (all of them when nothing repeats).
+void WritePoints(const PreparedSurvey& prepared, const std::vector<std::int32_t>& vertexOf,
+                 std::vector<MeshPoint>& points)
+{
+    points.clear();
+    if (vertexOf.empty()) {
+        for (const auto& line : prepared.levelLines) {
+            points.insert(points.end(), line.begin(), line.end());
+        }
+        points.insert(points.end(), prepared.singlePoints.begin(), prepared.singlePoints.end());
+        return;
+    }
+    std::size_t i = 0;
+    const auto offer = [&](const MeshPoint& p) {
+        if (Ix(vertexOf[i++]) == points.size()) {
+            points.push_back(p);
+        }
+    };
+    for (const auto& line : prepared.levelLines) {
+        std::for_each(line.begin(), line.end(), offer);
+    }
+    std::for_each(prepared.singlePoints.begin(), prepared.singlePoints.end(), offer);
+}
+
 // The sweep's seeds and order over every offered point; a repeated position
 // never changes them. False when anything ends the build: a position off the
 // grid, fewer than 3 positions, all on one line, two positions on one
 // millimetre.
-bool OrderForSweep(Triangulation& t, MeshBuild& b)
+bool OrderForSweep(const PreparedSurvey& prepared, Triangulation& t, MeshBuild& b)
 {
     bool buildable = b.onGrid && b.offered >= 3 && ChooseSweepSeeds(t.x, t.y, b.seeds);
     if (buildable) {
-        b.memory.emplace(b.offered);
+        b.memory.emplace(b.offered, LentByPoints(t.points));
         b.byDistance = SortBySweepDistance(t.x, t.y, b.seeds, *b.memory);
-        buildable = MergeRepeats(t, b.byDistance, b.seeds, b.vertexOf) && t.points.size() <= kMaxSweepPoints;
+        buildable = MergeRepeats(prepared, t, b.byDistance, b.seeds, b.vertexOf) && t.x.size() <= kMaxSweepPoints;
     }
     return buildable;
 }
@@ -405,6 +471,7 @@ void KeepOnlyDistinctPositions(const PreparedSurvey& prepared, Triangulation& t,
     b.memory.reset();
     Release(t.x);
     Release(t.y);
+    Release(b.vertexOf);
     CollectDistinct(prepared, b.offered, t.points);
 }
 
@@ -451,7 +518,6 @@ void CollectSegments(const PreparedSurvey& prepared, const Triangulation& t, Mes
             linePairs.emplace_back(lookUp(line[k - 1]), lookUp(line[k]));
         }
     }
-    Release(b.vertexOf);
 }
 
 // The sweep, in its own vertex numbering (insertion order), whose
@@ -475,7 +541,7 @@ void NumberSegmentsForSweep(const Triangulation& t, MeshBuild& b)
 {
     KeySet& segmentKeys = b.segmentKeys;
     if (!b.ridgePairs.empty() || !b.linePairs.empty()) {
-        const std::size_t n = t.points.size();
+        const std::size_t n = t.x.size();
         std::int32_t* const localOf = b.memory->first.Place<std::int32_t>(0, n); // the sweep's hull links are done with
         for (std::size_t k = 0; k < n; ++k) {
             localOf[Ix(b.order[k])] = static_cast<std::int32_t>(k);
@@ -638,7 +704,7 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared)
     if (!PlaceOnGrid(prepared, t, b)) {
         return t;
     }
-    if (!OrderForSweep(t, b)) {
+    if (!OrderForSweep(prepared, t, b)) {
         KeepOnlyDistinctPositions(prepared, t, b);
         return t;
     }
@@ -648,6 +714,11 @@ Triangulation MeshTriangulation(const PreparedSurvey& prepared)
     ForceRidges(t, b);
     MarkSegmentEdges(t, b);
     MeasureEdgesAndNumberBack(t, b);
+    b.order = {};
+    b.pts = {};
+    b.memory.reset();
+    WritePoints(prepared, b.vertexOf, t.points);
+    Release(b.vertexOf);
     MarkFailedSegments(t, t.x, t.y, b.failed);
     // Every point that was not skipped has a triangle (a flip never takes a vertex's last one).
     t.ok = b.skipped == 0;

@@ -79,18 +79,25 @@ TEST(Triangulation, SpacingOfALargeSurveyIsTheExactMedian)
 
 TEST(Triangulation, DistinctPositionsKeepTheFirstOccurrence)
 {
-    const std::vector<std::vector<MeshPoint>> ridge = {{{5, 5, 7.5, 2}, {5, 5, 9.0, 4}, {6, 0, 1.0, 2}}};
+    // The second ridge line starts where the first ends.
+    const std::vector<std::vector<MeshPoint>> ridge = {{{5, 5, 7.5, 2}, {5, 5, 9.0, 4}, {6, 0, 1.0, 2}},
+                                                       {{6, 0, 5.0, 3}, {7, 1, 0.5, 3}}};
     const TRN::Triangulation t =
         MeshTriangulation(SurveyOf({{0, 0, 1.0, 0}, {5, 5, 3.0, 1}, {-0.0, 0.0, 2.0, 1}, {0, 4, 0.0, 0}}, ridge));
     ASSERT_TRUE(t.ok);
-    ASSERT_EQ(t.points.size(), 4u);
+    ASSERT_EQ(t.points.size(), 5u);
     EXPECT_DOUBLE_EQ(t.points[0].z, 7.5);
     EXPECT_EQ(t.points[0].tag, 2);
     EXPECT_EQ(t.points[1].x, 6.0);
-    EXPECT_EQ(t.points[2].x, 0.0);
-    EXPECT_EQ(t.points[3].y, 4.0);
+    EXPECT_DOUBLE_EQ(t.points[1].z, 1.0);
+    EXPECT_EQ(t.points[2].x, 7.0);
+    EXPECT_EQ(t.points[2].tag, 3);
+    EXPECT_EQ(t.points[3].x, 0.0);
+    EXPECT_EQ(t.points[4].y, 4.0);
     EXPECT_EQ(t.x[1], 1000);
     EXPECT_EQ(t.y[1], -5000);
+    EXPECT_EQ(t.x.size(), 5u);
+    EXPECT_EQ(t.ridgeSegments, 2); // the repeated point joins the two lines
 }
 
 struct RefusedCase {
