@@ -136,10 +136,9 @@ bool GenerateJob::Prepare(WorkTree& tree, std::uint64_t templateIndex, const Pac
             continue;
         const fs::path from = fs::path(templ.packageFolder) / fs::path(part);
         const fs::path to = fs::path(tree.packageFolder) / fs::path(part);
-        if (fs::exists(fs::symlink_status(from, ec)))
-            fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-        else
-            fs::remove(to, ec);
+        fs::remove(to, ec);
+        if (!ec && fs::exists(fs::symlink_status(from, ec)))
+            fs::copy_file(from, to, ec);
         if (ec) {
             tree.templateIndex = UINT64_MAX; // copied afresh for the next document
             error = "Couldn't copy " + QuoteFileName(templ.sourcePath) + " (" + SystemMessage(ec) + ").";

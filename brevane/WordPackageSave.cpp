@@ -234,6 +234,9 @@ bool WriteEdits(const std::string& packageFolder, const PackageEdits& edits, Sav
     for (const auto& [name, text] : edits.changed) {
         const fs::path file = fs::path(packageFolder) / fs::path(name);
         fs::create_directories(file.parent_path(), ec);
+        // A new file rather than the old one cut short: the file system then
+        // has no old blocks to free and no cut-short file to write out at once.
+        fs::remove(file, ec);
         if (!WriteWholeFile(file.string(), text)) {
             result.error = "Couldn't write the temporary copy of " + name + ".";
             return false;
