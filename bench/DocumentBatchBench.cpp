@@ -9,13 +9,15 @@
 // independent of the number of documents (the rows give this process's peak
 // after 25 and after 100 documents). Each batch row gives the time per
 // document too. The per-document rows time the costs one document pays: the
-// fill of its parts, its copy of the template, the zip, the start of one
-// PowerShell process, and for Re-sync the open of the document (its checks
-// and its unpacking). The first batch of a fresh process is timed beside
-// them (processor time: this process and the PowerShell processes).
+// fill of its parts (from the template's texts in memory), their writing into
+// a working tree, its share of a group's pack (one PowerShell run for 32
+// documents), beside a zip of its own and the start of one PowerShell
+// process; for Re-sync the open of the document (its checks and its
+// unpacking). The first batch of a fresh process is timed beside them
+// (processor time: this process and the PowerShell processes).
 #include <benchmark/benchmark.h>
 
-#include "bench/FirstCallTable.hpp"
+#include "bench/FirstCall.hpp"
 #include "brevane/BatchCommands.hpp"
 #include "brevane/PowerShellRunner.hpp"
 #include "brevane/WordPackage.hpp"
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -180,40 +183,80 @@ void BM_ResyncBatch(benchmark::State& state)
 }
 BENCHMARK(BM_ResyncBatch)->Arg(25)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// One document: the fill of its parts (on a fresh copy of the template).
+std::vector<BRV::FieldValue> BenchValues()
+{
+    std::vector<BRV::FieldValue> values;
+    for (int k = 0; k < kFields; ++k)
+        values.push_back({FieldName(k), "Value " + std::to_string(k)});
+    return values;
+}
+
+// One document: the fill of its parts, from the template's texts read once.
 void BM_PerDocumentFill(benchmark::State& state)
 {
     BRV::DocxPackage templ;
     templ.Open(TheScene().templatePath, BRV::PackageMode::Template);
-    std::vector<BRV::FieldValue> values;
-    for (int k = 0; k < kFields; ++k)
-        values.push_back({FieldName(k), "Value " + std::to_string(k)});
+    const BRV::PackageTexts texts = BRV::ReadPackageTexts(templ.packageFolder);
+    const std::vector<BRV::FieldValue> values = BenchValues();
     for (auto _ : state) {
-        state.PauseTiming();
-        BRV::DocxPackage copy;
-        copy.OpenCopyOf(templ);
-        state.ResumeTiming();
         BRV::FillStats stats;
-        const BRV::PackageEdits edits = BRV::EditPackageParts(copy.packageFolder, BRV::PackageMode::Template, values,
+        const BRV::PackageEdits edits = BRV::EditPackageTexts(texts, BRV::PackageMode::Template, values,
                                                               {"Project 0", "P-0", "Report.dotx", "v"}, stats);
         benchmark::DoNotOptimize(edits.changed.size());
     }
 }
 BENCHMARK(BM_PerDocumentFill)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One document: its own copy of the opened template (a temporary folder and
-// the unpacked tree copied into it), removed again when it is closed.
-void BM_PerDocumentCopy(benchmark::State& state)
+// One document: its filled parts written into a working tree that the
+// document before it used (each part a new file).
+void BM_PerDocumentTreeWrite(benchmark::State& state)
 {
     BRV::DocxPackage templ;
     templ.Open(TheScene().templatePath, BRV::PackageMode::Template);
+    BRV::DocxPackage tree;
+    tree.OpenCopyOf(templ);
+    BRV::FillStats stats;
+    const BRV::PackageEdits edits =
+        BRV::EditPackageTexts(BRV::ReadPackageTexts(templ.packageFolder), BRV::PackageMode::Template, BenchValues(),
+                              {"Project 0", "P-0", "Report.dotx", "v"}, stats);
     for (auto _ : state) {
-        BRV::DocxPackage copy;
-        if (!copy.OpenCopyOf(templ))
-            state.SkipWithError("copy failed");
+        BRV::SaveResult result;
+        if (!BRV::WriteEdits(tree.packageFolder, edits, result))
+            state.SkipWithError("write failed");
     }
 }
-BENCHMARK(BM_PerDocumentCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PerDocumentTreeWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One document's share of a group's pack: 32 trees packed by one PowerShell
+// run (its start included), the time divided by 32.
+void BM_PerDocumentGroupPack(benchmark::State& state)
+{
+    constexpr int kGroup = 32;
+    BRV::DocxPackage templ;
+    templ.Open(TheScene().templatePath, BRV::PackageMode::Template);
+    std::vector<std::unique_ptr<BRV::DocxPackage>> trees;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (int i = 0; i < kGroup; ++i) {
+        trees.push_back(std::make_unique<BRV::DocxPackage>());
+        trees.back()->OpenCopyOf(templ);
+        pairs.emplace_back(trees.back()->packageFolder, (fs::path(trees.back()->tempFolder) / "out.docx").string());
+    }
+    const std::string list = (fs::path(templ.tempFolder) / "pack-list.txt").string();
+    std::chrono::steady_clock::duration packs{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto& pair : pairs)
+            fs::remove(pair.second);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (!BRV::PackFoldersWithPowerShell(pairs, list, {}).ok())
+            state.SkipWithError("pack failed");
+        packs += std::chrono::steady_clock::now() - start;
+    }
+    state.counters["ms_per_doc"] =
+        std::chrono::duration<double, std::milli>(packs).count() / static_cast<double>(state.iterations()) / kGroup;
+}
+BENCHMARK(BM_PerDocumentGroupPack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One document: the zip of its tree through PowerShell.
 void BM_PerDocumentZip(benchmark::State& state)
@@ -288,43 +331,38 @@ BRV::ResyncSetup ResyncOf(int documents)
     return setup;
 }
 
-void RegisterFirstCalls()
+const FirstCall::Action kFirstGenerate("generate_100", [](const std::vector<std::string>&, FirstCall::Timer& timer) {
+    const BRV::GenerateSetup generate = GenerateFor(100, FreshFolder());
+    timer.Start();
+    const bool made = BRV::RunGenerateBatch(generate).made == 100;
+    timer.Stop();
+    fs::remove_all(generate.folder);
+    return made ? std::string() : std::string("not every document was made");
+});
+
+const FirstCall::Action kFirstResync("resync_100", [](const std::vector<std::string>&, FirstCall::Timer& timer) {
+    const BRV::ResyncSetup resync = ResyncOf(100);
+    timer.Start();
+    const bool made = BRV::RunResyncBatch(resync).made == 100;
+    timer.Stop();
+    return made ? std::string() : std::string("not every document was updated");
+});
+
+// The documents the Re-sync of a fresh process refreshes, made again before each.
+void MakeResyncFolder()
 {
-    static BRV::GenerateSetup generate;
-    BenchFirstCall::Register(
-        "generate_100",
-        [] {
-            generate = GenerateFor(100, FreshFolder());
-            return true;
-        },
-        [] {
-            const bool made = BRV::RunGenerateBatch(generate).made == 100;
-            fs::remove_all(generate.folder);
-            return made;
-        });
-    static BRV::ResyncSetup resync;
-    BenchFirstCall::Register(
-        "resync_100",
-        [] {
-            resync = ResyncOf(100);
-            return true;
-        },
-        [] { return BRV::RunResyncBatch(resync).made == 100; },
-        [] {
-            fs::remove_all(TheScene().root / "resync");
-            fs::create_directories(TheScene().root / "resync");
-            BRV::RunGenerateBatch(GenerateFor(100, "resync"));
-        });
+    fs::remove_all(TheScene().root / "resync");
+    fs::create_directories(TheScene().root / "resync");
+    BRV::RunGenerateBatch(GenerateFor(100, "resync"));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    RegisterFirstCalls();
-    if (const int code = BenchFirstCall::RunFirstCallChild(argc, argv); code >= 0)
+    if (const int code = FirstCall::RunIfAsked(argc, argv); code >= 0)
         return code;
-    const int firstCalls = BenchFirstCall::TakeRunsOption(argc, argv, 5);
+    const int firstCalls = FirstCall::TakeRunsOption(argc, argv, 5);
     const bool ownScene = std::getenv("TALVERO_DOCUMENT_BENCH_MADE") == nullptr;
     TheScene();
     ::setenv("TALVERO_DOCUMENT_BENCH_MADE", "1", 1);
@@ -333,8 +371,7 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (firstCalls > 0)
-        BenchFirstCall::ReportFirstCalls(firstCalls);
+    FirstCall::ReportTable({{"generate_100", {}, {}}, {"resync_100", {}, MakeResyncFolder}}, firstCalls);
     std::error_code ec;
     if (ownScene)
         fs::remove_all(TheScene().root, ec);

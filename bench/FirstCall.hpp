@@ -19,15 +19,23 @@
 //       return std::string(); // or why it failed
 //   });
 //   void BM_Open(benchmark::State& state) { ...warm runs...; FirstCall::Report(state, "open", {path}); }
+//
+// A program may instead print a table after its benchmarks: ReportTable runs
+// each action in several fresh processes and gives the fastest, median and
+// slowest wall and processor time (the process's own and that of the child
+// processes it waited for, such as the PowerShell runs of a document batch),
+// with the machine's load before and after.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -46,6 +54,7 @@ public:
     void Start()
     {
         faults_ = Faults();
+        childCpu_ = ChildCpu();
         cpu_ = Cpu();
         wall_ = std::chrono::steady_clock::now();
     }
@@ -53,12 +62,14 @@ public:
     {
         wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count();
         cpuSeconds = Cpu() - cpu_;
+        childCpuSeconds = ChildCpu() - childCpu_;
         faults = Faults() - faults_;
     }
 
     double cpuSeconds = 0.0;
     double wallSeconds = 0.0;
     long faults = 0;
+    double childCpuSeconds = 0.0; // of the child processes that ended and were waited for
 
 private:
     static double Cpu()
@@ -73,8 +84,18 @@ private:
         getrusage(RUSAGE_SELF, &usage);
         return usage.ru_minflt;
     }
+    static double ChildCpu()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        const auto seconds = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+        };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
 
     long faults_ = 0;
+    double childCpu_ = 0.0;
     double cpu_ = 0.0;
     std::chrono::steady_clock::time_point wall_;
 };
@@ -112,7 +133,8 @@ inline int RunIfAsked(int argc, char** argv)
         return 1;
     }
     // The one line the parent reads, on standard output.
-    std::printf("first-call %.9f %.9f %ld\n", timer.cpuSeconds, timer.wallSeconds, timer.faults);
+    std::printf("first-call %.9f %.9f %ld %.9f\n", timer.cpuSeconds, timer.wallSeconds, timer.faults,
+                timer.childCpuSeconds);
     std::fflush(stdout);
     return 0;
 }
@@ -121,7 +143,8 @@ struct Figures {
     double cpuSeconds = 0.0;
     double wallSeconds = 0.0;
     long faults = 0;
-    std::string error; // empty when the fresh process ran the action
+    std::string error;            // empty when the fresh process ran the action
+    double childCpuSeconds = 0.0; // that process's children's
 };
 
 // Runs the action in a fresh process of this program and reads its figures.
@@ -161,8 +184,8 @@ inline Figures Measure(const std::string& name, const std::vector<std::string>& 
         f.error = "the fresh process failed";
     } else {
         const std::size_t at = text.rfind("first-call ");
-        if (at == std::string::npos ||
-            std::sscanf(text.c_str() + at, "first-call %lf %lf %ld", &f.cpuSeconds, &f.wallSeconds, &f.faults) != 3) {
+        if (at == std::string::npos || std::sscanf(text.c_str() + at, "first-call %lf %lf %ld %lf", &f.cpuSeconds,
+                                                   &f.wallSeconds, &f.faults, &f.childCpuSeconds) < 3) {
             f.error = "the fresh process gave no figures";
         }
     }
@@ -180,6 +203,92 @@ inline void Report(benchmark::State& state, const std::string& name, const std::
     state.counters["first_cpu_ms"] = f.cpuSeconds * 1000.0;
     state.counters["first_wall_ms"] = f.wallSeconds * 1000.0;
     state.counters["first_faults"] = static_cast<double>(f.faults);
+}
+
+// The machine's load average over 1, 5 and 15 minutes, as /proc/loadavg says.
+inline std::string LoadAverage()
+{
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    double one = 0, five = 0, fifteen = 0;
+    const bool read = f != nullptr && std::fscanf(f, "%lf %lf %lf", &one, &five, &fifteen) == 3;
+    if (f != nullptr) {
+        std::fclose(f);
+    }
+    char text[64] = "?";
+    if (read) {
+        std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+    }
+    return text;
+}
+
+// The number of fresh processes per action: "--first-calls=N" taken out of
+// the arguments (0 leaves the first calls out), else `fallback`.
+inline int TakeRunsOption(int& argc, char** argv, int fallback)
+{
+    const std::string flag = "--first-calls=";
+    int runs = fallback;
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], flag.c_str(), flag.size()) == 0) {
+            runs = std::atoi(argv[i] + flag.size());
+        } else {
+            argv[out++] = argv[i];
+        }
+    }
+    argc = out;
+    return runs;
+}
+
+// One line of ReportTable: an action, its words, and what this process does
+// before each fresh process (may be empty).
+struct TableRow {
+    std::string name;
+    std::vector<std::string> words;
+    std::function<void()> prepare;
+};
+
+inline double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    if (v.empty()) {
+        return 0.0;
+    }
+    return v.size() % 2 != 0 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Each row's action in `runs` fresh processes; a table in milliseconds.
+inline void ReportTable(const std::vector<TableRow>& rows, int runs)
+{
+    if (rows.empty() || runs <= 0) {
+        return;
+    }
+    const std::string before = LoadAverage();
+    std::printf("\nFirst call in a fresh process, %d processes each (ms; cpu: this process and its children):\n", runs);
+    std::printf("%-28s %9s %9s %9s %9s %9s %9s\n", "action", "wall min", "median", "max", "cpu min", "median", "max");
+    for (const TableRow& row : rows) {
+        std::vector<double> wall, cpu;
+        for (int i = 0; i < runs; ++i) {
+            if (row.prepare) {
+                row.prepare();
+            }
+            const Figures f = Measure(row.name, row.words);
+            if (!f.error.empty()) {
+                std::printf("%-28s failed: %s\n", row.name.c_str(), f.error.c_str());
+                break;
+            }
+            wall.push_back(f.wallSeconds * 1e3);
+            cpu.push_back((f.cpuSeconds + f.childCpuSeconds) * 1e3);
+        }
+        if (wall.empty()) {
+            continue;
+        }
+        std::printf("%-28s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n", row.name.c_str(),
+                    *std::min_element(wall.begin(), wall.end()), Median(wall),
+                    *std::max_element(wall.begin(), wall.end()), *std::min_element(cpu.begin(), cpu.end()), Median(cpu),
+                    *std::max_element(cpu.begin(), cpu.end()));
+    }
+    std::printf("load average (1, 5, 15 min) before: %s, after: %s; %ld processors\n", before.c_str(),
+                LoadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
 }
 
 } // namespace FirstCall

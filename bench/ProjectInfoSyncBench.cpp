@@ -16,7 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Src/Wiring.hpp"
-#include "bench/FirstCallTable.hpp"
+#include "bench/FirstCall.hpp"
 #include "brevane/BrevaneModule.hpp"
 #include "brevane/BrevanePage.hpp"
 #include "brevane/ProjectInfoSync.hpp"
@@ -227,26 +227,24 @@ void BM_SyncStages(benchmark::State& state)
 BENCHMARK(BM_SyncStages)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The first click of a fresh process, the page shown before it.
-struct FirstClick {
-    BRV::BRVPage* page = nullptr;
-};
-FirstClick firstClick;
+const FirstCall::Action kFirstClick("sync_button_2000", [](const std::vector<std::string>&, FirstCall::Timer& timer) {
+    BRV::BRVPage* page = ShowBrevanePage(Workbook(2000, kProjects), ProjectWith(2000));
+    if (page == nullptr)
+        return std::string("no Brevane page");
+    timer.Start();
+    const bool synced = ClickSync(*page, 2000);
+    timer.Stop();
+    return synced ? std::string() : std::string("the click did not sync every field");
+});
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     setenv("LC_ALL", "en_US.UTF-8", 1);
-    BenchFirstCall::Register(
-        "sync_button_2000",
-        [] {
-            firstClick.page = ShowBrevanePage(Workbook(2000, kProjects), ProjectWith(2000));
-            return firstClick.page != nullptr;
-        },
-        [] { return ClickSync(*firstClick.page, 2000); });
-    if (const int code = BenchFirstCall::RunFirstCallChild(argc, argv); code >= 0)
+    if (const int code = FirstCall::RunIfAsked(argc, argv); code >= 0)
         return code; // the workbook stays for the next fresh process
-    const int firstCalls = BenchFirstCall::TakeRunsOption(argc, argv, 5);
+    const int firstCalls = FirstCall::TakeRunsOption(argc, argv, 5);
     const bool ownFolder = std::getenv("TALVERO_SYNC_BENCH_FOLDER") == nullptr;
     ::setenv("TALVERO_SYNC_BENCH_FOLDER", Folder().c_str(), 1);
     benchmark::Initialize(&argc, argv);
@@ -259,8 +257,7 @@ int main(int argc, char** argv)
     for (const auto& [fields, s] : stages)
         std::printf("%8d %10.1f %12.1f %10.1f %10.1f %10.1f\n", fields, s.read * 1e3, s.plan * 1e3, s.apply * 1e3,
                     s.report * 1e3, (s.read + s.plan + s.apply + s.report) * 1e3);
-    if (firstCalls > 0)
-        BenchFirstCall::ReportFirstCalls(firstCalls);
+    FirstCall::ReportTable({{"sync_button_2000", {}, {}}}, firstCalls);
     std::error_code ec;
     if (ownFolder)
         std::filesystem::remove_all(Folder(), ec);

@@ -7,8 +7,6 @@
 
 #include <filesystem>
 #include <map>
-#include <memory>
-#include <set>
 
 namespace fs = std::filesystem;
 
@@ -204,70 +202,6 @@ SaveResult SaveForProject(DocxPackage& package, const WorkbookProject& project, 
         result.backupPath = save.backupPath;
     }
     return save;
-}
-
-void GeneratePlannedDocuments(const GeneratePlanInput& input, const GeneratePlan& plan, const std::string& version,
-                              const BatchProgress& progress, BatchResults& results, const ChildLimits& limits)
-{
-    const std::uint64_t total = static_cast<std::uint64_t>(CountDocumentsToMake(plan));
-    std::uint64_t done = 0;
-    std::map<std::uint64_t, std::unique_ptr<DocxPackage>> opened;
-    std::map<std::uint64_t, std::string> failed;
-    std::set<std::string> cleared; // folders rid of what stopped runs left there
-    RemoveLeftoverTempFolders();
-    for (const PlanItem& item : plan.items) {
-        DocumentResult result;
-        result.name = item.relativeName;
-        result.path = item.target;
-        if (item.state == PlanItemState::SkipExisting || item.state == PlanItemState::SkipOpenInWord ||
-            item.state == PlanItemState::SkipNoFreeNumber) {
-            result.outcome = DocumentOutcome::Skipped;
-            result.reason = item.state == PlanItemState::SkipExisting ? "already exists"
-                            : item.state == PlanItemState::SkipOpenInWord
-                                ? "already exists and is open in Word"
-                                : "already exists and no numbered name is free";
-            results.results.push_back(std::move(result));
-            continue;
-        }
-        if (results.stopped || (progress && !progress(done, total, Core::FileNameOfPath(item.target)))) {
-            results.stopped = true;
-            result.reason = "stopped before it";
-            results.results.push_back(std::move(result));
-            continue;
-        }
-        ++done;
-        const TemplateRef& templ = input.templates[item.templateIndex];
-        const WorkbookProject& project = input.projects[item.projectIndex];
-        std::string error;
-        if (opened.count(item.templateIndex) == 0 && failed.count(item.templateIndex) == 0) {
-            auto package = std::make_unique<DocxPackage>();
-            package->childLimits = limits;
-            if (package->Open(templ.path, PackageMode::Template))
-                opened.emplace(item.templateIndex, std::move(package));
-            else
-                failed.emplace(item.templateIndex, package->error);
-        }
-        DocxPackage copy;
-        if (auto f = failed.find(item.templateIndex); f != failed.end()) {
-            error = f->second;
-        } else if (!copy.OpenCopyOf(*opened.at(item.templateIndex))) {
-            error = copy.error;
-        } else if (EnsureParentFolder(item.target, error)) {
-            if (const std::string folder = Core::FolderOfPath(item.target); cleared.insert(folder).second)
-                RemoveLeftoverCopies(folder);
-            const SaveResult save =
-                SaveForProject(copy, project, FieldValuesOf(project), Core::FileNameOfPath(templ.path), version,
-                               item.target, result, error);
-            if (save.ok)
-                result.outcome = result.backupPath.empty() ? DocumentOutcome::Created : DocumentOutcome::Replaced;
-        }
-        if (!error.empty()) {
-            result.outcome = DocumentOutcome::Failed;
-            result.reason = error;
-        }
-        copy.Close();
-        results.results.push_back(std::move(result));
-    }
 }
 
 } // namespace BRV

@@ -66,9 +66,10 @@ using BatchProgress = std::function<bool(std::uint64_t, std::uint64_t, const std
 
 GeneratePlan PlanGenerate(const GeneratePlanInput& input, const std::vector<std::string>& fieldNames);
 std::int32_t CountDocumentsToMake(const GeneratePlan& plan);
-// Makes the planned documents; each result is appended to `results` as soon
-// as its document is done, so that whatever ends the run, `results` tells
-// what is on disk. `limits` bound each PowerShell run.
+// Makes the planned documents, a few at a time (one PowerShell run packs
+// them together); the results of a group are appended to `results` in plan
+// order as soon as its documents are in place, so that whatever ends the run,
+// `results` tells what is on disk. `limits` bound each PowerShell run.
 void GeneratePlannedDocuments(const GeneratePlanInput& input, const GeneratePlan& plan, const std::string& version,
                               const BatchProgress& progress, BatchResults& results,
                               const ChildLimits& limits = ChildLimits());

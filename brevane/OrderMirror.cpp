@@ -38,18 +38,11 @@ std::vector<GS::Guid> MovableFields(const ProjectInfoTree& tree, const TreeGroup
     return out;
 }
 
-} // namespace
-
-void MirrorExcelOrder(const std::vector<FieldPlacement>& placements, SyncReport& report)
+// The groups in the order of the rows' Categories, then the others as they
+// stand; moved into that order when it differs from the tree's.
+std::vector<GS::Guid> PutGroupsInOrder(const ProjectInfoTree& first, const std::vector<FieldPlacement>& placements,
+                                       SyncReport& report)
 {
-    const ProjectInfoTree first = ReadProjectInfoTree();
-    if (first.error != NoError) {
-        report.apiFailures.push_back("Could not read Project Info to mirror the Excel order: " +
-                                     std::string(Core::ApiErrorName(first.error)));
-        return;
-    }
-    const TreeIndex index(first);
-
     std::vector<GS::Guid> wantedGroups;
     std::set<GS::Guid> inWanted;
     for (const FieldPlacement& placement : placements) {
@@ -73,8 +66,15 @@ void MirrorExcelOrder(const std::vector<FieldPlacement>& placements, SyncReport&
         }
         report.order.push_back("Groups put in the order of the Excel's Categories");
     }
+    return wantedGroups;
+}
 
-    std::vector<std::vector<GS::Guid>> buckets(first.groups.size());
+// Each group's wanted fields: those the rows give it, in row order, then its
+// own fields no row mentions.
+std::vector<std::vector<GS::Guid>> WantedFieldOrder(const ProjectInfoTree& first, const TreeIndex& index,
+                                                    const std::vector<FieldPlacement>& placements)
+{
+    std::vector<std::vector<GS::Guid>> wanted(first.groups.size());
     std::set<GS::Guid> placed;
     for (const FieldPlacement& placement : placements) {
         const auto field = index.fieldOf.find(placement.fieldGuid);
@@ -88,58 +88,63 @@ void MirrorExcelOrder(const std::vector<FieldPlacement>& placements, SyncReport&
                 bucket = group->second;
             }
         }
-        buckets[bucket].push_back(placement.fieldGuid);
+        wanted[bucket].push_back(placement.fieldGuid);
         placed.insert(placement.fieldGuid);
     }
-
-    std::vector<std::vector<GS::Guid>> wantedFields(first.groups.size());
     for (std::size_t j = 0; j < first.groups.size(); ++j) {
-        const TreeGroup& group = first.groups[j];
-        wantedFields[j] = buckets[j];
-        for (const std::size_t i : group.fieldIndexes) {
+        for (const std::size_t i : first.groups[j].fieldIndexes) {
             const TreeField& field = first.fields[i];
             if (placed.count(field.guid) == 0 && !IsFixedPersonOrAddressField(field.name)) {
-                wantedFields[j].push_back(field.guid);
+                wanted[j].push_back(field.guid);
             }
-        }
-        if (wantedFields[j] == MovableFields(first, group)) {
-            continue;
-        }
-        std::size_t moved = 0;
-        for (const GS::Guid& guid : wantedFields[j]) {
-            const auto field = index.fieldOf.find(guid);
-            const GSErrCode error = ACAPI_ProjectInfo_MoveField(guid, group.guid, nullptr);
-            if (error != NoError) {
-                if (error != APIERR_REFUSEDPAR) {
-                    const std::string name = field == index.fieldOf.end() ? "" : first.fields[field->second].name;
-                    report.apiFailures.push_back("FAILED to move " + Core::DoubleQuoted(name) + ": " +
-                                                 std::string(Core::ApiErrorName(error)));
-                }
-                continue;
-            }
-            ++moved;
-            if (field != index.fieldOf.end() && first.fields[field->second].groupIndex != j) {
-                report.order.push_back("Moved " + Core::DoubleQuoted(first.fields[field->second].name) + " to " +
-                                       Core::DoubleQuoted(group.name) + " (was in " +
-                                       Core::DoubleQuoted(first.groups[first.fields[field->second].groupIndex].name) +
-                                       ")");
-            }
-        }
-        // Only what really moved is reported as put in order.
-        const std::size_t total = wantedFields[j].size();
-        if (moved == total) {
-            report.order.push_back("Fields put in the Excel's row order in " + Core::DoubleQuoted(group.name));
-        } else if (moved > 0) {
-            report.order.push_back("Fields put in the Excel's row order in " + Core::DoubleQuoted(group.name) + ": " +
-                                   std::to_string(moved) + " of " + std::to_string(total) + " moved, " +
-                                   std::to_string(total - moved) + " could not be moved");
-        } else {
-            report.warnings.push_back("The fields in " + Core::DoubleQuoted(group.name) +
-                                      " could not be put in the Excel's row order: none of " + std::to_string(total) +
-                                      " could be moved");
         }
     }
+    return wanted;
+}
 
+// Moves the wanted fields into group j one after another, and says what moved.
+void PutFieldsInOrder(const ProjectInfoTree& first, const TreeIndex& index, std::size_t j,
+                      const std::vector<GS::Guid>& wanted, SyncReport& report)
+{
+    const TreeGroup& group = first.groups[j];
+    std::size_t moved = 0;
+    for (const GS::Guid& guid : wanted) {
+        const auto field = index.fieldOf.find(guid);
+        const GSErrCode error = ACAPI_ProjectInfo_MoveField(guid, group.guid, nullptr);
+        if (error != NoError) {
+            if (error != APIERR_REFUSEDPAR) {
+                const std::string name = field == index.fieldOf.end() ? "" : first.fields[field->second].name;
+                report.apiFailures.push_back("FAILED to move " + Core::DoubleQuoted(name) + ": " +
+                                             std::string(Core::ApiErrorName(error)));
+            }
+            continue;
+        }
+        ++moved;
+        if (field != index.fieldOf.end() && first.fields[field->second].groupIndex != j) {
+            report.order.push_back("Moved " + Core::DoubleQuoted(first.fields[field->second].name) + " to " +
+                                   Core::DoubleQuoted(group.name) + " (was in " +
+                                   Core::DoubleQuoted(first.groups[first.fields[field->second].groupIndex].name) + ")");
+        }
+    }
+    // Only what really moved is reported as put in order.
+    const std::size_t total = wanted.size();
+    if (moved == total) {
+        report.order.push_back("Fields put in the Excel's row order in " + Core::DoubleQuoted(group.name));
+    } else if (moved > 0) {
+        report.order.push_back("Fields put in the Excel's row order in " + Core::DoubleQuoted(group.name) + ": " +
+                               std::to_string(moved) + " of " + std::to_string(total) + " moved, " +
+                               std::to_string(total - moved) + " could not be moved");
+    } else {
+        report.warnings.push_back("The fields in " + Core::DoubleQuoted(group.name) +
+                                  " could not be put in the Excel's row order: none of " + std::to_string(total) +
+                                  " could be moved");
+    }
+}
+
+// Project Info read again: warnings where the host does not hold the order.
+void CheckOrder(const ProjectInfoTree& first, const std::vector<GS::Guid>& wantedGroups,
+                const std::vector<std::vector<GS::Guid>>& wantedFields, SyncReport& report)
+{
     const ProjectInfoTree second = ReadProjectInfoTree();
     if (second.error != NoError) {
         report.warnings.push_back("Could not re-read Project Info to check the order: " +
@@ -161,6 +166,27 @@ void MirrorExcelOrder(const std::vector<FieldPlacement>& placements, SyncReport&
             }
         }
     }
+}
+
+} // namespace
+
+void MirrorExcelOrder(const std::vector<FieldPlacement>& placements, SyncReport& report)
+{
+    const ProjectInfoTree first = ReadProjectInfoTree();
+    if (first.error != NoError) {
+        report.apiFailures.push_back("Could not read Project Info to mirror the Excel order: " +
+                                     std::string(Core::ApiErrorName(first.error)));
+        return;
+    }
+    const TreeIndex index(first);
+    const std::vector<GS::Guid> wantedGroups = PutGroupsInOrder(first, placements, report);
+    const std::vector<std::vector<GS::Guid>> wantedFields = WantedFieldOrder(first, index, placements);
+    for (std::size_t j = 0; j < first.groups.size(); ++j) {
+        if (wantedFields[j] != MovableFields(first, first.groups[j])) {
+            PutFieldsInOrder(first, index, j, wantedFields[j], report);
+        }
+    }
+    CheckOrder(first, wantedGroups, wantedFields, report);
 }
 
 } // namespace BRV

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace BRV {
@@ -84,6 +85,41 @@ RunReport ZipWithPowerShell(const std::string& method, const std::string& from, 
                                     "System.IO.Compression.FileSystem; [System.IO.Compression.ZipFile]::" +
                                     method + "($env:BRV_ZIP_FROM, $env:BRV_ZIP_TO)\"";
     return RunHidden(commandLine, {{"BRV_ZIP_FROM", from}, {"BRV_ZIP_TO", to}}, limits);
+}
+
+const std::string& PackScript()
+{
+    static const std::string script =
+        "$ErrorActionPreference = 'Stop'\r\n"
+        "Add-Type -Assembly System.IO.Compression.FileSystem\r\n"
+        "$lines = [System.IO.File]::ReadAllLines($env:BRV_PACK_LIST, [System.Text.Encoding]::UTF8)\r\n"
+        "for ($i = 0; $i + 1 -lt $lines.Length; $i += 2) {\r\n"
+        "  [System.IO.Compression.ZipFile]::CreateFromDirectory($lines[$i], $lines[$i + 1])\r\n"
+        "}\r\n"
+        "exit 0\r\n";
+    return script;
+}
+
+RunReport PackFoldersWithPowerShell(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                    const std::string& listPath, const ChildLimits& limits)
+{
+    RunReport refused;
+    refused.outcome = RunOutcome::Failed;
+    std::string list;
+    for (const auto& [folder, archive] : pairs) {
+        for (const std::string* path : {&folder, &archive}) {
+            if (path->empty() || path->find_first_of("\r\n") != std::string::npos)
+                return refused;
+            list += *path;
+            list += '\n';
+        }
+    }
+    std::ofstream out(listPath, std::ios::binary | std::ios::trunc);
+    out.write(list.data(), static_cast<std::streamsize>(list.size()));
+    out.close();
+    if (!out)
+        return refused;
+    return RunPowerShellScript(PackScript(), {{"BRV_PACK_LIST", listPath}}, limits);
 }
 
 std::string RunFailureDetail(const RunReport& report, const ChildLimits& limits)

@@ -54,6 +54,14 @@ RunReport RunPowerShellScript(const std::string& script, const ChildEnvironment&
 RunReport ZipWithPowerShell(const std::string& method, const std::string& from, const std::string& to,
                             const ChildLimits& limits);
 
+// [System.IO.Compression.ZipFile]::CreateFromDirectory for each (folder,
+// archive) pair in turn, in one PowerShell run: the pairs travel in the list
+// file `listPath` (written here, a line for each path), named by the variable
+// BRV_PACK_LIST. The run ends at the first pair that fails; a path that can't
+// stand on a line of the list fails the call before anything starts.
+RunReport PackFoldersWithPowerShell(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                    const std::string& listPath, const ChildLimits& limits);
+
 // Why a run that didn't end well ended, as a parenthesis for a message:
 // " (PowerShell didn't finish within 120 s)", " (stopped)", " (PowerShell
 // couldn't be started)", or "" for an exit code.

@@ -361,65 +361,72 @@ SyncResult ApplyExcelToProjectInfo(const std::vector<ProjectInfoField>& rows,
     return result;
 }
 
-GSErrCode ApplyProjectInfoChanges(SyncPlan& plan, SyncReport& report, const std::vector<ProjectInfoField>& rows)
-{
-    const auto failed = [&](const std::string& action, GSErrCode error) {
-        report.apiFailures.push_back("FAILED to " + action + ": " + std::string(Core::ApiErrorName(error)));
-        if (error == APIERR_NOACCESSRIGHT) {
-            plan.noPermission = true;
-        }
-    };
-    std::vector<CreatedGroup> createdGroups;
+namespace {
 
-    if (plan.createApproved) {
-        for (const std::string& name : plan.newGroups) {
-            GS::Guid guid;
-            const GSErrCode error = ACAPI_ProjectInfo_CreateGroup(Core::UniStringFromUtf8(name), &guid);
-            if (error == NoError) {
-                createdGroups.push_back({name, guid});
-                report.createdGroups.push_back("Created group: " + Core::DoubleQuoted(name));
-            } else {
-                failed("create group " + Core::DoubleQuoted(name), error);
-            }
-        }
-        for (PlannedCreation& creation : plan.creations) {
-            const ProjectInfoField& row = rows[static_cast<std::size_t>(creation.rowIndex)];
-            const std::string quoted = Core::DoubleQuoted(row.name);
-            GS::Guid groupGuid;
-            std::string groupName;
-            if (creation.groupFound) {
-                groupGuid = plan.tree.groups[creation.groupIndex].guid;
-                groupName = plan.tree.groups[creation.groupIndex].name;
-            } else if (const CreatedGroup* made = FindCreatedGroup(createdGroups, creation.newGroupName)) {
-                groupGuid = made->guid;
-                groupName = made->name;
-            } else {
-                report.notCreated.push_back("Not created (its group could not be created): " + quoted);
-                continue;
-            }
-            GS::Guid fieldGuid;
-            const GSErrCode error =
-                ACAPI_ProjectInfo_CreateField(groupGuid, Core::UniStringFromUtf8(row.name), &fieldGuid);
-            if (error != NoError) {
-                failed("create " + quoted, error);
-                continue;
-            }
-            creation.createdGuid = fieldGuid;
-            bool valueSet = true;
-            if (!row.value.empty()) {
-                const GSErrCode setError =
-                    ACAPI_ProjectInfo_SetFieldValue(fieldGuid, Core::UniStringFromUtf8(row.value));
-                if (setError != NoError) {
-                    failed("set the value of the new field " + quoted, setError);
-                    valueSet = false;
-                }
-            }
-            report.createdFields.push_back(
-                "Created: " + quoted + " in " + Core::DoubleQuoted(groupName) +
-                (valueSet ? " = " + Core::DoubleQuoted(row.value) : " (value not set, see Errors)"));
+// A refused host call: one line in the errors list; a refusal for want of
+// rights also stops the order mirroring.
+void NoteFailure(SyncPlan& plan, SyncReport& report, const std::string& action, GSErrCode error)
+{
+    report.apiFailures.push_back("FAILED to " + action + ": " + std::string(Core::ApiErrorName(error)));
+    if (error == APIERR_NOACCESSRIGHT) {
+        plan.noPermission = true;
+    }
+}
+
+// The approved creations: the new groups first, then each planned field with
+// its value.
+void CreatePlannedFields(SyncPlan& plan, SyncReport& report, const std::vector<ProjectInfoField>& rows,
+                         std::vector<CreatedGroup>& createdGroups)
+{
+    for (const std::string& name : plan.newGroups) {
+        GS::Guid guid;
+        const GSErrCode error = ACAPI_ProjectInfo_CreateGroup(Core::UniStringFromUtf8(name), &guid);
+        if (error == NoError) {
+            createdGroups.push_back({name, guid});
+            report.createdGroups.push_back("Created group: " + Core::DoubleQuoted(name));
+        } else {
+            NoteFailure(plan, report, "create group " + Core::DoubleQuoted(name), error);
         }
     }
+    for (PlannedCreation& creation : plan.creations) {
+        const ProjectInfoField& row = rows[static_cast<std::size_t>(creation.rowIndex)];
+        const std::string quoted = Core::DoubleQuoted(row.name);
+        GS::Guid groupGuid;
+        std::string groupName;
+        if (creation.groupFound) {
+            groupGuid = plan.tree.groups[creation.groupIndex].guid;
+            groupName = plan.tree.groups[creation.groupIndex].name;
+        } else if (const CreatedGroup* made = FindCreatedGroup(createdGroups, creation.newGroupName)) {
+            groupGuid = made->guid;
+            groupName = made->name;
+        } else {
+            report.notCreated.push_back("Not created (its group could not be created): " + quoted);
+            continue;
+        }
+        GS::Guid fieldGuid;
+        const GSErrCode error = ACAPI_ProjectInfo_CreateField(groupGuid, Core::UniStringFromUtf8(row.name), &fieldGuid);
+        if (error != NoError) {
+            NoteFailure(plan, report, "create " + quoted, error);
+            continue;
+        }
+        creation.createdGuid = fieldGuid;
+        bool valueSet = true;
+        if (!row.value.empty()) {
+            const GSErrCode setError = ACAPI_ProjectInfo_SetFieldValue(fieldGuid, Core::UniStringFromUtf8(row.value));
+            if (setError != NoError) {
+                NoteFailure(plan, report, "set the value of the new field " + quoted, setError);
+                valueSet = false;
+            }
+        }
+        report.createdFields.push_back(
+            "Created: " + quoted + " in " + Core::DoubleQuoted(groupName) +
+            (valueSet ? " = " + Core::DoubleQuoted(row.value) : " (value not set, see Errors)"));
+    }
+}
 
+// The planned updates, then the clears (kept when the user chose Keep).
+void WritePlannedValues(SyncPlan& plan, SyncReport& report)
+{
     for (const PlannedUpdate& update : plan.updates) {
         const GSErrCode error = ACAPI_ProjectInfo_SetFieldValue(plan.tree.fields[update.fieldIndex].guid,
                                                                 Core::UniStringFromUtf8(update.newValue));
@@ -430,10 +437,9 @@ GSErrCode ApplyProjectInfoChanges(SyncPlan& plan, SyncReport& report, const std:
         } else if (error == APIERR_REFUSEDPAR) {
             report.skipped.push_back("Skipped (calculated by Archicad): " + Core::DoubleQuoted(update.rowName));
         } else {
-            failed("update " + Core::DoubleQuoted(update.rowName), error);
+            NoteFailure(plan, report, "update " + Core::DoubleQuoted(update.rowName), error);
         }
     }
-
     for (const PlannedClear& clear : plan.clears) {
         if (!plan.clearApproved) {
             report.keptFields.push_back("Kept (empty in Excel, left unchanged): " + Core::DoubleQuoted(clear.rowName) +
@@ -448,44 +454,61 @@ GSErrCode ApplyProjectInfoChanges(SyncPlan& plan, SyncReport& report, const std:
         } else if (error == APIERR_REFUSEDPAR) {
             report.skipped.push_back("Skipped (calculated by Archicad): " + Core::DoubleQuoted(clear.rowName));
         } else {
-            failed("clear " + Core::DoubleQuoted(clear.rowName), error);
+            NoteFailure(plan, report, "clear " + Core::DoubleQuoted(clear.rowName), error);
         }
     }
+}
 
+// Where each row's field should stand: the matched or created field, and the
+// group its Category names (an existing group or one created above).
+std::vector<FieldPlacement> PlacementsOf(const SyncPlan& plan, const std::vector<ProjectInfoField>& rows,
+                                         const std::vector<CreatedGroup>& createdGroups)
+{
+    std::vector<const PlannedCreation*> creationOfRow(rows.size(), nullptr);
+    for (const PlannedCreation& creation : plan.creations) {
+        creationOfRow[static_cast<std::size_t>(creation.rowIndex)] = &creation;
+    }
+    std::vector<FieldPlacement> placements;
+    std::map<std::string, GroupMatch> groupOfCategory; // the tree does not change here
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        FieldPlacement placement;
+        if (plan.rowMatches[i].matched) {
+            placement.fieldGuid = plan.tree.fields[plan.rowMatches[i].fieldIndex].guid;
+        } else if (creationOfRow[i] != nullptr && !creationOfRow[i]->createdGuid.IsNull()) {
+            placement.fieldGuid = creationOfRow[i]->createdGuid;
+        } else {
+            continue;
+        }
+        if (!rows[i].category.empty()) {
+            auto known = groupOfCategory.find(rows[i].category);
+            if (known == groupOfCategory.end()) {
+                known = groupOfCategory.emplace(rows[i].category, MatchGroup(plan.tree.groups, rows[i].category)).first;
+            }
+            const GroupMatch& g = known->second;
+            if (g.found) {
+                placement.groupGuid = plan.tree.groups[g.groupIndex].guid;
+                placement.hasGroup = true;
+            } else if (const CreatedGroup* made = FindCreatedGroup(createdGroups, rows[i].category)) {
+                placement.groupGuid = made->guid;
+                placement.hasGroup = true;
+            }
+        }
+        placements.push_back(placement);
+    }
+    return placements;
+}
+
+} // namespace
+
+GSErrCode ApplyProjectInfoChanges(SyncPlan& plan, SyncReport& report, const std::vector<ProjectInfoField>& rows)
+{
+    std::vector<CreatedGroup> createdGroups;
+    if (plan.createApproved) {
+        CreatePlannedFields(plan, report, rows, createdGroups);
+    }
+    WritePlannedValues(plan, report);
     if (plan.hasCategoryInfo && !plan.noPermission) {
-        std::vector<const PlannedCreation*> creationOfRow(rows.size(), nullptr);
-        for (const PlannedCreation& creation : plan.creations) {
-            creationOfRow[static_cast<std::size_t>(creation.rowIndex)] = &creation;
-        }
-        std::vector<FieldPlacement> placements;
-        std::map<std::string, GroupMatch> groupOfCategory; // the tree does not change here
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            FieldPlacement placement;
-            if (plan.rowMatches[i].matched) {
-                placement.fieldGuid = plan.tree.fields[plan.rowMatches[i].fieldIndex].guid;
-            } else if (creationOfRow[i] != nullptr && !creationOfRow[i]->createdGuid.IsNull()) {
-                placement.fieldGuid = creationOfRow[i]->createdGuid;
-            } else {
-                continue;
-            }
-            if (!rows[i].category.empty()) {
-                auto known = groupOfCategory.find(rows[i].category);
-                if (known == groupOfCategory.end()) {
-                    known =
-                        groupOfCategory.emplace(rows[i].category, MatchGroup(plan.tree.groups, rows[i].category)).first;
-                }
-                const GroupMatch& g = known->second;
-                if (g.found) {
-                    placement.groupGuid = plan.tree.groups[g.groupIndex].guid;
-                    placement.hasGroup = true;
-                } else if (const CreatedGroup* made = FindCreatedGroup(createdGroups, rows[i].category)) {
-                    placement.groupGuid = made->guid;
-                    placement.hasGroup = true;
-                }
-            }
-            placements.push_back(placement);
-        }
-        MirrorExcelOrder(placements, report);
+        MirrorExcelOrder(PlacementsOf(plan, rows, createdGroups), report);
     }
     return NoError;
 }

@@ -64,6 +64,36 @@ struct PackageEdits {
 PackageEdits EditPackageParts(const std::string& packageFolder, PackageMode mode, const std::vector<FieldValue>& values,
                               const DocumentProperties& properties, FillStats& stats);
 
+// The parts of an unpacked tree that a save reads, read once: a batch fills
+// many documents from one template's texts without reading its tree again.
+struct PackageTexts {
+    bool ok = false; // [Content_Types].xml was read
+    std::string contentTypes;
+    std::vector<std::pair<std::string, std::string>> wordTexts;  // "word/<name>.xml", sorted by name
+    std::vector<std::pair<std::string, std::string>> otherParts; // listed Word parts elsewhere
+    std::string custom;                                          // docProps/custom.xml, "" when missing
+    std::string rels;                                            // _rels/.rels, "" when missing
+    const std::string* Find(const std::string& part) const;
+};
+PackageTexts ReadPackageTexts(const std::string& packageFolder);
+PackageEdits EditPackageTexts(const PackageTexts& texts, PackageMode mode, const std::vector<FieldValue>& values,
+                              const DocumentProperties& properties, FillStats& stats);
+
+// The steps of a save after its edits, in order; each says in `result` why
+// it failed. CheckEdits: every changed part well formed. WriteEdits: the
+// changed parts written into the tree. CheckPacked: the pack run ended well
+// and left a zip. CopyBesideTarget: the packed file copied beside the target
+// under its temporary name, its size checked. FlushBesideTarget: that copy
+// flushed to the device. PutInPlace: the old target kept as a backup, the
+// copy renamed over it; sets `ok` and `written`.
+bool CheckEdits(const PackageEdits& edits, SaveResult& result);
+bool WriteEdits(const std::string& packageFolder, const PackageEdits& edits, SaveResult& result);
+bool CheckPacked(const RunReport& run, const ChildLimits& limits, const std::string& packed, const std::string& target,
+                 SaveResult& result);
+bool CopyBesideTarget(const std::string& packed, const std::string& target, SaveResult& result);
+bool FlushBesideTarget(const std::string& target, SaveResult& result);
+bool PutInPlace(const std::string& target, SaveResult& result);
+
 class DocxPackage {
 public:
     DocxPackage() = default;

@@ -104,52 +104,79 @@ void SetSaveStepHook(SaveStepHook hook)
     StepHook() = hook;
 }
 
-PackageEdits EditPackageParts(const std::string& packageFolder, PackageMode mode, const std::vector<FieldValue>& values,
-                              const DocumentProperties& properties, FillStats& stats)
+PackageTexts ReadPackageTexts(const std::string& packageFolder)
 {
-    PackageEdits edits;
+    PackageTexts texts;
     const fs::path root(packageFolder);
-    std::string contentTypes;
-    if (!ReadWholeFile((root / "[Content_Types].xml").string(), contentTypes)) {
-        edits.error = "The document has no [Content_Types].xml.";
-        return edits;
-    }
-    const std::string contentTypesAsRead = contentTypes;
-    std::vector<std::string> parts = ListWordParts(contentTypes);
-    if (parts.empty())
-        parts.push_back("word/document.xml");
-
-    // The first bookmark id, and every id the document already uses. The
-    // texts read here are kept for the fill, so that no part is read twice.
-    std::int64_t highest = 0;
-    std::map<std::string, std::string> wordTexts; // by part name
+    if (!ReadWholeFile((root / "[Content_Types].xml").string(), texts.contentTypes))
+        return texts;
+    texts.ok = true;
     std::error_code ec;
     for (fs::directory_iterator it(root / "word", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         if (it->path().extension() != ".xml" || !it->is_regular_file(ec))
             continue;
         std::string text;
-        if (!ReadWholeFile(it->path().string(), text))
-            continue;
+        if (ReadWholeFile(it->path().string(), text))
+            texts.wordTexts.emplace_back("word/" + it->path().filename().string(), std::move(text));
+    }
+    std::sort(texts.wordTexts.begin(), texts.wordTexts.end());
+    for (const std::string& part : ListWordParts(texts.contentTypes)) {
+        std::string text;
+        if (IsPlainPartName(part) && texts.Find(part) == nullptr &&
+            ReadWholeFile((root / fs::path(part)).string(), text))
+            texts.otherParts.emplace_back(part, std::move(text));
+    }
+    texts.custom = ReadPart(root, kCustomPart);
+    texts.rels = ReadPart(root, "_rels/.rels");
+    return texts;
+}
+
+const std::string* PackageTexts::Find(const std::string& part) const
+{
+    const auto byName = [](const std::pair<std::string, std::string>& entry, const std::string& name) {
+        return entry.first < name;
+    };
+    const auto word = std::lower_bound(wordTexts.begin(), wordTexts.end(), part, byName);
+    if (word != wordTexts.end() && word->first == part)
+        return &word->second;
+    for (const auto& [name, text] : otherParts) {
+        if (name == part)
+            return &text;
+    }
+    return nullptr;
+}
+
+PackageEdits EditPackageTexts(const PackageTexts& texts, PackageMode mode, const std::vector<FieldValue>& values,
+                              const DocumentProperties& properties, FillStats& stats)
+{
+    PackageEdits edits;
+    if (!texts.ok) {
+        edits.error = "The document has no [Content_Types].xml.";
+        return edits;
+    }
+    std::string contentTypes = texts.contentTypes;
+    std::vector<std::string> parts = ListWordParts(contentTypes);
+    if (parts.empty())
+        parts.push_back("word/document.xml");
+
+    // The first bookmark id, and every id the document already uses.
+    std::int64_t highest = 0;
+    for (const auto& [name, text] : texts.wordTexts) {
         highest = std::max({highest, MaxBookmarkSuffix(text), MaxWordElementId(text)});
         NoteWordIds(text, stats);
-        wordTexts.emplace("word/" + it->path().filename().string(), std::move(text));
     }
     std::int32_t counter = static_cast<std::int32_t>(std::min<std::int64_t>(highest, INT32_MAX - 1) + 1);
 
     auto& changed = edits.changed;
     std::optional<FieldIndex> index; // made once for all the parts
     for (const std::string& part : parts) {
-        std::string text;
-        if (!IsPlainPartName(part))
-            continue;
-        if (const auto read = wordTexts.find(part); read != wordTexts.end())
-            text = std::move(read->second);
-        else if (!ReadWholeFile((root / fs::path(part)).string(), text))
+        const std::string* text = IsPlainPartName(part) ? texts.Find(part) : nullptr;
+        if (text == nullptr)
             continue;
         std::string filled = mode == PackageMode::Template
-                                 ? FillTemplatePartWithIndex(text, values, index, counter, stats)
-                                 : FillDocumentPartWithIndex(text, values, index, counter, stats);
-        if (filled != text) {
+                                 ? FillTemplatePartWithIndex(*text, values, index, counter, stats)
+                                 : FillDocumentPartWithIndex(*text, values, index, counter, stats);
+        if (filled != *text) {
             changed.emplace_back(part, std::move(filled));
             edits.wordPartChanged = true;
         }
@@ -165,85 +192,76 @@ PackageEdits EditPackageParts(const std::string& packageFolder, PackageMode mode
             pairs.emplace_back("BRV Template", properties.templateName);
         if (!properties.version.empty())
             pairs.emplace_back("BRV Version", properties.version);
-        const std::string oldCustom = ReadPart(root, kCustomPart);
+        const std::string& oldCustom = texts.custom;
         const std::string newCustom = pairs.empty() ? oldCustom : WriteCustomProperties(oldCustom, pairs);
         if (newCustom != oldCustom) {
             changed.emplace_back(kCustomPart, newCustom);
             contentTypes = EnsureContentTypeOverride(contentTypes, std::string("/") + kCustomPart, kCustomContentType);
-            const std::string oldRels = ReadPart(root, "_rels/.rels");
-            const std::string newRels = EnsureRelationship(oldRels, kCustomRelationship, kCustomPart);
-            if (newRels != oldRels)
+            const std::string newRels = EnsureRelationship(texts.rels, kCustomRelationship, kCustomPart);
+            if (newRels != texts.rels)
                 changed.emplace_back("_rels/.rels", newRels);
         }
     }
     if (mode == PackageMode::Template)
         ReplaceAll(contentTypes, "wordprocessingml.template.main+xml", "wordprocessingml.document.main+xml");
-    if (contentTypes != contentTypesAsRead)
+    if (contentTypes != texts.contentTypes)
         changed.emplace_back("[Content_Types].xml", contentTypes);
 
     edits.ok = true;
     return edits;
 }
 
-SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const DocumentProperties& properties,
-                             const std::string& target)
+PackageEdits EditPackageParts(const std::string& packageFolder, PackageMode mode, const std::vector<FieldValue>& values,
+                              const DocumentProperties& properties, FillStats& stats)
 {
-    SaveResult result;
-    if (!IsOpen()) {
-        result.error = "No document is open.";
-        return result;
-    }
-    const fs::path root(packageFolder);
-    std::error_code ec;
-    const PackageEdits edits = EditPackageParts(packageFolder, mode, values, properties, result.stats);
-    if (!edits.ok) {
-        result.error = edits.error;
-        return result;
-    }
-    const bool wordPartChanged = edits.wordPartChanged;
-    const auto& changed = edits.changed;
+    return EditPackageTexts(ReadPackageTexts(packageFolder), mode, values, properties, stats);
+}
 
-    if (mode == PackageMode::Document && !wordPartChanged && SamePathText(sourcePath, target)) {
-        result.ok = true;
-        return result;
-    }
-
-    for (const auto& [name, text] : changed) {
+bool CheckEdits(const PackageEdits& edits, SaveResult& result)
+{
+    for (const auto& [name, text] : edits.changed) {
         if (!IsWellFormedPart(text)) {
             result.error = "Updating " + name + " would have damaged the document, so nothing was saved.";
-            return result;
+            return false;
         }
     }
-    for (const auto& [name, text] : changed) {
-        const fs::path file = root / fs::path(name);
+    return true;
+}
+
+bool WriteEdits(const std::string& packageFolder, const PackageEdits& edits, SaveResult& result)
+{
+    std::error_code ec;
+    for (const auto& [name, text] : edits.changed) {
+        const fs::path file = fs::path(packageFolder) / fs::path(name);
         fs::create_directories(file.parent_path(), ec);
+        // A new file rather than the old one cut short: the file system then
+        // has no old blocks to free and no cut-short file to write out at once.
+        fs::remove(file, ec);
         if (!WriteWholeFile(file.string(), text)) {
             result.error = "Couldn't write the temporary copy of " + name + ".";
-            return result;
+            return false;
         }
     }
+    return true;
+}
 
-    const fs::path packed = fs::path(tempFolder) / "out.docx";
-    fs::remove(packed, ec);
-    const RunReport run = ZipWithPowerShell("CreateFromDirectory", packageFolder, packed.string(), childLimits);
+bool CheckPacked(const RunReport& run, const ChildLimits& limits, const std::string& packed, const std::string& target,
+                 SaveResult& result)
+{
     StepDone("packed", packed);
-    if (!run.ok() || !StartsWithZipHeader(packed)) {
-        // One parenthesis: the run's own reason follows the words "zip failed".
-        std::string why = RunFailureDetail(run, childLimits);
-        if (why.size() > 3)
-            why = ": " + why.substr(2, why.size() - 3);
-        result.error =
-            "Couldn't pack the document (zip failed" + why + "). " + QuoteFileName(target) + " was not changed.";
-        return result;
-    }
+    if (run.ok() && StartsWithZipHeader(packed))
+        return true;
+    // One parenthesis: the run's own reason follows the words "zip failed".
+    std::string why = RunFailureDetail(run, limits);
+    if (why.size() > 3)
+        why = ": " + why.substr(2, why.size() - 3);
+    result.error = "Couldn't pack the document (zip failed" + why + "). " + QuoteFileName(target) + " was not changed.";
+    return false;
+}
 
-    // Every file the save puts in place is written under a temporary name
-    // first, flushed, and only then renamed: a save stopped at any point leaves
-    // the target and every backup whole, and at most a ".brv-tmp" file, which
-    // the next run removes.
-    const fs::path targetPath(target);
-    const fs::path temporary = TemporaryNameOf(targetPath);
-    const bool replacing = fs::exists(fs::symlink_status(targetPath, ec));
+bool CopyBesideTarget(const std::string& packed, const std::string& target, SaveResult& result)
+{
+    const fs::path temporary = TemporaryNameOf(fs::path(target));
     std::error_code copyError;
     fs::copy_file(packed, temporary, fs::copy_options::overwrite_existing, copyError);
     StepDone("copied beside the target", temporary);
@@ -251,15 +269,33 @@ SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const Docume
     const auto packedSize = fs::file_size(packed, sizeError);
     const auto copiedSize = copyError ? 0 : fs::file_size(temporary, sizeError);
     if (!copyError && !sizeError && packedSize == copiedSize)
-        copyError = Platform::FlushFileToDevice(temporary);
-    if (copyError || sizeError || packedSize != copiedSize) {
-        fs::remove(temporary, ec);
-        result.error = "Couldn't write into the folder of " + QuoteFileName(target) +
-                       (copyError ? " (" + SystemMessage(copyError) + ")." : std::string("."));
-        return result;
-    }
+        return true;
+    std::error_code ec;
+    fs::remove(temporary, ec);
+    result.error = "Couldn't write into the folder of " + QuoteFileName(target) +
+                   (copyError ? " (" + SystemMessage(copyError) + ")." : std::string("."));
+    return false;
+}
 
-    if (replacing) {
+bool FlushBesideTarget(const std::string& target, SaveResult& result)
+{
+    const fs::path temporary = TemporaryNameOf(fs::path(target));
+    const std::error_code flushError = Platform::FlushFileToDevice(temporary);
+    if (!flushError)
+        return true;
+    std::error_code ec;
+    fs::remove(temporary, ec);
+    result.error =
+        "Couldn't write into the folder of " + QuoteFileName(target) + " (" + SystemMessage(flushError) + ").";
+    return false;
+}
+
+bool PutInPlace(const std::string& target, SaveResult& result)
+{
+    const fs::path targetPath(target);
+    const fs::path temporary = TemporaryNameOf(targetPath);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(targetPath, ec))) {
         const fs::path folder = targetPath.parent_path() / "BRV Backups" / BackupDateText();
         std::error_code backupError;
         fs::create_directories(folder, backupError);
@@ -273,21 +309,55 @@ SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const Docume
             fs::remove(temporary, ec);
             result.error = "Couldn't keep a backup of " + QuoteFileName(target) + " (" + SystemMessage(backupError) +
                            "), so it was not changed.";
-            return result;
+            return false;
         }
     }
-
     std::error_code renameError;
     fs::rename(temporary, targetPath, renameError);
     if (renameError) {
         fs::remove(temporary, ec);
         result.error = "Couldn't replace " + QuoteFileName(target) + " (" + SystemMessage(renameError) +
                        "). If it is open in Word, close it and try again.";
-        return result;
+        return false;
     }
     StepDone("replaced", targetPath);
     result.ok = true;
     result.written = true;
+    return true;
+}
+
+SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const DocumentProperties& properties,
+                             const std::string& target)
+{
+    SaveResult result;
+    if (!IsOpen()) {
+        result.error = "No document is open.";
+        return result;
+    }
+    const PackageEdits edits = EditPackageParts(packageFolder, mode, values, properties, result.stats);
+    if (!edits.ok) {
+        result.error = edits.error;
+        return result;
+    }
+    if (mode == PackageMode::Document && !edits.wordPartChanged && SamePathText(sourcePath, target)) {
+        result.ok = true;
+        return result;
+    }
+    if (!CheckEdits(edits, result) || !WriteEdits(packageFolder, edits, result))
+        return result;
+
+    const std::string packed = (fs::path(tempFolder) / "out.docx").string();
+    std::error_code ec;
+    fs::remove(packed, ec);
+    const RunReport run = ZipWithPowerShell("CreateFromDirectory", packageFolder, packed, childLimits);
+    if (!CheckPacked(run, childLimits, packed, target, result))
+        return result;
+    // Every file the save puts in place is written under a temporary name
+    // first, flushed, and only then renamed: a save stopped at any point leaves
+    // the target and every backup whole, and at most a ".brv-tmp" file, which
+    // the next run removes.
+    if (CopyBesideTarget(packed, target, result) && FlushBesideTarget(target, result))
+        PutInPlace(target, result);
     return result;
 }
 

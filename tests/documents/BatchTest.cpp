@@ -202,6 +202,58 @@ TEST_F(BatchTest, GenerateRecordsEachDocumentAsItIsDone)
     EXPECT_TRUE(fs::exists(partial.results[0].path));
 }
 
+// The job fills its documents a group at a time into working trees that one
+// document after another uses: each document holds what a save of its own
+// makes, also after a document whose project lacks a field (its header stays
+// the template's) and when the templates take turns.
+TEST_F(BatchTest, GroupsOfDocumentsHoldWhatOneSaveAtATimeMakes)
+{
+    const std::string offer = (dir / "templates" / "Offer.dotx").string();
+    ASSERT_TRUE(WriteZip(offer, TemplateEntries({"Offer for {{Client}}"}, "No fields here", "Foot {{Client}}")));
+    std::vector<BRV::WorkbookProject> projects;
+    for (int p = 0; p < 9; ++p) {
+        const std::string number = "P-" + std::to_string(p);
+        projects.push_back(
+            p % 3 == 1 ? BRV::WorkbookProject{"Project " + std::to_string(p), number, {{"Project Number", number}}}
+                       : Project("Project " + std::to_string(p), number, "Client " + std::to_string(p)));
+    }
+    BRV::GeneratePlanInput input = Input(projects, {Template(), offer});
+    input.existing = BRV::ExistingFilePolicy::Replace;
+    for (const char* fault : {"", "fail:CreateFromDirectory"}) {
+        ScopedEnv env("TALVERO_POWERSHELL_FAULT", *fault != '\0' ? std::optional<std::string>(fault) : std::nullopt);
+        const BRV::GeneratePlan plan = BRV::PlanGenerate(input, Fields());
+        ASSERT_EQ(plan.items.size(), 18u);
+        BRV::BatchResults results;
+        BRV::GeneratePlannedDocuments(input, plan, "v", {}, results);
+        ASSERT_EQ(results.results.size(), 18u);
+        for (std::size_t i = 0; i < plan.items.size(); ++i) {
+            const BRV::PlanItem& item = plan.items[i];
+            const BRV::DocumentResult& result = results.results[i];
+            EXPECT_EQ(result.name, item.relativeName);
+            if (*fault != '\0') {
+                // Every document of a group that could not be packed fails on its own.
+                EXPECT_EQ(result.outcome, BRV::DocumentOutcome::Failed) << item.relativeName;
+                EXPECT_EQ(result.reason, "Couldn't pack the document (zip failed). " + BRV::QuoteFileName(item.target) +
+                                             " was not changed.");
+                continue;
+            }
+            EXPECT_EQ(result.outcome, BRV::DocumentOutcome::Created) << item.relativeName;
+            const BRV::WorkbookProject& project = projects[item.projectIndex];
+            BRV::DocxPackage one;
+            ASSERT_TRUE(one.Open(input.templates[item.templateIndex].path, BRV::PackageMode::Template));
+            const fs::path alone = dir / "alone.docx";
+            fs::remove(alone);
+            ASSERT_TRUE(one.Save(BRV::FieldValuesOf(project),
+                                 {project.title, project.number,
+                                  Core::FileNameOfPath(input.templates[item.templateIndex].path), "v"},
+                                 alone.string())
+                            .ok);
+            EXPECT_EQ(ReadZip(item.target), ReadZip(alone)) << item.relativeName;
+        }
+        EXPECT_TRUE(FilesUnder(temp.Path()).empty()) << "every temporary folder is removed";
+    }
+}
+
 TEST_F(BatchTest, ResyncRefreshesInPlaceOrAsCopiesEachTargetClaimedOnce)
 {
     // Two generated documents with one file name, in two folders.

@@ -66,6 +66,38 @@ TEST_F(PackageTest, ZipPathsWithBlanksAndAccentsTravelInTheChildsEnvironment)
     EXPECT_EQ(std::getenv("BRV_ZIP_FROM"), nullptr);
 }
 
+// One run packs several trees, the pairs handed over in a list file: each
+// archive holds its own tree, the run ends at the first pair that fails, and
+// a path that can't stand on a line of the list starts nothing.
+TEST_F(PackageTest, OneRunPacksEveryPairOfItsListUpToTheFirstFailure)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const char* name : {"erster Baum", "zweiter Bäum"}) {
+        fs::create_directories(dir / name / "word");
+        TestSupport::WriteAll(dir / name / "word" / "document.xml",
+                              std::string("<w:document>") + name + "</w:document>");
+        pairs.emplace_back((dir / name).string(), (dir / (std::string(name) + ".docx")).string());
+    }
+    const std::string list = (dir / "pack list.txt").string();
+    ASSERT_TRUE(BRV::PackFoldersWithPowerShell(pairs, list, {}).ok());
+    for (const auto& [tree, archive] : pairs)
+        EXPECT_EQ(ReadZip(archive).at("word/document.xml"),
+                  TestSupport::ReadAll(fs::path(tree) / "word" / "document.xml"));
+
+    for (const auto& pair : pairs)
+        fs::remove(pair.second);
+    pairs.insert(pairs.begin() + 1, {(dir / "no such tree").string(), (dir / "never.docx").string()});
+    EXPECT_EQ(BRV::PackFoldersWithPowerShell(pairs, list, {}).outcome, BRV::RunOutcome::Failed);
+    EXPECT_TRUE(fs::exists(pairs[0].second));
+    EXPECT_FALSE(fs::exists(pairs[2].second)) << "the run ended at the pair that failed";
+
+    fs::remove(pairs[0].second);
+    fs::remove(list);
+    EXPECT_EQ(BRV::PackFoldersWithPowerShell({{pairs[0].first, (dir / "two\nlines.docx").string()}}, list, {}).outcome,
+              BRV::RunOutcome::Failed);
+    EXPECT_FALSE(fs::exists(list)) << "nothing was started";
+}
+
 TEST_F(PackageTest, TheStandInsArchivesReadBackWholeAndDamagedOnesAreRefused)
 {
     // What it packs, an outside reader gets back: every file, empty folders,

@@ -16,13 +16,17 @@
 //     end at CR LF, CR or LF) is a package; its docProps/custom.xml and
 //     word/document.xml go to BRV_SCAN_OUT/<line number>/; a package that
 //     can't be read is passed over.
+//     or the pack script: the lines of the list BRV_PACK_LIST go in pairs, a
+//     folder and an archive, and each folder is packed as CreateFromDirectory
+//     packs it; the first pair that fails ends the run with exit code 1.
 //
 // Errors go to standard error and the exit code is 1. For tests, the variable
 // TALVERO_POWERSHELL_FAULT makes it misbehave: "fail" (exit 1 at once), "hang"
 // (never end), "slow" (wait a fifth of a second, then work as usual),
 // "disk-full" (the archive is cut short and the run fails), each
 // optionally followed by ":" and the one call it applies to
-// (ExtractToDirectory, CreateFromDirectory, Scan).
+// (ExtractToDirectory, CreateFromDirectory, Scan; the pack script's pairs
+// are CreateFromDirectory calls).
 #include "ZipArchive.hpp"
 #include "core/Base64.hpp"
 
@@ -64,6 +68,15 @@ const char* const kScanStatements[] = {
     "[System.IO.Compression.ZipFileExtensions]::ExtractToFile($entry, $target, $true)",
     "finally { $zip.Dispose() }",
     "catch { }",
+    "exit 0",
+};
+// Statements the pack script must hold, in this order.
+const char* const kPackStatements[] = {
+    "$ErrorActionPreference = 'Stop'",
+    "Add-Type -Assembly System.IO.Compression.FileSystem",
+    "$lines = [System.IO.File]::ReadAllLines($env:BRV_PACK_LIST, [System.Text.Encoding]::UTF8)",
+    "for ($i = 0; $i + 1 -lt $lines.Length; $i += 2) {",
+    "[System.IO.Compression.ZipFile]::CreateFromDirectory($lines[$i], $lines[$i + 1])",
     "exit 0",
 };
 // The scan passes over a part larger than this (the script's own test).
@@ -311,7 +324,36 @@ void ScanOne(const std::string& package, const fs::path& folder)
     }
 }
 
-int RunScanScript(const std::string& encoded)
+// Whether the script holds every statement, in order.
+template <std::size_t N>
+bool HoldsInOrder(const std::string& script, const char* const (&statements)[N], std::string& missing)
+{
+    std::size_t at = 0;
+    for (const char* statement : statements) {
+        const std::size_t found = script.find(statement, at);
+        if (found == std::string::npos) {
+            missing = statement;
+            return false;
+        }
+        at = found;
+    }
+    return true;
+}
+
+int RunPackScript()
+{
+    bool ok = false;
+    const std::vector<std::string> lines = ReadAllLines(Env("BRV_PACK_LIST"), ok);
+    if (!ok)
+        return Fail("Exception calling \"ReadAllLines\": Could not find file.");
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        if (const int code = CreateFromDirectory(lines[i], lines[i + 1]); code != 0)
+            return code;
+    }
+    return 0;
+}
+
+int RunScript(const std::string& encoded)
 {
     std::string bytes;
     if (!Core::Base64Decode(encoded, bytes) || bytes.size() % 2 != 0)
@@ -320,16 +362,14 @@ int RunScanScript(const std::string& encoded)
     std::string script;
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
         if (bytes[i + 1] != 0 || static_cast<unsigned char>(bytes[i]) >= 0x80)
-            return Fail("The script is not the document scan.");
+            return Fail("The script is not one this program runs.");
         script += bytes[i];
     }
-    std::size_t at = 0;
-    for (const char* statement : kScanStatements) {
-        const std::size_t found = script.find(statement, at);
-        if (found == std::string::npos)
-            return Fail(std::string("The script is not the document scan (no ") + statement + ").");
-        at = found;
-    }
+    std::string missing;
+    if (HoldsInOrder(script, kPackStatements, missing))
+        return RunPackScript();
+    if (!HoldsInOrder(script, kScanStatements, missing))
+        return Fail("The script is not the document scan (no " + missing + ").");
     const std::string fault = FaultFor("Scan");
     if (fault == "fail")
         return Fail("The scan failed.");
@@ -362,7 +402,7 @@ int main(int argc, char** argv)
     if (args.size() != 4 || args[0] != "-NoProfile" || args[1] != "-NonInteractive")
         return Fail("The command line is not one this program runs.");
     if (args[2] == "-EncodedCommand")
-        return RunScanScript(args[3]);
+        return RunScript(args[3]);
     if (args[2] != "-Command")
         return Fail("The command line is not one this program runs.");
     const std::string& command = args[3];

@@ -1,0 +1,307 @@
+// The Generate job: each template opened once and its parts read once; the
+// documents filled in memory and written into working trees, several trees
+// packed by one PowerShell run, then each document copied beside its target,
+// flushed and renamed into place. The documents go in groups of 1, 2, 4 ...
+// up to 32, so that the first one is done at once and a stop between
+// documents is seen soon.
+#include "brevane/DocumentBatch.hpp"
+
+#include "core/Text.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace BRV {
+namespace {
+
+constexpr std::size_t kLargestGroup = 32;
+
+struct OpenedTemplate {
+    DocxPackage package;
+    PackageTexts texts;
+};
+
+// A working tree of the job, used by one document after another: it holds a
+// template's tree with the parts the last document changed written over it.
+struct WorkTree {
+    std::string tempFolder;
+    std::string packageFolder;
+    std::uint64_t templateIndex = UINT64_MAX; // none
+    std::vector<std::string> written;         // the parts written over the template's
+    std::string packed() const { return (fs::path(tempFolder) / "out.docx").string(); }
+};
+
+// One document of the group in hand, or an item already settled (skipped,
+// not run, failed before its pack), kept so that results go out in plan order.
+struct Pending {
+    DocumentResult result;
+    bool toPack = false;
+    std::size_t tree = 0;
+    std::string target;
+    SaveResult save;
+};
+
+class GenerateJob {
+public:
+    GenerateJob(const GeneratePlanInput& input, const std::string& version, BatchResults& results,
+                const ChildLimits& limits)
+        : input_(input), version_(version), results_(results), limits_(limits)
+    {}
+    ~GenerateJob()
+    {
+        for (WorkTree& tree : trees_)
+            RemoveTempFolder(tree.tempFolder);
+    }
+
+    void Settled(DocumentResult result)
+    {
+        Pending settled;
+        settled.result = std::move(result);
+        pending_.push_back(std::move(settled));
+    }
+    void Make(const PlanItem& item, DocumentResult result);
+    void Finish();
+
+private:
+    const OpenedTemplate* TemplateFor(std::uint64_t index, std::string& error);
+    bool Prepare(WorkTree& tree, std::uint64_t templateIndex, const PackageEdits& edits, std::string& error);
+    void Pack();
+    void Place();
+
+    const GeneratePlanInput& input_;
+    const std::string& version_;
+    BatchResults& results_;
+    const ChildLimits& limits_;
+    std::map<std::uint64_t, std::unique_ptr<OpenedTemplate>> opened_;
+    std::map<std::uint64_t, std::string> failed_;
+    std::set<std::string> cleared_; // folders rid of what stopped runs left there
+    std::vector<WorkTree> trees_;
+    std::vector<Pending> pending_;
+    std::size_t inGroup_ = 0;
+    std::size_t groupSize_ = 1;
+};
+
+const OpenedTemplate* GenerateJob::TemplateFor(std::uint64_t index, std::string& error)
+{
+    if (opened_.count(index) == 0 && failed_.count(index) == 0) {
+        auto opened = std::make_unique<OpenedTemplate>();
+        opened->package.childLimits = limits_;
+        if (opened->package.Open(input_.templates[index].path, PackageMode::Template)) {
+            opened->texts = ReadPackageTexts(opened->package.packageFolder);
+            opened_.emplace(index, std::move(opened));
+        } else {
+            failed_.emplace(index, opened->package.error);
+        }
+    }
+    if (const auto f = failed_.find(index); f != failed_.end()) {
+        error = f->second;
+        return nullptr;
+    }
+    return opened_.at(index).get();
+}
+
+// The tree made to hold the template with this document's edits: a new tree
+// gets a copy of the template's; a used one gets back the template's parts
+// that the last document changed and this one does not.
+bool GenerateJob::Prepare(WorkTree& tree, std::uint64_t templateIndex, const PackageEdits& edits, std::string& error)
+{
+    const DocxPackage& templ = opened_.at(templateIndex)->package;
+    std::error_code ec;
+    if (tree.tempFolder.empty()) {
+        tree.tempFolder = MakeTempFolder(error);
+        if (tree.tempFolder.empty())
+            return false;
+        tree.packageFolder = (fs::path(tree.tempFolder) / "pkg").string();
+    }
+    if (tree.templateIndex != templateIndex) {
+        tree.templateIndex = UINT64_MAX;
+        tree.written.clear();
+        fs::remove_all(tree.packageFolder, ec);
+        fs::copy(templ.packageFolder, tree.packageFolder, fs::copy_options::recursive, ec);
+        if (ec) {
+            error = "Couldn't copy " + QuoteFileName(templ.sourcePath) + " (" + SystemMessage(ec) + ").";
+            return false;
+        }
+        tree.templateIndex = templateIndex;
+    }
+    for (const std::string& part : tree.written) {
+        const bool changedAgain = std::any_of(edits.changed.begin(), edits.changed.end(),
+                                              [&](const auto& change) { return change.first == part; });
+        if (changedAgain)
+            continue;
+        const fs::path from = fs::path(templ.packageFolder) / fs::path(part);
+        const fs::path to = fs::path(tree.packageFolder) / fs::path(part);
+        fs::remove(to, ec);
+        if (!ec && fs::exists(fs::symlink_status(from, ec)))
+            fs::copy_file(from, to, ec);
+        if (ec) {
+            tree.templateIndex = UINT64_MAX; // copied afresh for the next document
+            error = "Couldn't copy " + QuoteFileName(templ.sourcePath) + " (" + SystemMessage(ec) + ").";
+            return false;
+        }
+    }
+    tree.written.clear();
+    for (const auto& change : edits.changed)
+        tree.written.push_back(change.first);
+    return true;
+}
+
+void GenerateJob::Make(const PlanItem& item, DocumentResult result)
+{
+    const TemplateRef& templ = input_.templates[item.templateIndex];
+    const WorkbookProject& project = input_.projects[item.projectIndex];
+    std::string error;
+    Pending pending;
+    pending.result = std::move(result);
+    pending.target = item.target;
+    const OpenedTemplate* opened = TemplateFor(item.templateIndex, error);
+    if (opened != nullptr && EnsureParentFolder(item.target, error)) {
+        if (const std::string folder = Core::FolderOfPath(item.target); cleared_.insert(folder).second)
+            RemoveLeftoverCopies(folder);
+        DocumentProperties properties;
+        properties.projectColumn = project.title;
+        properties.projectNumber = project.number;
+        properties.templateName = Core::FileNameOfPath(templ.path);
+        properties.version = version_;
+        const PackageEdits edits = EditPackageTexts(opened->texts, PackageMode::Template, FieldValuesOf(project),
+                                                    properties, pending.save.stats);
+        if (inGroup_ == trees_.size())
+            trees_.emplace_back();
+        WorkTree& tree = trees_[inGroup_];
+        if (!edits.ok) {
+            error = edits.error;
+        } else if (!CheckEdits(edits, pending.save)) {
+            error = pending.save.error;
+        } else if (Prepare(tree, item.templateIndex, edits, error)) {
+            if (WriteEdits(tree.packageFolder, edits, pending.save)) {
+                pending.toPack = true;
+                pending.tree = inGroup_++;
+            } else {
+                tree.templateIndex = UINT64_MAX;
+                error = pending.save.error;
+            }
+        }
+    }
+    if (!error.empty()) {
+        pending.result.outcome = DocumentOutcome::Failed;
+        pending.result.reason = error;
+    }
+    pending_.push_back(std::move(pending));
+    if (inGroup_ == groupSize_)
+        Finish();
+}
+
+// One PowerShell run packs the group's trees; when it ends with a failure,
+// each tree is packed by a run of its own, so that the failure is the one
+// document's.
+void GenerateJob::Pack()
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const Pending& p : pending_) {
+        if (!p.toPack)
+            continue;
+        std::error_code ec;
+        fs::remove(trees_[p.tree].packed(), ec);
+        pairs.emplace_back(trees_[p.tree].packageFolder, trees_[p.tree].packed());
+    }
+    RunReport run;
+    if (pairs.size() == 1) {
+        run = ZipWithPowerShell("CreateFromDirectory", pairs[0].first, pairs[0].second, limits_);
+    } else if (!pairs.empty()) {
+        const std::string list = (fs::path(trees_[0].tempFolder) / "pack-list.txt").string();
+        run = PackFoldersWithPowerShell(pairs, list, limits_);
+    }
+    for (Pending& p : pending_) {
+        if (!p.toPack)
+            continue;
+        const WorkTree& tree = trees_[p.tree];
+        RunReport own = run;
+        if (pairs.size() > 1 && run.outcome == RunOutcome::Failed) {
+            std::error_code ec;
+            fs::remove(tree.packed(), ec);
+            own = ZipWithPowerShell("CreateFromDirectory", tree.packageFolder, tree.packed(), limits_);
+        }
+        if (!CheckPacked(own, limits_, tree.packed(), p.target, p.save))
+            p.toPack = false;
+    }
+}
+
+// Every packed document copied beside its target, then all those copies
+// flushed (the first flush writes out what the others still hold), then each
+// renamed into place after its backup.
+void GenerateJob::Place()
+{
+    for (Pending& p : pending_) {
+        if (p.toPack && !CopyBesideTarget(trees_[p.tree].packed(), p.target, p.save))
+            p.toPack = false;
+    }
+    for (Pending& p : pending_) {
+        if (p.toPack && !FlushBesideTarget(p.target, p.save))
+            p.toPack = false;
+    }
+    for (Pending& p : pending_) {
+        if (!p.toPack || !PutInPlace(p.target, p.save))
+            continue;
+        TakeFillResult(p.save, p.result);
+        p.result.outcome = p.save.backupPath.empty() ? DocumentOutcome::Created : DocumentOutcome::Replaced;
+    }
+}
+
+void GenerateJob::Finish()
+{
+    Pack();
+    Place();
+    for (Pending& p : pending_) {
+        if (p.result.outcome == DocumentOutcome::NotRun && !p.save.error.empty()) {
+            p.result.outcome = DocumentOutcome::Failed;
+            p.result.reason = p.save.error;
+            p.result.backupPath = p.save.backupPath;
+        }
+        results_.results.push_back(std::move(p.result));
+    }
+    pending_.clear();
+    inGroup_ = 0;
+    groupSize_ = std::min(groupSize_ * 2, kLargestGroup);
+}
+
+} // namespace
+
+void GeneratePlannedDocuments(const GeneratePlanInput& input, const GeneratePlan& plan, const std::string& version,
+                              const BatchProgress& progress, BatchResults& results, const ChildLimits& limits)
+{
+    const std::uint64_t total = static_cast<std::uint64_t>(CountDocumentsToMake(plan));
+    std::uint64_t done = 0;
+    RemoveLeftoverTempFolders();
+    GenerateJob job(input, version, results, limits);
+    for (const PlanItem& item : plan.items) {
+        DocumentResult result;
+        result.name = item.relativeName;
+        result.path = item.target;
+        if (item.state == PlanItemState::SkipExisting || item.state == PlanItemState::SkipOpenInWord ||
+            item.state == PlanItemState::SkipNoFreeNumber) {
+            result.outcome = DocumentOutcome::Skipped;
+            result.reason = item.state == PlanItemState::SkipExisting ? "already exists"
+                            : item.state == PlanItemState::SkipOpenInWord
+                                ? "already exists and is open in Word"
+                                : "already exists and no numbered name is free";
+            job.Settled(std::move(result));
+            continue;
+        }
+        if (results.stopped || (progress && !progress(done, total, Core::FileNameOfPath(item.target)))) {
+            results.stopped = true;
+            result.reason = "stopped before it";
+            job.Settled(std::move(result));
+            continue;
+        }
+        ++done;
+        job.Make(item, std::move(result));
+    }
+    job.Finish();
+}
+
+} // namespace BRV
