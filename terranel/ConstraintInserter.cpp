@@ -6,6 +6,7 @@
 #include <deque>
 #include <utility>
 
+#include "platform/Memory.hpp"
 #include "terranel/Triangulation.hpp"
 
 namespace TRN {
@@ -121,9 +122,12 @@ ConstraintInserter::ConstraintInserter(const std::vector<std::int64_t>& x, const
 
 ConstraintInserter::ConstraintInserter(std::span<const GridPoint> points, std::vector<std::int32_t>& triangles,
                                        std::vector<std::int32_t>& halfedges, bool delaunay)
-    : pts_(points), triangles_(triangles), halfedges_(halfedges), vertexEdge_(points.size(), -1),
-      trackChanges_(delaunay)
+    : pts_(points), triangles_(triangles), halfedges_(halfedges), trackChanges_(delaunay)
 {
+    // The per-vertex and per-triangle lists are as long as the survey: their
+    // pages are taken at once rather than a fault at each first touch.
+    Platform::ReserveLarge(vertexEdge_, points.size());
+    vertexEdge_.assign(points.size(), -1);
     for (std::size_t e = 0; e < triangles_.size(); ++e) {
         vertexEdge_[Ix(triangles_[e])] = static_cast<std::int32_t>(e);
     }
@@ -482,6 +486,7 @@ void ConstraintInserter::RepairNewEdges(std::vector<Crossed>& fresh)
     // forced. Such entries are not tested again: the flips are the same as
     // when every entry is tested in every pass.
     if (touched_.empty()) {
+        Platform::ReserveLarge(touched_, triangles_.size() / 3);
         touched_.assign(triangles_.size() / 3, 0);
     }
     constexpr std::uint32_t kUnsettled = 0;
