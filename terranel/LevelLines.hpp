@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/Memory.hpp"
 #include "terranel/MeshPoint.hpp"
 #include "terranel/PreparedSurvey.hpp"
 
@@ -26,10 +27,11 @@ public:
     // Every point of every line, line after line.
     const std::vector<MeshPoint>& Points() const { return points_; }
 
+    // Room taken at once, its pages with it.
     void Reserve(std::size_t lines, std::size_t points)
     {
-        ends_.reserve(lines);
-        points_.reserve(points);
+        Platform::ReserveLarge(ends_, lines);
+        Platform::ReserveLarge(points_, points);
     }
     void Add(std::span<const MeshPoint> line)
     {
