@@ -33,9 +33,11 @@
 #include "hostsim/Host.hpp"
 #include "hostsim/MeshObj.hpp"
 #include "hostsim/dg/DGHost.hpp"
+#include "terranel/ConstraintInserter.hpp"
 #include "terranel/DialogCards.hpp"
 #include "terranel/TerranelDialog.hpp"
 #include "terranel/TerranelSettings.hpp"
+#include "terranel/Triangulation.hpp"
 
 namespace {
 
@@ -365,6 +367,81 @@ void BM_ProjectObj(benchmark::State& state)
     Finish(state, fastest);
 }
 
+// The ridges forced into the Delaunay triangulation of the survey's points,
+// as the triangulation forces them: its ridges (range 2 = 0, short segments
+// of about ten crossed edges each), or each band of ridge points joined by one
+// straight segment from its first point to its last (range 2 = 1, segments
+// across the whole survey, some sqrt(n) crossed edges each).
+void BM_ForceRidges(benchmark::State& state)
+{
+    const Survey s = MakeSurvey(KindOf(state), SizeOf(state));
+    const TRN::Triangulation t = TRN::MeshTriangulation(s.plain);
+    // The triangulation's vertex of each survey point (its points are the
+    // distinct positions, first seen first).
+    std::map<std::pair<std::int64_t, std::int64_t>, std::int32_t> vertexAt;
+    for (std::size_t v = 0; v < t.points.size(); ++v) {
+        vertexAt.emplace(std::make_pair(t.x[v], t.y[v]), static_cast<std::int32_t>(v));
+    }
+    const auto vertexOf = [&](std::size_t i) {
+        const auto found = vertexAt.find({s.xmm[i] - s.xmm[0], s.ymm[i] - s.ymm[0]});
+        return found == vertexAt.end() ? -1 : found->second;
+    };
+    std::vector<std::pair<std::int32_t, std::int32_t>> segments;
+    const bool across = state.range(2) != 0;
+    for (std::size_t k = 0; k < s.ridgeSegments.size(); ++k) {
+        const auto [a, b] = s.ridgeSegments[k];
+        const bool first = k == 0 || s.ridgeSegments[k - 1].second != a;
+        const bool last = k + 1 == s.ridgeSegments.size() || s.ridgeSegments[k + 1].first != b;
+        if (!across) {
+            segments.emplace_back(vertexOf(a), vertexOf(b));
+        } else if (first) {
+            segments.emplace_back(vertexOf(a), -1);
+        }
+        if (across && last) {
+            segments.back().second = vertexOf(b);
+        }
+    }
+    std::vector<TRN::GridPoint> grid;
+    for (std::size_t v = 0; v < t.points.size(); ++v) {
+        grid.push_back({static_cast<std::int32_t>(t.x[v]), static_cast<std::int32_t>(t.y[v])});
+    }
+    double fastest = 1e9;
+    double fastestCpu = 1e9;
+    std::int64_t failed = 0;
+    for (auto _ : state) {
+        std::vector<std::int32_t> triangles = t.triangles;
+        std::vector<std::int32_t> halfedges = t.halfedges;
+        FirstCall::Timer timer;
+        timer.Start();
+        TRN::ConstraintInserter inserter(grid, triangles, halfedges, true);
+        failed = 0;
+        for (const auto& [a, b] : segments) {
+            failed += a < 0 || b < 0 || !inserter.InsertConstraint(a, b) ? 1 : 0;
+        }
+        inserter.RestoreDelaunay();
+        timer.Stop();
+        state.SetIterationTime(timer.wallSeconds);
+        fastest = std::min(fastest, timer.wallSeconds);
+        fastestCpu = std::min(fastestCpu, timer.cpuSeconds);
+    }
+    state.counters["cpu_ms"] = fastestCpu * 1000.0;
+    state.counters["segments"] = static_cast<double>(segments.size());
+    state.counters["failed"] = static_cast<double>(failed);
+    Finish(state, fastest);
+}
+
+void RidgeSizes(benchmark::internal::Benchmark* b)
+{
+    for (std::int64_t across : {0, 1}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            for (std::int64_t n : {100000, 1000000}) {
+                b->Args({kind, n, across});
+            }
+        }
+    }
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+}
+
 void Clicks(benchmark::internal::Benchmark* b)
 {
     for (int kind = 0; kind < 3; ++kind) {
@@ -399,6 +476,7 @@ BENCHMARK(BM_ClickLayerTick)->Apply(MillionClicks);
 BENCHMARK(BM_OpenToReady)->Apply(Large);
 BENCHMARK(BM_Generate)->Apply(Large);
 BENCHMARK(BM_ProjectObj)->Apply(Large);
+BENCHMARK(BM_ForceRidges)->Apply(RidgeSizes);
 
 } // namespace
 
@@ -421,6 +499,16 @@ int main(int argc, char** argv)
     HostApi::SetHostTable(&HostSim::FunctionTable());
     TRN::ResetSettingsForTesting();
 
+    // `--survey-file <kind> <points> <path>`: the survey a benchmark reads,
+    // copied to `path`, for a fresh process run on its own (under a profiler).
+    if (argc == 5 && std::string(argv[1]) == "--survey-file") {
+        std::error_code ec;
+        const auto kind = static_cast<Kind>(std::atoi(argv[2]));
+        const bool copied = std::filesystem::copy_file(SurveyFile(kind, std::strtoull(argv[3], nullptr, 10)), argv[4],
+                                                       std::filesystem::copy_options::overwrite_existing, ec);
+        std::filesystem::remove_all(Scratch(), ec);
+        return copied ? 0 : 1;
+    }
     if (const int rc = FirstCall::RunIfAsked(argc, argv); rc >= 0) {
         std::error_code ec;
         std::filesystem::remove_all(Scratch(), ec);

@@ -6,6 +6,7 @@
 #include <deque>
 #include <utility>
 
+#include "platform/Memory.hpp"
 #include "terranel/Triangulation.hpp"
 
 namespace TRN {
@@ -121,9 +122,12 @@ ConstraintInserter::ConstraintInserter(const std::vector<std::int64_t>& x, const
 
 ConstraintInserter::ConstraintInserter(std::span<const GridPoint> points, std::vector<std::int32_t>& triangles,
                                        std::vector<std::int32_t>& halfedges, bool delaunay)
-    : pts_(points), triangles_(triangles), halfedges_(halfedges), vertexEdge_(points.size(), -1),
-      trackChanges_(delaunay)
+    : pts_(points), triangles_(triangles), halfedges_(halfedges), trackChanges_(delaunay)
 {
+    // The per-vertex and per-triangle lists are as long as the survey: their
+    // pages are taken at once rather than a fault at each first touch.
+    Platform::ReserveLarge(vertexEdge_, points.size());
+    vertexEdge_.assign(points.size(), -1);
     for (std::size_t e = 0; e < triangles_.size(); ++e) {
         vertexEdge_[Ix(triangles_[e])] = static_cast<std::int32_t>(e);
     }
@@ -344,14 +348,31 @@ ConstraintInserter::StepResult ConstraintInserter::ConstraintStep(std::int32_t a
         constrainedEdges_.Insert(EdgeKey(a, b));
         return StepResult::Done;
     }
-
-    EdgesAroundVertex(a, scratch_);
-    if (scratch_.empty()) {
+    Crossed first{};
+    StepResult step = LeaveStart(a, b, split, first);
+    if (step != StepResult::Done) {
+        return step;
+    }
+    std::deque<Crossed> crossing;
+    step = CollectCrossings(a, b, first, split, crossing);
+    if (step != StepResult::Done) {
+        return step;
+    }
+    std::vector<Crossed> fresh;
+    if (!FlipCrossings(a, b, crossing, fresh)) {
         return StepResult::Failed;
     }
-    std::int32_t f = -1;
-    std::int32_t right = -1;
-    std::int32_t left = -1;
+    constrainedEdges_.Insert(EdgeKey(a, b));
+    RepairNewEdges(fresh);
+    return StepResult::Done;
+}
+
+ConstraintInserter::StepResult ConstraintInserter::LeaveStart(std::int32_t a, std::int32_t b, std::int32_t& split,
+                                                              Crossed& first)
+{
+    // The triangle around a through which the segment leaves it, or a vertex
+    // of a triangle around a that lies inside the segment.
+    EdgesAroundVertex(a, scratch_);
     for (std::int32_t e : scratch_) {
         const std::int32_t r = triangles_[Ix(NextHalfedge(e))];
         const std::int32_t l = triangles_[Ix(PrevHalfedge(e))];
@@ -364,24 +385,23 @@ ConstraintInserter::StepResult ConstraintInserter::ConstraintStep(std::int32_t a
             return StepResult::Split;
         }
         if (Orient(a, b, r) < 0 && Orient(a, b, l) > 0) {
-            f = NextHalfedge(e);
-            right = r;
-            left = l;
-            break;
+            first = {r, l, NextHalfedge(e)};
+            return StepResult::Done;
         }
     }
-    if (f < 0) {
-        return StepResult::Failed;
-    }
+    return StepResult::Failed;
+}
 
-    // Walk from a towards b, collecting the edges the segment crosses.
-    // Each crossed edge with the half-edge it was last seen at, from R to L.
-    struct Crossed {
-        std::int32_t v;
-        std::int32_t w;
-        std::int32_t at;
-    };
-    std::deque<Crossed> crossing;
+ConstraintInserter::StepResult ConstraintInserter::CollectCrossings(std::int32_t a, std::int32_t b,
+                                                                    const Crossed& first, std::int32_t& split,
+                                                                    std::deque<Crossed>& crossing) const
+{
+    // Walk from a towards b, collecting the edges the segment crosses, each
+    // from its vertex right of a->b to the one left of it, with the half-edge
+    // it was last seen at.
+    std::int32_t right = first.v;
+    std::int32_t left = first.w;
+    std::int32_t f = first.at;
     const std::size_t halfedgeCount = halfedges_.size();
     for (;;) {
         if (IsConstrainedEdge(right, left)) {
@@ -394,7 +414,7 @@ ConstraintInserter::StepResult ConstraintInserter::ConstraintStep(std::int32_t a
         }
         const std::int32_t h = triangles_[Ix(PrevHalfedge(t))];
         if (h == b) {
-            break;
+            return StepResult::Done;
         }
         if (PointInsideSegment(a, b, h)) {
             split = h;
@@ -408,29 +428,33 @@ ConstraintInserter::StepResult ConstraintInserter::ConstraintStep(std::int32_t a
             f = NextHalfedge(t);
         }
     }
+}
 
-    // Flip the crossed edges away.
+bool ConstraintInserter::FlipCrossings(std::int32_t a, std::int32_t b, std::deque<Crossed>& crossing,
+                                       std::vector<Crossed>& fresh)
+{
+    // Flip the crossed edges away; the new diagonals that no longer cross
+    // the segment go to `fresh`.
     const auto count = static_cast<std::int64_t>(crossing.size());
     const std::int64_t limit = 16 * (count * count + 4);
     std::int64_t iterations = 0;
-    std::vector<Crossed> fresh;
     while (!crossing.empty()) {
         if (++iterations > limit) {
-            return StepResult::Failed;
+            return false;
         }
         auto [v, w, at] = crossing.front();
         crossing.pop_front();
         bool reversed = false;
         const std::int32_t c = FindEdgeNear(v, w, at, reversed);
         if (c < 0) {
-            return StepResult::Failed;
+            return false;
         }
         if (reversed) {
             std::swap(v, w);
         }
         const std::int32_t d = halfedges_[Ix(c)];
         if (d < 0) {
-            return StepResult::Failed;
+            return false;
         }
         const std::int32_t p = triangles_[Ix(PrevHalfedge(c))];
         const std::int32_t q = triangles_[Ix(PrevHalfedge(d))];
@@ -451,14 +475,18 @@ ConstraintInserter::StepResult ConstraintInserter::ConstraintStep(std::int32_t a
             fresh.push_back({p, q, d});
         }
     }
-    constrainedEdges_.Insert(EdgeKey(a, b));
+    return true;
+}
 
+void ConstraintInserter::RepairNewEdges(std::vector<Crossed>& fresh)
+{
     // Local repair of the new edges. An edge's test reads only its two
     // triangles, so an entry that passed stays passed until a flip changes one
     // of them (flips stamp the triangles they change), and a forced one stays
     // forced. Such entries are not tested again: the flips are the same as
     // when every entry is tested in every pass.
     if (touched_.empty()) {
+        Platform::ReserveLarge(touched_, triangles_.size() / 3);
         touched_.assign(triangles_.size() / 3, 0);
     }
     constexpr std::uint32_t kUnsettled = 0;
@@ -514,7 +542,6 @@ ConstraintInserter::StepResult ConstraintInserter::ConstraintStep(std::int32_t a
             break;
         }
     }
-    return StepResult::Done;
 }
 
 void ConstraintInserter::RestoreDelaunay()

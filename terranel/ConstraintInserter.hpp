@@ -4,6 +4,7 @@
 // constrained, and the Delaunay condition is restored everywhere else. No
 // vertex is ever added. Works on the arrays of a Triangulation in place.
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -64,6 +65,19 @@ public:
     const KeySet& ConstrainedEdges() const { return constrainedEdges_; }
 
 private:
+    // An edge from v to w, seen last at half-edge `at` (where a search for it starts).
+    struct Crossed {
+        std::int32_t v;
+        std::int32_t w;
+        std::int32_t at;
+    };
+    // The steps of ConstraintStep, in turn; Done from the first two means go on.
+    StepResult LeaveStart(std::int32_t a, std::int32_t b, std::int32_t& split, Crossed& first);
+    StepResult CollectCrossings(std::int32_t a, std::int32_t b, const Crossed& first, std::int32_t& split,
+                                std::deque<Crossed>& crossing) const;
+    bool FlipCrossings(std::int32_t a, std::int32_t b, std::deque<Crossed>& crossing, std::vector<Crossed>& fresh);
+    void RepairNewEdges(std::vector<Crossed>& fresh);
+
     std::int64_t Orient(std::int32_t a, std::int32_t b, std::int32_t c) const;
     int InCircleAt(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const;
     // The half-edge from a to b, else the one from b to a (`reversed`), else -1;

@@ -6,6 +6,7 @@
 #include "host/api/AddOnApi.hpp"
 #include "host/api/Preferences.hpp"
 #include "platform/Clock.hpp"
+#include "platform/Memory.hpp"
 #include "terranel/ConvexHull.hpp"
 #include "terranel/CoordinateText.hpp"
 #include "terranel/DialogParts.hpp"
@@ -165,7 +166,6 @@ void TerranelDialog::BuildPreviewModel()
         list = std::move(from);
         list.clear();
     };
-    reuse(p.preview.points, before.points);
     reuse(p.preview.levelLines, before.levelLines);
     reuse(p.preview.meshVertices, before.meshVertices);
     reuse(p.preview.triangles, before.triangles);
@@ -181,20 +181,35 @@ void TerranelDialog::BuildPreviewModel()
         m.layerColourIndex.push_back(p.dxf.LayerColourOf(name));
         m.layerNames.push_back(name);
     }
-    m.points.reserve(static_cast<std::size_t>(std::max(p.survey.pointCount, 0)));
+    p.triangulation = MeshTriangulation(p.survey);
+    // The same points as the survey's, in the same order: the level lines'
+    // points, then the single points. Nothing reads the survey's single and
+    // dropped points after the triangulation, so the model takes their lists
+    // over rather than copies of them (fresh memory on a first call): the
+    // single points' list has room for every vertex of the selection, the
+    // level lines' points included, so they go in front of it in place.
     m.levelLines = p.survey.levelLines;
+    std::size_t levelPoints = 0;
     for (const auto& line : p.survey.levelLines)
-        m.points.insert(m.points.end(), line.begin(), line.end());
-    m.points.insert(m.points.end(), p.survey.singlePoints.begin(), p.survey.singlePoints.end());
-    // The same points as the survey's, in the same order.
-    m.removedPoints = p.survey.droppedPoints;
+        levelPoints += line.size();
+    m.points = std::move(p.survey.singlePoints);
+    p.survey.singlePoints.clear();
+    if (levelPoints > 0) {
+        m.points.reserve(m.points.size() + levelPoints);
+        m.points.insert(m.points.begin(), levelPoints, MeshPoint{});
+        auto at = m.points.begin();
+        for (const auto& line : p.survey.levelLines)
+            at = std::copy(line.begin(), line.end(), at);
+    }
+    m.removedPoints = std::move(p.survey.droppedPoints);
+    p.survey.droppedPoints.clear();
     const std::vector<int> hull = ConvexHull(m.points);
     m.hullRing.assign(hull.begin(), hull.end());
-    p.triangulation = MeshTriangulation(p.survey);
     // The triangulation keeps every distinct plan position once, whether or
     // not it is built, so its points are the survey's count.
     p.distinctPointCount = static_cast<std::int32_t>(p.triangulation.points.size());
     m.pointCount = p.distinctPointCount;
+    Platform::ReserveLarge(m.meshVertices, p.triangulation.points.size());
     m.meshVertices = p.triangulation.points;
     TrimPreview();
 
@@ -235,7 +250,7 @@ void TerranelDialog::TrimPreview()
     p.trimResult = TrimEmptyBays(p.triangulation, options);
     PreviewModel& m = p.preview;
     m.triangles.clear();
-    m.triangles.reserve(p.triangulation.triangles.size());
+    Platform::ReserveLarge(m.triangles, p.triangulation.triangles.size());
     const std::size_t count = p.triangulation.triangles.size() / 3;
     const bool marks = p.trimResult.kept.size() == count;
     for (std::size_t t = 0; t < count; ++t)

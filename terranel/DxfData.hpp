@@ -3,6 +3,8 @@
 // (points, symbols, lines, polylines) with their layers and world coordinates, a
 // flat copy of all their vertices, the entity layer names in order of first use,
 // and the LAYER table with each layer's colour. Text is the file's own bytes.
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +34,9 @@ struct DxfEntity {
     int kind = kDxfPoint;
     std::string layer;
     // 1 vertex for points and symbols, 2 for lines, 2 or more for polylines (a
-    // closed polyline ends with a copy of its first vertex).
-    std::vector<DxfVertex> vertices;
+    // closed polyline ends with a copy of its first vertex). The reader places
+    // them in its file's vertex store; a copy of an entity has its own.
+    std::pmr::vector<DxfVertex> vertices;
     int layerIndex = -1; // index of `layer` in DxfData::layerNames; -1 when `layer` is empty
 };
 
@@ -42,7 +45,29 @@ struct DxfLayer {
     int colour = kDxfDefaultColour; // colour index 1..255
 };
 
+// One block for the vertices of a file's entities, one after another, in
+// place of a block of their own for each entity: a large survey's entities are
+// mostly points of one vertex each.
+struct DxfVertexStore {
+    explicit DxfVertexStore(std::size_t bytes);
+    std::unique_ptr<std::byte[]> block;
+    std::pmr::monotonic_buffer_resource resource;
+};
+
 struct DxfData {
+    DxfData() = default;
+    DxfData(const DxfData&) = default;
+    DxfData(DxfData&&) = default;
+    // The lists first, then the store, so that no entity keeps vertices in a
+    // store this data has let go of.
+    DxfData& operator=(const DxfData& other);
+    DxfData& operator=(DxfData&& other) noexcept;
+    ~DxfData() = default;
+
+    // Where the reader put the entities' vertices (copies of the data keep
+    // theirs elsewhere). First, so that it outlives the lists below.
+    std::shared_ptr<DxfVertexStore> vertexStore;
+
     std::vector<DxfEntity> entities;     // kept entities in file order
     std::vector<DxfVertex> vertices;     // every vertex of every entity, entity by entity
     std::vector<std::string> layerNames; // distinct non-empty entity layers, in order of first use

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <span>
+#include <string_view>
 #include <system_error>
 
 namespace TRN {
@@ -87,8 +89,8 @@ public:
         while (NextLine(bytes, pos, codeLine)) {
             if (!NextLine(bytes, pos, valueLine))
                 valueLine = {};
-            const int code = ReadInt(Core::TrimSpace(codeLine));
-            const std::string value = Core::TrimSpace(valueLine);
+            const int code = ReadInt(Core::TrimSpaceView(codeLine));
+            const std::string_view value = Core::TrimSpaceView(valueLine);
             if (code == 0) {
                 if (!OnRecordStart(value))
                     break;
@@ -112,10 +114,11 @@ private:
         data_.vertices.reserve(lines / 4 + 1);
         Platform::AdviseLargePages(data_.entities.data(), data_.entities.capacity() * sizeof(DxfEntity));
         Platform::AdviseLargePages(data_.vertices.data(), data_.vertices.capacity() * sizeof(DxfVertex));
+        data_.vertexStore = std::make_shared<DxfVertexStore>((lines / 4 + 1) * sizeof(DxfVertex));
     }
 
     // A group 0 pair. False when it ends the file.
-    bool OnRecordStart(const std::string& value)
+    bool OnRecordStart(std::string_view value)
     {
         FlushEntity();
         CloseLayerRecord();
@@ -164,7 +167,7 @@ private:
     }
 
     // A pair with a non-zero code and a non-empty value.
-    void OnPair(int code, const std::string& value)
+    void OnPair(int code, std::string_view value)
     {
         if (section_ == Section::None) {
             if (code == 2)
@@ -193,7 +196,7 @@ private:
         }
     }
 
-    void SelectSection(const std::string& name)
+    void SelectSection(std::string_view name)
     {
         if (name == "HEADER")
             section_ = Section::Header;
@@ -208,7 +211,7 @@ private:
     }
 
     // POINT, INSERT and VERTEX records.
-    void OnPointPair(int code, const std::string& value)
+    void OnPointPair(int code, std::string_view value)
     {
         switch (code) {
         case 8:
@@ -236,7 +239,7 @@ private:
         }
     }
 
-    void OnLinePair(int code, const std::string& value)
+    void OnLinePair(int code, std::string_view value)
     {
         switch (code) {
         case 8: lineLayer_ = value; break;
@@ -256,7 +259,7 @@ private:
         }
     }
 
-    void OnLwPolylinePair(int code, const std::string& value)
+    void OnLwPolylinePair(int code, std::string_view value)
     {
         switch (code) {
         case 8: lwLayer_ = value; break;
@@ -277,7 +280,7 @@ private:
         }
     }
 
-    void OnPolylinePair(int code, const std::string& value)
+    void OnPolylinePair(int code, std::string_view value)
     {
         switch (code) {
         case 8: polyLayer_ = value; break;
@@ -292,7 +295,7 @@ private:
         }
     }
 
-    static void ReadExtrusion(int code, const std::string& value, DxfExtrusion& extrusion)
+    static void ReadExtrusion(int code, std::string_view value, DxfExtrusion& extrusion)
     {
         if (code == 210)
             extrusion.x = ReadReal(value);
@@ -309,17 +312,18 @@ private:
         switch (record_) {
         case Record::PointInsert:
             if (xGiven_ && yGiven_) {
-                std::vector<DxfVertex> one{{x_, y_, z_, pointLayer_}};
+                DxfVertex one{x_, y_, z_, pointLayer_};
                 if (isInsert_)
-                    ToWorld(extrusion_, one); // an insertion point is in the object's plane
-                AddEntity(isInsert_ ? kDxfSymbol : kDxfPoint, pointLayer_, std::move(one));
+                    ToWorld(extrusion_, {&one, 1}); // an insertion point is in the object's plane
+                AddEntity(isInsert_ ? kDxfSymbol : kDxfPoint, pointLayer_, {&one, 1});
             }
             break;
         case Record::Line:
             if (startYGiven_ && endYGiven_) {
                 start_.layer = lineLayer_;
                 end_.layer = lineLayer_;
-                AddEntity(kDxfLine, lineLayer_, {start_, end_});
+                const DxfVertex ends[2] = {start_, end_};
+                AddEntity(kDxfLine, lineLayer_, ends);
             }
             break;
         case Record::LwPolyline:
@@ -368,7 +372,7 @@ private:
         ResetPolylineFields();
     }
 
-    static void ToWorld(const DxfExtrusion& extrusion, std::vector<DxfVertex>& vertices)
+    static void ToWorld(const DxfExtrusion& extrusion, std::span<DxfVertex> vertices)
     {
         if (extrusion.IsWorldZ())
             return;
@@ -382,7 +386,7 @@ private:
             ring.push_back(ring.front());
     }
 
-    void AddEntity(int kind, const std::string& layer, std::vector<DxfVertex> vertices)
+    void AddEntity(int kind, const std::string& layer, std::span<const DxfVertex> vertices)
     {
         if (vertices.empty())
             return;
@@ -396,7 +400,9 @@ private:
             layerIndex = static_cast<int>(i);
         }
         data_.vertices.insert(data_.vertices.end(), vertices.begin(), vertices.end());
-        data_.entities.push_back({kind, layer, std::move(vertices), layerIndex});
+        std::pmr::memory_resource* store =
+            data_.vertexStore ? &data_.vertexStore->resource : std::pmr::get_default_resource();
+        data_.entities.push_back({kind, layer, {vertices.begin(), vertices.end(), store}, layerIndex});
     }
 
     void CloseLayerRecord()
@@ -491,12 +497,38 @@ void DxfData::ReadDxfBytes(std::string_view bytes)
     DxfParser(*this).Read(bytes);
 }
 
+DxfVertexStore::DxfVertexStore(std::size_t bytes) : block(new std::byte[bytes]), resource(block.get(), bytes)
+{
+    // Filled from the start as the file is read; the rest is never touched.
+    Platform::AdviseLargePages(block.get(), bytes);
+}
+
+DxfData& DxfData::operator=(const DxfData& other)
+{
+    if (this != &other) {
+        DxfData copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+DxfData& DxfData::operator=(DxfData&& other) noexcept
+{
+    entities = std::move(other.entities);
+    vertices = std::move(other.vertices);
+    layerNames = std::move(other.layerNames);
+    layers = std::move(other.layers);
+    vertexStore = std::move(other.vertexStore);
+    return *this;
+}
+
 void DxfData::ClearDxf()
 {
     entities.clear();
     vertices.clear();
     layerNames.clear();
     layers.clear();
+    vertexStore.reset();
 }
 
 int DxfData::LayerColourOf(const std::string& name) const

@@ -4,12 +4,16 @@
 
 namespace TRN {
 
-std::vector<std::vector<MeshPoint>> LevelLines(const PreparedSurvey& prepared, const std::vector<MeshPoint>& singles,
-                                               const std::vector<MeshPoint>& outline, int& singlePoints)
+PointLines LevelLines(const PreparedSurvey& prepared, const std::vector<MeshPoint>& singles,
+                      const std::vector<MeshPoint>& outline, int& singlePoints)
 {
-    std::vector<std::vector<MeshPoint>> lines;
-    lines.reserve(prepared.levelLines.size() + singles.size());
-    lines = prepared.levelLines;
+    std::size_t points = singles.size();
+    for (const std::vector<MeshPoint>& line : prepared.levelLines)
+        points += line.size();
+    PointLines lines;
+    lines.Reserve(prepared.levelLines.size() + singles.size(), points);
+    for (const std::vector<MeshPoint>& line : prepared.levelLines)
+        lines.Add(line);
     PlanPositionSet onOutline(outline.size());
     for (const MeshPoint& p : outline) {
         onOutline.Insert(p.x, p.y);
@@ -19,7 +23,7 @@ std::vector<std::vector<MeshPoint>> LevelLines(const PreparedSurvey& prepared, c
         if (onOutline.Contains(p.x, p.y)) {
             continue;
         }
-        lines.push_back({p});
+        lines.Add({&p, 1});
         ++singlePoints;
     }
     return lines;

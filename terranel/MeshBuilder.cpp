@@ -21,7 +21,6 @@ namespace TRN {
 namespace {
 
 using Outline = std::vector<MeshPoint>;
-using Lines = std::vector<std::vector<MeshPoint>>;
 
 // A zero-filled block of `count` entries of T from the host's memory manager.
 template <typename T>
@@ -175,7 +174,7 @@ MeshResult MeshBuilder::BuildMesh(const std::vector<const DxfEntity*>& entities,
 
     const Outline* outline = triedTrimmed ? &trimmedOutline : &hullOutline;
     int singleCount = 0;
-    Lines levelLines = LevelLines(prepared, prepared.singlePoints, *outline, singleCount);
+    PointLines levelLines = LevelLines(prepared, prepared.singlePoints, *outline, singleCount);
     int created = CreateMeshElement(*outline, levelLines);
     if (created != NoError && triedTrimmed) {
         ACAPI_WriteReportFormat(false,
@@ -295,8 +294,7 @@ void MeshBuilder::LogReport(const std::string& text)
     ACAPI_WriteReport(Core::UniStringFromUtf8(text.c_str()), false);
 }
 
-int MeshBuilder::CreateMeshElement(const std::vector<MeshPoint>& outline,
-                                   const std::vector<std::vector<MeshPoint>>& levelLines)
+int MeshBuilder::CreateMeshElement(const std::vector<MeshPoint>& outline, const PointLines& levelLines)
 {
     if (outline.size() < 3)
         return APIERR_BADPOLY;
@@ -314,13 +312,11 @@ int MeshBuilder::CreateMeshElement(const std::vector<MeshPoint>& outline,
         LogReport("MeshBuilder: GetStorySettings failed - Mesh tool defaults kept for story and elevation");
 
     const std::size_t n = outline.size();
-    std::size_t levelPoints = 0;
+    const std::size_t levelPoints = levelLines.Points().size();
     std::size_t lineCount = 0;
-    for (const std::vector<MeshPoint>& line : levelLines) {
-        levelPoints += line.size();
-        if (!line.empty())
+    for (std::size_t i = 0; i < levelLines.size(); ++i)
+        if (!levelLines[i].empty())
             ++lineCount;
-    }
     API_ElementMemo memo{};
     memo.coords = AllocateBlock<API_Coord>(n + 2);
     memo.pends = AllocateBlock<std::int32_t>(2);
@@ -349,12 +345,14 @@ int MeshBuilder::CreateMeshElement(const std::vector<MeshPoint>& outline,
     heights[n + 1] = heights[1];
     (*memo.pends)[1] = static_cast<std::int32_t>(n + 1);
     std::size_t point = 0;
+    for (const MeshPoint& p : levelLines.Points())
+        (*memo.meshLevelCoords)[point++] = API_MeshLevelCoord{p.x, p.y, p.z, 0};
     std::size_t lineIndex = 0;
-    for (const std::vector<MeshPoint>& line : levelLines) {
-        for (const MeshPoint& p : line)
-            (*memo.meshLevelCoords)[point++] = API_MeshLevelCoord{p.x, p.y, p.z, 0};
-        if (!line.empty())
-            (*memo.meshLevelEnds)[lineIndex++] = static_cast<std::int32_t>(point);
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < levelLines.size(); ++i) {
+        end += levelLines[i].size();
+        if (!levelLines[i].empty())
+            (*memo.meshLevelEnds)[lineIndex++] = static_cast<std::int32_t>(end);
     }
     mesh.poly = API_Polygon{static_cast<std::int32_t>(n + 1), 1, 0};
     mesh.levelLines = API_MeshLevel{static_cast<std::int32_t>(levelPoints), static_cast<std::int32_t>(lineCount)};

@@ -6,6 +6,7 @@
 // the project's Survey Point so that the Mesh maps back to the survey. Each
 // change is one named undo step; notes go to the host's report window.
 #include "terranel/DxfData.hpp"
+#include "terranel/LevelLines.hpp"
 #include "terranel/MeshPoint.hpp"
 #include "terranel/PreparedSurvey.hpp"
 
@@ -51,8 +52,7 @@ public:
 private:
     // Creates the Mesh on `outline` (clockwise) with `levelLines`, in the
     // undoable command "Terranel - Create Mesh". Returns the host's error code.
-    static int CreateMeshElement(const std::vector<MeshPoint>& outline,
-                                 const std::vector<std::vector<MeshPoint>>& levelLines);
+    static int CreateMeshElement(const std::vector<MeshPoint>& outline, const PointLines& levelLines);
     // Moves the Survey Point to (easting, northing, elevation) in the undoable
     // command "Terranel - Set Survey Point", unlocking a locked Survey Point for
     // the write. Returns the host's error code.

@@ -1,5 +1,6 @@
 #include "terranel/PointFilters.hpp"
 
+#include "platform/Memory.hpp"
 #include "terranel/DxfData.hpp"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ void DxfData::ZOutlierBand(bool ignoreZeroZ, double& lo, double& hi) const
     lo = -std::numeric_limits<double>::infinity();
     hi = std::numeric_limits<double>::infinity();
     std::vector<double> z;
-    z.reserve(vertices.size()); // every entity's vertices, as a rule
+    Platform::ReserveLarge(z, vertices.size()); // every entity's vertices, as a rule
     for (const DxfEntity& e : entities)
         for (const DxfVertex& v : e.vertices)
             if (!(ignoreZeroZ && v.z == 0.0))

@@ -2,6 +2,7 @@
 
 #include "core/Text.hpp"
 #include "host/api/ErrorCodes.hpp"
+#include "platform/Memory.hpp"
 #include "terranel/IntegerText.hpp"
 #include "terranel/ReportOnce.hpp"
 #include "terranel/SurveyPoint.hpp"
@@ -371,7 +372,9 @@ PreparedSurvey PreparePoints(const std::vector<const DxfEntity*>& entities, cons
     std::size_t vertices = 0;
     for (const DxfEntity* e : entities)
         vertices += e->vertices.size();
-    s.singlePoints.reserve(vertices);
+    // Room for every vertex, taken at once: on a first call its pages are
+    // fresh, and one request for them costs less than a fault at each.
+    Platform::ReserveLarge(s.singlePoints, vertices);
     Placement placement(s, options, to);
     for (const DxfEntity* e : entities)
         placement.Add(*e);
