@@ -22,9 +22,9 @@ namespace Src {
 
 namespace {
 
-bool StandaloneActive(std::int32_t index)
+bool StandaloneActive(Shell::LegacyKind kind)
 {
-    const Updates::LegacyTool& row = Updates::LegacyToolAt(index);
+    const Updates::LegacyTool& row = Updates::LegacyToolAt(kind);
     return row.PausesTool();
 }
 
@@ -70,7 +70,7 @@ void WireComponents()
         return new Shell::HomePage(host, tabControl, tabItem);
     };
     links.makeLegacyPage = [](Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem,
-                              std::int32_t kind) -> Shell::Page* {
+                              Shell::LegacyKind kind) -> Shell::Page* {
         return new Shell::LegacyPage(host, tabControl, tabItem, kind);
     };
     Shell::SetPaletteLinks(std::move(links));

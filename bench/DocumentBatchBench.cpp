@@ -144,7 +144,7 @@ void BM_GenerateBatch(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         const BRV::BatchSummary summary = BRV::RunGenerateBatch(setup);
         batches += std::chrono::steady_clock::now() - start;
-        if (summary.made != projects)
+        if (summary.counts.made != projects)
             state.SkipWithError("not every document was made");
     }
     CountBatch(state, batches, projects);
@@ -173,7 +173,7 @@ void BM_ResyncBatch(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         const BRV::BatchSummary summary = BRV::RunResyncBatch(setup);
         batches += std::chrono::steady_clock::now() - start;
-        if (summary.made != documents)
+        if (summary.counts.made != documents)
             state.SkipWithError("not every document was updated");
     }
     CountBatch(state, batches, documents);
@@ -298,7 +298,7 @@ void RegisterFirstCalls()
             return true;
         },
         [] {
-            const bool made = BRV::RunGenerateBatch(generate).made == 100;
+            const bool made = BRV::RunGenerateBatch(generate).counts.made == 100;
             fs::remove_all(generate.folder);
             return made;
         });
@@ -309,7 +309,7 @@ void RegisterFirstCalls()
             resync = ResyncOf(100);
             return true;
         },
-        [] { return BRV::RunResyncBatch(resync).made == 100; },
+        [] { return BRV::RunResyncBatch(resync).counts.made == 100; },
         [] {
             fs::remove_all(TheScene().root / "resync");
             fs::create_directories(TheScene().root / "resync");

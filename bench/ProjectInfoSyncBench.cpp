@@ -144,7 +144,7 @@ bool ClickSync(BRV::BRVPage& page, int fields)
 {
     const std::string refused = DGHost::Click(page, kSyncButton);
     const BRV::BRVToolState& state = BRV::ToolState();
-    return refused.empty() && state.lastSyncDone && state.updated == fields - 1 &&
+    return refused.empty() && state.lastSync.done && state.lastSync.counts.updated == fields - 1 &&
            BRV::BRVSettings::Instance().FindProject("number:P-" + std::to_string(kChosenProject)) != nullptr;
 }
 

@@ -69,9 +69,9 @@ class ModuleImpl final : public Shell::Module {
 public:
     std::int16_t Id() const override { return Core::Brevane; }
     std::int16_t IconId() const override { return Resources::kBrevaneIcon; }
-    bool StandaloneIndex(std::int32_t& index) const override
+    bool StandaloneIndex(Shell::LegacyKind& kind) const override
     {
-        index = 3;
+        kind = Shell::LegacyKind::Brevane;
         return true;
     }
     void Start() override

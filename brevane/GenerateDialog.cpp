@@ -81,7 +81,7 @@ GenerateDialog::GenerateDialog(const GenerateDialogInput& input)
     existing_.DeleteAllItems();
     for (const char* policy : {"Skip them", "Replace, keep a backup", "Add a number"})
         existing_.AppendItem(Uni(policy));
-    existing_.SelectItem(static_cast<std::int16_t>(std::clamp(settings.existing, 0, 2) + 1));
+    existing_.SelectItem(static_cast<std::int16_t>(static_cast<std::int32_t>(settings.existing) + 1));
     Validate();
 }
 
@@ -397,7 +397,7 @@ void GenerateDialog::OnGenerate()
     result_.folder = input.folder;
     result_.subfolders = input.subfolders;
     result_.pattern = input.pattern;
-    result_.existing = static_cast<std::int32_t>(input.existing);
+    result_.existing = input.existing;
 
     BRVSettings& settings = BRVSettings::Instance();
     StoreTickedTemplates();

@@ -49,7 +49,7 @@ ToolRowStatus ToolRowStatusOf(std::int32_t toolId)
 {
     const Module& module = ModuleAt(toolId);
     ToolRowStatus row;
-    std::int32_t kind = 0;
+    LegacyKind kind = LegacyKind::None;
     if (module.StandaloneIndex(kind)) {
         const Updates::LegacyTool& legacy = Updates::LegacyToolAt(kind);
         if (legacy.ChangedSinceStart()) {

@@ -14,12 +14,12 @@ namespace Shell {
 
 namespace {} // namespace
 
-std::string LegacyTitle(std::int32_t kind)
+std::string LegacyTitle(LegacyKind kind)
 {
     return std::string("The standalone ") + Updates::LegacyToolAt(kind).displayName + " is still installed";
 }
 
-std::string LegacyExplanation(std::int32_t kind)
+std::string LegacyExplanation(LegacyKind kind)
 {
     if (Updates::LegacyToolAt(kind).ChangedSinceStart())
         return "You switched it off in the Add-On Manager (it stays installed). Quit Archicad and start it again, "
@@ -33,7 +33,7 @@ std::string LegacyExplanation(std::int32_t kind)
            "Archicad and start it again; reopening the project is not enough.";
 }
 
-LegacyPage::LegacyPage(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int32_t kind)
+LegacyPage::LegacyPage(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, LegacyKind kind)
     : Page(host, tabControl, tabItem, Resources::kLegacyPage), kind_(kind), notice_(*this, 1), path_(*this, 2),
       status_(*this, 3), reveal_(*this, 4)
 {

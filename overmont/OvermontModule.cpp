@@ -68,9 +68,9 @@ class ModuleImpl final : public Shell::Module {
 public:
     std::int16_t Id() const override { return Core::Overmont; }
     std::int16_t IconId() const override { return Resources::kOvermontIcon; }
-    bool StandaloneIndex(std::int32_t& index) const override
+    bool StandaloneIndex(Shell::LegacyKind& kind) const override
     {
-        index = 2;
+        kind = Shell::LegacyKind::Overmont;
         return true;
     }
     void Start() override

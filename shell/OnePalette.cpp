@@ -160,8 +160,8 @@ PageKind OnePalette::KindOfTab(int tab) const
     if (tab == kNotificationsTab)
         return kMessagesKind;
     const Module& module = ModuleAt(tab - 1);
-    std::int32_t index = 0;
-    if (module.IsPausedForStandalone() && module.StandaloneIndex(index))
+    LegacyKind kind = LegacyKind::None;
+    if (module.IsPausedForStandalone() && module.StandaloneIndex(kind))
         return kLegacyKind;
     return kToolKind;
 }
@@ -172,7 +172,7 @@ void OnePalette::CreatePageForTab(int tab, std::int16_t item)
     kinds_[slot] = KindOfTab(tab);
     Page* page = nullptr;
     const PaletteLinks& links = GetPaletteLinks();
-    std::int32_t legacyKind = 0;
+    LegacyKind legacyKind = LegacyKind::None;
     switch (kinds_[slot]) {
     case kHomeKind:
         page = links.makeHomePage ? links.makeHomePage(*this, *tabControl_, item)

@@ -4,6 +4,7 @@
 // the composition root fills these in at start-up. An empty entry does
 // nothing, or answers false.
 #include "host/dg/TabControl.hpp"
+#include "shell/kit/LegacyKind.hpp"
 #include "shell/kit/Page.hpp"
 #include "shell/kit/PageHost.hpp"
 
@@ -40,7 +41,7 @@ struct PaletteLinks {
     // add-on of legacy kind `kind`, on item `tabItem`; the palette owns them.
     // Unset: a plain page of the resource.
     std::function<Page*(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)> makeHomePage;
-    std::function<Page*(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int32_t kind)>
+    std::function<Page*(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, LegacyKind kind)>
         makeLegacyPage;
 };
 

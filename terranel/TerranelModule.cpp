@@ -15,9 +15,9 @@ class ModuleImpl final : public Shell::Module {
 public:
     std::int16_t Id() const override { return Core::Terranel; }
     std::int16_t IconId() const override { return Resources::kTerranelIcon; }
-    bool StandaloneIndex(std::int32_t& index) const override
+    bool StandaloneIndex(Shell::LegacyKind& kind) const override
     {
-        index = 1;
+        kind = Shell::LegacyKind::Terranel;
         return true;
     }
     Shell::Page* CreatePage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) override

@@ -189,11 +189,14 @@ TEST_F(HomePageTest, ToolRowsShowAPauseAndASwitchSinceStartAndOpenTheirTab)
 {
     for (std::uint32_t localId : {2871370117u, 1652430866u})
         HostSim::TheHost().loadedAddOns.push_back({{1952998984u, localId}, APIERR_MODULCMDNOTSUPPORTED});
-    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false, true, "/a/talvero-terranel.apx"));
-    Updates::SetLegacyToolForTesting(2, TestSupport::MakeLegacyFacts(true, false, true, "/a/overmont.apx"));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Terranel,
+                                     TestSupport::MakeLegacyFacts(true, false, true, "/a/talvero-terranel.apx"));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Overmont,
+                                     TestSupport::MakeLegacyFacts(true, false, true, "/a/overmont.apx"));
     Home();
     // After the palette's own recheck: Overmont's add-on switched off since start-up.
-    Updates::SetLegacyToolForTesting(2, TestSupport::MakeLegacyFacts(true, false, true, "/a/overmont.apx", true));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Overmont,
+                                     TestSupport::MakeLegacyFacts(true, false, true, "/a/overmont.apx", true));
     struct Expected {
         std::string status, detail;
         Shell::DotKind colorKind;

@@ -126,8 +126,9 @@ TEST_F(HomeSnapshotsTest, TheLegacyPage)
 {
     HostSim::TheHost().loadedAddOns.push_back({{1952998984u, 2871370117u}, APIERR_MODULCMDNOTSUPPORTED});
     Updates::SetLegacyToolForTesting(
-        1, TestSupport::MakeLegacyFacts(true, false, true,
-                                        "C:\\Program Files\\GRAPHISOFT\\Archicad 30\\Add-Ons\\TALVERO-Terranel.apx"));
+        Updates::LegacyKind::Terranel,
+        TestSupport::MakeLegacyFacts(true, false, true,
+                                     "C:\\Program Files\\GRAPHISOFT\\Archicad 30\\Add-Ons\\TALVERO-Terranel.apx"));
     Shoot("legacy-terranel", 1, 3);
 }
 

@@ -48,19 +48,21 @@ protected:
 TEST_F(LegacyPageTest, EachPausedToolsTabSaysWhatToDoAndShowsTheFileInExplorer)
 {
     for (int kind = 1; kind <= 3; ++kind)
-        Updates::SetLegacyToolForTesting(kind, TestSupport::MakeLegacyFacts(true, false, true, Path(kind)));
+        Updates::SetLegacyToolForTesting(static_cast<Updates::LegacyKind>(kind),
+                                         TestSupport::MakeLegacyFacts(true, false, true, Path(kind)));
     Open();
     Platform::ClearShellOpenRequests();
     const char* const codes[] = {"TRN", "OVT", "BRV"};
     const char* const names[] = {"Terranel", "Overmont", "Brevane"};
     for (int kind = 1; kind <= 3; ++kind) {
         SCOPED_TRACE(kind);
+        const auto legacy = static_cast<Updates::LegacyKind>(kind);
         Palette().SelectPage(static_cast<std::int16_t>(kind));
         auto* page = dynamic_cast<Shell::LegacyPage*>(Palette().PageAt(kind));
         ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->Kind(), kind);
+        EXPECT_EQ(page->Kind(), legacy);
         const std::string title = std::string("The standalone ") + names[kind - 1] + " is still installed";
-        EXPECT_EQ(Shell::LegacyTitle(kind), title);
+        EXPECT_EQ(Shell::LegacyTitle(legacy), title);
         EXPECT_EQ(ItemText(*page, 2), Path(kind));
         EXPECT_EQ(ItemText(*page, 3), kSteps);
         EXPECT_EQ(ItemText(*page, 4), "Show in Explorer");
@@ -96,18 +98,22 @@ TEST_F(LegacyPageTest, EachPausedToolsTabSaysWhatToDoAndShowsTheFileInExplorer)
 
 TEST_F(LegacyPageTest, ARefreshAfterTheSwitchOffExplainsWhatIsLeftAndSwitchingOnBringsTheStepsBack)
 {
-    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false, true, Path(1)));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Terranel,
+                                     TestSupport::MakeLegacyFacts(true, false, true, Path(1)));
     Open();
     Palette().SelectPage(1);
     Shell::Page& page = *Palette().PageAt(1);
-    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false, true, Path(1), true));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Terranel,
+                                     TestSupport::MakeLegacyFacts(true, false, true, Path(1), true));
     page.Refresh();
     EXPECT_EQ(ItemText(page, 3), kSwitchedOff);
     // loaded at start-up, unloaded since
-    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false, true, Path(1), std::nullopt, false));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Terranel,
+                                     TestSupport::MakeLegacyFacts(true, false, true, Path(1), std::nullopt, false));
     page.Refresh();
     EXPECT_EQ(ItemText(page, 3), kSwitchedOff);
-    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false, true, Path(1)));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Terranel,
+                                     TestSupport::MakeLegacyFacts(true, false, true, Path(1)));
     page.Refresh();
     EXPECT_EQ(ItemText(page, 3), kSteps);
     EXPECT_EQ(Palette().KindAt(1), Shell::kLegacyKind);
@@ -116,9 +122,11 @@ TEST_F(LegacyPageTest, ARefreshAfterTheSwitchOffExplainsWhatIsLeftAndSwitchingOn
 TEST_F(LegacyPageTest, AFormerAddOnTheHostNeverLoadedOrThatWasSwitchedOffLeavesTheToolOn)
 {
     // installed, not loaded
-    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false, false, Path(1)));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Terranel,
+                                     TestSupport::MakeLegacyFacts(true, false, false, Path(1)));
     // switched off at start-up
-    Updates::SetLegacyToolForTesting(3, TestSupport::MakeLegacyFacts(true, true, true, Path(3)));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Brevane,
+                                     TestSupport::MakeLegacyFacts(true, true, true, Path(3)));
     Open();
     EXPECT_EQ(Palette().KindAt(1), Shell::kToolKind);
     EXPECT_EQ(Palette().KindAt(3), Shell::kToolKind);

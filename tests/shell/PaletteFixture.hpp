@@ -41,7 +41,7 @@ public:
         Messages::SuspendDailyCheckForTesting(true);
         TestSupport::HoldUnreadMessages(0);
         for (int row = 0; row < 4; ++row)
-            Updates::SetLegacyToolForTesting(row, {});
+            Updates::SetLegacyToolForTesting(static_cast<Updates::LegacyKind>(row), {});
     }
 
 protected:

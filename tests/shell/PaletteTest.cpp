@@ -182,7 +182,8 @@ TEST_F(PaletteTest, EveryPageKeepsTheMarginsAndStartsAtTheHeaderTop)
             expectRule(docked ? "docked" : "floating");
         }
     }
-    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false)); // Terranel's standalone add-on
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Terranel,
+                                     TestSupport::MakeLegacyFacts(true, false)); // Terranel's standalone add-on
     Shell::RefreshAllPages();
     DGHost::SendIdle();
     ASSERT_EQ(Palette().KindAt(1), Shell::kLegacyKind);
@@ -217,7 +218,8 @@ TEST_F(PaletteTest, PausedToolsShowATriangleAndTheLegacyPageAfterTheModalScopeCl
     Open();
     Shell::OnePalette& palette = Palette();
     EXPECT_EQ(palette.KindAt(2), Shell::kToolKind);
-    Updates::SetLegacyToolForTesting(2, TestSupport::MakeLegacyFacts(true, false)); // Overmont's standalone add-on
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Overmont,
+                                     TestSupport::MakeLegacyFacts(true, false)); // Overmont's standalone add-on
     EXPECT_THAT(AccentMarks(), ElementsAre("triangle 89"));
 
     {
@@ -242,7 +244,8 @@ TEST_F(PaletteTest, ARefusedTabItemLeavesTheTabEmptyAndIsTriedAgain)
     Open();
     Shell::OnePalette& palette = Palette();
     Shell::Page* korvane = palette.PageAt(4);
-    Updates::SetLegacyToolForTesting(3, TestSupport::MakeLegacyFacts(true, false)); // Brevane's standalone add-on
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Brevane,
+                                     TestSupport::MakeLegacyFacts(true, false)); // Brevane's standalone add-on
     // Brevane's tab turns to the Legacy page on the re-check: its new item is
     // refused.
     DGHost::FailNext("InsertItem", 1);
@@ -264,7 +267,7 @@ TEST_F(PaletteTest, ARefusedTabItemLeavesTheTabEmptyAndIsTriedAgain)
     EXPECT_EQ(Log().back(), "Palette: Tab items: 6, pages in place: yes");
     EXPECT_FALSE(palette.RecheckPending());
 
-    Updates::SetLegacyToolForTesting(3, {});
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Brevane, {});
     DGHost::FailNext("DeleteItem", 1);
     palette.AskRecheck();
     DGHost::SendIdle();

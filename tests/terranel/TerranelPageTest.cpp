@@ -324,16 +324,16 @@ TEST_F(TerranelPageTest, OpenShowsTheTabWhileTheStandaloneAddOnIsActiveAndTheDia
     Shell::Module& module = TerranelModuleInstance();
     EXPECT_EQ(&Shell::ModuleAt(0), &module);
     EXPECT_EQ(module.IconId(), 31100);
-    std::int32_t index = -1;
+    Shell::LegacyKind index = Shell::LegacyKind::None;
     EXPECT_TRUE(module.StandaloneIndex(index));
-    EXPECT_EQ(index, 1);
+    EXPECT_EQ(index, Shell::LegacyKind::Terranel);
 
     int runs = 0;
     RunModal([&](DG::ModalDialog& dialog) {
         ++runs;
         dialog.PostCloseRequest(DG::ModalResponse::Cancel);
     });
-    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Terranel, TestSupport::MakeLegacyFacts(true, false));
     module.Open();
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(IsVisible());
@@ -342,7 +342,7 @@ TEST_F(TerranelPageTest, OpenShowsTheTabWhileTheStandaloneAddOnIsActiveAndTheDia
     EXPECT_EQ(CurrentPage(), nullptr) << "the Legacy page stands in for Terranel's";
     EXPECT_THAT(TrnLog(), IsEmpty());
 
-    Updates::SetLegacyToolForTesting(1, {});
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Terranel, {});
     module.Open();
     EXPECT_EQ(runs, 1);
     EXPECT_THAT(TrnLog(), ElementsAre("TRN: dialog opened", "TRN: dialog closed"));
