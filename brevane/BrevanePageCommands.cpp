@@ -37,7 +37,7 @@ void BRVPage::SyncFlow()
     if (state.busy) {
         return;
     }
-    Shell::ModalScope scope;
+    UiKit::ModalScope scope;
     const std::string title = ChosenTitle();
     const std::int32_t before = chosenColumn_;
     const bool hadManual = state.manualColumn >= 0;
@@ -156,7 +156,7 @@ void BRVPage::DocumentsFlow(bool resynced)
     if (ToolState().busy) {
         return;
     }
-    Shell::ModalScope scope;
+    UiKit::ModalScope scope;
     WorkbookProjects projects;
     if (!ReadWorkbookProjects(projects)) {
         return;

@@ -11,17 +11,17 @@
 #include <cstdint>
 #include <string>
 
-namespace Shell {
+namespace Home {
 
 // "The standalone Terranel is still installed".
-std::string LegacyTitle(LegacyKind kind);
+std::string LegacyTitle(UiKit::LegacyKind kind);
 // The explanation: the steps to remove it, or, once it was switched off or
 // unloaded since Archicad started, what is left to do.
-std::string LegacyExplanation(LegacyKind kind);
+std::string LegacyExplanation(UiKit::LegacyKind kind);
 
-class LegacyPage final : public Page, public DG::ButtonItemObserver, public DG::UserItemObserver {
+class LegacyPage final : public UiKit::Page, public DG::ButtonItemObserver, public DG::UserItemObserver {
 public:
-    LegacyPage(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, LegacyKind kind);
+    LegacyPage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, UiKit::LegacyKind kind);
     ~LegacyPage() override;
 
     void OnAppearanceChanged() override { notice_.Redraw(); }
@@ -30,12 +30,12 @@ public:
     void ButtonClicked(const DG::ButtonClickEvent& ev) override;
     void UserItemUpdate(const DG::UserItemUpdateEvent& ev) override;
 
-    LegacyKind Kind() const { return kind_; }
+    UiKit::LegacyKind Kind() const { return kind_; }
 
 private:
     void LayoutLegacyPage();
 
-    LegacyKind kind_;
+    UiKit::LegacyKind kind_;
     bool ready_ = false;
     DG::UserItem notice_;
     DG::LeftText path_;
@@ -43,4 +43,4 @@ private:
     DG::Button reveal_;
 };
 
-} // namespace Shell
+} // namespace Home

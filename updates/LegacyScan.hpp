@@ -16,7 +16,7 @@
 
 namespace Updates {
 
-using Shell::LegacyKind;
+using UiKit::LegacyKind;
 
 // One former add-on. Its kind is what a tool module's StandaloneIndex gives;
 // the table has Terranel, Overmont and Brevane.

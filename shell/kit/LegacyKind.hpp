@@ -4,7 +4,7 @@
 // one, and its record is never found.
 #include <cstdint>
 
-namespace Shell {
+namespace UiKit {
 
 enum class LegacyKind : std::int32_t {
     None = 0,
@@ -13,4 +13,4 @@ enum class LegacyKind : std::int32_t {
     Brevane = 3,
 };
 
-} // namespace Shell
+} // namespace UiKit

@@ -1,6 +1,6 @@
 #include "shell/kit/Module.hpp"
 
-namespace Shell {
+namespace UiKit {
 
 namespace {
 ModuleHooks gHooks;
@@ -41,4 +41,4 @@ void Module::Open()
         gHooks.showPaletteOnTool(Id());
 }
 
-} // namespace Shell
+} // namespace UiKit

@@ -1,5 +1,5 @@
 #pragma once
-// Shell::Module: how the rest of the add-on reaches a tool. The start and stop
+// UiKit::Module: how the rest of the add-on reaches a tool. The start and stop
 // order, the menu, the palette, its rail and the Home page ask the module table
 // (shell/ModuleTable.hpp) for a tool's module and call these operations; none
 // of them names a tool's classes. The base sits in the UI kit, below the
@@ -14,7 +14,7 @@ namespace DG {
 class TabControl;
 }
 
-namespace Shell {
+namespace UiKit {
 
 class Page;
 class PageHost;
@@ -56,4 +56,4 @@ public:
     virtual void Open();
 };
 
-} // namespace Shell
+} // namespace UiKit

@@ -544,7 +544,7 @@ TEST_F(BrevanePageTest, GenerateAndResyncCancelledLeaveEverythingAsItWas)
         EXPECT_FALSE(ToolState().lastDocuments.present);
         EXPECT_TRUE(page.DocumentationCard().placeholder);
         EXPECT_TRUE(Enabled(page, button));
-        EXPECT_EQ(Shell::ModalDepth, 0);
+        EXPECT_EQ(UiKit::ModalDepth, 0);
     }
     // A workbook that can't be read stops before the dialog, with the reader's reason.
     const std::string broken = (scratch_ / "Broken.xlsx").string();
@@ -657,7 +657,7 @@ TEST_F(BrevanePageTest, ShowRevealsTheLastRunAndGuideOpensTheGuide)
     DGHost::Click(page, kGuide);
     EXPECT_THAT(Platform::ShellOpenRequests(), ElementsAre("explorer.exe /select,\"" + report.string() + "\"",
                                                            "explorer.exe /select,\"" + folder.string() + "\"",
-                                                           std::string(Shell::kMakerWebsite) + "/courses/brevane/"));
+                                                           std::string(UiKit::kMakerWebsite) + "/courses/brevane/"));
 }
 
 TEST_F(BrevanePageTest, TheModulePausesWhileTheStandaloneAddOnIsLoaded)
@@ -682,7 +682,7 @@ TEST_F(BrevanePageTest, TheModulePausesWhileTheStandaloneAddOnIsLoaded)
     EXPECT_GT(Log().size(), before);
     Open();
     Palette().SelectPage(3);
-    EXPECT_NE(dynamic_cast<Shell::LegacyPage*>(Palette().PageAt(3)), nullptr);
+    EXPECT_NE(dynamic_cast<Home::LegacyPage*>(Palette().PageAt(3)), nullptr);
     EXPECT_EQ(CurrentPage(), nullptr);
     BrevaneModuleInstance().Stop(); // unsubscribes nothing
 }

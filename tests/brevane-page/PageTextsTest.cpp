@@ -169,7 +169,7 @@ TEST_F(PageDrawingTest, TheDarkSetChangesEveryColourButTheCards)
     const BrvColors light = MakeBrvColors(false);
     const BrvColors dark = MakeBrvColors(true);
     EXPECT_EQ(light.cardFill, dark.cardFill);
-    const Shell::Rgba BrvColors::*members[] = {
+    const UiKit::Rgba BrvColors::*members[] = {
         &BrvColors::barFill,          &BrvColors::barHoverFill,    &BrvColors::barText,
         &BrvColors::barSummaryText,   &BrvColors::placeholderFill, &BrvColors::placeholderBorder,
         &BrvColors::placeholderTitle, &BrvColors::placeholderText, &BrvColors::infoFill,
@@ -178,8 +178,8 @@ TEST_F(PageDrawingTest, TheDarkSetChangesEveryColourButTheCards)
         &BrvColors::warningColour,    &BrvColors::errorColour};
     for (const auto member : members)
         EXPECT_NE(light.*member, dark.*member);
-    EXPECT_EQ(light.warningFill, Shell::Rgba(252, 235, 215));
-    EXPECT_EQ(dark.errorColour, Shell::Rgba(255, 107, 87));
+    EXPECT_EQ(light.warningFill, UiKit::Rgba(252, 235, 215));
+    EXPECT_EQ(dark.errorColour, UiKit::Rgba(255, 107, 87));
 }
 
 TEST_F(PageDrawingTest, TheCardsMarkMovesItsThirdLine)

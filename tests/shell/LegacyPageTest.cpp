@@ -38,11 +38,11 @@ protected:
             HostSim::TheHost().loadedAddOns.push_back({{1952998984u, localId}, APIERR_MODULCMDNOTSUPPORTED});
     }
     static std::string Path(int kind) { return "C:\\Add-Ons\\Former " + std::to_string(kind) + ".apx"; }
-    static std::string ItemText(Shell::Page& page, std::int16_t index)
+    static std::string ItemText(UiKit::Page& page, std::int16_t index)
     {
         return DGHost::FindItem(page, index)->text.ToUtf8();
     }
-    static DG::Rect ItemRect(Shell::Page& page, std::int16_t index) { return DGHost::FindItem(page, index)->rect; }
+    static DG::Rect ItemRect(UiKit::Page& page, std::int16_t index) { return DGHost::FindItem(page, index)->rect; }
 };
 
 TEST_F(LegacyPageTest, EachPausedToolsTabSaysWhatToDoAndShowsTheFileInExplorer)
@@ -58,21 +58,21 @@ TEST_F(LegacyPageTest, EachPausedToolsTabSaysWhatToDoAndShowsTheFileInExplorer)
         SCOPED_TRACE(kind);
         const auto legacy = static_cast<Updates::LegacyKind>(kind);
         Palette().SelectPage(static_cast<std::int16_t>(kind));
-        auto* page = dynamic_cast<Shell::LegacyPage*>(Palette().PageAt(kind));
+        auto* page = dynamic_cast<Home::LegacyPage*>(Palette().PageAt(kind));
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->Kind(), legacy);
         const std::string title = std::string("The standalone ") + names[kind - 1] + " is still installed";
-        EXPECT_EQ(Shell::LegacyTitle(legacy), title);
+        EXPECT_EQ(Home::LegacyTitle(legacy), title);
         EXPECT_EQ(ItemText(*page, 2), Path(kind));
         EXPECT_EQ(ItemText(*page, 3), kSteps);
         EXPECT_EQ(ItemText(*page, 4), "Show in Explorer");
 
         // The notice is the wrapped title's height plus 4, at least 30; all
         // below follows it.
-        const double lines = Shell::WrappedTextHeight(title, true, false, 226) / 16;
+        const double lines = UiKit::WrappedTextHeight(title, true, false, 226) / 16;
         const std::int16_t n = lines <= 1 ? 30 : static_cast<std::int16_t>(16 * lines + 4);
         EXPECT_EQ(ItemRect(*page, 1), (DG::Rect{10, 12, 270, static_cast<std::int16_t>(12 + n)}));
-        const auto m = static_cast<std::int16_t>(std::floor(Shell::StaticTextHeight(kSteps, true, 260) + 6));
+        const auto m = static_cast<std::int16_t>(std::floor(UiKit::StaticTextHeight(kSteps, true, 260) + 6));
         EXPECT_EQ(ItemRect(*page, 3).top, n + 20);
         EXPECT_EQ(ItemRect(*page, 3).GetHeight(), m);
         const auto y = static_cast<std::int16_t>(n + 20 + m + 10);
@@ -90,7 +90,7 @@ TEST_F(LegacyPageTest, EachPausedToolsTabSaysWhatToDoAndShowsTheFileInExplorer)
     // The warning sign and the title.
     TestSupport::DrawRecorder recorder;
     DGHost::DrawUserItem(*DGHost::FindItem(*Palette().PageAt(1), 1), recorder);
-    const std::string accent = TestSupport::DrawRecorder::Hex(Shell::ThemePalette()[Shell::accent]);
+    const std::string accent = TestSupport::DrawRecorder::Hex(UiKit::ThemePalette()[UiKit::accent]);
     EXPECT_THAT(recorder.Starting("polygon 12,2 "), ElementsAre(::testing::HasSubstr(accent)));
     EXPECT_THAT(recorder.Starting("text '"),
                 ElementsAre("text 'The standalone Terranel is still' 34,14 12 bold", "text 'installed' 34,30 12 bold"));
@@ -102,7 +102,7 @@ TEST_F(LegacyPageTest, ARefreshAfterTheSwitchOffExplainsWhatIsLeftAndSwitchingOn
                                      TestSupport::MakeLegacyFacts(true, false, true, Path(1)));
     Open();
     Palette().SelectPage(1);
-    Shell::Page& page = *Palette().PageAt(1);
+    UiKit::Page& page = *Palette().PageAt(1);
     Updates::SetLegacyToolForTesting(Updates::LegacyKind::Terranel,
                                      TestSupport::MakeLegacyFacts(true, false, true, Path(1), true));
     page.Refresh();

@@ -53,7 +53,7 @@ protected:
         ASSERT_TRUE(HostSim::TheHost().resources.AddFolder(TALVERO_SOURCE_DIR + "/resources", &error)) << error;
         HostApi::SetHostTable(&HostSim::FunctionTable());
         Shell::ResetPaletteRequestCounts();
-        Shell::ResetLoggedLayoutOffsetForTesting();
+        UiKit::ResetLoggedLayoutOffsetForTesting();
         Shell::SetPaletteClockForTesting([this] { return now_; });
         ResetStatuses();
     }
@@ -96,7 +96,7 @@ protected:
     {
         TestSupport::DrawRecorder recorder;
         DGHost::DrawUserItem(*DGHost::FindItem(Palette(), 1), recorder);
-        const std::string accent = TestSupport::DrawRecorder::Hex(Shell::ThemePalette()[Shell::accent]);
+        const std::string accent = TestSupport::DrawRecorder::Hex(UiKit::ThemePalette()[UiKit::accent]);
         std::vector<std::string> marks;
         for (const std::string& call : recorder.Starting("polygon 37,")) {
             double x0 = 0, y0 = 0, x1 = 0, y1 = 0;

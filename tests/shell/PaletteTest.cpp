@@ -150,7 +150,7 @@ TEST_F(PaletteTest, RailClicksFindTheirBandsAtTheEdges)
 // of a tool whose standalone add-on is still installed.
 TEST_F(PaletteTest, EveryPageKeepsTheMarginsAndStartsAtTheHeaderTop)
 {
-    using namespace Shell::PageLayout;
+    using namespace UiKit::PageLayout;
     const auto expectRule = [](const std::string& look) {
         const DG::TabPage* page = DGHost::CurrentTabPage(Palette());
         ASSERT_NE(page, nullptr);
@@ -223,7 +223,7 @@ TEST_F(PaletteTest, PausedToolsShowATriangleAndTheLegacyPageAfterTheModalScopeCl
     EXPECT_THAT(AccentMarks(), ElementsAre("triangle 89"));
 
     {
-        Shell::ModalScope scope;
+        UiKit::ModalScope scope;
         Shell::RefreshAllPages();
         DGHost::SendIdle();
         EXPECT_EQ(palette.KindAt(2), Shell::kToolKind);
@@ -243,7 +243,7 @@ TEST_F(PaletteTest, ARefusedTabItemLeavesTheTabEmptyAndIsTriedAgain)
 {
     Open();
     Shell::OnePalette& palette = Palette();
-    Shell::Page* korvane = palette.PageAt(4);
+    UiKit::Page* korvane = palette.PageAt(4);
     Updates::SetLegacyToolForTesting(Updates::LegacyKind::Brevane,
                                      TestSupport::MakeLegacyFacts(true, false)); // Brevane's standalone add-on
     // Brevane's tab turns to the Legacy page on the re-check: its new item is
@@ -448,7 +448,7 @@ TEST_P(AboutDialogTest, ShowsItsTextsAndClosesByEscOrClose)
     bool modal = false;
     RunModal(
         [&](DG::ModalDialog& dialog) {
-            modal = Shell::InModal();
+            modal = UiKit::InModal();
             for (const std::int16_t item : {std::int16_t{3}, std::int16_t{4}, std::int16_t{5}})
                 texts.push_back(DG::StaticText(dialog, item).GetText().ToUtf8());
             bool processed = false;
@@ -462,7 +462,7 @@ TEST_P(AboutDialogTest, ShowsItsTextsAndClosesByEscOrClose)
         &result);
     Shell::RunAboutDialog();
     EXPECT_TRUE(modal);
-    EXPECT_FALSE(Shell::InModal());
+    EXPECT_FALSE(UiKit::InModal());
     EXPECT_EQ(result, GetParam().accepted);
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "TALVERO One");

@@ -34,16 +34,16 @@ TEST(ModuleTableTest, HoldsTheFourToolsInToolIdOrder)
 {
     const Shell::ModuleTable& table = Shell::AllModules();
     const std::int16_t icons[] = {31100, 30100, 29100, 28100};
-    constexpr auto kUntouched = static_cast<Shell::LegacyKind>(-1);
-    const Shell::LegacyKind legacyRows[] = {Shell::LegacyKind::Terranel, Shell::LegacyKind::Overmont,
-                                            Shell::LegacyKind::Brevane, kUntouched};
+    constexpr auto kUntouched = static_cast<UiKit::LegacyKind>(-1);
+    const UiKit::LegacyKind legacyRows[] = {UiKit::LegacyKind::Terranel, UiKit::LegacyKind::Overmont,
+                                            UiKit::LegacyKind::Brevane, kUntouched};
     for (std::size_t i = 0; i < table.size(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(table[i], nullptr);
         EXPECT_EQ(table[i]->Id(), static_cast<std::int16_t>(i));
         EXPECT_EQ(table[i]->IconId(), icons[i]);
         EXPECT_EQ(table[i], &Shell::ModuleAt(static_cast<std::int32_t>(i)));
-        Shell::LegacyKind row = kUntouched;
+        UiKit::LegacyKind row = kUntouched;
         EXPECT_EQ(table[i]->StandaloneIndex(row), legacyRows[i] != kUntouched);
         EXPECT_EQ(row, legacyRows[i]); // untouched without a legacy row
         // No former standalone add-on was found at start-up.
