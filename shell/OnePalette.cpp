@@ -157,14 +157,14 @@ void OnePalette::Log(const std::string& text)
 PageKind OnePalette::KindOfTab(int tab) const
 {
     if (tab == 0)
-        return kHomeKind;
+        return PageKind::Home;
     if (tab == kNotificationsTab)
-        return kMessagesKind;
+        return PageKind::Messages;
     const UiKit::Module& module = ModuleAt(tab - 1);
     UiKit::LegacyKind kind = UiKit::LegacyKind::None;
     if (module.IsPausedForStandalone() && module.StandaloneIndex(kind))
-        return kLegacyKind;
-    return kToolKind;
+        return PageKind::Legacy;
+    return PageKind::Tool;
 }
 
 void OnePalette::CreatePageForTab(int tab, std::int16_t item)
@@ -175,22 +175,22 @@ void OnePalette::CreatePageForTab(int tab, std::int16_t item)
     const PaletteLinks& links = GetPaletteLinks();
     UiKit::LegacyKind legacyKind = UiKit::LegacyKind::None;
     switch (kinds_[slot]) {
-    case kHomeKind:
+    case PageKind::Home:
         page = links.makeHomePage ? links.makeHomePage(*this, *tabControl_, item)
                                   : new UiKit::Page(*this, *tabControl_, item, Resources::kHomePage);
         break;
-    case kMessagesKind:
+    case PageKind::Messages:
         if (const auto& create = links.createMessagesPage)
             page = create(*this, *tabControl_, item, Resources::kMessagesPage);
         else
             page = new UiKit::Page(*this, *tabControl_, item, Resources::kMessagesPage);
         break;
-    case kLegacyKind:
+    case PageKind::Legacy:
         (void)ModuleAt(tab - 1).StandaloneIndex(legacyKind);
         page = links.makeLegacyPage ? links.makeLegacyPage(*this, *tabControl_, item, legacyKind)
                                     : new UiKit::Page(*this, *tabControl_, item, Resources::kLegacyPage);
         break;
-    case kToolKind: page = ModuleAt(tab - 1).CreatePage(*this, *tabControl_, item); break;
+    case PageKind::Tool: page = ModuleAt(tab - 1).CreatePage(*this, *tabControl_, item); break;
     }
     // A page whose dialog resource could not be read is no page.
     if (page != nullptr && !page->IsValid()) {
@@ -418,8 +418,8 @@ void OnePalette::ReevaluatePageKinds()
             CreatePageForTab(tab, static_cast<std::int16_t>(tab + 1));
         else
             kinds_[slot] = kind;
-        Log(TabName(tab) + ": now shows " + (kinds_[slot] == kToolKind ? "its own page" : "the still-installed page") +
-            failure);
+        Log(TabName(tab) + ": now shows " +
+            (kinds_[slot] == PageKind::Tool ? "its own page" : "the still-installed page") + failure);
         replaced = true;
         if (!itemReady) {
             // No page on an item that is not this tab's: the tab stays empty,

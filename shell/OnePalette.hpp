@@ -50,11 +50,11 @@ void OnHubEvent(const Core::HubEvent& event);
 void DestroyPalette();
 
 // What each tab was built to show.
-enum PageKind : std::int16_t {
-    kHomeKind = 0,
-    kToolKind = 1,
-    kLegacyKind = 3,
-    kMessagesKind = 4,
+enum class PageKind : std::int16_t {
+    Home = 0,
+    Tool = 1,
+    Legacy = 3, // the Legacy page of a tool left to its former standalone add-on
+    Messages = 4,
 };
 inline constexpr int kTabCount = 6;
 

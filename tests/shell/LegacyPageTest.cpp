@@ -85,7 +85,7 @@ TEST_F(LegacyPageTest, EachPausedToolsTabSaysWhatToDoAndShowsTheFileInExplorer)
         EXPECT_EQ(Platform::ShellOpenRequests().back(), "explorer.exe /select,\"" + Path(kind) + "\"");
         EXPECT_EQ(Log().back(), std::string("Palette: ") + codes[kind - 1] + ": Show in Explorer");
     }
-    EXPECT_EQ(Palette().KindAt(4), Shell::kToolKind) << "Korvane never shipped alone";
+    EXPECT_EQ(Palette().KindAt(4), Shell::PageKind::Tool) << "Korvane never shipped alone";
 
     // The warning sign and the title.
     TestSupport::DrawRecorder recorder;
@@ -116,7 +116,7 @@ TEST_F(LegacyPageTest, ARefreshAfterTheSwitchOffExplainsWhatIsLeftAndSwitchingOn
                                      TestSupport::MakeLegacyFacts(true, false, true, Path(1)));
     page.Refresh();
     EXPECT_EQ(ItemText(page, 3), kSteps);
-    EXPECT_EQ(Palette().KindAt(1), Shell::kLegacyKind);
+    EXPECT_EQ(Palette().KindAt(1), Shell::PageKind::Legacy);
 }
 
 TEST_F(LegacyPageTest, AFormerAddOnTheHostNeverLoadedOrThatWasSwitchedOffLeavesTheToolOn)
@@ -128,8 +128,8 @@ TEST_F(LegacyPageTest, AFormerAddOnTheHostNeverLoadedOrThatWasSwitchedOffLeavesT
     Updates::SetLegacyToolForTesting(Updates::LegacyKind::Brevane,
                                      TestSupport::MakeLegacyFacts(true, true, true, Path(3)));
     Open();
-    EXPECT_EQ(Palette().KindAt(1), Shell::kToolKind);
-    EXPECT_EQ(Palette().KindAt(3), Shell::kToolKind);
+    EXPECT_EQ(Palette().KindAt(1), Shell::PageKind::Tool);
+    EXPECT_EQ(Palette().KindAt(3), Shell::PageKind::Tool);
     EXPECT_FALSE(Shell::ModuleAt(0).IsPausedForStandalone());
 }
 

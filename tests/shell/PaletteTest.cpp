@@ -186,7 +186,7 @@ TEST_F(PaletteTest, EveryPageKeepsTheMarginsAndStartsAtTheHeaderTop)
                                      TestSupport::MakeLegacyFacts(true, false)); // Terranel's standalone add-on
     Shell::RefreshAllPages();
     DGHost::SendIdle();
-    ASSERT_EQ(Palette().KindAt(1), Shell::kLegacyKind);
+    ASSERT_EQ(Palette().KindAt(1), Shell::PageKind::Legacy);
     Palette().SelectPage(1);
     expectRule("the Legacy page, docked");
 }
@@ -217,7 +217,7 @@ TEST_F(PaletteTest, PausedToolsShowATriangleAndTheLegacyPageAfterTheModalScopeCl
 {
     Open();
     Shell::OnePalette& palette = Palette();
-    EXPECT_EQ(palette.KindAt(2), Shell::kToolKind);
+    EXPECT_EQ(palette.KindAt(2), Shell::PageKind::Tool);
     Updates::SetLegacyToolForTesting(Updates::LegacyKind::Overmont,
                                      TestSupport::MakeLegacyFacts(true, false)); // Overmont's standalone add-on
     EXPECT_THAT(AccentMarks(), ElementsAre("triangle 89"));
@@ -226,11 +226,11 @@ TEST_F(PaletteTest, PausedToolsShowATriangleAndTheLegacyPageAfterTheModalScopeCl
         UiKit::ModalScope scope;
         Shell::RefreshAllPages();
         DGHost::SendIdle();
-        EXPECT_EQ(palette.KindAt(2), Shell::kToolKind);
+        EXPECT_EQ(palette.KindAt(2), Shell::PageKind::Tool);
         EXPECT_TRUE(palette.RecheckPending());
     }
     DGHost::SendIdle();
-    EXPECT_EQ(palette.KindAt(2), Shell::kLegacyKind);
+    EXPECT_EQ(palette.KindAt(2), Shell::PageKind::Legacy);
     EXPECT_THAT(Log(), Contains("Palette: Overmont: now shows the still-installed page"));
     // a tool page that stays what it was is left in place
     EXPECT_THAT(Log(), Not(Contains("Palette: Brevane: now shows its own page")));
@@ -260,7 +260,7 @@ TEST_F(PaletteTest, ARefusedTabItemLeavesTheTabEmptyAndIsTriedAgain)
 
     DGHost::SendIdle();
     EXPECT_EQ(palette.TabControl().GetItemCount(), 6);
-    EXPECT_EQ(palette.KindAt(3), Shell::kLegacyKind);
+    EXPECT_EQ(palette.KindAt(3), Shell::PageKind::Legacy);
     ASSERT_NE(palette.PageAt(3), nullptr);
     EXPECT_EQ(palette.TabControl().GetTabPage(4), palette.PageAt(3));
     EXPECT_EQ(palette.TabControl().GetTabPage(5), korvane);
@@ -276,7 +276,7 @@ TEST_F(PaletteTest, ARefusedTabItemLeavesTheTabEmptyAndIsTriedAgain)
     EXPECT_EQ(palette.TabControl().GetTabPage(5), korvane);
     EXPECT_EQ(palette.PageAt(3), nullptr);
     DGHost::SendIdle();
-    EXPECT_EQ(palette.KindAt(3), Shell::kToolKind);
+    EXPECT_EQ(palette.KindAt(3), Shell::PageKind::Tool);
     EXPECT_EQ(Log().back(), "Palette: Tab items: 6, pages in place: yes");
 }
 

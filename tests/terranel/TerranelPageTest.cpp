@@ -338,7 +338,7 @@ TEST_F(TerranelPageTest, OpenShowsTheTabWhileTheStandaloneAddOnIsActiveAndTheDia
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(IsVisible());
     EXPECT_EQ(Palette().CurrentTab(), 1);
-    EXPECT_EQ(Palette().KindAt(1), Shell::kLegacyKind);
+    EXPECT_EQ(Palette().KindAt(1), Shell::PageKind::Legacy);
     EXPECT_EQ(CurrentPage(), nullptr) << "the Legacy page stands in for Terranel's";
     EXPECT_THAT(TrnLog(), IsEmpty());
 
