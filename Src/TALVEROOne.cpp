@@ -116,7 +116,7 @@ GSErrCode Initialize()
     Updates::LegacyScan();
     Core::InstallHub();
     Core::SetHubObserver(&Shell::OnHubEvent);
-    for (Shell::Module* module : Shell::AllModules())
+    for (UiKit::Module* module : Shell::AllModules())
         module->Start();
     Updates::InitUpdater();
     Core::InstallWorkerCommand();

@@ -22,9 +22,9 @@ namespace Src {
 
 namespace {
 
-bool StandaloneActive(std::int32_t index)
+bool StandaloneActive(UiKit::LegacyKind kind)
 {
-    const Updates::LegacyTool& row = Updates::LegacyToolAt(index);
+    const Updates::LegacyTool& row = Updates::LegacyToolAt(kind);
     return row.PausesTool();
 }
 
@@ -49,7 +49,7 @@ void WireComponents()
         &BRV::BrevaneModuleInstance(),
         &Korvane::KorvaneModuleInstance(),
     });
-    Shell::SetModuleHooks({&StandaloneActive, &Shell::ShowPaletteOnTool});
+    UiKit::SetModuleHooks({&StandaloneActive, &Shell::ShowPaletteOnTool});
 
     Shell::PaletteLinks links;
     links.recheckLegacy = &Updates::LegacyRecheck;
@@ -62,16 +62,16 @@ void WireComponents()
     links.pagesRefreshed = &Messages::CheckMessagesDaily;
     links.homeHasMark = &HomeHasMark;
     links.unreadMessages = [] { return Messages::UnreadMessageCount() > 0; };
-    links.createMessagesPage = [](Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem,
-                                  std::int16_t resId) -> Shell::Page* {
+    links.createMessagesPage = [](UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem,
+                                  std::int16_t resId) -> UiKit::Page* {
         return new Messages::MessagesPage(host, tabControl, tabItem, resId);
     };
-    links.makeHomePage = [](Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) -> Shell::Page* {
-        return new Shell::HomePage(host, tabControl, tabItem);
+    links.makeHomePage = [](UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) -> UiKit::Page* {
+        return new Home::HomePage(host, tabControl, tabItem);
     };
-    links.makeLegacyPage = [](Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem,
-                              std::int32_t kind) -> Shell::Page* {
-        return new Shell::LegacyPage(host, tabControl, tabItem, kind);
+    links.makeLegacyPage = [](UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem,
+                              UiKit::LegacyKind kind) -> UiKit::Page* {
+        return new Home::LegacyPage(host, tabControl, tabItem, kind);
     };
     Shell::SetPaletteLinks(std::move(links));
 }

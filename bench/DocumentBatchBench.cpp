@@ -147,7 +147,7 @@ void BM_GenerateBatch(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         const BRV::BatchSummary summary = BRV::RunGenerateBatch(setup);
         batches += std::chrono::steady_clock::now() - start;
-        if (summary.made != projects)
+        if (summary.counts.made != projects)
             state.SkipWithError("not every document was made");
     }
     CountBatch(state, batches, projects);
@@ -176,7 +176,7 @@ void BM_ResyncBatch(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         const BRV::BatchSummary summary = BRV::RunResyncBatch(setup);
         batches += std::chrono::steady_clock::now() - start;
-        if (summary.made != documents)
+        if (summary.counts.made != documents)
             state.SkipWithError("not every document was updated");
     }
     CountBatch(state, batches, documents);
@@ -334,7 +334,7 @@ BRV::ResyncSetup ResyncOf(int documents)
 const FirstCall::Action kFirstGenerate("generate_100", [](const std::vector<std::string>&, FirstCall::Timer& timer) {
     const BRV::GenerateSetup generate = GenerateFor(100, FreshFolder());
     timer.Start();
-    const bool made = BRV::RunGenerateBatch(generate).made == 100;
+    const bool made = BRV::RunGenerateBatch(generate).counts.made == 100;
     timer.Stop();
     fs::remove_all(generate.folder);
     return made ? std::string() : std::string("not every document was made");
@@ -343,7 +343,7 @@ const FirstCall::Action kFirstGenerate("generate_100", [](const std::vector<std:
 const FirstCall::Action kFirstResync("resync_100", [](const std::vector<std::string>&, FirstCall::Timer& timer) {
     const BRV::ResyncSetup resync = ResyncOf(100);
     timer.Start();
-    const bool made = BRV::RunResyncBatch(resync).made == 100;
+    const bool made = BRV::RunResyncBatch(resync).counts.made == 100;
     timer.Stop();
     return made ? std::string() : std::string("not every document was updated");
 });

@@ -91,8 +91,8 @@ std::string Workbook(int fields, int projects)
     std::FILE* out = std::fopen(scriptFile.c_str(), "w");
     std::fputs(script.c_str(), out);
     std::fclose(out);
-    const std::string command = "python3 '" + scriptFile.string() + "' '" + path + "' " +
-                                std::to_string(fields) + " " + std::to_string(projects);
+    const std::string command = "python3 '" + scriptFile.string() + "' '" + path + "' " + std::to_string(fields) + " " +
+                                std::to_string(projects);
     if (std::system(command.c_str()) != 0)
         std::abort();
     return path;
@@ -144,7 +144,7 @@ bool ClickSync(BRV::BRVPage& page, int fields)
 {
     const std::string refused = DGHost::Click(page, kSyncButton);
     const BRV::BRVToolState& state = BRV::ToolState();
-    return refused.empty() && state.lastSyncDone && state.updated == fields - 1 &&
+    return refused.empty() && state.lastSync.done && state.lastSync.counts.updated == fields - 1 &&
            BRV::BRVSettings::Instance().FindProject("number:P-" + std::to_string(kChosenProject)) != nullptr;
 }
 

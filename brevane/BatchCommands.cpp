@@ -96,14 +96,14 @@ void WriteSessionReport(BatchSummary& summary, const std::string& kind, const st
     else
         ReportOnly("The report couldn't be saved in " + folder + ".");
     summary.ran = true;
-    summary.made = CountResultsWithOutcome(results, DocumentOutcome::Created) +
-                   CountResultsWithOutcome(results, DocumentOutcome::Replaced) +
-                   CountResultsWithOutcome(results, DocumentOutcome::Updated);
-    summary.upToDate = CountResultsWithOutcome(results, DocumentOutcome::UpToDate);
-    summary.skipped = CountResultsWithOutcome(results, DocumentOutcome::Skipped) +
-                      CountResultsWithOutcome(results, DocumentOutcome::NotRun);
-    summary.failed = CountResultsWithOutcome(results, DocumentOutcome::Failed);
-    summary.attention = CountResultsToCheck(results);
+    summary.counts.made = CountResultsWithOutcome(results, DocumentOutcome::Created) +
+                          CountResultsWithOutcome(results, DocumentOutcome::Replaced) +
+                          CountResultsWithOutcome(results, DocumentOutcome::Updated);
+    summary.counts.upToDate = CountResultsWithOutcome(results, DocumentOutcome::UpToDate);
+    summary.counts.skipped = CountResultsWithOutcome(results, DocumentOutcome::Skipped) +
+                             CountResultsWithOutcome(results, DocumentOutcome::NotRun);
+    summary.counts.failed = CountResultsWithOutcome(results, DocumentOutcome::Failed);
+    summary.counts.attention = CountResultsToCheck(results);
     summary.folder = GS::UniString::FromUtf8(folder);
     summary.report = GS::UniString::FromUtf8(report);
 }
@@ -122,7 +122,7 @@ BatchSummary RunGenerateBatch(const GenerateSetup& setup)
     input.folder = setup.folder;
     input.subfolders = setup.subfolders;
     input.pattern = setup.pattern;
-    input.existing = static_cast<ExistingFilePolicy>(setup.existing);
+    input.existing = setup.existing;
     const std::vector<std::string> titles = TitlesOf(projects);
     for (const ProjectColumnRef& column : setup.columns) {
         if (!FindProjectColumn(titles, column).ok) {
@@ -145,9 +145,10 @@ BatchSummary RunGenerateBatch(const GenerateSetup& setup)
     header.push_back(Padded("Templates:", 16) + names);
     header.push_back(Padded("Folder:", 16) + setup.folder + (setup.subfolders ? " (a subfolder per project)" : ""));
     header.push_back(Padded("File names:", 16) + setup.pattern);
-    header.push_back(Padded("Existing files:", 16) + (setup.existing == 1 ? "replaced, the old ones kept in BRV Backups"
-                                                      : setup.existing == 2 ? "kept, the new ones get a number"
-                                                                            : "skipped"));
+    header.push_back(Padded("Existing files:", 16) +
+                     (setup.existing == ExistingFilePolicy::Replace     ? "replaced, the old ones kept in BRV Backups"
+                      : setup.existing == ExistingFilePolicy::AddNumber ? "kept, the new ones get a number"
+                                                                        : "skipped"));
     const std::int32_t n = CountDocumentsToMake(plan);
     ProgressState state(n > 0);
     OpenWindow(state, "Generate Documents", n);

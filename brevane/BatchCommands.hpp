@@ -5,6 +5,7 @@
 // puts its work on a job thread behind the host's process window and writes
 // its lines to the report window.
 #include "brevane/DocumentBatch.hpp"
+#include "brevane/DocumentRun.hpp"
 #include "brevane/ProjectColumn.hpp"
 #include "brevane/ResyncBatch.hpp"
 #include "host/gs/UniString.hpp"
@@ -22,7 +23,7 @@ struct GenerateSetup {
     std::string folder;
     bool subfolders = false;
     std::string pattern = "{project} - {template}";
-    std::int32_t existing = 0;
+    ExistingFilePolicy existing = ExistingFilePolicy::Skip;
 };
 
 struct ResyncDocumentEntry {
@@ -44,11 +45,7 @@ struct ResyncSetup {
 
 struct BatchSummary {
     bool ran = false;
-    std::int32_t made = 0;
-    std::int32_t upToDate = 0;
-    std::int32_t skipped = 0;
-    std::int32_t failed = 0;
-    std::int32_t attention = 0;
+    DocumentCounts counts;
     GS::UniString folder;
     GS::UniString report;
 };

@@ -45,8 +45,10 @@ GSErrCode Generate(const std::vector<std::string>& lines)
     setup.workbook = GS::UniString::FromUtf8(lines[1]);
     setup.folder = lines[2];
     setup.pattern = lines[3];
-    if (!ToInt(lines[4], setup.existing) || setup.existing < 0 || setup.existing > 2)
+    std::int32_t existing = 0;
+    if (!ToInt(lines[4], existing) || existing < 0 || existing > 2)
         return APIERR_BADPARS;
+    setup.existing = static_cast<ExistingFilePolicy>(existing);
     setup.templates = {{lines[5], StemOf(lines[5])}};
     for (std::size_t i = 6; i + 1 < lines.size(); i += 2) {
         ProjectColumnRef column;

@@ -65,13 +65,13 @@ void OnProjectInfoLockChanged(const Core::HubEvent& event)
     }
 }
 
-class ModuleImpl final : public Shell::Module {
+class ModuleImpl final : public UiKit::Module {
 public:
     std::int16_t Id() const override { return Core::Brevane; }
     std::int16_t IconId() const override { return Resources::kBrevaneIcon; }
-    bool StandaloneIndex(std::int32_t& index) const override
+    bool StandaloneIndex(UiKit::LegacyKind& kind) const override
     {
-        index = 3;
+        kind = UiKit::LegacyKind::Brevane;
         return true;
     }
     void Start() override
@@ -95,7 +95,7 @@ public:
         }
         subscriptionIds.clear();
     }
-    Shell::Page* CreatePage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) override
+    UiKit::Page* CreatePage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) override
     {
         return new (std::nothrow) BRVPage(host, tabControl, tabItem);
     }
@@ -103,7 +103,7 @@ public:
 
 } // namespace
 
-Shell::Module& BrevaneModuleInstance()
+UiKit::Module& BrevaneModuleInstance()
 {
     static ModuleImpl instance;
     return instance;

@@ -5,6 +5,6 @@
 namespace BRV {
 
 // The one module object, made on first use.
-Shell::Module& BrevaneModuleInstance();
+UiKit::Module& BrevaneModuleInstance();
 
 } // namespace BRV

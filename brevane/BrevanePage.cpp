@@ -36,7 +36,7 @@ namespace {
 constexpr std::int16_t kPageHeight = 490;
 // The widths of the status card and the message line, and of the
 // documentation card.
-constexpr std::int16_t kWideItem = Shell::PageLayout::kItemWidth;
+constexpr std::int16_t kWideItem = UiKit::PageLayout::kItemWidth;
 constexpr std::int16_t kResultWidth = 182;
 constexpr std::size_t kMaxRecentPaths = 6;
 constexpr std::size_t kMaxTemplates = 20;
@@ -62,10 +62,10 @@ constexpr Design kDesign[23] = {
     {52, 184}, {10, 216}, {10, 246}, {10, 286},  {10, 323}, {52, 318},  {52, 337}, {10, 372},
     {52, 367}, {52, 386}, {10, 418}, {142, 418}, {10, 448}, {198, 451}, {246, 12},
 };
-static_assert(kDesign[kProjectBar].x == Shell::PageLayout::kMargin &&
-              kDesign[kProjectBar].y == Shell::PageLayout::kHeaderTop);
-static_assert(kDesign[kGuide].x == Shell::PageLayout::kHeaderButtonLeft &&
-              kDesign[kGuide].y == Shell::PageLayout::kHeaderTop);
+static_assert(kDesign[kProjectBar].x == UiKit::PageLayout::kMargin &&
+              kDesign[kProjectBar].y == UiKit::PageLayout::kHeaderTop);
+static_assert(kDesign[kGuide].x == UiKit::PageLayout::kHeaderButtonLeft &&
+              kDesign[kGuide].y == UiKit::PageLayout::kHeaderTop);
 
 // Sections: the bar and the first and last item of the body.
 struct Section {
@@ -97,7 +97,7 @@ void RevealInExplorer(const std::string& path)
 std::string ChoosePath(DG::FileDialog::Type type, const std::string& title, const std::string& startFolder,
                        const char* filterText = nullptr, const char* patterns = nullptr)
 {
-    Shell::ModalScope scope;
+    UiKit::ModalScope scope;
     DG::FileDialog dialog(type);
     dialog.SetTitle(Uni(title));
     if (filterText != nullptr) {
@@ -118,8 +118,8 @@ std::string ChoosePath(DG::FileDialog::Type type, const std::string& title, cons
 
 } // namespace
 
-BRVPage::BRVPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
-    : Shell::Page(host, tabControl, tabItem, Resources::kBrevanePage), projectBar_(*this, 1), card_(*this, 2),
+BRVPage::BRVPage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
+    : UiKit::Page(host, tabControl, tabItem, Resources::kBrevanePage), projectBar_(*this, 1), card_(*this, 2),
       workbookIcon_(*this, 3), workbookText_(*this, 4), workbookPopUp_(*this, 5), columnIcon_(*this, 6),
       columnText_(*this, 7), columnPopUp_(*this, 8), sync_(*this, 9), message_(*this, 10), documentationBar_(*this, 11),
       templateIcon_(*this, 12), templateText_(*this, 13), templatePopUp_(*this, 14), folderIcon_(*this, 15),
@@ -135,12 +135,12 @@ BRVPage::BRVPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t
     std::int16_t icon = 29101;
     for (const auto& [button, text] : buttons) {
         button->SetText(Uni(text));
-        button->SetIcon(Shell::OwnIcon(icon++));
+        button->SetIcon(UiKit::OwnIcon(icon++));
         button->SetAlignment(1);
         button->Attach(*this);
     }
     guide_.SetText(GS::UniString());
-    guide_.SetIcon(Shell::OwnIcon(29109));
+    guide_.SetIcon(UiKit::OwnIcon(29109));
     guide_.Attach(*this);
     for (DG::UserItem* item : {&projectBar_, &card_, &message_, &documentationBar_, &result_}) {
         item->Attach(*this);
@@ -365,7 +365,7 @@ void BRVPage::FillPathPopUp(DG::PopUp& popUp, std::vector<PopUpEntry>& entries, 
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
         popUp.AppendItem(Uni(LastPathComponent(list[i])));
-        popUp.SetItemIcon(popUp.GetItemCount(), Shell::OwnIcon(icon));
+        popUp.SetItemIcon(popUp.GetItemCount(), UiKit::OwnIcon(icon));
         entries.push_back({EntryKind::Remembered, static_cast<std::int32_t>(i)});
     }
     popUp.AppendItem(Uni("-"));
@@ -393,7 +393,7 @@ void BRVPage::FillTemplatePopUp()
             summary += " + " + std::to_string(ticked.size() - 1) + " more";
         }
         templatePopUp_.AppendItem(Uni(summary));
-        templatePopUp_.SetItemIcon(1, Shell::OwnIcon(29121));
+        templatePopUp_.SetItemIcon(1, UiKit::OwnIcon(29121));
     } else {
         templatePopUp_.AppendItem(Uni(settings.templates.empty() ? "No template" : "No template ticked"));
     }
@@ -405,7 +405,7 @@ void BRVPage::FillTemplatePopUp()
             const std::string& t = settings.templates[i];
             const bool isTicked = std::find(ticked.begin(), ticked.end(), t) != ticked.end();
             templatePopUp_.AppendItem(Uni(LastPathComponent(t)));
-            templatePopUp_.SetItemIcon(templatePopUp_.GetItemCount(), Shell::OwnIcon(isTicked ? 29122 : 29121));
+            templatePopUp_.SetItemIcon(templatePopUp_.GetItemCount(), UiKit::OwnIcon(isTicked ? 29122 : 29121));
             templateEntries_.push_back({EntryKind::Remembered, static_cast<std::int32_t>(i)});
         }
     }
@@ -439,7 +439,7 @@ void BRVPage::FillColumnPopUp()
         const auto index = static_cast<std::int32_t>(i);
         columnPopUp_.AppendItem(Uni(glance_.columns[i]));
         if (Contains(glance_.matches, index)) {
-            columnPopUp_.SetItemIcon(columnPopUp_.GetItemCount(), Shell::OwnIcon(29122));
+            columnPopUp_.SetItemIcon(columnPopUp_.GetItemCount(), UiKit::OwnIcon(29122));
         }
         columnEntries_.push_back({EntryKind::Column, index});
         if (index == chosenColumn_) {
@@ -549,7 +549,7 @@ bool BRVPage::ChooseTemplates()
     const std::string first = FirstOf(settings.templates);
     std::vector<GS::UniString> chosen;
     {
-        Shell::ModalScope scope; // the palette keeps this page while the chooser is open
+        UiKit::ModalScope scope; // the palette keeps this page while the chooser is open
         chosen = ChooseWordFiles(true, Uni("Choose the Templates (.dotx, .docx)"),
                                  Uni(first.empty() ? first : Core::FolderOfPath(first)));
     }
@@ -761,7 +761,7 @@ void BRVPage::ButtonClicked(const DG::ButtonClickEvent& ev)
             RevealInExplorer(folders.front());
         }
     } else if (source == &guide_) {
-        Core::OpenWithShell(Uni(std::string(Shell::kMakerWebsite) + "/courses/brevane/"));
+        Core::OpenWithShell(Uni(std::string(UiKit::kMakerWebsite) + "/courses/brevane/"));
     }
 }
 

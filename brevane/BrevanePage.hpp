@@ -36,12 +36,12 @@ struct PopUpEntry {
     std::int32_t index = -1;
 };
 
-class BRVPage final : public Shell::Page,
+class BRVPage final : public UiKit::Page,
                       public DG::ButtonItemObserver,
                       public DG::UserItemObserver,
                       public DG::PopUpObserver {
 public:
-    BRVPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem);
+    BRVPage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem);
     ~BRVPage() override;
 
     void OnAppearanceChanged() override;

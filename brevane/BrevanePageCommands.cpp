@@ -37,7 +37,7 @@ void BRVPage::SyncFlow()
     if (state.busy) {
         return;
     }
-    Shell::ModalScope scope;
+    UiKit::ModalScope scope;
     const std::string title = ChosenTitle();
     const std::int32_t before = chosenColumn_;
     const bool hadManual = state.manualColumn >= 0;
@@ -131,11 +131,11 @@ void BRVPage::RunBatch(const std::function<BatchSummary()>& batch, bool resynced
     if (!summary.ran) {
         LogBRV(resynced ? "Re-sync: nothing was done" : "Generate: nothing was done");
     } else if (resynced) {
-        LogBRV("Re-sync done: " + n(summary.made) + " updated, " + n(summary.upToDate) + " up to date, " +
-               n(summary.skipped) + " skipped, " + n(summary.failed) + " failed");
+        LogBRV("Re-sync done: " + n(summary.counts.made) + " updated, " + n(summary.counts.upToDate) + " up to date, " +
+               n(summary.counts.skipped) + " skipped, " + n(summary.counts.failed) + " failed");
     } else {
-        LogBRV("Generate done: " + n(summary.made) + " made, " + n(summary.skipped) + " skipped, " + n(summary.failed) +
-               " failed, " + n(summary.attention) + " to check");
+        LogBRV("Generate done: " + n(summary.counts.made) + " made, " + n(summary.counts.skipped) + " skipped, " +
+               n(summary.counts.failed) + " failed, " + n(summary.counts.attention) + " to check");
     }
     StoreDocumentRun(summary, resynced);
     Refill();
@@ -156,7 +156,7 @@ void BRVPage::DocumentsFlow(bool resynced)
     if (ToolState().busy) {
         return;
     }
-    Shell::ModalScope scope;
+    UiKit::ModalScope scope;
     WorkbookProjects projects;
     if (!ReadWorkbookProjects(projects)) {
         return;
@@ -199,11 +199,7 @@ void BRVPage::StoreDocumentRun(const BatchSummary& summary, bool resynced)
     run.time = static_cast<std::int64_t>(Platform::WallClockNow());
     run.path = summary.folder.ToUtf8();
     run.resynced = resynced;
-    run.made = summary.made;
-    run.upToDate = summary.upToDate;
-    run.skipped = summary.skipped;
-    run.failed = summary.failed;
-    run.attention = summary.attention;
+    run.counts = summary.counts;
     run.report = summary.report.ToUtf8();
     if (identity_.key.empty()) {
         ToolState().lastDocuments = run;

@@ -21,7 +21,7 @@ void SetTickHeaderIcon(DG::ListBox& list, std::size_t ticked, std::size_t total)
     std::int16_t id = kUntickedIcon;
     if (total != 0 && ticked != 0)
         id = ticked == total ? kTickedIcon : kSomeTickedIcon;
-    list.SetHeaderItemIcon(1, Shell::OwnIcon(id));
+    list.SetHeaderItemIcon(1, UiKit::OwnIcon(id));
 }
 
 void SetListHeader(DG::ListBox& list, const std::vector<ListColumn>& columns)
@@ -65,7 +65,7 @@ std::vector<std::int32_t> FillFolderPopUp(DG::PopUp& popUp, const std::vector<GS
     const auto append = [&](const GS::UniString& text, std::int16_t iconId) {
         popUp.AppendItem(text);
         if (iconId != 0)
-            popUp.SetItemIcon(popUp.GetItemCount(), Shell::OwnIcon(iconId));
+            popUp.SetItemIcon(popUp.GetItemCount(), UiKit::OwnIcon(iconId));
     };
     if (!lead.IsEmpty()) {
         append(lead, kDocumentIcon);

@@ -53,7 +53,7 @@ GSErrCode Generate(const std::vector<std::string>& lines)
     input.chosenColumn = recognised.lookup.ok ? recognised.column.index : -1;
     GenerateSetup setup;
     {
-        const Shell::ModalScope scope;
+        const UiKit::ModalScope scope;
         GenerateDialog dialog(input);
         if (!dialog.Invoke())
             return APIERR_CANCEL;
@@ -81,7 +81,7 @@ GSErrCode Resync(const std::vector<std::string>& lines)
     input.sourceFolder = GS::UniString::FromUtf8(folder);
     ResyncSetup setup;
     {
-        const Shell::ModalScope scope;
+        const UiKit::ModalScope scope;
         ResyncDialog dialog(input);
         if (!dialog.Invoke())
             return APIERR_CANCEL;

@@ -5,6 +5,7 @@
 // helpers and the progress callback both document batches share. Paths are
 // UTF-8.
 #include "brevane/BatchResults.hpp"
+#include "brevane/ExistingFilePolicy.hpp"
 #include "brevane/WordPackage.hpp"
 #include "brevane/WorkbookGlance.hpp"
 
@@ -14,12 +15,6 @@
 #include <vector>
 
 namespace BRV {
-
-enum class ExistingFilePolicy : std::int32_t {
-    Skip = 0,
-    Replace = 1,
-    AddNumber = 2,
-};
 
 struct TemplateRef {
     std::string path;

@@ -48,16 +48,16 @@ GenerateDialog::GenerateDialog(const GenerateDialogInput& input)
     openColumns_ = input.openColumns;
 
     addTemplates_.SetText(Uni(std::string("Add Templates") + kEllipsis));
-    addTemplates_.SetIcon(Shell::OwnIcon(kAddIcon));
+    addTemplates_.SetIcon(UiKit::OwnIcon(kAddIcon));
     addTemplates_.SetAlignment(kIconBesideText);
     removeTemplate_.SetText(Uni("Remove"));
-    removeTemplate_.SetIcon(Shell::OwnIcon(kRemoveIcon));
+    removeTemplate_.SetIcon(UiKit::OwnIcon(kRemoveIcon));
     removeTemplate_.SetAlignment(kIconBesideText);
     selectAll_.SetText(Uni("Select All"));
-    selectAll_.SetIcon(Shell::OwnIcon(kSelectAllIcon));
+    selectAll_.SetIcon(UiKit::OwnIcon(kSelectAllIcon));
     selectAll_.SetAlignment(kIconBesideText);
     onlyThisProject_.SetText(Uni("Only This Project"));
-    onlyThisProject_.SetIcon(Shell::OwnIcon(kThisProjectIcon));
+    onlyThisProject_.SetIcon(UiKit::OwnIcon(kThisProjectIcon));
     onlyThisProject_.SetAlignment(kIconBesideText);
 
     tokens_.SetText(Uni("Tokens: {project}  {template}  {date}, and any Excel field as {{Field Name}}"));
@@ -81,7 +81,7 @@ GenerateDialog::GenerateDialog(const GenerateDialogInput& input)
     existing_.DeleteAllItems();
     for (const char* policy : {"Skip them", "Replace, keep a backup", "Add a number"})
         existing_.AppendItem(Uni(policy));
-    existing_.SelectItem(static_cast<std::int16_t>(std::clamp(settings.existing, 0, 2) + 1));
+    existing_.SelectItem(static_cast<std::int16_t>(static_cast<std::int32_t>(settings.existing) + 1));
     Validate();
 }
 
@@ -152,8 +152,8 @@ void GenerateDialog::DrawTemplateList()
     for (const TemplateRow& row : templateRows_) {
         templates_.AppendItem();
         const auto r = templates_.GetItemCount();
-        templates_.SetTabItemIcon(r, 1, Shell::OwnIcon(TickIconId(row.ticked, row.exists)));
-        templates_.SetTabItemIcon(r, 2, Shell::OwnIcon(kDocumentIcon));
+        templates_.SetTabItemIcon(r, 1, UiKit::OwnIcon(TickIconId(row.ticked, row.exists)));
+        templates_.SetTabItemIcon(r, 2, UiKit::OwnIcon(kDocumentIcon));
         templates_.SetTabItemText(r, 2, LastPathComponent(row.path));
         templates_.SetTabItemText(r, 3,
                                   row.exists ? ParentFolder(row.path) : Uni("Not found: remove it, then add it again"));
@@ -175,11 +175,11 @@ void GenerateDialog::DrawProjectList()
     for (std::size_t i = 0; i < projects.size(); ++i) {
         projects_.AppendItem();
         const auto r = projects_.GetItemCount();
-        projects_.SetTabItemIcon(r, 1, Shell::OwnIcon(TickIconId(projectTicks_[i], true)));
+        projects_.SetTabItemIcon(r, 1, UiKit::OwnIcon(TickIconId(projectTicks_[i], true)));
         projects_.SetTabItemText(r, 2, Uni(projects[i].title));
         projects_.SetTabItemText(r, 3, Uni(projects[i].number));
         if (IsOpenColumn(i)) {
-            projects_.SetTabItemIcon(r, 4, Shell::OwnIcon(kOpenProjectIcon));
+            projects_.SetTabItemIcon(r, 4, UiKit::OwnIcon(kOpenProjectIcon));
             projects_.SetTabItemText(r, 4, Uni("Open project"));
         }
     }
@@ -202,7 +202,7 @@ void GenerateDialog::ToggleTemplate(std::int16_t row)
     if (!r.exists)
         return;
     r.ticked = !r.ticked;
-    templates_.SetTabItemIcon(row, 1, Shell::OwnIcon(TickIconId(r.ticked, true)));
+    templates_.SetTabItemIcon(row, 1, UiKit::OwnIcon(TickIconId(r.ticked, true)));
     SetTickHeaderIcon(templates_, TickedTemplates(), ExistingTemplates());
     templates_.Redraw();
     Validate();
@@ -214,7 +214,7 @@ void GenerateDialog::ToggleProject(std::int16_t row)
         return;
     const std::size_t i = static_cast<std::size_t>(row) - 1;
     projectTicks_[i] = !projectTicks_[i];
-    projects_.SetTabItemIcon(row, 1, Shell::OwnIcon(TickIconId(projectTicks_[i], true)));
+    projects_.SetTabItemIcon(row, 1, UiKit::OwnIcon(TickIconId(projectTicks_[i], true)));
     SetTickHeaderIcon(projects_, TickedProjects(), projectTicks_.size());
     projects_.Redraw();
     Validate();
@@ -397,7 +397,7 @@ void GenerateDialog::OnGenerate()
     result_.folder = input.folder;
     result_.subfolders = input.subfolders;
     result_.pattern = input.pattern;
-    result_.existing = static_cast<std::int32_t>(input.existing);
+    result_.existing = input.existing;
 
     BRVSettings& settings = BRVSettings::Instance();
     StoreTickedTemplates();

@@ -9,12 +9,12 @@
 namespace BRV {
 namespace {
 
-using Shell::Rgba;
+using UiKit::Rgba;
 
 const Rgba kWhite(255, 255, 255);
 const Rgba kWhiteFrame(255, 255, 255, 184);
 
-using Shell::CapHeight;
+using UiKit::CapHeight;
 
 void Text(Context& context, const std::string& text, const TE::Font& font, double x, double baseline,
           const Rgba& colour)
@@ -22,13 +22,13 @@ void Text(Context& context, const std::string& text, const TE::Font& font, doubl
     if (text.empty()) {
         return;
     }
-    Shell::DrawText(context, text, font, x, baseline, colour);
+    UiKit::DrawText(context, text, font, x, baseline, colour);
 }
 
 void FittedText(Context& context, const std::string& text, const TE::Font& font, double x, double baseline,
                 const Rgba& colour, double width)
 {
-    Text(context, Shell::EllipsizeText(text, font, width), font, x, baseline, colour);
+    Text(context, UiKit::EllipsizeText(text, font, width), font, x, baseline, colour);
 }
 
 // An open line through the points in the current colour and width.
@@ -75,21 +75,21 @@ BrvColors MakeBrvColors(bool dark)
 
 BrvColors CurrentBrvColors()
 {
-    return MakeBrvColors(Shell::ThemePalette().isDark);
+    return MakeBrvColors(UiKit::ThemePalette().isDark);
 }
 
 void DrawSectionText(Context& context, double width, double height, const BrvColors& colours, const std::string& title,
                      const std::string& summary, double left)
 {
-    const TE::Font titleFont = Shell::UiFont(0, 16);
-    const TE::Font summaryFont = Shell::UiFont(0, 0);
+    const TE::Font titleFont = UiKit::UiFont(0, 16);
+    const TE::Font summaryFont = UiKit::UiFont(0, 0);
     const double baseline = (CapHeight(titleFont) + height) * 0.5;
     if (!summary.empty()) {
         const double right = width - 8;
-        const double room = right - (Shell::TextWidth(title, titleFont) + left + 12);
+        const double room = right - (UiKit::TextWidth(title, titleFont) + left + 12);
         if (room > 24) {
-            const std::string shown = Shell::EllipsizeText(summary, summaryFont, room);
-            Text(context, shown, summaryFont, right - Shell::TextWidth(shown, summaryFont), baseline,
+            const std::string shown = UiKit::EllipsizeText(summary, summaryFont, room);
+            Text(context, shown, summaryFont, right - UiKit::TextWidth(shown, summaryFont), baseline,
                  colours.barSummaryText);
         }
     }
@@ -99,7 +99,7 @@ void DrawSectionText(Context& context, double width, double height, const BrvCol
 void DrawSectionBar(Context& context, double width, double height, const BrvColors& colours, const std::string& title,
                     const std::string& summary, bool open, bool hovered)
 {
-    Shell::FillRoundRect(context, 0, 0, width, height, 6, hovered ? colours.barHoverFill : colours.barFill);
+    UiKit::FillRoundRect(context, 0, 0, width, height, 6, hovered ? colours.barHoverFill : colours.barFill);
     context.SetForeColor(colours.barText);
     context.SetLineWidth(1.6);
     const double mid = height * 0.5;
@@ -114,7 +114,7 @@ void DrawSectionBar(Context& context, double width, double height, const BrvColo
 void DrawPlainSectionBar(Context& context, double width, double height, const BrvColors& colours,
                          const std::string& title, const std::string& summary)
 {
-    Shell::FillRoundRect(context, 0, 0, width, height, 6, colours.barFill);
+    UiKit::FillRoundRect(context, 0, 0, width, height, 6, colours.barFill);
     DrawSectionText(context, width, height, colours, title, summary, 10);
 }
 
@@ -142,7 +142,7 @@ WrappedBlocks Wrap(const std::vector<TextBlock>& blocks, int maxLines)
     WrappedBlocks wrapped;
     for (const TextBlock& block : blocks) {
         wrapped.lines.push_back(block.text.empty() ? std::vector<std::string>{}
-                                                   : Shell::WrapText(block.text, block.font, block.width, maxLines));
+                                                   : UiKit::WrapText(block.text, block.font, block.width, maxLines));
         if (wrapped.lines.back().size() > 1)
             wrapped.extra += static_cast<double>(wrapped.lines.back().size() - 1) * block.step;
     }
@@ -179,15 +179,15 @@ std::vector<TextBlock> StatusBlocks(const StatusCardContent& content, double wid
 {
     const double textWidth = width - 64 - 12;
     const double x3 = StatusLine3Left(content);
-    return {{content.line1, Shell::UiFont(0, 16, 14), 64, textWidth, 23, 16},
-            {content.line2, Shell::UiFont(0, 0, 12), 64, textWidth, 39, 14},
-            {content.line3, Shell::UiFont(4, 0, 11), x3, textWidth - (x3 - 64), 53, 13}};
+    return {{content.line1, UiKit::UiFont(0, 16, 14), 64, textWidth, 23, 16},
+            {content.line2, UiKit::UiFont(0, 0, 12), 64, textWidth, 39, 14},
+            {content.line3, UiKit::UiFont(4, 0, 11), x3, textWidth - (x3 - 64), 53, 13}};
 }
 
 std::vector<TextBlock> DocumentationBlocks(const DocumentationCardContent& content, double width)
 {
-    return {{content.line1, Shell::UiFont(0, 0, 12), 26, width - 28, 13, 14},
-            {content.line2, Shell::UiFont(4, 0, 11), 26, width - 28, 26, 12}};
+    return {{content.line1, UiKit::UiFont(0, 0, 12), 26, width - 28, 13, 14},
+            {content.line2, UiKit::UiFont(4, 0, 11), 26, width - 28, 26, 12}};
 }
 
 double MessageStep(bool large)
@@ -209,8 +209,8 @@ double DocumentationCardHeight(const DocumentationCardContent& content, double w
 
 double MessageBoxHeight(const std::string& text, double width, bool large)
 {
-    const TE::Font font = Shell::UiFont(4, 0, large ? 12 : 11);
-    const auto lines = static_cast<double>(Shell::WrapText(text, font, width - 32 - 8, 6).size());
+    const TE::Font font = UiKit::UiFont(4, 0, large ? 12 : 11);
+    const auto lines = static_cast<double>(UiKit::WrapText(text, font, width - 32 - 8, 6).size());
     return kMessageLineHeight + std::max(0.0, lines - 2) * MessageStep(large);
 }
 
@@ -225,22 +225,22 @@ void DrawStatusCard(Context& context, double width, double height, const BrvColo
     Rgba line1Colour = kWhite;
     Rgba otherColour = kWhite;
     if (!content.placeholder) {
-        Shell::FillRoundRect(context, 0, 0, width, height, 8, colours.cardFill);
+        UiKit::FillRoundRect(context, 0, 0, width, height, 8, colours.cardFill);
         context.SetForeColor(kWhiteFrame);
         context.SetLineWidth(1.5);
-        Shell::RoundRectPath(context, 12.75, iconTop + 0.75, 51.25, iconTop + 40 - 0.75, 8);
-        Shell::DrawResourceIcon(context, iconLeft, top, iconRight, bottom, kProjectCardIcon);
+        UiKit::RoundRectPath(context, 12.75, iconTop + 0.75, 51.25, iconTop + 40 - 0.75, 8);
+        UiKit::DrawResourceIcon(context, iconLeft, top, iconRight, bottom, kProjectCardIcon);
     } else {
-        Shell::FillRoundRect(context, 0.5, 0.5, width - 0.5, height - 0.5, 8, colours.placeholderFill);
+        UiKit::FillRoundRect(context, 0.5, 0.5, width - 0.5, height - 0.5, 8, colours.placeholderFill);
         context.SetForeColor(colours.placeholderBorder);
         context.SetLineWidth(1);
         context.SetLineDash({3, 2});
-        Shell::RoundRectPath(context, 0.5, 0.5, width - 0.5, height - 0.5, 8);
+        UiKit::RoundRectPath(context, 0.5, 0.5, width - 0.5, height - 0.5, 8);
         context.SetLineDash({});
         context.SetForeColor(colours.placeholderText);
         context.SetLineWidth(1.5);
-        Shell::RoundRectPath(context, 12.75, iconTop + 0.75, 51.25, iconTop + 40 - 0.75, 8);
-        Shell::DrawResourceIcon(context, iconLeft, top, iconRight, bottom, kPlaceholderCardIcon);
+        UiKit::RoundRectPath(context, 12.75, iconTop + 0.75, 51.25, iconTop + 40 - 0.75, 8);
+        UiKit::DrawResourceIcon(context, iconLeft, top, iconRight, bottom, kPlaceholderCardIcon);
         line1Colour = colours.placeholderTitle;
         otherColour = colours.placeholderText;
     }
@@ -274,7 +274,7 @@ void DrawDocumentationCard(Context& context, double width, double height, const 
                            const DocumentationCardContent& content)
 {
     const double top = std::trunc((height - 16) * 0.5);
-    Shell::DrawResourceIcon(context, 2, top, 18, top + 16, kDocumentsIcon);
+    UiKit::DrawResourceIcon(context, 2, top, 18, top + 16, kDocumentsIcon);
     const std::vector<TextBlock> blocks = DocumentationBlocks(content, width);
     DrawBlocks(context, blocks, Wrap(blocks, kCardLines),
                {content.placeholder ? colours.secondaryText : colours.bodyText,
@@ -287,13 +287,13 @@ void DrawMessageBox(Context& context, double width, double height, const BrvColo
     const Rgba& fill = type == MessageType::Warning ? colours.warningFill
                        : type == MessageType::Error ? colours.errorFill
                                                     : colours.infoFill;
-    Shell::FillRoundRect(context, 0, 0, width, height, 6, fill);
+    UiKit::FillRoundRect(context, 0, 0, width, height, 6, fill);
     DrawMessageIcon(context, 17, height * 0.5, type, colours);
-    const TE::Font font = Shell::UiFont(4, 0, large ? 12 : 11);
+    const TE::Font font = UiKit::UiFont(4, 0, large ? 12 : 11);
     // As many lines as the box holds: two in a box of the line's own height.
     const double step = MessageStep(large);
     const int fits = 2 + static_cast<int>(std::max(0.0, std::floor((height - kMessageLineHeight) / step + 1e-9)));
-    const std::vector<std::string> lines = Shell::WrapText(text, font, width - 32 - 8, fits);
+    const std::vector<std::string> lines = UiKit::WrapText(text, font, width - 32 - 8, fits);
     if (lines.size() == 1) {
         Text(context, lines[0], font, 32, (CapHeight(font) + height) * 0.5, colours.bodyText);
         return;
@@ -311,14 +311,14 @@ void DrawMessageIcon(Context& context, double cx, double cy, MessageType type, c
     case MessageType::Information:
         context.SetForeColor(colours.infoIconColour);
         context.SetLineWidth(1.4);
-        Shell::DrawCirclePolygon(context, cx, cy, 6.5, 24);
+        UiKit::DrawCirclePolygon(context, cx, cy, 6.5, 24);
         Polyline(context, {{cx, cy - 0.5}, {cx, cy + 3.5}});
-        Shell::FillCircle(context, cx, cy - 3.2, 0.9, colours.infoIconColour);
+        UiKit::FillCircle(context, cx, cy - 3.2, 0.9, colours.infoIconColour);
         break;
     case MessageType::Success:
         context.SetForeColor(colours.successColour);
         context.SetLineWidth(1.4);
-        Shell::DrawCirclePolygon(context, cx, cy, 6.5, 24);
+        UiKit::DrawCirclePolygon(context, cx, cy, 6.5, 24);
         context.SetLineWidth(1.6);
         Polyline(context, {{cx - 3, cy + 0.25}, {cx - 0.9, cy + 2.3}, {cx + 3, cy - 2}});
         break;
@@ -328,10 +328,10 @@ void DrawMessageIcon(Context& context, double cx, double cy, MessageType type, c
         Polyline(context, {{cx, cy - 6}, {cx + 6.5, cy + 5.5}, {cx - 6.5, cy + 5.5}, {cx, cy - 6}});
         context.SetLineWidth(1.6);
         Polyline(context, {{cx, cy - 1.75}, {cx, cy + 1.75}});
-        Shell::FillCircle(context, cx, cy + 3.6, 0.9, colours.warningColour);
+        UiKit::FillCircle(context, cx, cy + 3.6, 0.9, colours.warningColour);
         break;
     case MessageType::Error:
-        Shell::FillCircle(context, cx, cy, 6.5, colours.errorColour);
+        UiKit::FillCircle(context, cx, cy, 6.5, colours.errorColour);
         context.SetForeColor(kWhite);
         context.SetLineWidth(1.6);
         Polyline(context, {{cx - 2.25, cy - 2.25}, {cx + 2.25, cy + 2.25}});

@@ -14,24 +14,24 @@ namespace BRV {
 
 struct BrvColors {
     bool dark = false;
-    Shell::Rgba barFill;
-    Shell::Rgba barHoverFill;
-    Shell::Rgba barText;
-    Shell::Rgba barSummaryText;
-    Shell::Rgba cardFill;
-    Shell::Rgba placeholderFill;
-    Shell::Rgba placeholderBorder;
-    Shell::Rgba placeholderTitle;
-    Shell::Rgba placeholderText;
-    Shell::Rgba infoFill;
-    Shell::Rgba warningFill;
-    Shell::Rgba errorFill;
-    Shell::Rgba bodyText;
-    Shell::Rgba secondaryText;
-    Shell::Rgba infoIconColour;
-    Shell::Rgba successColour;
-    Shell::Rgba warningColour;
-    Shell::Rgba errorColour;
+    UiKit::Rgba barFill;
+    UiKit::Rgba barHoverFill;
+    UiKit::Rgba barText;
+    UiKit::Rgba barSummaryText;
+    UiKit::Rgba cardFill;
+    UiKit::Rgba placeholderFill;
+    UiKit::Rgba placeholderBorder;
+    UiKit::Rgba placeholderTitle;
+    UiKit::Rgba placeholderText;
+    UiKit::Rgba infoFill;
+    UiKit::Rgba warningFill;
+    UiKit::Rgba errorFill;
+    UiKit::Rgba bodyText;
+    UiKit::Rgba secondaryText;
+    UiKit::Rgba infoIconColour;
+    UiKit::Rgba successColour;
+    UiKit::Rgba warningColour;
+    UiKit::Rgba errorColour;
 };
 
 // The set for the light or the dark appearance.

@@ -15,7 +15,7 @@ bool SyncedInThisRun(const PageFacts& facts)
 {
     const BRVToolState& s = facts.state;
     const std::string& key = facts.identity.key;
-    return s.lastSyncDone && !key.empty() && s.lastSyncKey == key && s.syncedKeys.count(key) != 0;
+    return s.lastSync.done && !key.empty() && s.lastSyncKey == key && s.syncedKeys.count(key) != 0;
 }
 
 bool IsMatching(const WorkbookGlance& glance, std::int32_t column)
@@ -124,18 +124,18 @@ StatusCardContent StatusCardTexts(const PageFacts& facts)
         card.tone = CardTone::Warning;
     } else if (facts.chosenColumn < 0) {
         card.line3 = "Choose its column below";
-    } else if (facts.entry != nullptr && facts.entry->hasSync && facts.entry->syncColumn == title) {
-        const BRVProjectEntry& e = *facts.entry;
+    } else if (facts.entry != nullptr && facts.entry->sync.present && facts.entry->sync.column == title) {
+        const ProjectSync& e = facts.entry->sync;
         std::string count;
-        if (e.errors > 0) {
-            count = CountText(e.errors, "error", "errors");
-        } else if (e.toCheck > 0) {
-            count = CountText(e.toCheck, "to check", "to check");
+        if (e.counts.errors > 0) {
+            count = CountText(e.counts.errors, "error", "errors");
+        } else if (e.counts.toCheck > 0) {
+            count = CountText(e.counts.toCheck, "to check", "to check");
         } else {
-            count = CountText(e.updated, "updated", "updated");
+            count = CountText(e.counts.updated, "updated", "updated");
         }
-        card.line3 = "Synced " + RelativeTimeText(e.syncTime) + kDot + count;
-        card.tone = e.errors > 0 || e.toCheck > 0 ? CardTone::Warning : CardTone::Ok;
+        card.line3 = "Synced " + RelativeTimeText(e.time) + kDot + count;
+        card.tone = e.counts.errors > 0 || e.counts.toCheck > 0 ? CardTone::Warning : CardTone::Ok;
     } else {
         card.line3 = "Not synced yet";
     }
@@ -193,58 +193,35 @@ MessageType MessageLineText(const PageFacts& facts, std::string& text)
         text = "Sync writes " + CountText(glance.fieldCount, "row", "rows") + " into Project Info. It can't be undone.";
         return MessageType::Information;
     }
-    if (s.errors > 0) {
-        text = CountText(s.errors, "change failed", "changes failed") + ". See the Session Report.";
+    const SyncCounts& counts = s.lastSync.counts;
+    if (counts.errors > 0) {
+        text = CountText(counts.errors, "change failed", "changes failed") + ". See the Session Report.";
         return MessageType::Error;
     }
-    if (s.toCheck > 0) {
-        text = CountText(s.updated, "field updated", "fields updated") + ", " +
-               CountText(s.toCheck, "row to check", "rows to check") + ". See the Session Report.";
+    if (counts.toCheck > 0) {
+        text = CountText(counts.updated, "field updated", "fields updated") + ", " +
+               CountText(counts.toCheck, "row to check", "rows to check") + ". See the Session Report.";
         return MessageType::Warning;
     }
-    if (s.unchanged >= 0) {
-        text = CountText(s.updated, "field updated", "fields updated") + ", " + Number(s.unchanged) +
+    if (counts.unchanged >= 0) {
+        text = CountText(counts.updated, "field updated", "fields updated") + ", " + Number(counts.unchanged) +
                " unchanged. Details in the Session Report.";
     } else {
-        text = CountText(s.updated, "field written", "fields written") + ". Details in the Session Report.";
+        text = CountText(counts.updated, "field written", "fields written") + ". Details in the Session Report.";
     }
     return MessageType::Success;
 }
 
-DocumentRun DocumentRunOf(const BRVProjectEntry& entry)
-{
-    DocumentRun run;
-    run.present = entry.hasDocument;
-    run.time = entry.documentTime;
-    run.path = entry.documentPath;
-    run.resynced = entry.resynced;
-    run.made = entry.made;
-    run.upToDate = entry.upToDate;
-    run.skipped = entry.skipped;
-    run.failed = entry.failed;
-    run.attention = entry.attention;
-    run.report = entry.report;
-    return run;
-}
-
 void SetDocumentRun(BRVProjectEntry& entry, const DocumentRun& run)
 {
-    entry.hasDocument = true;
-    entry.documentTime = run.time;
-    entry.documentPath = run.path;
-    entry.resynced = run.resynced;
-    entry.made = run.made;
-    entry.upToDate = run.upToDate;
-    entry.skipped = run.skipped;
-    entry.failed = run.failed;
-    entry.attention = run.attention;
-    entry.report = run.report;
+    entry.document = run;
+    entry.document.present = true;
 }
 
 DocumentRun ProjectDocumentRun(const PageFacts& facts)
 {
-    if (facts.entry != nullptr && facts.entry->hasDocument) {
-        return DocumentRunOf(*facts.entry);
+    if (facts.entry != nullptr && facts.entry->document.present) {
+        return facts.entry->document;
     }
     return facts.state.lastDocuments.present ? facts.state.lastDocuments : DocumentRun{};
 }
@@ -260,22 +237,22 @@ DocumentationCardContent DocumentationCardTexts(const PageFacts& facts)
         return card;
     }
     if (run.resynced) {
-        card.line1 = Number(run.made) + " updated";
+        card.line1 = Number(run.counts.made) + " updated";
     } else {
-        card.line1 = Number(run.made) + (run.made == 1 ? " document" : " documents");
+        card.line1 = Number(run.counts.made) + (run.counts.made == 1 ? " document" : " documents");
     }
-    if (run.upToDate > 0) {
-        card.line1 += kDot + Number(run.upToDate) + " up to date";
+    if (run.counts.upToDate > 0) {
+        card.line1 += kDot + Number(run.counts.upToDate) + " up to date";
     }
-    if (run.skipped > 0) {
-        card.line1 += kDot + Number(run.skipped) + " skipped";
+    if (run.counts.skipped > 0) {
+        card.line1 += kDot + Number(run.counts.skipped) + " skipped";
     }
     const std::string when = RelativeTimeText(run.time);
-    if (run.failed > 0) {
-        card.line2 = Number(run.failed) + " failed" + kDot + when;
+    if (run.counts.failed > 0) {
+        card.line2 = Number(run.counts.failed) + " failed" + kDot + when;
         card.warning = true;
-    } else if (run.attention > 0) {
-        card.line2 = Number(run.attention) + " to check" + kDot + when;
+    } else if (run.counts.attention > 0) {
+        card.line2 = Number(run.counts.attention) + " to check" + kDot + when;
         card.warning = true;
     } else {
         card.line2 = LastPathComponent(run.path) + kDot + when;

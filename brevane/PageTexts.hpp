@@ -70,8 +70,7 @@ MessageType MessageLineText(const PageFacts& facts, std::string& text);
 // The documents run the card and the Show button stand for: the project's own,
 // else the run of this session without a project key; `present` false for none.
 DocumentRun ProjectDocumentRun(const PageFacts& facts);
-// A settings entry's documents run, and the run put into an entry.
-DocumentRun DocumentRunOf(const BRVProjectEntry& entry);
+// The run put into a settings entry, as present.
 void SetDocumentRun(BRVProjectEntry& entry, const DocumentRun& run);
 DocumentationCardContent DocumentationCardTexts(const PageFacts& facts);
 // The section bars' summaries: 0 Project Info, 1 Documentation.

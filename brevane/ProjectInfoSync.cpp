@@ -345,14 +345,15 @@ SyncResult ApplyExcelToProjectInfo(const std::vector<ProjectInfoField>& rows,
 
     const auto count = [](const std::vector<std::string>& list) { return static_cast<std::int32_t>(list.size()); };
     result.done = true;
-    result.updated = count(report.updatedFields);
-    result.unchanged = static_cast<std::int32_t>(report.unchanged);
-    result.created = count(report.createdGroups) + count(report.createdFields);
-    result.cleared = count(report.clearedFields);
-    result.toCheck = count(report.duplicates) + count(report.warnings) + count(report.notCreated) +
+    SyncCounts& counts = result.counts;
+    counts.updated = count(report.updatedFields);
+    counts.unchanged = static_cast<std::int32_t>(report.unchanged);
+    counts.created = count(report.createdGroups) + count(report.createdFields);
+    counts.cleared = count(report.clearedFields);
+    counts.toCheck = count(report.duplicates) + count(report.warnings) + count(report.notCreated) +
                      count(report.notFound) + count(report.ambiguousNames) + count(report.approximateMatches);
-    result.errors = count(report.apiFailures);
-    if (result.errors > 0) {
+    counts.errors = count(report.apiFailures);
+    if (counts.errors > 0) {
         DG::WarningAlert(Core::UniStringFromUtf8("Project Info sync finished with errors."),
                          Core::UniStringFromUtf8(
                              "Some changes could not be applied. See \"Errors / API failures\" in the Session Report."),

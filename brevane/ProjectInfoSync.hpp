@@ -5,6 +5,7 @@
 // half carries it out, mirrors the workbook's order and writes the Session
 // Report to the report window. Main thread only. Text is UTF-8.
 #include "brevane/ProjectInfoTree.hpp"
+#include "brevane/SyncResult.hpp"
 #include "brevane/WorkbookReader.hpp"
 #include "host/gs/Types.hpp"
 
@@ -13,17 +14,6 @@
 #include <vector>
 
 namespace BRV {
-
-struct SyncResult {
-    bool done = false;
-    std::string message; // why the sync stopped before writing
-    std::int32_t updated = 0;
-    std::int32_t unchanged = -1;
-    std::int32_t created = 0;
-    std::int32_t cleared = 0;
-    std::int32_t toCheck = 0;
-    std::int32_t errors = 0;
-};
 
 struct RowMatch {
     std::size_t fieldIndex = 0;

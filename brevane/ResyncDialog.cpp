@@ -281,11 +281,11 @@ void ResyncDialog::DrawDocumentList()
         documents_.AppendItem();
         const auto r = documents_.GetItemCount();
         const bool ownColumn = row.match.column >= 0;
-        documents_.SetTabItemIcon(r, 1, Shell::OwnIcon(TickIconId(row.ticked, row.match.madeByBRV)));
-        documents_.SetTabItemIcon(r, 2, Shell::OwnIcon(kDocumentIcon));
+        documents_.SetTabItemIcon(r, 1, UiKit::OwnIcon(TickIconId(row.ticked, row.match.madeByBRV)));
+        documents_.SetTabItemIcon(r, 2, UiKit::OwnIcon(kDocumentIcon));
         documents_.SetTabItemText(r, 2, Uni(row.relativeName));
         documents_.SetTabItemText(r, 3, ownColumn || row.ticked ? Uni(ResyncColumnTitle(row)) : Uni(kEmDash));
-        documents_.SetTabItemIcon(r, 4, Shell::OwnIcon(StatusIconId(row.match.status)));
+        documents_.SetTabItemIcon(r, 4, UiKit::OwnIcon(StatusIconId(row.match.status)));
         documents_.SetTabItemText(r, 4, Uni(DocumentStatusName(row.match.status)));
         if (!row.match.madeByBRV) {
             for (std::int16_t f = 2; f <= 4; ++f)
@@ -307,7 +307,7 @@ void ResyncDialog::ToggleRow(std::int16_t row)
     if (!r.match.madeByBRV)
         return;
     r.ticked = !r.ticked;
-    documents_.SetTabItemIcon(row, 1, Shell::OwnIcon(TickIconId(r.ticked, true)));
+    documents_.SetTabItemIcon(row, 1, UiKit::OwnIcon(TickIconId(r.ticked, true)));
     if (r.match.column < 0)
         documents_.SetTabItemText(row, 3, r.ticked ? Uni(ResyncColumnTitle(r)) : Uni(kEmDash));
     SetTickHeaderIcon(documents_, TickedRows(), RowsMadeByBrv());

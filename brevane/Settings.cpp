@@ -236,10 +236,9 @@ bool ReadSettingsText(const std::string& text, BRVSettings& target)
         ReadStringArrayMember(*generate, "templates", target.generateTemplates, 20);
         target.pattern = GetStringMember(*generate, "pattern");
         target.generateSubfolders = GetBoolMember(*generate, "subfolders", false);
-        target.existing = GetIntMember(*generate, "existing", 0);
-        if (target.existing < 0 || target.existing > 2) {
-            target.existing = 0;
-        }
+        const std::int32_t existing = GetIntMember(*generate, "existing", 0);
+        target.existing =
+            existing >= 0 && existing <= 2 ? static_cast<ExistingFilePolicy>(existing) : ExistingFilePolicy::Skip;
     }
     if (const auto* resync = ObjectMember(root, "resync")) {
         target.resyncSubfolders = GetBoolMember(*resync, "subfolders", true);
@@ -256,26 +255,26 @@ bool ReadSettingsText(const std::string& text, BRVSettings& target)
             BRVProjectEntry entry;
             entry.column = GetStringMember(value, "column");
             if (const auto* sync = ObjectMember(value, "sync")) {
-                entry.hasSync = true;
-                entry.syncTime = GetTimeMember(*sync, "time");
-                entry.syncColumn = GetStringMember(*sync, "column");
-                entry.updated = GetIntMember(*sync, "updated", 0);
-                entry.unchanged = GetIntMember(*sync, "unchanged", -1);
-                entry.toCheck = GetIntMember(*sync, "toCheck", 0);
-                entry.errors = GetIntMember(*sync, "errors", 0);
+                entry.sync.present = true;
+                entry.sync.time = GetTimeMember(*sync, "time");
+                entry.sync.column = GetStringMember(*sync, "column");
+                entry.sync.counts.updated = GetIntMember(*sync, "updated", 0);
+                entry.sync.counts.unchanged = GetIntMember(*sync, "unchanged", -1);
+                entry.sync.counts.toCheck = GetIntMember(*sync, "toCheck", 0);
+                entry.sync.counts.errors = GetIntMember(*sync, "errors", 0);
             }
             const auto* document = ObjectMember(value, "document");
             if (document != nullptr && Member(*document, "made") != nullptr) {
-                entry.hasDocument = true;
-                entry.documentTime = GetTimeMember(*document, "time");
-                entry.documentPath = GetStringMember(*document, "path");
-                entry.resynced = GetBoolMember(*document, "resynced", false);
-                entry.made = GetIntMember(*document, "made", 0);
-                entry.upToDate = GetIntMember(*document, "upToDate", 0);
-                entry.skipped = GetIntMember(*document, "skipped", 0);
-                entry.failed = GetIntMember(*document, "failed", 0);
-                entry.attention = GetIntMember(*document, "attention", 0);
-                entry.report = GetStringMember(*document, "report");
+                entry.document.present = true;
+                entry.document.time = GetTimeMember(*document, "time");
+                entry.document.path = GetStringMember(*document, "path");
+                entry.document.resynced = GetBoolMember(*document, "resynced", false);
+                entry.document.counts.made = GetIntMember(*document, "made", 0);
+                entry.document.counts.upToDate = GetIntMember(*document, "upToDate", 0);
+                entry.document.counts.skipped = GetIntMember(*document, "skipped", 0);
+                entry.document.counts.failed = GetIntMember(*document, "failed", 0);
+                entry.document.counts.attention = GetIntMember(*document, "attention", 0);
+                entry.document.report = GetStringMember(*document, "report");
             }
             const std::string key = name.substr(0, name.find('\0'));
             target.projects[key] = entry;
@@ -386,7 +385,7 @@ std::string RenderSettings(const BRVSettings& s)
     w.Key("subfolders");
     w.Bool(s.generateSubfolders);
     w.Key("existing");
-    w.Int(s.existing);
+    w.Int(static_cast<std::int32_t>(s.existing));
     w.EndObject();
     w.Key("resync");
     w.StartObject();
@@ -406,44 +405,44 @@ std::string RenderSettings(const BRVSettings& s)
             w.Key("column");
             w.String(e.column);
         }
-        if (e.hasSync) {
+        if (e.sync.present) {
             w.Key("sync");
             w.StartObject();
             w.Key("time");
-            w.Int(e.syncTime);
+            w.Int(e.sync.time);
             w.Key("column");
-            w.String(e.syncColumn);
+            w.String(e.sync.column);
             w.Key("updated");
-            w.Int(e.updated);
+            w.Int(e.sync.counts.updated);
             w.Key("unchanged");
-            w.Int(e.unchanged);
+            w.Int(e.sync.counts.unchanged);
             w.Key("toCheck");
-            w.Int(e.toCheck);
+            w.Int(e.sync.counts.toCheck);
             w.Key("errors");
-            w.Int(e.errors);
+            w.Int(e.sync.counts.errors);
             w.EndObject();
         }
-        if (e.hasDocument) {
+        if (e.document.present) {
             w.Key("document");
             w.StartObject();
             w.Key("time");
-            w.Int(e.documentTime);
+            w.Int(e.document.time);
             w.Key("path");
-            w.String(e.documentPath);
+            w.String(e.document.path);
             w.Key("resynced");
-            w.Bool(e.resynced);
+            w.Bool(e.document.resynced);
             w.Key("made");
-            w.Int(e.made);
+            w.Int(e.document.counts.made);
             w.Key("upToDate");
-            w.Int(e.upToDate);
+            w.Int(e.document.counts.upToDate);
             w.Key("skipped");
-            w.Int(e.skipped);
+            w.Int(e.document.counts.skipped);
             w.Key("failed");
-            w.Int(e.failed);
+            w.Int(e.document.counts.failed);
             w.Key("attention");
-            w.Int(e.attention);
+            w.Int(e.document.counts.attention);
             w.Key("report");
-            w.String(e.report);
+            w.String(e.document.report);
             w.EndObject();
         }
         w.EndObject();

@@ -4,6 +4,10 @@
 // the chosen column and the last sync and documents run. One record per add-on,
 // stored as settings.json in Brevane's data folder; a save merges the projects
 // other processes wrote meanwhile. Main thread only. Text is UTF-8.
+#include "brevane/DocumentRun.hpp"
+#include "brevane/ExistingFilePolicy.hpp"
+#include "brevane/SyncResult.hpp"
+
 #include <rapidjson/document.h>
 
 #include <cstdint>
@@ -16,25 +20,20 @@
 
 namespace BRV {
 
+// The last done sync of a project, as its settings entry keeps it.
+struct ProjectSync {
+    bool present = false;
+    std::int64_t time = 0;
+    std::string column; // the column's title
+    SyncCounts counts;
+
+    bool operator==(const ProjectSync&) const = default;
+};
+
 struct BRVProjectEntry {
     std::string column;
-    bool hasSync = false;
-    std::int64_t syncTime = 0;
-    std::string syncColumn;
-    std::int32_t updated = 0;
-    std::int32_t unchanged = -1;
-    std::int32_t toCheck = 0;
-    std::int32_t errors = 0;
-    bool hasDocument = false;
-    std::int64_t documentTime = 0;
-    std::string documentPath;
-    bool resynced = false;
-    std::int32_t made = 0;
-    std::int32_t upToDate = 0;
-    std::int32_t skipped = 0;
-    std::int32_t failed = 0;
-    std::int32_t attention = 0;
-    std::string report;
+    ProjectSync sync;
+    DocumentRun document; // present: the project has a documents run
 
     bool operator==(const BRVProjectEntry&) const = default;
 };
@@ -49,7 +48,7 @@ public:
     std::vector<std::string> generateTemplates;
     std::string pattern;
     bool generateSubfolders = false;
-    std::int32_t existing = 0;
+    ExistingFilePolicy existing = ExistingFilePolicy::Skip;
     bool resyncSubfolders = true;
     bool resyncCopies = false;
     std::string copiesFolder;

@@ -13,7 +13,7 @@
 namespace BRV {
 namespace {
 
-std::string Counts(const SyncResult& r)
+std::string Counts(const SyncCounts& r)
 {
     return std::to_string(r.updated) + " updated, " + std::to_string(r.created) + " created, " +
            std::to_string(r.cleared) + " cleared, " + std::to_string(r.toCheck) + " to check, " +
@@ -63,7 +63,7 @@ SyncResult RunSyncCommand(const std::string& workbookPath, const ProjectColumnRe
     const SyncResult result = SyncProjectInfo(workbookPath, column.index, column.title, note);
     state.busy = false;
     if (result.done) {
-        LogBRV("Sync done: " + Counts(result));
+        LogBRV("Sync done: " + Counts(result.counts));
         RecordSyncResult(identity.key, column.title, result);
     } else {
         LogBRV("Sync stopped before writing" + (result.message.empty() ? std::string() : ": " + result.message));
@@ -81,27 +81,17 @@ void RecordSyncResult(const std::string& pageKey, const std::string& columnTitle
     if (!key.empty()) {
         BRVSettings& settings = BRVSettings::Instance();
         BRVProjectEntry& entry = settings.ProjectForUpdate(key);
-        entry.hasSync = true;
-        entry.syncTime = static_cast<std::int64_t>(Platform::WallClockNow());
-        entry.syncColumn = columnTitle;
-        entry.updated = result.updated;
-        entry.unchanged = result.unchanged;
-        entry.toCheck = result.toCheck;
-        entry.errors = result.errors;
+        entry.sync.present = true;
+        entry.sync.time = static_cast<std::int64_t>(Platform::WallClockNow());
+        entry.sync.column = columnTitle;
+        entry.sync.counts = result.counts;
         settings.Save();
     }
     BRVToolState& state = ToolState();
     if (!key.empty()) {
         state.syncedKeys.insert(key);
     }
-    state.lastSyncDone = true;
-    state.lastSyncMessage = result.message;
-    state.updated = result.updated;
-    state.unchanged = result.unchanged;
-    state.created = result.created;
-    state.cleared = result.cleared;
-    state.toCheck = result.toCheck;
-    state.errors = result.errors;
+    state.lastSync = result;
     state.lastSyncKey = key;
     state.manualColumn = -1;
 }

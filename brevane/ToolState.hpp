@@ -3,7 +3,9 @@
 // chosen by hand, the last sync and documents run of the session, the busy flag;
 // the one live page, the one-at-a-time start of page commands, and the tool's
 // event-log line. Main thread only; nothing here is stored.
+#include "brevane/DocumentRun.hpp"
 #include "brevane/ProjectColumn.hpp"
+#include "brevane/SyncResult.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -14,33 +16,13 @@ namespace BRV {
 
 class BRVPage;
 
-struct DocumentRun {
-    bool present = false;
-    std::int64_t time = 0;
-    std::string path;
-    bool resynced = false;
-    std::int32_t made = 0;
-    std::int32_t upToDate = 0;
-    std::int32_t skipped = 0;
-    std::int32_t failed = 0;
-    std::int32_t attention = 0;
-    std::string report;
-};
-
 struct BRVToolState {
     bool projectOpen = true;
     std::int32_t manualColumn = -1;
     std::string manualColumnTitle; // the title at manualColumn when it was chosen
     std::string manualColumnKey;
     std::set<std::string> syncedKeys;
-    bool lastSyncDone = false;
-    std::string lastSyncMessage;
-    std::int32_t updated = 0;
-    std::int32_t unchanged = -1;
-    std::int32_t created = 0;
-    std::int32_t cleared = 0;
-    std::int32_t toCheck = 0;
-    std::int32_t errors = 0;
+    SyncResult lastSync; // done once a sync of the session was done
     std::string lastSyncKey;
     DocumentRun lastDocuments;
     bool busy = false;

@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-namespace Shell {
+namespace Home {
 
 namespace {
 std::optional<HomeActions> gActions;
@@ -56,4 +56,4 @@ void SetHomeStatusSource(std::function<HomeStatus()> source)
     gSource = std::move(source);
 }
 
-} // namespace Shell
+} // namespace Home

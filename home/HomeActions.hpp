@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace Shell {
+namespace Home {
 
 struct HomeActions {
     std::function<void(const std::string& reason)> checkNow; // a fresh update check
@@ -31,4 +31,4 @@ void SetHomeActions(HomeActions actions);
 HomeStatus CurrentHomeStatus();
 void SetHomeStatusSource(std::function<HomeStatus()> source); // empty: ReadHomeStatus
 
-} // namespace Shell
+} // namespace Home

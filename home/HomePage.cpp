@@ -15,7 +15,7 @@
 #include <cctype>
 #include <cmath>
 
-namespace Shell {
+namespace Home {
 
 namespace {
 
@@ -32,24 +32,24 @@ constexpr std::int16_t kOtherTitleItem = 13;
 constexpr std::int16_t kFirstOtherRowItem = 14;
 constexpr int kMoreAddOnEntries = 0; // the maker's other add-ons listed: none yet
 
-const Rgba& DotColor(const ThemeColors& theme, DotKind kind)
+const UiKit::Rgba& DotColor(const UiKit::ThemeColors& theme, DotKind kind)
 {
     switch (kind) {
-    case DotKind::Green: return theme[green];
-    case DotKind::Blue: return theme[blue];
-    case DotKind::Orange: return theme[orange];
+    case DotKind::Green: return theme[UiKit::green];
+    case DotKind::Blue: return theme[UiKit::blue];
+    case DotKind::Orange: return theme[UiKit::orange];
     case DotKind::Neutral: break;
     }
-    return theme[secondaryText];
+    return theme[UiKit::secondaryText];
 }
 
 } // namespace
 
 ToolRowStatus ToolRowStatusOf(std::int32_t toolId)
 {
-    const Module& module = ModuleAt(toolId);
+    const UiKit::Module& module = Shell::ModuleAt(toolId);
     ToolRowStatus row;
-    std::int32_t kind = 0;
+    UiKit::LegacyKind kind = UiKit::LegacyKind::None;
     if (module.StandaloneIndex(kind)) {
         const Updates::LegacyTool& legacy = Updates::LegacyToolAt(kind);
         if (legacy.ChangedSinceStart()) {
@@ -81,8 +81,8 @@ std::string BadgeInitials(const std::string& name)
     return initials.empty() ? "?" : initials;
 }
 
-HomePage::HomePage(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
-    : Page(host, tabControl, tabItem, Resources::kHomePage), toolsTitle_(*this, kToolsTitleItem),
+HomePage::HomePage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
+    : UiKit::Page(host, tabControl, tabItem, Resources::kHomePage), toolsTitle_(*this, kToolsTitleItem),
       updatesTitle_(*this, kUpdatesTitleItem), updatesText_(*this, kUpdatesTextItem), refresh_(*this, kRefreshItem),
       download_(*this, kDownloadItem), installChoice_(*this, kInstallChoiceItem), goBack_(*this, kGoBackItem),
       installOthers_(*this, kInstallOthersItem), otherTitle_(*this, kOtherTitleItem)
@@ -100,7 +100,7 @@ HomePage::HomePage(PageHost& host, DG::TabControl& tabControl, std::int16_t tabI
     for (DG::Button* button : {&refresh_, &download_, &installChoice_, &goBack_, &installOthers_})
         button->Attach(static_cast<DG::ButtonItemObserver&>(*this));
     refresh_.SetText(Core::UniStringFromUtf8("Refresh"));
-    SetAnchor(&toolsTitle_, PageLayout::kMargin, PageLayout::kHeaderTop);
+    SetAnchor(&toolsTitle_, UiKit::PageLayout::kMargin, UiKit::PageLayout::kHeaderTop);
     UpdateHomeButtons();
     Refresh();
     ready_ = true;
@@ -157,7 +157,7 @@ void HomePage::UpdateHomeButtons()
     installOthers_.SetVisibility(buttons.showInstallOthers);
     installOthers_.SetText(Core::UniStringFromUtf8(buttons.installOthersText));
 
-    using namespace PageLayout;
+    using namespace UiKit::PageLayout;
     PlaceRect(toolsTitle_, kMargin, kHeaderTop, kItemWidth, kHeaderHeight);
     for (std::size_t i = 0; i < toolRows_.size(); ++i)
         PlaceRect(*toolRows_[i], kMargin, static_cast<std::int16_t>(kHeaderBottom + 2 + 42 * i), kItemWidth, 42);
@@ -173,7 +173,7 @@ void HomePage::UpdateHomeButtons()
     const std::string text = UpdatesText(status);
     updatesText_.SetText(Core::UniStringFromUtf8(text));
     // The text's height as the host draws it: wrapped at the item's width.
-    const auto h = static_cast<std::int16_t>(std::floor(StaticTextHeight(text, true, kItemWidth) + 4));
+    const auto h = static_cast<std::int16_t>(std::floor(UiKit::StaticTextHeight(text, true, kItemWidth) + 4));
     PlaceRect(updatesText_, kMargin, static_cast<std::int16_t>(u + 28), kItemWidth, h);
     auto y = static_cast<std::int16_t>(u + 36 + h);
     for (DG::Button* button : {&download_, &installChoice_, &goBack_, &installOthers_}) {
@@ -201,7 +201,7 @@ void HomePage::RefreshClicked()
         actions.refreshInstallations();
     if (actions.checkNow)
         actions.checkNow("Refresh");
-    RefreshPages();
+    Shell::RefreshPages();
 }
 
 void HomePage::ButtonClicked(const DG::ButtonClickEvent& ev)
@@ -268,7 +268,7 @@ void HomePage::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
 {
     const DG::UserItem* source = ev.GetSource();
     NewDisplay::UserItemUpdateNativeContext context(ev);
-    const ThemeColors theme = ThemePalette();
+    const UiKit::ThemeColors theme = UiKit::ThemePalette();
     if (source == &toolsTitle_ || source == &updatesTitle_ || source == &otherTitle_) {
         const DG::UserItem& item = *source;
         std::string status;
@@ -277,7 +277,7 @@ void HomePage::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
         const char* title = source == &toolsTitle_     ? "Your Tools"
                             : source == &updatesTitle_ ? "Updates"
                                                        : "More Add-Ons";
-        DrawSectionHeader(context, item.GetClientWidth(), item.GetClientHeight(), theme, title, status);
+        UiKit::DrawSectionHeader(context, item.GetClientWidth(), item.GetClientHeight(), theme, title, status);
         return;
     }
     for (std::size_t i = 0; i < toolRows_.size(); ++i) {
@@ -285,11 +285,11 @@ void HomePage::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
             continue;
         const auto toolId = static_cast<std::int32_t>(i);
         const ToolRowStatus row = ToolRowStatusOf(toolId);
-        DrawListRow(context, source->GetClientWidth(), source->GetClientHeight(), theme, ModuleAt(toolId).IconId(),
-                    Core::ToolName(toolId), row.status, row.detail, DotColor(theme, row.colorKind), row.warning,
-                    i + 1 == toolRows_.size());
+        UiKit::DrawListRow(context, source->GetClientWidth(), source->GetClientHeight(), theme,
+                           Shell::ModuleAt(toolId).IconId(), Core::ToolName(toolId), row.status, row.detail,
+                           DotColor(theme, row.colorKind), row.warning, i + 1 == toolRows_.size());
         return;
     }
 }
 
-} // namespace Shell
+} // namespace Home

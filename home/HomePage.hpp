@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace Shell {
+namespace Home {
 
 // The colour of a tool row's dot.
 enum class DotKind : std::int32_t {
@@ -36,9 +36,9 @@ ToolRowStatus ToolRowStatusOf(std::int32_t toolId);
 // Up to three initials of a name's words, in capitals; "?" without any.
 std::string BadgeInitials(const std::string& name);
 
-class HomePage final : public Page, public DG::ButtonItemObserver, public DG::UserItemObserver {
+class HomePage final : public UiKit::Page, public DG::ButtonItemObserver, public DG::UserItemObserver {
 public:
-    HomePage(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem);
+    HomePage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem);
     ~HomePage() override;
 
     void OnAppearanceChanged() override;
@@ -71,4 +71,4 @@ private:
     bool ready_ = false;
 };
 
-} // namespace Shell
+} // namespace Home

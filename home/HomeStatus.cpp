@@ -5,7 +5,7 @@
 #include "updates/InstalledCopies.hpp"
 #include "updates/Updater.hpp"
 
-namespace Shell {
+namespace Home {
 
 HomeStatus ReadHomeStatus()
 {
@@ -58,4 +58,4 @@ bool InstallerRunning(const HomeStatus& status)
     return status.installerState == Updates::Installer::InstallerState::Running;
 }
 
-} // namespace Shell
+} // namespace Home

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace Shell {
+namespace Home {
 
 // What an installer request works on.
 enum class InstallerJobKind : std::int32_t {
@@ -64,4 +64,4 @@ std::string JoinArchicadVersions(const std::vector<int>& versions);
 bool InstalledFileDiffers(const HomeStatus& status);
 bool InstallerRunning(const HomeStatus& status);
 
-} // namespace Shell
+} // namespace Home

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-namespace Shell {
+namespace Home {
 
 namespace {
 
@@ -219,4 +219,4 @@ HomeButtons DecideHomeButtons(const HomeStatus& status)
     return buttons;
 }
 
-} // namespace Shell
+} // namespace Home

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-namespace Shell {
+namespace Home {
 
 // The section's text: the version line, the last swap, one state sentence,
 // the installer's outcome and the other Archicads.
@@ -32,4 +32,4 @@ struct HomeButtons {
 };
 HomeButtons DecideHomeButtons(const HomeStatus& status);
 
-} // namespace Shell
+} // namespace Home

@@ -10,16 +10,16 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Shell {
+namespace Home {
 
 namespace {} // namespace
 
-std::string LegacyTitle(std::int32_t kind)
+std::string LegacyTitle(UiKit::LegacyKind kind)
 {
     return std::string("The standalone ") + Updates::LegacyToolAt(kind).displayName + " is still installed";
 }
 
-std::string LegacyExplanation(std::int32_t kind)
+std::string LegacyExplanation(UiKit::LegacyKind kind)
 {
     if (Updates::LegacyToolAt(kind).ChangedSinceStart())
         return "You switched it off in the Add-On Manager (it stays installed). Quit Archicad and start it again, "
@@ -33,15 +33,15 @@ std::string LegacyExplanation(std::int32_t kind)
            "Archicad and start it again; reopening the project is not enough.";
 }
 
-LegacyPage::LegacyPage(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int32_t kind)
-    : Page(host, tabControl, tabItem, Resources::kLegacyPage), kind_(kind), notice_(*this, 1), path_(*this, 2),
+LegacyPage::LegacyPage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, UiKit::LegacyKind kind)
+    : UiKit::Page(host, tabControl, tabItem, Resources::kLegacyPage), kind_(kind), notice_(*this, 1), path_(*this, 2),
       status_(*this, 3), reveal_(*this, 4)
 {
     path_.SetText(Core::UniStringFromUtf8(Updates::LegacyToolAt(kind_).foundPath));
     reveal_.SetText(Core::UniStringFromUtf8("Show in Explorer"));
     notice_.Attach(static_cast<DG::UserItemObserver&>(*this));
     reveal_.Attach(static_cast<DG::ButtonItemObserver&>(*this));
-    SetAnchor(&notice_, PageLayout::kMargin, PageLayout::kHeaderTop);
+    SetAnchor(&notice_, UiKit::PageLayout::kMargin, UiKit::PageLayout::kHeaderTop);
     LayoutLegacyPage();
     ready_ = true;
 }
@@ -54,14 +54,14 @@ LegacyPage::~LegacyPage()
 
 void LegacyPage::LayoutLegacyPage()
 {
-    using namespace PageLayout;
+    using namespace UiKit::PageLayout;
     const auto n = static_cast<std::int16_t>(
-        std::floor(std::max(WrappedTextHeight(LegacyTitle(kind_), true, false, kItemWidth - 34), 26.0) + 4));
+        std::floor(std::max(UiKit::WrappedTextHeight(LegacyTitle(kind_), true, false, kItemWidth - 34), 26.0) + 4));
     PlaceRect(notice_, kMargin, kHeaderTop, kItemWidth, n);
     const std::string explanation = LegacyExplanation(kind_);
     status_.SetText(Core::UniStringFromUtf8(explanation));
     // The text's height as the host draws it: wrapped at the item's width.
-    const auto m = static_cast<std::int16_t>(std::floor(StaticTextHeight(explanation, true, kItemWidth) + 6));
+    const auto m = static_cast<std::int16_t>(std::floor(UiKit::StaticTextHeight(explanation, true, kItemWidth) + 6));
     PlaceRect(status_, kMargin, static_cast<std::int16_t>(kHeaderTop + n + 8), kItemWidth, m);
     auto y = static_cast<std::int16_t>(kHeaderTop + n + 8 + m + 10);
     PlaceRect(reveal_, kMargin, y, kItemWidth, 28);
@@ -85,12 +85,13 @@ void LegacyPage::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
     if (ev.GetSource() != &notice_)
         return;
     NewDisplay::UserItemUpdateNativeContext context(ev);
-    const ThemeColors theme = ThemePalette();
-    FillPolygon(context, {{12, 2}, {24, 24}, {0, 24}}, theme[accent]);
-    const Rgba white{255, 255, 255, 255};
-    FillRectangle(context, 11, 9, 13, 17, white);
-    FillDot(context, 12, 20.5, 1.2, white);
-    DrawWrappedText(context, LegacyTitle(kind_), 34, 2, true, false, theme[text], notice_.GetClientWidth() - 34);
+    const UiKit::ThemeColors theme = UiKit::ThemePalette();
+    UiKit::FillPolygon(context, {{12, 2}, {24, 24}, {0, 24}}, theme[UiKit::accent]);
+    const UiKit::Rgba white{255, 255, 255, 255};
+    UiKit::FillRectangle(context, 11, 9, 13, 17, white);
+    UiKit::FillDot(context, 12, 20.5, 1.2, white);
+    UiKit::DrawWrappedText(context, LegacyTitle(kind_), 34, 2, true, false, theme[UiKit::text],
+                           notice_.GetClientWidth() - 34);
 }
 
-} // namespace Shell
+} // namespace Home

@@ -5,22 +5,23 @@
 // Main thread only.
 #include "host/dg/Button.hpp"
 #include "host/dg/UserItem.hpp"
+#include "shell/kit/LegacyKind.hpp"
 #include "shell/kit/Page.hpp"
 
 #include <cstdint>
 #include <string>
 
-namespace Shell {
+namespace Home {
 
 // "The standalone Terranel is still installed".
-std::string LegacyTitle(std::int32_t kind);
+std::string LegacyTitle(UiKit::LegacyKind kind);
 // The explanation: the steps to remove it, or, once it was switched off or
 // unloaded since Archicad started, what is left to do.
-std::string LegacyExplanation(std::int32_t kind);
+std::string LegacyExplanation(UiKit::LegacyKind kind);
 
-class LegacyPage final : public Page, public DG::ButtonItemObserver, public DG::UserItemObserver {
+class LegacyPage final : public UiKit::Page, public DG::ButtonItemObserver, public DG::UserItemObserver {
 public:
-    LegacyPage(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int32_t kind);
+    LegacyPage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, UiKit::LegacyKind kind);
     ~LegacyPage() override;
 
     void OnAppearanceChanged() override { notice_.Redraw(); }
@@ -29,12 +30,12 @@ public:
     void ButtonClicked(const DG::ButtonClickEvent& ev) override;
     void UserItemUpdate(const DG::UserItemUpdateEvent& ev) override;
 
-    std::int32_t Kind() const { return kind_; }
+    UiKit::LegacyKind Kind() const { return kind_; }
 
 private:
     void LayoutLegacyPage();
 
-    std::int32_t kind_;
+    UiKit::LegacyKind kind_;
     bool ready_ = false;
     DG::UserItem notice_;
     DG::LeftText path_;
@@ -42,4 +43,4 @@ private:
     DG::Button reveal_;
 };
 
-} // namespace Shell
+} // namespace Home

@@ -22,30 +22,30 @@ constexpr std::int16_t kFirstLinkItem = 7;
 constexpr std::int16_t kEmptyItem = 12;
 constexpr std::int16_t kRefreshItem = 13;
 constexpr std::int16_t kShowOffersItem = 14;
-constexpr std::int16_t kLeft = Shell::PageLayout::kMargin;
-constexpr std::int16_t kRowWidth = Shell::PageLayout::kItemWidth;
+constexpr std::int16_t kLeft = UiKit::PageLayout::kMargin;
+constexpr std::int16_t kRowWidth = UiKit::PageLayout::kItemWidth;
 constexpr std::int16_t kCollapsedHeight = 28;
 
 // An 8-pt X centred 12 pt left of x and 6 pt below y.
-void DrawCloseMark(NewDisplay::NativeContext& context, double x, double y, const Shell::Rgba& color)
+void DrawCloseMark(NewDisplay::NativeContext& context, double x, double y, const UiKit::Rgba& color)
 {
-    Shell::StrokeLine(context, x - 16, y + 2, x - 8, y + 10, color, 1.4);
-    Shell::StrokeLine(context, x - 16, y + 10, x - 8, y + 2, color, 1.4);
+    UiKit::StrokeLine(context, x - 16, y + 2, x - 8, y + 10, color, 1.4);
+    UiKit::StrokeLine(context, x - 16, y + 10, x - 8, y + 2, color, 1.4);
 }
 
 // The dashed card with its title; a title wider than the card's line is
 // wrapped onto two lines above the detail rather than shortened.
-void DrawEmptyCard(NewDisplay::NativeContext& context, double w, double h, const Shell::ThemeColors& colors,
+void DrawEmptyCard(NewDisplay::NativeContext& context, double w, double h, const UiKit::ThemeColors& colors,
                    const std::string& detail)
 {
     const std::string title = "No notifications from TALVERO right now.";
-    if (Shell::TextWidth(title, Shell::PageFont(true, false)) <= w - 24) {
-        Shell::DrawDashedCard(context, w, h, colors, title, detail);
+    if (UiKit::TextWidth(title, UiKit::PageFont(true, false)) <= w - 24) {
+        UiKit::DrawDashedCard(context, w, h, colors, title, detail);
         return;
     }
-    Shell::DrawDashedCard(context, w, h, colors, "", "");
-    const double th = Shell::DrawWrappedText(context, title, 12, 6, true, false, colors[Shell::text], w - 24);
-    Shell::DrawTextLine(context, detail, 12, 6 + th + 12, false, true, colors[Shell::secondaryText], w - 24);
+    UiKit::DrawDashedCard(context, w, h, colors, "", "");
+    const double th = UiKit::DrawWrappedText(context, title, 12, 6, true, false, colors[UiKit::text], w - 24);
+    UiKit::DrawTextLine(context, detail, 12, 6 + th + 12, false, true, colors[UiKit::secondaryText], w - 24);
 }
 
 // The title of a collapsed row wraps to the row's text width.
@@ -53,7 +53,7 @@ constexpr double kCollapsedTextWidth = kRowWidth - 44;
 
 std::vector<std::string> CollapsedLines(const MessageView& view)
 {
-    return Shell::WrapLines(view.title, false, false, kCollapsedTextWidth);
+    return UiKit::WrapLines(view.title, false, false, kCollapsedTextWidth);
 }
 
 // A collapsed row is 28 high, and a line higher for each further line of its title.
@@ -69,9 +69,9 @@ const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul"
 
 std::int16_t MessageHeight(const MessageView& view)
 {
-    double h = 26 + Shell::WrappedTextHeight(view.title, true, false, kRowTextWidth);
+    double h = 26 + UiKit::WrappedTextHeight(view.title, true, false, kRowTextWidth);
     if (!view.body.empty())
-        h += 2 + Shell::WrappedTextHeight(view.body, false, false, kRowTextWidth);
+        h += 2 + UiKit::WrappedTextHeight(view.body, false, false, kRowTextWidth);
     return static_cast<std::int16_t>(h + 8);
 }
 
@@ -97,8 +97,8 @@ std::string MessagesStatusLine(std::size_t unread, const MessagesStatus& status,
     return "not checked";
 }
 
-MessagesPage::MessagesPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int16_t resId)
-    : Shell::Page(host, tabControl, tabItem, resId), header_(*this, kHeaderItem), emptyCard_(*this, kEmptyItem),
+MessagesPage::MessagesPage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int16_t resId)
+    : UiKit::Page(host, tabControl, tabItem, resId), header_(*this, kHeaderItem), emptyCard_(*this, kEmptyItem),
       refreshButton_(*this, kRefreshItem), showOffers_(*this, kShowOffersItem)
 {
     for (std::size_t i = 0; i < kPageRows; ++i) {
@@ -112,7 +112,7 @@ MessagesPage::MessagesPage(Shell::PageHost& host, DG::TabControl& tabControl, st
     emptyCard_.Attach(static_cast<DG::UserItemObserver&>(*this));
     refreshButton_.Attach(static_cast<DG::ButtonItemObserver&>(*this));
     showOffers_.Attach(static_cast<DG::CheckItemObserver&>(*this));
-    SetAnchor(&header_, kLeft, Shell::PageLayout::kHeaderTop);
+    SetAnchor(&header_, kLeft, UiKit::PageLayout::kHeaderTop);
     Refresh();
     constructed_ = true;
 }
@@ -215,7 +215,7 @@ void MessagesPage::LayoutMessages()
 {
     const bool empty = views_.empty();
     emptyCard_.SetVisibility(empty);
-    std::int16_t y = Shell::PageLayout::kBelowHeader;
+    std::int16_t y = UiKit::PageLayout::kBelowHeader;
     if (empty) {
         PlaceRect(emptyCard_, kLeft, y, kRowWidth, 64);
         y = 120;
@@ -242,7 +242,7 @@ void MessagesPage::LayoutMessages()
     }
     const auto yb = static_cast<std::int16_t>(empty ? y : y + 8);
     Place(refreshButton_, kLeft, yb);
-    PlaceRect(showOffers_, Shell::PageLayout::kRight - 120, yb, 120, 24);
+    PlaceRect(showOffers_, UiKit::PageLayout::kRight - 120, yb, 120, 24);
     const auto pageHeight = static_cast<std::int16_t>(yb + 36);
     if (pageHeight != height_) {
         height_ = pageHeight;
@@ -322,14 +322,14 @@ void MessagesPage::UserItemMouseDown(const DG::UserItemMouseDownEvent& ev, bool*
 
 void MessagesPage::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
 {
-    const Shell::ThemeColors colors = Shell::ThemePalette();
+    const UiKit::ThemeColors colors = UiKit::ThemePalette();
     const MessagesStatus& status = GetMessagesStatus();
     NewDisplay::UserItemUpdateNativeContext context(ev);
     const auto* source = ev.GetSource();
     const double w = source->GetClientWidth();
     const double h = source->GetClientHeight();
     if (source == &header_) {
-        Shell::DrawSectionHeader(context, w, h, colors, "Notifications",
+        UiKit::DrawSectionHeader(context, w, h, colors, "Notifications",
                                  MessagesStatusLine(CountUnread(views_), status, Platform::WallClockNow()));
         return;
     }
@@ -355,39 +355,39 @@ void MessagesPage::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
 
 void MessagesPage::DrawRow(NewDisplay::NativeContext& context, std::size_t row, double w, double h) const
 {
-    const Shell::ThemeColors colors = Shell::ThemePalette();
+    const UiKit::ThemeColors colors = UiKit::ThemePalette();
     const MessageView& view = views_[row];
     if (row > 0)
-        Shell::StrokeLine(context, 0, 0.5, w, 0.5, colors[Shell::rule], 1);
+        UiKit::StrokeLine(context, 0, 0.5, w, 0.5, colors[UiKit::rule], 1);
     if (collapsed_[row]) {
-        Shell::FillPolygon(context, {{4, h / 2 - 4}, {9, h / 2}, {4, h / 2 + 4}},
-                           view.unread ? colors[Shell::accent] : colors[Shell::secondaryText]);
+        UiKit::FillPolygon(context, {{4, h / 2 - 4}, {9, h / 2}, {4, h / 2 + 4}},
+                           view.unread ? colors[UiKit::accent] : colors[UiKit::secondaryText]);
         const std::vector<std::string> lines = CollapsedLines(view);
         double y = h / 2 + 4.5 - 8 * static_cast<double>(lines.empty() ? 0 : lines.size() - 1);
         for (const std::string& line : lines) {
-            Shell::DrawTextLine(context, line, 16, y, false, false, colors[Shell::text], w - 44);
+            UiKit::DrawTextLine(context, line, 16, y, false, false, colors[UiKit::text], w - 44);
             y += 16;
         }
-        DrawCloseMark(context, w, h / 2 - 6, colors[Shell::secondaryText]);
+        DrawCloseMark(context, w, h / 2 - 6, colors[UiKit::secondaryText]);
         return;
     }
     if (view.important)
-        Shell::FillRoundRectShape(context, 0, 6, 3, h - 6, 1.5, colors[Shell::accent]);
+        UiKit::FillRoundRectShape(context, 0, 6, 3, h - 6, 1.5, colors[UiKit::accent]);
     double x = 12;
     if (view.unread) {
-        Shell::FillDot(context, 15, 14, 3, colors[Shell::accent]);
+        UiKit::FillDot(context, 15, 14, 3, colors[UiKit::accent]);
         x = 22;
     }
     // The accent is for marks; the line of an important message is text, in
     // the orange that reads on the page.
-    const Shell::Rgba& c = view.important ? colors[Shell::orange] : colors[Shell::secondaryText];
-    Shell::DrawTextLine(context, MessageTypeLabel(view.type, view.language) + " \xC2\xB7 " + view.fromDate, x, 18,
+    const UiKit::Rgba& c = view.important ? colors[UiKit::orange] : colors[UiKit::secondaryText];
+    UiKit::DrawTextLine(context, MessageTypeLabel(view.type, view.language) + " \xC2\xB7 " + view.fromDate, x, 18,
                         false, true, c, w - x - 24);
     DrawCloseMark(context, w, 8, c);
     const double th =
-        Shell::DrawWrappedText(context, view.title, 12, 26, true, false, colors[Shell::text], kRowTextWidth);
+        UiKit::DrawWrappedText(context, view.title, 12, 26, true, false, colors[UiKit::text], kRowTextWidth);
     if (!view.body.empty())
-        Shell::DrawWrappedText(context, view.body, 12, 26 + th + 2, false, false, colors[Shell::text], kRowTextWidth);
+        UiKit::DrawWrappedText(context, view.body, 12, 26 + th + 2, false, false, colors[UiKit::text], kRowTextWidth);
 }
 
 } // namespace Messages

@@ -34,13 +34,13 @@ std::int16_t MessageHeight(const MessageView& view);
 // (today) or "checked <day> <Mon>", else "not checked".
 std::string MessagesStatusLine(std::size_t unread, const MessagesStatus& status, std::int64_t now);
 
-class MessagesPage final : public Shell::Page,
+class MessagesPage final : public UiKit::Page,
                            public DG::ButtonItemObserver,
                            public DG::CheckItemObserver,
                            public DG::UserItemObserver {
 public:
     // The page on dialog resource `resId` (the Notifications page's).
-    MessagesPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int16_t resId);
+    MessagesPage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int16_t resId);
     ~MessagesPage() override;
 
     void OnAppearanceChanged() override;

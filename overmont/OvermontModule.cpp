@@ -64,13 +64,13 @@ void OnViewOpenedEvent(const Core::HubEvent& /*event*/)
         page->RequestReread(1);
 }
 
-class ModuleImpl final : public Shell::Module {
+class ModuleImpl final : public UiKit::Module {
 public:
     std::int16_t Id() const override { return Core::Overmont; }
     std::int16_t IconId() const override { return Resources::kOvermontIcon; }
-    bool StandaloneIndex(std::int32_t& index) const override
+    bool StandaloneIndex(UiKit::LegacyKind& kind) const override
     {
-        index = 2;
+        kind = UiKit::LegacyKind::Overmont;
         return true;
     }
     void Start() override
@@ -92,7 +92,7 @@ public:
             Core::Unsubscribe(id);
         subscriptions_.clear();
     }
-    Shell::Page* CreatePage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) override
+    UiKit::Page* CreatePage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) override
     {
         return new OVTPage(host, tabControl, tabItem);
     }
@@ -103,7 +103,7 @@ private:
 
 } // namespace
 
-Shell::Module& OvermontModuleInstance()
+UiKit::Module& OvermontModuleInstance()
 {
     static ModuleImpl instance;
     return instance;

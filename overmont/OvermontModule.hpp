@@ -5,6 +5,6 @@
 namespace OVT {
 
 // The one module object, made on first use.
-Shell::Module& OvermontModuleInstance();
+UiKit::Module& OvermontModuleInstance();
 
 } // namespace OVT

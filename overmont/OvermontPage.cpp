@@ -22,22 +22,22 @@ OvtUiState& UiState()
     return state;
 }
 
-OvtColors MakeOvtColors(const Shell::ThemeColors& theme)
+OvtColors MakeOvtColors(const UiKit::ThemeColors& theme)
 {
     OvtColors colors;
     colors.dark = theme.isDark;
     const bool d = theme.isDark;
-    colors.c[0] = theme[Shell::headerCard];
-    colors.c[1] = d ? Shell::Rgba(0x44, 0x44, 0x44) : Shell::Rgba(0xD5, 0xD5, 0xD5);
-    colors.c[2] = theme[Shell::headerTitle];
-    colors.c[3] = theme[Shell::secondaryText];
-    colors.c[4] = theme[Shell::tileFill];
-    colors.c[5] = theme[Shell::card];
-    colors.c[6] = theme[Shell::dashedFrame];
-    colors.c[7] = theme[Shell::text];
-    colors.c[8] = theme[Shell::secondaryText];
-    colors.c[9] = d ? Shell::Rgba(0x24, 0x42, 0x6E) : Shell::Rgba(0xCF, 0xE0, 0xFC);
-    colors.c[10] = d ? Shell::Rgba(0xFF, 0xFF, 0xFF) : Shell::Rgba(0x0F, 0x23, 0x40);
+    colors.c[0] = theme[UiKit::headerCard];
+    colors.c[1] = d ? UiKit::Rgba(0x44, 0x44, 0x44) : UiKit::Rgba(0xD5, 0xD5, 0xD5);
+    colors.c[2] = theme[UiKit::headerTitle];
+    colors.c[3] = theme[UiKit::secondaryText];
+    colors.c[4] = theme[UiKit::tileFill];
+    colors.c[5] = theme[UiKit::card];
+    colors.c[6] = theme[UiKit::dashedFrame];
+    colors.c[7] = theme[UiKit::text];
+    colors.c[8] = theme[UiKit::secondaryText];
+    colors.c[9] = d ? UiKit::Rgba(0x24, 0x42, 0x6E) : UiKit::Rgba(0xCF, 0xE0, 0xFC);
+    colors.c[10] = d ? UiKit::Rgba(0xFF, 0xFF, 0xFF) : UiKit::Rgba(0x0F, 0x23, 0x40);
     return colors;
 }
 
@@ -67,8 +67,8 @@ void LogOvt(const std::string& text)
     Core::LogEvent("OVT: " + text);
 }
 
-OVTPage::OVTPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
-    : Shell::Page(host, tabControl, tabItem, Resources::kOvermontPage), orderBar_(*this, 1), cardItem_(*this, 2),
+OVTPage::OVTPage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
+    : UiKit::Page(host, tabControl, tabItem, Resources::kOvermontPage), orderBar_(*this, 1), cardItem_(*this, 2),
       bringToFront_(*this, 3), sendToBack_(*this, 4), bringForward_(*this, 5), sendBackward_(*this, 6),
       resetOrder_(*this, 7), orderSeparator_(*this, 8), selectAbove_(*this, 9), selectBelow_(*this, 10),
       inspectPoint_(*this, 11), stackBar_(*this, 12), stackList_(*this, 13), viewBar_(*this, 14),
@@ -82,16 +82,16 @@ OVTPage::OVTPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t
                              &resetOrder_,   &selectAbove_,  &selectBelow_};
     std::int16_t icon = 30101;
     for (DG::Button* button : buttons) {
-        button->SetIcon(Shell::OwnIcon(icon++));
+        button->SetIcon(UiKit::OwnIcon(icon++));
         button->SetAlignment(1);
         button->Attach(*this);
     }
-    inspectPoint_.SetIcon(Shell::OwnIcon(30108));
+    inspectPoint_.SetIcon(UiKit::OwnIcon(30108));
     inspectPoint_.SetAlignment(1);
     inspectPoint_.SetState(UiState().inspecting);
     inspectPoint_.Attach(*this);
     guide_.SetText(GS::UniString());
-    guide_.SetIcon(Shell::OwnIcon(30109));
+    guide_.SetIcon(UiKit::OwnIcon(30109));
     guide_.Attach(*this);
 
     for (DG::UserItem* item : {&orderBar_, &cardItem_, &stackBar_, &viewBar_})
@@ -104,7 +104,7 @@ OVTPage::OVTPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t
     cutPlaneEdit_.Attach(*this);
 
     for (int c = 0; c < 25; ++c)
-        icons_.push_back(Shell::OwnIcon(static_cast<std::int16_t>(DrawOrderUtils::ListIconId(c))));
+        icons_.push_back(UiKit::OwnIcon(static_cast<std::int16_t>(DrawOrderUtils::ListIconId(c))));
     DG::Item* all[31] = {nullptr,          &orderBar_,       &cardItem_,       &bringToFront_,    &sendToBack_,
                          &bringForward_,   &sendBackward_,   &resetOrder_,     &orderSeparator_,  &selectAbove_,
                          &selectBelow_,    &inspectPoint_,   &stackBar_,       &stackList_,       &viewBar_,
@@ -113,7 +113,7 @@ OVTPage::OVTPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t
                          &layerCombText_,  &layerCombPopUp_, &moveLayerIcon_,  &moveLayerText_,   &moveLayerPopUp_,
                          &guide_};
     std::copy(std::begin(all), std::end(all), items_.begin());
-    SetAnchor(&orderBar_, Shell::PageLayout::kMargin, Shell::PageLayout::kHeaderTop);
+    SetAnchor(&orderBar_, UiKit::PageLayout::kMargin, UiKit::PageLayout::kHeaderTop);
     for (int i = 0; i < 3; ++i) {
         const int barY = kDesign[kSections[i].bar].y;
         const int end = i < 2 ? kDesign[kSections[i + 1].bar].y - 10 : kPageHeight - 12;

@@ -57,9 +57,9 @@ std::int16_t SelectionCardHeight(const SelectionCard& card);
 // The page's colours, from the shared theme.
 struct OvtColors {
     bool dark = false;
-    std::array<Shell::Rgba, 11> c{};
+    std::array<UiKit::Rgba, 11> c{};
 };
-OvtColors MakeOvtColors(const Shell::ThemeColors& theme);
+OvtColors MakeOvtColors(const UiKit::ThemeColors& theme);
 
 // The cells of the card's position strip (0..35) the positions mark.
 std::vector<int> PositionStripCells(const std::vector<std::int32_t>& positions, std::int32_t stackCount);
@@ -72,7 +72,7 @@ void RunCommand(const std::function<void(OVTPage&)>& onRun);
 // "OVT: " + the text to the event log.
 void LogOvt(const std::string& text);
 
-class OVTPage final : public Shell::Page,
+class OVTPage final : public UiKit::Page,
                       public DG::ButtonItemObserver,
                       public DG::CheckItemObserver,
                       public DG::UserItemObserver,
@@ -80,7 +80,7 @@ class OVTPage final : public Shell::Page,
                       public DG::PopUpObserver,
                       public DG::RealEditObserver {
 public:
-    OVTPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem);
+    OVTPage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem);
     ~OVTPage() override;
 
     void OnAppearanceChanged() override;
@@ -139,8 +139,8 @@ public:
 private:
     void DrawSectionBar(NewDisplay::NativeContext& context, int section) const;
     void DrawSelectionCard(NewDisplay::NativeContext& context) const;
-    void DrawCardTexts(NewDisplay::NativeContext& context, double w, const Shell::Rgba& titleColour,
-                       const Shell::Rgba& subtitleColour) const;
+    void DrawCardTexts(NewDisplay::NativeContext& context, double w, const UiKit::Rgba& titleColour,
+                       const UiKit::Rgba& subtitleColour) const;
     void RefreshCutPlane(bool force);
     int SectionOfBar(const DG::Item* item) const;
     // The page's height with the list at its least.

@@ -22,7 +22,7 @@ void OVTPage::ButtonClicked(const DG::ButtonClickEvent& ev)
 {
     const DG::Item* source = ev.GetSource();
     if (source == &guide_) {
-        Core::OpenWithShell(Core::UniStringFromUtf8(std::string(Shell::kMakerWebsite) + "/courses/overmont/"));
+        Core::OpenWithShell(Core::UniStringFromUtf8(std::string(UiKit::kMakerWebsite) + "/courses/overmont/"));
         return;
     }
     const DG::Item* actions[] = {&bringToFront_, &sendToBack_,  &bringForward_, &sendBackward_,
@@ -176,7 +176,7 @@ void OVTPage::ApplyViewStatePopUp(int index)
         LogOvt("moved " + std::to_string(move.moved) + " of " + total + " elements to layer \xE2\x80\x9C" + layer +
                "\xE2\x80\x9D" + (move.failed > 0 ? "; " + std::to_string(move.failed) + " could not be changed" : ""));
         if (move.failed > 0) {
-            Shell::ModalScope scope;
+            UiKit::ModalScope scope;
             DG::WarningAlert(Core::UniStringFromUtf8("Move Selection to Layer"),
                              Core::UniStringFromUtf8(std::to_string(move.moved) + " of " + total +
                                                      " elements were moved to \xE2\x80\x9C" + layer + "\xE2\x80\x9D. " +
@@ -203,7 +203,7 @@ void OVTPage::ApplyCutPlaneFromField()
                       "Archicad did not accept this cut plane height (error %d). The field shows the current value "
                       "again.",
                       static_cast<int>(err));
-        Shell::ModalScope scope;
+        UiKit::ModalScope scope;
         DG::WarningAlert(Core::UniStringFromUtf8("Floor Plan Cut Plane"), Core::UniStringFromUtf8(text),
                          Core::UniStringFromUtf8("OK"));
     }
@@ -215,7 +215,7 @@ void OVTPage::StartInspectPoint()
     double y = 0.0;
     GSErrCode err = NoError;
     {
-        Shell::ModalScope scope;
+        UiKit::ModalScope scope;
         err = PickInspectPoint(x, y);
     }
     OvtUiState& ui = UiState();

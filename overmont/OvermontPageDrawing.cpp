@@ -11,19 +11,19 @@ namespace OVT {
 
 namespace {
 
-using Shell::UiFont;
+using UiKit::UiFont;
 
 void Text(NewDisplay::NativeContext& context, const std::string& text, const TE::Font& font, double x, double y,
-          const Shell::Rgba& colour, double maxWidth)
+          const UiKit::Rgba& colour, double maxWidth)
 {
-    Shell::DrawText(context, Shell::EllipsizeText(text, font, maxWidth), font, x, y, colour);
+    UiKit::DrawText(context, UiKit::EllipsizeText(text, font, maxWidth), font, x, y, colour);
 }
 
-void Polyline(NewDisplay::NativeContext& context, const std::vector<Shell::Point>& points, const Shell::Rgba& colour,
+void Polyline(NewDisplay::NativeContext& context, const std::vector<UiKit::Point>& points, const UiKit::Rgba& colour,
               double width)
 {
     for (std::size_t i = 1; i < points.size(); ++i)
-        Shell::StrokeLine(context, points[i - 1].first, points[i - 1].second, points[i].first, points[i].second, colour,
+        UiKit::StrokeLine(context, points[i - 1].first, points[i - 1].second, points[i].first, points[i].second, colour,
                           width);
 }
 
@@ -53,8 +53,8 @@ CardText CardTextOf(bool hasSelection)
 
 std::vector<std::string> Wrapped(const GS::UniString& text, const TE::Font& font, double width, int maxLines)
 {
-    return Shell::WrapWordsLimited(
-        text.ToUtf8(), [&font](const std::string& t) { return Shell::TextWidth(t, font); }, width, maxLines);
+    return UiKit::WrapWordsLimited(
+        text.ToUtf8(), [&font](const std::string& t) { return UiKit::TextWidth(t, font); }, width, maxLines);
 }
 
 } // namespace
@@ -76,8 +76,8 @@ std::int16_t SelectionCardHeight(const SelectionCard& card)
                                      more(card.subtitleLines) * t.subtitleStep);
 }
 
-void OVTPage::DrawCardTexts(NewDisplay::NativeContext& context, double w, const Shell::Rgba& titleColour,
-                            const Shell::Rgba& subtitleColour) const
+void OVTPage::DrawCardTexts(NewDisplay::NativeContext& context, double w, const UiKit::Rgba& titleColour,
+                            const UiKit::Rgba& subtitleColour) const
 {
     const CardText t = CardTextOf(card_.hasSelection);
     double y = t.titleBaseline;
@@ -98,7 +98,7 @@ void OVTPage::DrawSectionBar(NewDisplay::NativeContext& context, int section) co
     const DG::Item& bar = *items_[section == 0 ? 1 : section == 1 ? 12 : 14];
     const double w = bar.GetWidth();
     const double h = bar.GetHeight();
-    const OvtColors colors = MakeOvtColors(Shell::ThemePalette());
+    const OvtColors colors = MakeOvtColors(UiKit::ThemePalette());
     const OvtUiState& ui = UiState();
     const bool open = ui.sectionOpen[static_cast<std::size_t>(section)];
     std::string title;
@@ -120,7 +120,7 @@ void OVTPage::DrawSectionBar(NewDisplay::NativeContext& context, int section) co
             summary = "Cut plane " + cutPlane_.text.ToUtf8();
     }
 
-    Shell::FillRoundRect(context, 0, 0, w, h, 6, hovered_ == &bar ? colors.c[1] : colors.c[0]);
+    UiKit::FillRoundRect(context, 0, 0, w, h, 6, hovered_ == &bar ? colors.c[1] : colors.c[0]);
     const double m = h / 2.0;
     if (open)
         Polyline(context, {{10, m - 1.5}, {13, m + 1.5}, {16, m - 1.5}}, colors.c[2], 1.6);
@@ -128,10 +128,10 @@ void OVTPage::DrawSectionBar(NewDisplay::NativeContext& context, int section) co
         Polyline(context, {{11.5, m - 3}, {14.5, m}, {11.5, m + 3}}, colors.c[2], 1.6);
     const TE::Font titleFont = UiFont(DG::Font::Large, DG::Font::Bold);
     const TE::Font summaryFont = UiFont(DG::Font::Large, DG::Font::Plain);
-    const double baseline = (Shell::CapHeight(titleFont) + h) / 2.0;
+    const double baseline = (UiKit::CapHeight(titleFont) + h) / 2.0;
     double sw = 0.0;
     if (!summary.empty()) {
-        sw = Shell::TextWidth(summary, summaryFont);
+        sw = UiKit::TextWidth(summary, summaryFont);
         Text(context, summary, summaryFont, w - 8 - sw, baseline, colors.c[3], sw + 1);
     }
     Text(context, title, titleFont, 24, baseline, colors.c[2], w - 32 - (sw > 0 ? sw + 8 : 0));
@@ -143,16 +143,16 @@ void OVTPage::DrawSelectionCard(NewDisplay::NativeContext& context) const
     const double h = cardItem_.GetHeight();
     const double c = (h - 36) / 2.0;
     const double d = c + 36;
-    const OvtColors colors = MakeOvtColors(Shell::ThemePalette());
-    const Shell::Rgba white(255, 255, 255);
+    const OvtColors colors = MakeOvtColors(UiKit::ThemePalette());
+    const UiKit::Rgba white(255, 255, 255);
     if (card_.hasSelection) {
-        Shell::FillRoundRect(context, 0, 0, w, h, 8, colors.c[4]);
-        context.SetForeColor(Shell::Rgba(255, 255, 255, 184));
+        UiKit::FillRoundRect(context, 0, 0, w, h, 8, colors.c[4]);
+        context.SetForeColor(UiKit::Rgba(255, 255, 255, 184));
         context.SetLineWidth(1.5);
-        Shell::RoundRectPath(context, 10.75, c + 0.75, 45.25, d - 0.75, 7);
-        Shell::DrawResourceIcon(context, 10, c, 46, d, static_cast<std::int16_t>(card_.iconId));
+        UiKit::RoundRectPath(context, 10.75, c + 0.75, 45.25, d - 0.75, 7);
+        UiKit::DrawResourceIcon(context, 10, c, 46, d, static_cast<std::int16_t>(card_.iconId));
         const double sx = w - 16;
-        Shell::FillRectangle(context, sx, c, sx + 4, d, Shell::Rgba(255, 255, 255, 77));
+        UiKit::FillRectangle(context, sx, c, sx + 4, d, UiKit::Rgba(255, 255, 255, 77));
         if (card_.stackCount > 0 && !card_.positions.empty()) {
             std::array<bool, 36> marked{};
             for (const int cell : PositionStripCells(card_.positions, card_.stackCount))
@@ -167,23 +167,23 @@ void OVTPage::DrawSelectionCard(NewDisplay::NativeContext& context) const
                     ++r;
                 const int length = std::max(r, 3);
                 const int s = std::min(i, 36 - length);
-                Shell::FillRectangle(context, sx - 2, c + s, sx + 6, c + s + length, white);
+                UiKit::FillRectangle(context, sx - 2, c + s, sx + 6, c + s + length, white);
                 i += r;
             }
         }
         DrawCardTexts(context, w, white, white);
         return;
     }
-    Shell::FillRoundRect(context, 0.5, 0.5, w - 0.5, h - 0.5, 8, colors.c[5]);
+    UiKit::FillRoundRect(context, 0.5, 0.5, w - 0.5, h - 0.5, 8, colors.c[5]);
     context.SetForeColor(colors.c[6]);
     context.SetLineWidth(1);
     context.SetLineDash({3, 2});
-    Shell::RoundRectPath(context, 0.5, 0.5, w - 0.5, h - 0.5, 8);
+    UiKit::RoundRectPath(context, 0.5, 0.5, w - 0.5, h - 0.5, 8);
     context.SetLineDash({});
     context.SetForeColor(colors.c[8]);
     context.SetLineWidth(1.5);
-    Shell::RoundRectPath(context, 10.75, c + 0.75, 45.25, d - 0.75, 7);
-    Shell::DrawResourceIcon(context, 10, c, 46, d, static_cast<std::int16_t>(DrawOrderUtils::ListIconId(19)));
+    UiKit::RoundRectPath(context, 10.75, c + 0.75, 45.25, d - 0.75, 7);
+    UiKit::DrawResourceIcon(context, 10, c, 46, d, static_cast<std::int16_t>(DrawOrderUtils::ListIconId(19)));
     DrawCardTexts(context, w, colors.c[7], colors.c[8]);
 }
 

@@ -22,7 +22,7 @@ using DrawOrderUtils::StackItem;
 
 constexpr std::int16_t kPageHeight = 816;
 constexpr std::int16_t kRowHeight = 22;
-constexpr std::int16_t kCardWidth = Shell::PageLayout::kItemWidth;
+constexpr std::int16_t kCardWidth = UiKit::PageLayout::kItemWidth;
 constexpr std::int16_t kCardHeight = 56;
 constexpr std::int16_t kListHeight = 222;
 // Docked in little room the list keeps three rows.
@@ -71,10 +71,10 @@ constexpr Design kDesign[31] = {
     {52, 565}, {52, 584}, {10, 619},  {52, 614}, {52, 633},  {10, 668}, {52, 663},  {52, 682},
     {10, 717}, {52, 712}, {52, 731},  {10, 766}, {52, 761},  {52, 780}, {246, 12},
 };
-static_assert(kDesign[kOrderBar].x == Shell::PageLayout::kMargin &&
-              kDesign[kOrderBar].y == Shell::PageLayout::kHeaderTop);
-static_assert(kDesign[kGuide].x == Shell::PageLayout::kHeaderButtonLeft &&
-              kDesign[kGuide].y == Shell::PageLayout::kHeaderTop);
+static_assert(kDesign[kOrderBar].x == UiKit::PageLayout::kMargin &&
+              kDesign[kOrderBar].y == UiKit::PageLayout::kHeaderTop);
+static_assert(kDesign[kGuide].x == UiKit::PageLayout::kHeaderButtonLeft &&
+              kDesign[kGuide].y == UiKit::PageLayout::kHeaderTop);
 
 using GuidSet = std::unordered_set<GS::Guid, DrawOrderUtils::GuidHash>;
 
@@ -83,7 +83,7 @@ using GuidSet = std::unordered_set<GS::Guid, DrawOrderUtils::GuidHash>;
 inline int PositionColumnWidth(std::int32_t position)
 {
     const TE::Font font = DG::GetFont(DG::Font::Small, DG::Font::Plain);
-    return static_cast<int>(std::ceil(Shell::TextWidth(std::to_string(position), font))) + 9;
+    return static_cast<int>(std::ceil(UiKit::TextWidth(std::to_string(position), font))) + 9;
 }
 
 // The row that counts the rows the window leaves out above or below.

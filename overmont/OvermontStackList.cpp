@@ -108,7 +108,7 @@ void OVTPage::RereadStackIfChanged()
 void OVTPage::HighlightSelectedRows(const std::vector<GS::Guid>& selection)
 {
     const GuidSet selected(selection.begin(), selection.end());
-    const OvtColors colors = MakeOvtColors(Shell::ThemePalette());
+    const OvtColors colors = MakeOvtColors(UiKit::ThemePalette());
     stackList_.DisableDraw();
     std::int16_t firstRow = 0;
     for (std::size_t r = windowStart_; r < windowEnd_; ++r) {

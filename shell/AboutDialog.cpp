@@ -27,7 +27,7 @@ AboutDialog::AboutDialog()
     version_.SetText(GS::UniString::FromUtf8("Version " + Core::VersionText().ToUtf8() + " for Archicad " +
                                              std::to_string(Core::HostMajorVersion())));
     build_.SetText(GS::UniString::FromUtf8("Build " + Core::BuildId().ToUtf8()));
-    notice_.SetText(GS::UniString::FromUtf8(kMakerNotice));
+    notice_.SetText(GS::UniString::FromUtf8(UiKit::kMakerNotice));
 }
 
 AboutDialog::~AboutDialog()
@@ -58,9 +58,9 @@ void AboutDialog::PanelHotkeyPressed(const DG::PanelHotKeyEvent& ev, bool* proce
 void AboutDialog::UserItemMouseDown(const DG::UserItemMouseDownEvent& ev, bool* processed)
 {
     if (ev.GetSource() == &homeLink_)
-        Core::OpenWithShell(GS::UniString::FromUtf8(kMakerWebsite));
+        Core::OpenWithShell(GS::UniString::FromUtf8(UiKit::kMakerWebsite));
     else if (ev.GetSource() == &supportLink_)
-        Core::OpenWithShell(GS::UniString::FromUtf8(std::string("mailto:") + kSupportEmail));
+        Core::OpenWithShell(GS::UniString::FromUtf8(std::string("mailto:") + UiKit::kSupportEmail));
     else
         return;
     if (processed != nullptr)
@@ -71,21 +71,21 @@ void AboutDialog::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
 {
     const DG::UserItem* item = ev.GetSource();
     NewDisplay::UserItemUpdateNativeContext context(ev);
-    const ThemeColors theme = ThemePalette();
+    const UiKit::ThemeColors theme = UiKit::ThemePalette();
     const double w = item->GetClientWidth();
     const double h = item->GetClientHeight();
     if (item == &logo_)
-        DrawResourceIcon(context, 0, 0, w, h, Resources::kLogoIcon);
+        UiKit::DrawResourceIcon(context, 0, 0, w, h, Resources::kLogoIcon);
     else if (item == &homeLink_)
-        DrawLinkLine(context, w, h, theme, "Home:   ", kMakerWebsite, "");
+        UiKit::DrawLinkLine(context, w, h, theme, "Home:   ", UiKit::kMakerWebsite, "");
     else if (item == &supportLink_)
-        DrawLinkLine(context, w, h, theme, "Info/Contact/Support:   ", kSupportEmail, "");
+        UiKit::DrawLinkLine(context, w, h, theme, "Info/Contact/Support:   ", UiKit::kSupportEmail, "");
 }
 
 void RunAboutDialog()
 {
     CountAboutRun();
-    ModalScope scope;
+    UiKit::ModalScope scope;
     AboutDialog dialog;
     dialog.Invoke();
 }

@@ -9,11 +9,11 @@ namespace Korvane {
 namespace {
 
 // No standalone add-on, never paused; Start, Stop and Open keep the defaults.
-class ModuleImpl final : public Shell::Module {
+class ModuleImpl final : public UiKit::Module {
 public:
     std::int16_t Id() const override { return Core::Korvane; }
     std::int16_t IconId() const override { return Resources::kKorvaneIcon; }
-    Shell::Page* CreatePage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) override
+    UiKit::Page* CreatePage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) override
     {
         return new KorvanePage(host, tabControl, tabItem);
     }
@@ -21,7 +21,7 @@ public:
 
 } // namespace
 
-Shell::Module& KorvaneModuleInstance()
+UiKit::Module& KorvaneModuleInstance()
 {
     static ModuleImpl instance;
     return instance;

@@ -5,6 +5,6 @@
 namespace Korvane {
 
 // The one module object, made on first use.
-Shell::Module& KorvaneModuleInstance();
+UiKit::Module& KorvaneModuleInstance();
 
 } // namespace Korvane

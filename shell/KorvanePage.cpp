@@ -10,8 +10,8 @@
 
 namespace Korvane {
 
-KorvanePage::KorvanePage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
-    : Shell::Page(host, tabControl, tabItem, Resources::kKorvanePage), header_(*this, 1), paletteButton_(*this, 3),
+KorvanePage::KorvanePage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
+    : UiKit::Page(host, tabControl, tabItem, Resources::kKorvanePage), header_(*this, 1), paletteButton_(*this, 3),
       courseButton_(*this, 4)
 {
     header_.Attach(*this);
@@ -41,7 +41,7 @@ void KorvanePage::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
     if (ev.GetSource() != &header_)
         return;
     NewDisplay::UserItemUpdateNativeContext context(ev);
-    Shell::DrawPageHeader(context, header_.GetClientWidth(), header_.GetClientHeight(), Shell::ThemePalette(),
+    UiKit::DrawPageHeader(context, header_.GetClientWidth(), header_.GetClientHeight(), UiKit::ThemePalette(),
                           "Korvane", Resources::kKorvaneIcon);
 }
 
@@ -49,9 +49,9 @@ void KorvanePage::ButtonClicked(const DG::ButtonClickEvent& ev)
 {
     if (ev.GetSource() != &courseButton_)
         return;
-    Shell::ModalScope scope;
+    UiKit::ModalScope scope;
     Host().Log(GS::UniString::FromUtf8("Korvane: course opened"));
-    Core::OpenWithShell(GS::UniString::FromUtf8(std::string(Shell::kMakerWebsite) + "/courses/korvane/"));
+    Core::OpenWithShell(GS::UniString::FromUtf8(std::string(UiKit::kMakerWebsite) + "/courses/korvane/"));
 }
 
 } // namespace Korvane

@@ -7,9 +7,9 @@
 
 namespace Korvane {
 
-class KorvanePage final : public Shell::Page, public DG::ButtonItemObserver, public DG::UserItemObserver {
+class KorvanePage final : public UiKit::Page, public DG::ButtonItemObserver, public DG::UserItemObserver {
 public:
-    KorvanePage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem);
+    KorvanePage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem);
     ~KorvanePage() override;
 
     void OnAppearanceChanged() override;

@@ -16,7 +16,7 @@ const ModuleTable& AllModules()
     return gModules;
 }
 
-Module& ModuleAt(std::int32_t toolId)
+UiKit::Module& ModuleAt(std::int32_t toolId)
 {
     const auto index = static_cast<std::uint16_t>(toolId);
     return *gModules[index > 3 ? 0 : index];

@@ -9,7 +9,7 @@
 
 namespace Shell {
 
-using ModuleTable = std::array<Module*, 4>;
+using ModuleTable = std::array<UiKit::Module*, 4>;
 
 // Main thread, at start-up; every entry must be set.
 void InstallModules(const ModuleTable& modules);
@@ -17,6 +17,6 @@ void InstallModules(const ModuleTable& modules);
 const ModuleTable& AllModules();
 // The module of `toolId`, read as an unsigned 16-bit number: a value above 3
 // (a negative id too) gives Terranel's.
-Module& ModuleAt(std::int32_t toolId);
+UiKit::Module& ModuleAt(std::int32_t toolId);
 
 } // namespace Shell

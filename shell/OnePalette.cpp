@@ -30,7 +30,7 @@ PaletteRequests gRequests;
 
 std::string RectText(const DG::Rect& r)
 {
-    return Printf("%d,%d %dx%d", r.left, r.top, r.GetWidth(), r.GetHeight());
+    return UiKit::Printf("%d,%d %dx%d", r.left, r.top, r.GetWidth(), r.GetHeight());
 }
 
 // The palette, built when it does not exist yet; `built` tells which.
@@ -84,7 +84,8 @@ OnePalette::OnePalette()
     railDesignY_ = rail_.GetRect().top;
     tabDesignX_ = tabControl_->GetRect().left;
     tabDesignY_ = tabControl_->GetRect().top;
-    Log(Printf("Layout: rail at %d,%d, page area at %d,%d", railDesignX_, railDesignY_, tabDesignX_, tabDesignY_));
+    Log(UiKit::Printf("Layout: rail at %d,%d, page area at %d,%d", railDesignX_, railDesignY_, tabDesignX_,
+                      tabDesignY_));
 
     const std::int16_t itemsBefore = tabControl_->GetItemCount();
     while (tabControl_->GetItemCount() < kTabCount && tabControl_->AppendItem()) {}
@@ -104,7 +105,7 @@ OnePalette::OnePalette()
     tabControl_->Show();
     tabControl_->SelectItem(1);
 
-    Log(Printf("Palette built: SimpleTab had %d items, now %d", itemsBefore, tabControl_->GetItemCount()));
+    Log(UiKit::Printf("Palette built: SimpleTab had %d items, now %d", itemsBefore, tabControl_->GetItemCount()));
     LogTabCheck();
     for (int tab = 1; tab <= 4; ++tab)
         if (ModuleAt(tab - 1).IsPausedForStandalone())
@@ -147,40 +148,40 @@ void OnePalette::Log(const std::string& text)
 PageKind OnePalette::KindOfTab(int tab) const
 {
     if (tab == 0)
-        return kHomeKind;
+        return PageKind::Home;
     if (tab == kNotificationsTab)
-        return kMessagesKind;
-    const Module& module = ModuleAt(tab - 1);
-    std::int32_t index = 0;
-    if (module.IsPausedForStandalone() && module.StandaloneIndex(index))
-        return kLegacyKind;
-    return kToolKind;
+        return PageKind::Messages;
+    const UiKit::Module& module = ModuleAt(tab - 1);
+    UiKit::LegacyKind kind = UiKit::LegacyKind::None;
+    if (module.IsPausedForStandalone() && module.StandaloneIndex(kind))
+        return PageKind::Legacy;
+    return PageKind::Tool;
 }
 
 void OnePalette::CreatePageForTab(int tab, std::int16_t item)
 {
     const auto slot = static_cast<std::size_t>(tab);
     kinds_[slot] = KindOfTab(tab);
-    Page* page = nullptr;
+    UiKit::Page* page = nullptr;
     const PaletteLinks& links = GetPaletteLinks();
-    std::int32_t legacyKind = 0;
+    UiKit::LegacyKind legacyKind = UiKit::LegacyKind::None;
     switch (kinds_[slot]) {
-    case kHomeKind:
+    case PageKind::Home:
         page = links.makeHomePage ? links.makeHomePage(*this, *tabControl_, item)
-                                  : new Page(*this, *tabControl_, item, Resources::kHomePage);
+                                  : new UiKit::Page(*this, *tabControl_, item, Resources::kHomePage);
         break;
-    case kMessagesKind:
+    case PageKind::Messages:
         if (const auto& create = links.createMessagesPage)
             page = create(*this, *tabControl_, item, Resources::kMessagesPage);
         else
-            page = new Page(*this, *tabControl_, item, Resources::kMessagesPage);
+            page = new UiKit::Page(*this, *tabControl_, item, Resources::kMessagesPage);
         break;
-    case kLegacyKind:
+    case PageKind::Legacy:
         (void)ModuleAt(tab - 1).StandaloneIndex(legacyKind);
         page = links.makeLegacyPage ? links.makeLegacyPage(*this, *tabControl_, item, legacyKind)
-                                    : new Page(*this, *tabControl_, item, Resources::kLegacyPage);
+                                    : new UiKit::Page(*this, *tabControl_, item, Resources::kLegacyPage);
         break;
-    case kToolKind: page = ModuleAt(tab - 1).CreatePage(*this, *tabControl_, item); break;
+    case PageKind::Tool: page = ModuleAt(tab - 1).CreatePage(*this, *tabControl_, item); break;
     }
     // A page whose dialog resource could not be read is no page.
     if (page != nullptr && !page->IsValid()) {
@@ -209,7 +210,7 @@ void OnePalette::LogTabCheck()
     bool inPlace = tabControl_->GetItemCount() == kTabCount;
     for (int tab = 0; inPlace && tab < kTabCount; ++tab)
         inPlace = tabControl_->GetTabPage(static_cast<std::int16_t>(tab + 1)) == PageAt(tab);
-    Log(Printf("Tab items: %d, pages in place: ", tabControl_->GetItemCount()) + (inPlace ? "yes" : "NO"));
+    Log(UiKit::Printf("Tab items: %d, pages in place: ", tabControl_->GetItemCount()) + (inPlace ? "yes" : "NO"));
 }
 
 void OnePalette::SelectPage(std::int16_t tab)
@@ -220,21 +221,21 @@ void OnePalette::SelectPage(std::int16_t tab)
     RelayoutPalette(false);
     RedrawRail();
     UpdatePageActivation();
-    const Page* page = PageAt(tab);
-    Log("Page: " + TabName(tab) + Printf(" (%d pt)", page != nullptr ? page->Height() : 0));
+    const UiKit::Page* page = PageAt(tab);
+    Log("Page: " + TabName(tab) + UiKit::Printf(" (%d pt)", page != nullptr ? page->Height() : 0));
 }
 
 void OnePalette::UpdatePageActivation()
 {
     const bool visible = IsVisible();
     for (int tab = 0; tab < kTabCount; ++tab)
-        if (Page* page = PageAt(tab))
+        if (UiKit::Page* page = PageAt(tab))
             page->SetActive(visible && tab == currentTab_);
 }
 
 void OnePalette::RelayoutPalette(bool keepHeight)
 {
-    Page* page = PageAt(currentTab_);
+    UiKit::Page* page = PageAt(currentTab_);
     if (inRelayout_ || !tabControl_ || page == nullptr)
         return;
     // Docked, the page fits itself into the host's height before the palette
@@ -272,7 +273,7 @@ void OnePalette::LayoutRailAndPages(std::int16_t width, std::int16_t height)
     tabControl_->SetSize(pageWidth, h);
     RestoreItemPosition(rail_, railDesignX_, railDesignY_, "rail");
     RestoreItemPosition(*tabControl_, tabDesignX_, tabDesignY_, "page area");
-    if (Page* page = PageAt(currentTab_))
+    if (UiKit::Page* page = PageAt(currentTab_))
         page->SetClientSize(pageWidth, h);
 }
 
@@ -281,7 +282,7 @@ void OnePalette::RestoreItemPosition(DG::Item& item, std::int16_t x, std::int16_
     const DG::Rect rect = item.GetRect();
     if (rect.left == x && rect.top == y)
         return;
-    Log(Printf("Layout: the %s was at %d,%d; put back to %d,%d", name, rect.left, rect.top, x, y));
+    Log(UiKit::Printf("Layout: the %s was at %d,%d; put back to %d,%d", name, rect.left, rect.top, x, y));
     item.SetPosition(x, y);
 }
 
@@ -302,9 +303,10 @@ void OnePalette::PanelResized(const DG::PanelResizeEvent& /*ev*/)
     const bool docked = IsDocked();
     if (docked != lastDocked_) {
         lastDocked_ = docked;
-        Log(std::string(docked ? "Docked: " : "Floating: ") + Printf("%dx%d", GetClientWidth(), GetClientHeight()));
+        Log(std::string(docked ? "Docked: " : "Floating: ") +
+            UiKit::Printf("%dx%d", GetClientWidth(), GetClientHeight()));
     }
-    const Page* page = PageAt(currentTab_);
+    const UiKit::Page* page = PageAt(currentTab_);
     if (page == nullptr) {
         pendingResizeLog_.clear();
         return;
@@ -316,9 +318,9 @@ void OnePalette::PanelResized(const DG::PanelResizeEvent& /*ev*/)
     const std::int16_t w1 = GetClientWidth();
     const std::int16_t h1 = GetClientHeight();
     if (docked) {
-        pendingResizeLog_ = Printf("Docked size: %dx%d", w0, h0);
+        pendingResizeLog_ = UiKit::Printf("Docked size: %dx%d", w0, h0);
     } else if (w1 != w0 || h1 != h0 || w1 != kFloatingWidth || h1 != std::max(page->Height(), kFloatingMinHeight)) {
-        pendingResizeLog_ = Printf("Archicad resized to %dx%d; now %dx%d", w0, h0, w1, h1);
+        pendingResizeLog_ = UiKit::Printf("Archicad resized to %dx%d; now %dx%d", w0, h0, w1, h1);
     } else {
         pendingResizeLog_.clear();
     }
@@ -332,7 +334,7 @@ void OnePalette::PanelIdle(const DG::PanelIdleEvent& /*ev*/)
         idle();
     if (recheckPending_)
         ReevaluatePageKinds();
-    if (Page* page = PageAt(currentTab_); IsVisible() && !itemsDisabled_ && page != nullptr && page->IsActive())
+    if (UiKit::Page* page = PageAt(currentTab_); IsVisible() && !itemsDisabled_ && page != nullptr && page->IsActive())
         page->OnIdle();
     const bool quiet = Platform::SteadyNanoseconds() - lastResizeTime_ > kSettleNs;
     if (quiet && !pendingResizeLog_.empty()) {
@@ -341,7 +343,7 @@ void OnePalette::PanelIdle(const DG::PanelIdleEvent& /*ev*/)
     }
     if (quiet && settlePending_) {
         settlePending_ = false;
-        Page* page = PageAt(currentTab_);
+        UiKit::Page* page = PageAt(currentTab_);
         if (page != nullptr)
             page->UpdateLayoutOffsetAfterResize();
         UpdateGrowType();
@@ -349,16 +351,16 @@ void OnePalette::PanelIdle(const DG::PanelIdleEvent& /*ev*/)
         if (docked != settledDocked_) {
             settledDocked_ = docked;
             LayoutRailAndPages(GetClientWidth(), GetClientHeight());
-            Log(Printf("Dock settled: %s %dx%d; rail %s, page area %s, page %s, showing %s",
-                       docked ? "docked" : "floating", GetClientWidth(), GetClientHeight(),
-                       RectText(rail_.GetRect()).c_str(), RectText(tabControl_->GetRect()).c_str(),
-                       RectText(page != nullptr ? page->GetRect() : DG::Rect{}).c_str(),
-                       page != nullptr && page->IsActive() ? "yes" : "no"));
+            Log(UiKit::Printf("Dock settled: %s %dx%d; rail %s, page area %s, page %s, showing %s",
+                              docked ? "docked" : "floating", GetClientWidth(), GetClientHeight(),
+                              RectText(rail_.GetRect()).c_str(), RectText(tabControl_->GetRect()).c_str(),
+                              RectText(page != nullptr ? page->GetRect() : DG::Rect{}).c_str(),
+                              page != nullptr && page->IsActive() ? "yes" : "no"));
             Redraw();
         }
     }
     bool changed = false;
-    for (Page* page : pages_)
+    for (UiKit::Page* page : pages_)
         if (page != nullptr && page->TakeLayoutChanged())
             changed = true;
     if (changed)
@@ -385,7 +387,7 @@ bool OnePalette::ReplaceTabItem(int tab, std::string& failure)
 
 void OnePalette::ReevaluatePageKinds()
 {
-    if (InModal()) {
+    if (UiKit::InModal()) {
         recheckPending_ = true;
         return;
     }
@@ -396,7 +398,7 @@ void OnePalette::ReevaluatePageKinds()
         const PageKind kind = KindOfTab(tab);
         if (kind == kinds_[slot] && pages_[slot] != nullptr)
             continue;
-        if (Page* old = pages_[slot]) {
+        if (UiKit::Page* old = pages_[slot]) {
             old->SetActive(false);
             delete old;
             pages_[slot] = nullptr;
@@ -407,8 +409,8 @@ void OnePalette::ReevaluatePageKinds()
             CreatePageForTab(tab, static_cast<std::int16_t>(tab + 1));
         else
             kinds_[slot] = kind;
-        Log(TabName(tab) + ": now shows " + (kinds_[slot] == kToolKind ? "its own page" : "the still-installed page") +
-            failure);
+        Log(TabName(tab) + ": now shows " +
+            (kinds_[slot] == PageKind::Tool ? "its own page" : "the still-installed page") + failure);
         replaced = true;
         if (!itemReady) {
             // No page on an item that is not this tab's: the tab stays empty,
@@ -450,7 +452,7 @@ void OnePalette::PageHeightChanged(std::int16_t /*height*/)
     const std::int16_t before = GetClientHeight();
     RelayoutPalette(false);
     if (GetClientHeight() != before)
-        Log(Printf("Height: %d pt", GetClientHeight()));
+        Log(UiKit::Printf("Height: %d pt", GetClientHeight()));
 }
 
 void OnePalette::ShowToolPage(std::int32_t toolId)
@@ -469,7 +471,7 @@ void OnePalette::OnAppearanceChanged()
 {
     Log("Archicad: appearance changed");
     RedrawRail();
-    for (Page* page : pages_)
+    for (UiKit::Page* page : pages_)
         if (page != nullptr)
             page->OnAppearanceChanged();
 }
@@ -477,7 +479,7 @@ void OnePalette::OnAppearanceChanged()
 void OnePalette::RefreshTabs(int first, int last)
 {
     for (int tab = first; tab <= last; ++tab)
-        if (Page* page = PageAt(tab))
+        if (UiKit::Page* page = PageAt(tab))
             page->Refresh();
 }
 
@@ -497,7 +499,7 @@ void OnePalette::HandleMessage(API_PaletteMessageID code, bool* flag)
     case APIPalMsg_DisableItems_End:
         EnableItems();
         itemsDisabled_ = false;
-        for (Page* page : pages_)
+        for (UiKit::Page* page : pages_)
             if (page != nullptr)
                 page->OnItemsEnabled();
         return;

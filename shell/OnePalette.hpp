@@ -50,15 +50,18 @@ void OnHubEvent(const Core::HubEvent& event);
 void DestroyPalette();
 
 // What each tab was built to show.
-enum PageKind : std::int16_t {
-    kHomeKind = 0,
-    kToolKind = 1,
-    kLegacyKind = 3,
-    kMessagesKind = 4,
+enum class PageKind : std::int16_t {
+    Home = 0,
+    Tool = 1,
+    Legacy = 3, // the Legacy page of a tool left to its former standalone add-on
+    Messages = 4,
 };
 inline constexpr int kTabCount = 6;
 
-class OnePalette final : public DG::Palette, public DG::PanelObserver, public DG::UserItemObserver, public PageHost {
+class OnePalette final : public DG::Palette,
+                         public DG::PanelObserver,
+                         public DG::UserItemObserver,
+                         public UiKit::PageHost {
 public:
     OnePalette();
     ~OnePalette() override;
@@ -95,7 +98,7 @@ public:
     void SetHiddenByHost(bool hidden) { hiddenByHost_ = hidden; }
 
     std::int16_t CurrentTab() const { return currentTab_; }
-    Page* PageAt(int tab) const { return pages_[static_cast<std::size_t>(tab)]; }
+    UiKit::Page* PageAt(int tab) const { return pages_[static_cast<std::size_t>(tab)]; }
     PageKind KindAt(int tab) const { return kinds_[static_cast<std::size_t>(tab)]; }
     DG::SimpleTab& TabControl() const { return *tabControl_; }
     DG::UserItem& Rail() { return rail_; }
@@ -121,7 +124,7 @@ private:
     std::int16_t tabDesignX_ = 0;
     std::int16_t tabDesignY_ = 0;
     std::unique_ptr<DG::SimpleTab> tabControl_;
-    std::array<Page*, kTabCount> pages_{};
+    std::array<UiKit::Page*, kTabCount> pages_{};
     std::array<PageKind, kTabCount> kinds_{};
     // Tabs whose tab item is missing after a refused insert.
     std::array<bool, kTabCount> itemMissing_{};

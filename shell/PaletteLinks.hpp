@@ -4,6 +4,7 @@
 // the composition root fills these in at start-up. An empty entry does
 // nothing, or answers false.
 #include "host/dg/TabControl.hpp"
+#include "shell/kit/LegacyKind.hpp"
 #include "shell/kit/Page.hpp"
 #include "shell/kit/PageHost.hpp"
 
@@ -15,9 +16,6 @@ class TabControl;
 }
 
 namespace Shell {
-
-class Page;
-class PageHost;
 
 struct PaletteLinks {
     // Before the palette makes its pages: the legacy add-ons looked at again.
@@ -34,13 +32,15 @@ struct PaletteLinks {
     std::function<bool()> unreadMessages;
     // The Notifications page on the tab item, from dialog resource `resId`; the
     // palette deletes it. Empty: a plain page.
-    std::function<Page*(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int16_t resId)>
+    std::function<UiKit::Page*(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem,
+                               std::int16_t resId)>
         createMessagesPage;
     // The Home page, and the page of a tool left to its former standalone
     // add-on of legacy kind `kind`, on item `tabItem`; the palette owns them.
     // Unset: a plain page of the resource.
-    std::function<Page*(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)> makeHomePage;
-    std::function<Page*(PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem, std::int32_t kind)>
+    std::function<UiKit::Page*(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)> makeHomePage;
+    std::function<UiKit::Page*(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem,
+                               UiKit::LegacyKind kind)>
         makeLegacyPage;
 };
 

@@ -30,28 +30,30 @@ void OnePalette::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
     if (ev.GetSource() != &rail_)
         return;
     NewDisplay::UserItemUpdateNativeContext context(ev);
-    const ThemeColors theme = ThemePalette();
+    const UiKit::ThemeColors theme = UiKit::ThemePalette();
     const double width = rail_.GetClientWidth();
     const double height = rail_.GetClientHeight();
-    FillRectangle(context, 0, 0, width, height, theme[background]);
-    FillRectangle(context, width - 1, 0, width, height, theme[border]);
-    const Page* notifications = PageAt(kNotificationsTab);
+    UiKit::FillRectangle(context, 0, 0, width, height, theme[UiKit::background]);
+    UiKit::FillRectangle(context, width - 1, 0, width, height, theme[UiKit::border]);
+    const UiKit::Page* notifications = PageAt(kNotificationsTab);
     const bool notificationsShowing =
         currentTab_ == kNotificationsTab && notifications != nullptr && notifications->IsActive();
     for (int tile = 0; tile < kRailTileCount; ++tile) {
         const double y = RailTileTop(tile, height);
         if (tile != kAboutTile && tile == currentTab_) {
-            FillRoundRectShape(context, 3, y - 3, 41, y + 35, 7, theme[selected]);
-            FillRoundRectShape(context, 0, y + 6, 3, y + 26, 1.5, theme[accent]);
+            UiKit::FillRoundRectShape(context, 3, y - 3, 41, y + 35, 7, theme[UiKit::selected]);
+            UiKit::FillRoundRectShape(context, 0, y + 6, 3, y + 26, 1.5, theme[UiKit::accent]);
         }
-        DrawResourceIcon(context, 6, y, 38, y + 32, TileIcon(tile));
+        UiKit::DrawResourceIcon(context, 6, y, 38, y + 32, TileIcon(tile));
         const double markY = y + 1;
         if ((tile == 0 && HomeHasMark()) || (tile == kNotificationsTab && NotificationsHasMark(notificationsShowing))) {
-            FillDot(context, 37, markY, 6.5, theme[background]);
-            FillDot(context, 37, markY, 4.5, theme[accent]);
+            UiKit::FillDot(context, 37, markY, 6.5, theme[UiKit::background]);
+            UiKit::FillDot(context, 37, markY, 4.5, theme[UiKit::accent]);
         } else if (tile >= 1 && tile <= 4 && ToolHasMark(tile - 1)) {
-            FillPolygon(context, {{37, markY - 6.5}, {43.5, markY + 5}, {30.5, markY + 5}}, theme[background]);
-            FillPolygon(context, {{37, markY - 4.5}, {41.8, markY + 3.8}, {32.2, markY + 3.8}}, theme[accent]);
+            UiKit::FillPolygon(context, {{37, markY - 6.5}, {43.5, markY + 5}, {30.5, markY + 5}},
+                               theme[UiKit::background]);
+            UiKit::FillPolygon(context, {{37, markY - 4.5}, {41.8, markY + 3.8}, {32.2, markY + 3.8}},
+                               theme[UiKit::accent]);
         }
     }
 }

@@ -18,7 +18,7 @@ void StrokeRoundRect(NewDisplay::NativeContext& context, double left, double top
 {
     context.SetForeColor(colour);
     context.SetLineWidth(lineWidth);
-    Shell::RoundRectPath(context, left, top, right, bottom, radius);
+    UiKit::RoundRectPath(context, left, top, right, bottom, radius);
 }
 
 void Line(NewDisplay::NativeContext& context, double x0, double y0, double x1, double y1)
@@ -32,18 +32,18 @@ void Line(NewDisplay::NativeContext& context, double x0, double y0, double x1, d
 void DrawSectionCard(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme,
                      const GS::UniString& title, const GS::UniString& detail)
 {
-    Shell::FillRoundRect(context, 0, 0, width, height, 6, theme.sectionFill);
-    const TE::Font titleFont = Shell::UiFont(DG::Font::Large, DG::Font::Bold);
-    const TE::Font detailFont = Shell::UiFont(DG::Font::Large, DG::Font::Plain);
-    const double baseline = (Shell::CapHeight(titleFont) + height) / 2;
+    UiKit::FillRoundRect(context, 0, 0, width, height, 6, theme.sectionFill);
+    const TE::Font titleFont = UiKit::UiFont(DG::Font::Large, DG::Font::Bold);
+    const TE::Font detailFont = UiKit::UiFont(DG::Font::Large, DG::Font::Plain);
+    const double baseline = (UiKit::CapHeight(titleFont) + height) / 2;
     double titleWidth = width - 20;
     if (!detail.IsEmpty()) {
-        const std::string shown = Shell::EllipsizeText(detail.ToUtf8(), detailFont, (width - 20) * 0.65);
-        const double w = Shell::TextWidth(shown, detailFont);
-        Shell::DrawText(context, shown, detailFont, width - 10 - w, baseline, theme.sectionDetail);
+        const std::string shown = UiKit::EllipsizeText(detail.ToUtf8(), detailFont, (width - 20) * 0.65);
+        const double w = UiKit::TextWidth(shown, detailFont);
+        UiKit::DrawText(context, shown, detailFont, width - 10 - w, baseline, theme.sectionDetail);
         titleWidth -= w + 12;
     }
-    Shell::DrawText(context, Shell::EllipsizeText(title.ToUtf8(), titleFont, titleWidth), titleFont, 10, baseline,
+    UiKit::DrawText(context, UiKit::EllipsizeText(title.ToUtf8(), titleFont, titleWidth), titleFont, 10, baseline,
                     theme.sectionTitle);
 }
 
@@ -54,7 +54,7 @@ namespace {
 // words; a second line that is still too long ends in "…".
 std::vector<std::string> DetailLines(const std::string& text, const TE::Font& font, double width)
 {
-    if (Shell::TextWidth(text, font) <= width)
+    if (UiKit::TextWidth(text, font) <= width)
         return {text};
     const std::string dot = " \xC2\xB7 ";
     std::vector<std::string> parts;
@@ -66,15 +66,15 @@ std::vector<std::string> DetailLines(const std::string& text, const TE::Font& fo
         at = next + dot.size();
     }
     if (parts.size() < 2)
-        return Shell::WrapText(text, font, width, 2);
+        return UiKit::WrapText(text, font, width, 2);
     std::string first = parts[0];
     std::size_t k = 1;
-    while (k < parts.size() && Shell::TextWidth(first + dot + parts[k], font) <= width)
+    while (k < parts.size() && UiKit::TextWidth(first + dot + parts[k], font) <= width)
         first += dot + parts[k++];
     std::string rest = parts[k];
     for (std::size_t i = k + 1; i < parts.size(); ++i)
         rest += dot + parts[i];
-    return {Shell::EllipsizeText(first, font, width), Shell::EllipsizeText(rest, font, width)};
+    return {UiKit::EllipsizeText(first, font, width), UiKit::EllipsizeText(rest, font, width)};
 }
 
 } // namespace
@@ -86,38 +86,38 @@ void DrawFileCard(NewDisplay::NativeContext& context, double width, double heigh
     Rgba titleColour = kWhite;
     Rgba textColour = kWhite;
     if (info.filled) {
-        Shell::FillRoundRect(context, 0, 0, width, height, 8, theme.fileCardFill);
+        UiKit::FillRoundRect(context, 0, 0, width, height, 8, theme.fileCardFill);
         StrokeRoundRect(context, 12.75, c + 0.75, 51.25, c + 39.25, 8, Rgba{255, 255, 255, 184}, 1.5);
-        Shell::DrawResourceIcon(context, 12, c, 52, c + 40, kFileCardIconLoaded);
+        UiKit::DrawResourceIcon(context, 12, c, 52, c + 40, kFileCardIconLoaded);
     } else {
-        Shell::FillRoundRect(context, 0.5, 0.5, width - 0.5, height - 0.5, 8, theme.emptyCardFill);
+        UiKit::FillRoundRect(context, 0.5, 0.5, width - 0.5, height - 0.5, 8, theme.emptyCardFill);
         context.SetLineDash({3, 2});
         StrokeRoundRect(context, 0.5, 0.5, width - 0.5, height - 0.5, 8, theme.emptyCardDash, 1);
         context.SetLineDash({});
         StrokeRoundRect(context, 12.75, c + 0.75, 51.25, c + 39.25, 8, theme.emptyCardText, 1.5);
-        Shell::DrawResourceIcon(context, 12, c, 52, c + 40, kFileCardIconEmpty);
+        UiKit::DrawResourceIcon(context, 12, c, 52, c + 40, kFileCardIconEmpty);
         titleColour = theme.emptyCardTitle;
         textColour = theme.emptyCardText;
     }
     const double available = width - 78;
-    const TE::Font titleFont = Shell::UiFont(DG::Font::Large, DG::Font::Bold, 14);
-    const TE::Font detailFont = Shell::UiFont(DG::Font::Large, DG::Font::Plain, 12);
-    const TE::Font footnoteFont = Shell::UiFont(DG::Font::Small, DG::Font::Plain, 11);
+    const TE::Font titleFont = UiKit::UiFont(DG::Font::Large, DG::Font::Bold, 14);
+    const TE::Font detailFont = UiKit::UiFont(DG::Font::Large, DG::Font::Plain, 12);
+    const TE::Font footnoteFont = UiKit::UiFont(DG::Font::Small, DG::Font::Plain, 11);
     // A detail too long for one line takes two, and the lines move up by
     // half a line to make room.
     const std::vector<std::string> detail = DetailLines(info.detail.ToUtf8(), detailFont, available);
     const double up = detail.size() > 1 ? 4 : 0;
-    Shell::DrawText(context, Shell::EllipsizeText(info.title.ToUtf8(), titleFont, available), titleFont, 64,
+    UiKit::DrawText(context, UiKit::EllipsizeText(info.title.ToUtf8(), titleFont, available), titleFont, 64,
                     height / 2 - 9 - up, titleColour);
     double y = height / 2 + 7 - up;
     for (const std::string& line : detail) {
-        Shell::DrawText(context, line, detailFont, 64, y, textColour);
+        UiKit::DrawText(context, line, detailFont, 64, y, textColour);
         y += 13;
     }
     const std::string footnote = info.footnoteIsPath
-                                     ? Shell::EllipsizeTextStart(info.footnote.ToUtf8(), footnoteFont, available)
-                                     : Shell::EllipsizeText(info.footnote.ToUtf8(), footnoteFont, available);
-    Shell::DrawText(context, footnote, footnoteFont, 64, y + 1, textColour);
+                                     ? UiKit::EllipsizeTextStart(info.footnote.ToUtf8(), footnoteFont, available)
+                                     : UiKit::EllipsizeText(info.footnote.ToUtf8(), footnoteFont, available);
+    UiKit::DrawText(context, footnote, footnoteFont, 64, y + 1, textColour);
 }
 
 void DrawMessageCard(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme,
@@ -126,15 +126,15 @@ void DrawMessageCard(NewDisplay::NativeContext& context, double width, double he
     const Rgba fill = kind == MessageKind::Warning ? theme.warningFill
                       : kind == MessageKind::Error ? theme.errorFill
                                                    : theme.messageFill;
-    Shell::FillRoundRect(context, 0, 0, width, height, 6, fill);
+    UiKit::FillRoundRect(context, 0, 0, width, height, 6, fill);
     DrawStatusIcon(context, 21, height / 2, kind, theme);
-    const TE::Font font = Shell::UiFont(DG::Font::Large, DG::Font::Plain, 12);
-    const std::vector<std::string> lines = Shell::WrapText(text.ToUtf8(), font, width - 52, 2);
+    const TE::Font font = UiKit::UiFont(DG::Font::Large, DG::Font::Plain, 12);
+    const std::vector<std::string> lines = UiKit::WrapText(text.ToUtf8(), font, width - 52, 2);
     if (lines.size() == 1) {
-        Shell::DrawText(context, lines[0], font, 40, (Shell::CapHeight(font) + height) / 2, theme.messageText);
+        UiKit::DrawText(context, lines[0], font, 40, (UiKit::CapHeight(font) + height) / 2, theme.messageText);
     } else if (lines.size() >= 2) {
-        Shell::DrawText(context, lines[0], font, 40, height / 2 - 2, theme.messageText);
-        Shell::DrawText(context, lines[1], font, 40, height / 2 + 13, theme.messageText);
+        UiKit::DrawText(context, lines[0], font, 40, height / 2 - 2, theme.messageText);
+        UiKit::DrawText(context, lines[1], font, 40, height / 2 + 13, theme.messageText);
     }
 }
 
@@ -144,14 +144,14 @@ void DrawStatusIcon(NewDisplay::NativeContext& context, double x, double y, Mess
     case MessageKind::Info:
         context.SetForeColor(theme.infoIcon);
         context.SetLineWidth(1.5);
-        Shell::DrawCirclePolygon(context, x, y, 7.25, 24);
+        UiKit::DrawCirclePolygon(context, x, y, 7.25, 24);
         Line(context, x, y - 0.75, x, y + 4);
-        Shell::FillCircle(context, x, y - 3.6, 0.95, theme.infoIcon);
+        UiKit::FillCircle(context, x, y - 3.6, 0.95, theme.infoIcon);
         break;
     case MessageKind::Done:
         context.SetForeColor(theme.doneIcon);
         context.SetLineWidth(1.5);
-        Shell::DrawCirclePolygon(context, x, y, 7.25, 24);
+        UiKit::DrawCirclePolygon(context, x, y, 7.25, 24);
         context.SetLineWidth(1.75);
         context.MoveTo(x - 3.25, y + 0.25);
         context.LineTo(x - 1, y + 2.5);
@@ -166,10 +166,10 @@ void DrawStatusIcon(NewDisplay::NativeContext& context, double x, double y, Mess
         context.LineTo(x, y - 6.75);
         context.SetLineWidth(1.75);
         Line(context, x, y - 2, x, y + 2);
-        Shell::FillCircle(context, x, y + 4, 1, theme.warningIcon);
+        UiKit::FillCircle(context, x, y + 4, 1, theme.warningIcon);
         break;
     case MessageKind::Error:
-        Shell::FillCircle(context, x, y, 7.25, theme.errorIcon);
+        UiKit::FillCircle(context, x, y, 7.25, theme.errorIcon);
         context.SetForeColor(kWhite);
         context.SetLineWidth(1.75);
         Line(context, x - 2.5, y - 2.5, x + 2.5, y + 2.5);

@@ -17,7 +17,7 @@ void RunDialogSession(const std::string& path)
 {
     if (gDialogOpen)
         return;
-    Shell::ModalScope scope;
+    UiKit::ModalScope scope;
     gDialogOpen = true;
     Core::LogEvent(path.empty() ? std::string("TRN: dialog opened") : "TRN: dialog opened with " + path);
 

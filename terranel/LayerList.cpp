@@ -143,7 +143,7 @@ void LayerList::Refresh(DG::ListBox& list, const LayerTable& table, const LayerL
     const std::int16_t headerIcon = ticked == 0            ? kIconUnticked
                                     : ticked == candidates ? kIconTicked
                                                            : kIconPartlyTicked;
-    list.SetHeaderItemIcon(1, Shell::OwnIcon(headerIcon));
+    list.SetHeaderItemIcon(1, UiKit::OwnIcon(headerIcon));
     SetSortArrows(list, input.sort, input.sortReversed);
 }
 
@@ -155,7 +155,7 @@ void LayerList::SetLayerRow(DG::ListBox& list, const LayerTable& table, const Dx
         return;
     const LayerRow& r = table.rows[static_cast<std::size_t>(row)];
     const std::int16_t i = Item16(item);
-    list.SetTabItemIcon(i, kTickField, Shell::OwnIcon(table.RowHasUsableTick(row) ? kIconTicked : kIconUnticked));
+    list.SetTabItemIcon(i, kTickField, UiKit::OwnIcon(table.RowHasUsableTick(row) ? kIconTicked : kIconUnticked));
     if (table.RowEmptyForShownKinds(row))
         list.SetItemColor(i, theme.listDimText);
 
@@ -168,7 +168,7 @@ void LayerList::SetLayerRow(DG::ListBox& list, const LayerTable& table, const Dx
         const std::size_t kk = static_cast<std::size_t>(k);
         if (r.count[kk] != 0) {
             list.SetTabItemIcon(i, KindIconField(k),
-                                Shell::OwnIcon(r.use[kk] && table.show[kk] ? kIconTicked : kIconUnticked));
+                                UiKit::OwnIcon(r.use[kk] && table.show[kk] ? kIconTicked : kIconUnticked));
             list.SetTabItemText(i, KindTextField(k), IntegerText(r.kept[kk]));
             if (!table.KindAvailable(row, k))
                 list.SetTabItemColor(i, KindTextField(k), theme.listDimText);
@@ -178,7 +178,7 @@ void LayerList::SetLayerRow(DG::ListBox& list, const LayerTable& table, const Dx
         }
     }
     if (r.count[kDxfLine] > 0 || r.count[kDxfPolyline] > 0) {
-        list.SetTabItemIcon(i, kRidgeIconField, Shell::OwnIcon(r.ridge ? kIconRidgeOn : kIconRidgeOff));
+        list.SetTabItemIcon(i, kRidgeIconField, UiKit::OwnIcon(r.ridge ? kIconRidgeOn : kIconRidgeOff));
         list.SetTabItemText(i, kRidgeTextField, Core::UniStringFromUtf8(r.ridge ? "Ridge lines" : "Use as ridge"));
     } else {
         list.SetTabItemText(i, kRidgeTextField, Core::UniStringFromUtf8(kNoCount));

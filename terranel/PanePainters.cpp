@@ -12,17 +12,17 @@ namespace TRN {
 
 TE::Font PaneTitleFont()
 {
-    return Shell::UiFont(DG::Font::Small, DG::Font::Bold, 11);
+    return UiKit::UiFont(DG::Font::Small, DG::Font::Bold, 11);
 }
 
 TE::Font PaneTextFont()
 {
-    return Shell::UiFont(DG::Font::Small, DG::Font::Plain, 11);
+    return UiKit::UiFont(DG::Font::Small, DG::Font::Plain, 11);
 }
 
 TE::Font PaneMessageFont()
 {
-    return Shell::UiFont(DG::Font::Large, DG::Font::Plain, 12);
+    return UiKit::UiFont(DG::Font::Large, DG::Font::Plain, 12);
 }
 
 void StrokeRectangle(NewDisplay::NativeContext& context, double left, double top, double right, double bottom)
@@ -37,7 +37,7 @@ void StrokeRectangle(NewDisplay::NativeContext& context, double left, double top
 void DrawPaneFrame(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme,
                    const std::string& title)
 {
-    Shell::FillRectangle(context, 0, 0, width, height, theme.paneBackground);
+    UiKit::FillRectangle(context, 0, 0, width, height, theme.paneBackground);
     context.SetForeColor(theme.paneFrame);
     context.SetLineWidth(1);
     StrokeRectangle(context, 0.5, 0.5, width - 0.5, height - 0.5);
@@ -47,21 +47,21 @@ void DrawPaneFrame(NewDisplay::NativeContext& context, double width, double heig
 
 void DrawPaneTitle(NewDisplay::NativeContext& context, const PreviewTheme& theme, const std::string& title)
 {
-    Shell::DrawText(context, title, PaneTitleFont(), 10, 18, theme.paneTitle);
+    UiKit::DrawText(context, title, PaneTitleFont(), 10, 18, theme.paneTitle);
 }
 
 void DrawLabelBands(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme)
 {
-    Shell::FillRectangle(context, 1, 1, width - 1, kLabelBandTop, theme.paneBackground);
-    Shell::FillRectangle(context, 1, height - kLabelBandBottom, width - 1, height - 1, theme.paneBackground);
+    UiKit::FillRectangle(context, 1, 1, width - 1, kLabelBandTop, theme.paneBackground);
+    UiKit::FillRectangle(context, 1, height - kLabelBandBottom, width - 1, height - 1, theme.paneBackground);
 }
 
 void DrawPaneMessage(NewDisplay::NativeContext& context, double width, double height, const PreviewTheme& theme,
                      const std::string& text)
 {
     const TE::Font font = PaneMessageFont();
-    const std::string shown = Shell::EllipsizeText(text, font, width - 24);
-    Shell::DrawText(context, shown, font, (width - Shell::TextWidth(shown, font)) / 2, height / 2 + 4, theme.paneText);
+    const std::string shown = UiKit::EllipsizeText(text, font, width - 24);
+    UiKit::DrawText(context, shown, font, (width - UiKit::TextWidth(shown, font)) / 2, height / 2 + 4, theme.paneText);
 }
 
 void DrawLitLayerLabel(NewDisplay::NativeContext& context, const PreviewTheme& theme, const PreviewModel& model,
@@ -70,14 +70,14 @@ void DrawLitLayerLabel(NewDisplay::NativeContext& context, const PreviewTheme& t
     if (litLayer < 0 || static_cast<std::size_t>(litLayer) >= model.layerNames.size())
         return;
     const std::size_t layer = static_cast<std::size_t>(litLayer);
-    const double w = Shell::TextWidth(title, PaneTitleFont());
+    const double w = UiKit::TextWidth(title, PaneTitleFont());
     const double available = rightLimit - (w + 34);
     if (available < 30)
         return;
     const std::int32_t colourIndex = layer < model.layerColourIndex.size() ? model.layerColourIndex[layer] : 7;
-    Shell::FillRectangle(context, w + 22, 9, w + 30, 17, ContrastingColour(colourIndex, theme));
+    UiKit::FillRectangle(context, w + 22, 9, w + 30, 17, ContrastingColour(colourIndex, theme));
     const TE::Font font = PaneTextFont();
-    Shell::DrawText(context, Shell::EllipsizeText(model.layerNames[layer], font, available), font, w + 34, 18,
+    UiKit::DrawText(context, UiKit::EllipsizeText(model.layerNames[layer], font, available), font, w + 34, 18,
                     theme.paneTitle);
 }
 
@@ -89,13 +89,13 @@ void DrawNorthArrow(NewDisplay::NativeContext& context, const PreviewTheme& them
         return;
     const double ux = dx / d;
     const double uy = -dy / d;
-    Shell::FillPolygon(context,
+    UiKit::FillPolygon(context,
                        {{x + 9 * ux, y + 9 * uy},
                         {x - 6 * ux - 5 * uy, y - 6 * uy + 5 * ux},
                         {x - 3 * ux, y - 3 * uy},
                         {x - 6 * ux + 5 * uy, y - 6 * uy - 5 * ux}},
                        theme.paneTitle);
-    Shell::DrawText(context, "N", Shell::UiFont(DG::Font::Small, DG::Font::Bold, 10), x - 20, y + 4, theme.paneTitle);
+    UiKit::DrawText(context, "N", UiKit::UiFont(DG::Font::Small, DG::Font::Bold, 10), x - 20, y + 4, theme.paneTitle);
 }
 
 namespace {
@@ -110,7 +110,7 @@ void MarkerArms(NewDisplay::NativeContext& context, const PaneMarker& m, double 
 
 void MarkerSquare(NewDisplay::NativeContext& context, const PaneMarker& m, double half, const Rgba& colour)
 {
-    Shell::FillRectangle(context, m.x - half, m.y - half, m.x + half, m.y + half, colour);
+    UiKit::FillRectangle(context, m.x - half, m.y - half, m.x + half, m.y + half, colour);
 }
 
 } // namespace
@@ -145,9 +145,9 @@ void DrawPointMarkers(NewDisplay::NativeContext& context, const std::vector<Pane
 void DrawPointDots(NewDisplay::NativeContext& context, const std::vector<PaneMarker>& dots, const Rgba& halo)
 {
     for (const PaneMarker& dot : dots)
-        Shell::FillCircle(context, dot.x, dot.y, 4, halo);
+        UiKit::FillCircle(context, dot.x, dot.y, 4, halo);
     for (const PaneMarker& dot : dots)
-        Shell::FillCircle(context, dot.x, dot.y, 2.75, dot.colour);
+        UiKit::FillCircle(context, dot.x, dot.y, 2.75, dot.colour);
 }
 
 void DrawOriginMarker(NewDisplay::NativeContext& context, const PreviewTheme& theme, double x, double y)
@@ -158,7 +158,7 @@ void DrawOriginMarker(NewDisplay::NativeContext& context, const PreviewTheme& th
     context.LineTo(x + 6, y);
     context.MoveTo(x, y - 6);
     context.LineTo(x, y + 6);
-    Shell::DrawCirclePolygon(context, x, y, 3, 12);
+    UiKit::DrawCirclePolygon(context, x, y, 3, 12);
 }
 
 namespace {

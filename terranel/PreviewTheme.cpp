@@ -4,7 +4,7 @@
 
 namespace TRN {
 
-PreviewTheme::PreviewTheme() : PreviewTheme(Shell::ThemePalette().isDark) {}
+PreviewTheme::PreviewTheme() : PreviewTheme(UiKit::ThemePalette().isDark) {}
 
 PreviewTheme::PreviewTheme(bool isDark) : dark(isDark)
 {

@@ -148,28 +148,28 @@ void TerranelDialog::PanelOpened(const DG::PanelOpenEvent& ev)
     if (ev.GetSource() != this)
         return;
     DialogParts& p = *p_;
-    p.open.SetIcon(Shell::OwnIcon(31140));
+    p.open.SetIcon(UiKit::OwnIcon(31140));
     p.open.SetAlignment(kIconBesideText);
     p.open.SetText(GS::UniString::FromUtf8("Open\xE2\x80\xA6"));
     const std::pair<DG::PushCheck*, std::int16_t> shows[] = {
         {&p.showPoints, 31143}, {&p.showLines, 31144}, {&p.showPolylines, 31145}, {&p.showSymbols, 31146}};
     for (const auto& [check, icon] : shows) {
-        check->SetIcon(Shell::OwnIcon(icon));
+        check->SetIcon(UiKit::OwnIcon(icon));
         check->SetAlignment(kIconBesideText);
     }
-    p.automatic.SetIcon(Shell::OwnIcon(31160));
-    p.offset.SetIcon(Shell::OwnIcon(31161));
-    p.surveyPoint.SetIcon(Shell::OwnIcon(31162));
-    p.pickOrigin.SetIcon(Shell::OwnIcon(31163));
+    p.automatic.SetIcon(UiKit::OwnIcon(31160));
+    p.offset.SetIcon(UiKit::OwnIcon(31161));
+    p.surveyPoint.SetIcon(UiKit::OwnIcon(31162));
+    p.pickOrigin.SetIcon(UiKit::OwnIcon(31163));
     p.pickOrigin.SetAlignment(kIconBesideText);
     p.guide.SetText(GS::UniString());
-    p.guide.SetIcon(Shell::OwnIcon(31101));
+    p.guide.SetIcon(UiKit::OwnIcon(31101));
     const std::pair<DG::IconButton*, std::int16_t> views[] = {
         {&p.topZoomOut, 31173}, {&p.topZoomIn, 31174}, {&p.topFit, 31175},   {&p.turnLeft, 31176},
         {&p.turnRight, 31177},  {&p.zoomOut3D, 31173}, {&p.zoomIn3D, 31174}, {&p.fit3D, 31175}};
     for (const auto& [button, icon] : views) {
         button->SetText(GS::UniString());
-        button->SetIcon(Shell::OwnIcon(icon));
+        button->SetIcon(UiKit::OwnIcon(icon));
     }
     p.display.DeleteAllItems();
     for (const char* mode : {"Wireframe", "Shaded", "Height map"})
@@ -470,10 +470,10 @@ void TerranelDialog::RefreshRecentPopup()
     const auto& recent = p.settings.recent;
     p.recent.DeleteAllItems();
     p.recent.AppendItem(GS::UniString::FromUtf8(recent.empty() ? "No Recent Files" : "Recent Files"));
-    p.recent.SetItemIcon(1, Shell::OwnIcon(31142));
+    p.recent.SetItemIcon(1, UiKit::OwnIcon(31142));
     for (const RecentFile& file : recent) {
         p.recent.AppendItem(GS::UniString::FromUtf8(FileNameOfPath(file.path)));
-        p.recent.SetItemIcon(p.recent.GetItemCount(), Shell::OwnIcon(Resources::kRecentFileIcon));
+        p.recent.SetItemIcon(p.recent.GetItemCount(), UiKit::OwnIcon(Resources::kRecentFileIcon));
     }
     p.recent.SelectItem(1);
     p.recent.SetStatus(!recent.empty());
@@ -524,7 +524,7 @@ void TerranelDialog::ButtonClicked(const DG::ButtonClickEvent& ev)
         RefreshLayerList();
         RecomputeIfReady();
     } else if (source == &p.guide) {
-        Core::OpenWithShell(GS::UniString::FromUtf8(std::string(Shell::kMakerWebsite) + "/courses/terranel/"));
+        Core::OpenWithShell(GS::UniString::FromUtf8(std::string(UiKit::kMakerWebsite) + "/courses/terranel/"));
     } else if (source == &p.turnLeft || source == &p.turnRight) {
         p.view.azimuthStep = (p.view.azimuthStep + (source == &p.turnLeft ? 1 : 11)) % 12;
         p.view.view3dCentred = false;

@@ -11,16 +11,16 @@ namespace {
 
 // Start, Stop, the pause for the standalone add-on and the extra text keep
 // the defaults.
-class ModuleImpl final : public Shell::Module {
+class ModuleImpl final : public UiKit::Module {
 public:
     std::int16_t Id() const override { return Core::Terranel; }
     std::int16_t IconId() const override { return Resources::kTerranelIcon; }
-    bool StandaloneIndex(std::int32_t& index) const override
+    bool StandaloneIndex(UiKit::LegacyKind& kind) const override
     {
-        index = 1;
+        kind = UiKit::LegacyKind::Terranel;
         return true;
     }
-    Shell::Page* CreatePage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) override
+    UiKit::Page* CreatePage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) override
     {
         return new TRNPage(host, tabControl, tabItem);
     }
@@ -29,7 +29,7 @@ public:
     void Open() override
     {
         if (IsPausedForStandalone())
-            Shell::Module::Open();
+            UiKit::Module::Open();
         else
             OpenDialog({});
     }
@@ -37,7 +37,7 @@ public:
 
 } // namespace
 
-Shell::Module& TerranelModuleInstance()
+UiKit::Module& TerranelModuleInstance()
 {
     static ModuleImpl instance;
     return instance;

@@ -5,6 +5,6 @@
 namespace TRN {
 
 // The one module object, made on first use.
-Shell::Module& TerranelModuleInstance();
+UiKit::Module& TerranelModuleInstance();
 
 } // namespace TRN

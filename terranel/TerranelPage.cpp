@@ -34,8 +34,8 @@ TRNPage* CurrentPage()
     return gCurrentPage;
 }
 
-TRNPage::TRNPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
-    : Shell::Page(host, tabControl, tabItem, Resources::kTerranelPage), about_(*this, 1), generate_(*this, 2),
+TRNPage::TRNPage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem)
+    : UiKit::Page(host, tabControl, tabItem, Resources::kTerranelPage), about_(*this, 1), generate_(*this, 2),
       recentTitle_(*this, 3), recent_(*this, 4), recentEmpty_(*this, 5), resultTitle_(*this, 6), result_(*this, 7)
 {
     generate_.SetText(Uni("Generate Mesh from DXF\xE2\x80\xA6"));
@@ -111,10 +111,10 @@ void TRNPage::RefreshRecentList()
     double dateWidth = 0;
     const TE::Font listFont = DG::GetFont(DG::Font::Small, DG::Font::Plain);
     for (const RecentRow& row : rows_)
-        dateWidth = std::max(dateWidth, Shell::TextWidth(row.dateText, listFont));
+        dateWidth = std::max(dateWidth, UiKit::TextWidth(row.dateText, listFont));
     SetRecentColumns(dateWidth);
 
-    const Shell::ThemeColors theme = Shell::ThemePalette();
+    const UiKit::ThemeColors theme = UiKit::ThemePalette();
     const DG::Icon icon(ACAPI_GetOwnResModule(), Resources::kRecentFileIcon);
     recent_.DisableDraw();
     recent_.DeleteAllItems();
@@ -125,7 +125,7 @@ void TRNPage::RefreshRecentList()
         recent_.SetTabItemText(n, 2, Uni(row.name));
         recent_.SetTabItemText(n, 3, Uni(row.dateText));
         if (row.missing)
-            recent_.SetItemColor(n, theme[Shell::secondaryText]);
+            recent_.SetItemColor(n, theme[UiKit::secondaryText]);
     }
     recent_.EnableDraw();
     recent_.Redraw();
@@ -168,7 +168,7 @@ void TRNPage::OpenRecentRow(std::int16_t n)
     resultTitle_.Redraw();
     result_.Redraw();
 
-    Shell::ModalScope scope;
+    UiKit::ModalScope scope;
     DG::InformationAlert(Uni("\xE2\x80\x9C" + row.name + "\xE2\x80\x9D is no longer there"),
                          Uni("It was in " + Core::FolderOfPath(row.path) +
                              ". It is taken off Recent Files. If it moved, open it from its new folder with "
@@ -183,8 +183,8 @@ void TRNPage::UserItemUpdate(const DG::UserItemUpdateEvent& ev)
     if (item == &recentTitle_) {
         DrawRecentTitle(context);
     } else if (item == &recentEmpty_) {
-        Shell::DrawDashedCard(context, recentEmpty_.GetClientWidth(), recentEmpty_.GetClientHeight(),
-                              Shell::ThemePalette(), "No recent files", "The DXF files you open appear here.");
+        UiKit::DrawDashedCard(context, recentEmpty_.GetClientWidth(), recentEmpty_.GetClientHeight(),
+                              UiKit::ThemePalette(), "No recent files", "The DXF files you open appear here.");
     } else if (item == &resultTitle_) {
         DrawResultTitle(context);
     } else if (item == &result_) {
@@ -196,33 +196,33 @@ void TRNPage::DrawRecentTitle(NewDisplay::NativeContext& context) const
 {
     // The rows the list shows, which the settings may have outrun.
     const std::size_t count = rows_.size();
-    Shell::DrawSectionHeader(context, recentTitle_.GetClientWidth(), recentTitle_.GetClientHeight(),
-                             Shell::ThemePalette(), "Recent Files", count == 0 ? "" : std::to_string(count));
+    UiKit::DrawSectionHeader(context, recentTitle_.GetClientWidth(), recentTitle_.GetClientHeight(),
+                             UiKit::ThemePalette(), "Recent Files", count == 0 ? "" : std::to_string(count));
 }
 
 void TRNPage::DrawResultTitle(NewDisplay::NativeContext& context) const
 {
     const LastResult& last = Settings().lastResult;
-    Shell::DrawSectionHeader(context, resultTitle_.GetClientWidth(), resultTitle_.GetClientHeight(),
-                             Shell::ThemePalette(), "Last Result",
+    UiKit::DrawSectionHeader(context, resultTitle_.GetClientWidth(), resultTitle_.GetClientHeight(),
+                             UiKit::ThemePalette(), "Last Result",
                              last.made >= 1 ? FormatRelativeDate(last.made, true) : "");
 }
 
 void TRNPage::DrawResult(NewDisplay::NativeContext& context) const
 {
-    const Shell::ThemeColors theme = Shell::ThemePalette();
+    const UiKit::ThemeColors theme = UiKit::ThemePalette();
     const LastResult& last = Settings().lastResult;
     const double w = result_.GetClientWidth();
     if (last.made <= 0) {
-        Shell::DrawTextLine(context, "No mesh made yet.", 0, 15, false, true, theme[Shell::secondaryText], w);
+        UiKit::DrawTextLine(context, "No mesh made yet.", 0, 15, false, true, theme[UiKit::secondaryText], w);
         return;
     }
-    Shell::FillDot(context, 4, 8, 4, theme[Shell::green]);
+    UiKit::FillDot(context, 4, 8, 4, theme[UiKit::green]);
     const std::string summary = IntegerTextUtf8(last.points) + (last.points == 1 ? " point" : " points") +
                                 " \xC2\xB7 " + (last.surveyPointSet ? "Survey Point set" : "Survey Point kept");
-    Shell::DrawTextLine(context, summary, 16, 12, true, false, theme[Shell::text], w - 16);
-    Shell::DrawTextLine(context, "Layer: " + last.layer, 16, 29, false, true, theme[Shell::secondaryText], w - 16);
-    Shell::DrawTextLine(context, last.file, 16, 45, false, true, theme[Shell::secondaryText], w - 16);
+    UiKit::DrawTextLine(context, summary, 16, 12, true, false, theme[UiKit::text], w - 16);
+    UiKit::DrawTextLine(context, "Layer: " + last.layer, 16, 29, false, true, theme[UiKit::secondaryText], w - 16);
+    UiKit::DrawTextLine(context, last.file, 16, 45, false, true, theme[UiKit::secondaryText], w - 16);
 }
 
 } // namespace TRN

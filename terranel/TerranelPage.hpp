@@ -20,12 +20,12 @@ struct RecentRow {
     bool missing = false; // not a regular file at the rebuild
 };
 
-class TRNPage final : public Shell::Page,
+class TRNPage final : public UiKit::Page,
                       public DG::ButtonItemObserver,
                       public DG::ListBoxObserver,
                       public DG::UserItemObserver {
 public:
-    TRNPage(Shell::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem);
+    TRNPage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem);
     ~TRNPage() override;
 
     void OnAppearanceChanged() override;

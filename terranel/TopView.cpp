@@ -101,7 +101,7 @@ void DrawRemovedPoints(const TopPane& pane)
     for (std::size_t i = 0; i < removed.size(); i += stride) {
         const PanePoint p = pane.At(removed[i]);
         if (InsidePane(p, pane.width, pane.height))
-            Shell::DrawCirclePolygon(pane.context, p.x, p.y, 2.4, 10);
+            UiKit::DrawCirclePolygon(pane.context, p.x, p.y, 2.4, 10);
     }
 }
 
@@ -123,7 +123,7 @@ void DrawOtherPoints(const TopPane& pane)
         if (markers)
             collected.push_back({p.x, p.y, colour});
         else
-            Shell::FillRectangle(pane.context, p.x - 1, p.y - 1, p.x + 1, p.y + 1, colour);
+            UiKit::FillRectangle(pane.context, p.x - 1, p.y - 1, p.x + 1, p.y + 1, colour);
     }
     DrawPointMarkers(pane.context, collected, pane.theme.paneBackground, false);
 }
@@ -154,7 +154,7 @@ void DrawPickHover(const TopPane& pane)
     const PanePoint p = pane.At(pane.model.points[static_cast<std::size_t>(hover)]);
     pane.context.SetForeColor(pane.theme.paneTitle);
     pane.context.SetLineWidth(1.75);
-    Shell::DrawCirclePolygon(pane.context, p.x, p.y, 6, 16);
+    UiKit::DrawCirclePolygon(pane.context, p.x, p.y, 6, 16);
 }
 
 // The extent text at the top right; answers where the lit layer's label must end.
@@ -168,8 +168,8 @@ double DrawExtentText(const TopPane& pane, const std::optional<PlaneBox>& box)
     if (pane.view.topZoom > 1)
         text = "\xC3\x97" + FormatFixed(pane.view.topZoom, 0) + "  " + text;
     const TE::Font font = PaneTextFont();
-    const double w = Shell::TextWidth(text, font);
-    Shell::DrawText(pane.context, text, font, right - w, 18, pane.theme.paneText);
+    const double w = UiKit::TextWidth(text, font);
+    UiKit::DrawText(pane.context, text, font, right - w, 18, pane.theme.paneText);
     return right - w - 12;
 }
 
@@ -185,34 +185,34 @@ void DrawLegend(const TopPane& pane, bool originShown)
     const double limit = pane.width - 10;
 
     const std::string points = IntegerTextUtf8(model.pointCount) + (model.pointCount == 1 ? " point" : " points");
-    const double pointsWidth = Shell::TextWidth(points, font);
+    const double pointsWidth = UiKit::TextWidth(points, font);
     double t = 10;
     if (24 + pointsWidth <= limit) {
-        Shell::FillRectangle(context, 13, h - 16.5, 16, h - 13.5, theme.pointColour);
-        Shell::DrawText(context, points, font, 24, baseline, theme.paneText);
+        UiKit::FillRectangle(context, 13, h - 16.5, 16, h - 13.5, theme.pointColour);
+        UiKit::DrawText(context, points, font, 24, baseline, theme.paneText);
         t = 38 + pointsWidth;
     }
     // Draws the item when it fits and moves the cursor past it.
     const auto item = [&](const std::string& text, const auto& symbol) {
-        const double w = Shell::TextWidth(text, font);
+        const double w = UiKit::TextWidth(text, font);
         if (t + 14 + w > limit)
             return;
         symbol(t);
-        Shell::DrawText(context, text, font, t + 14, baseline, theme.paneText);
+        UiKit::DrawText(context, text, font, t + 14, baseline, theme.paneText);
         t += w + 28;
     };
     if (!model.removedPoints.empty())
         item(IntegerTextUtf8(static_cast<std::int64_t>(model.removedPoints.size())) + " removed", [&](double x) {
             context.SetForeColor(theme.removedColour);
             context.SetLineWidth(1);
-            Shell::DrawCirclePolygon(context, x + 4.5, symbolY, 2.6, 10);
+            UiKit::DrawCirclePolygon(context, x + 4.5, symbolY, 2.6, 10);
         });
     if (model.hullRing.size() >= 3) {
         const std::string text = pane.TrimmedOutlineCounts()
                                      ? "boundary, " + FormatFixed(100 * model.trimmedFraction, 0) + "% trimmed"
                                      : "boundary";
         item(text,
-             [&](double x) { Shell::StrokeLine(context, x, symbolY, x + 10, symbolY, theme.boundaryColour, 1.5); });
+             [&](double x) { UiKit::StrokeLine(context, x, symbolY, x + 10, symbolY, theme.boundaryColour, 1.5); });
     }
     if (originShown)
         item("origin", [&](double x) { DrawOriginMarker(context, theme, x + 4.5, symbolY); });
@@ -224,7 +224,7 @@ void DrawPickHint(const TopPane& pane)
                                                           "0.00)."
                                                         : pane.view.pickHint;
     const TE::Font font = PaneTextFont();
-    Shell::DrawText(pane.context, Shell::EllipsizeText(hint, font, pane.width - 20), font, 10, pane.height - 11,
+    UiKit::DrawText(pane.context, UiKit::EllipsizeText(hint, font, pane.width - 20), font, 10, pane.height - 11,
                     pane.theme.paneTitle);
 }
 

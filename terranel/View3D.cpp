@@ -103,7 +103,7 @@ void DrawSurface(Pane3D& pane, const std::vector<PanePoint>& at)
     std::sort(order.begin(), order.end()); // equal keys keep the triangle order
     const bool strokeEdges = count <= kEdgeStrokeLimit;
     context.SetLineWidth(0.75);
-    std::vector<Shell::Point> corners(3);
+    std::vector<UiKit::Point> corners(3);
     for (const auto& [key, t] : order) {
         const MeshPoint& a = v[static_cast<std::size_t>(tri[3 * t])];
         const MeshPoint& b = v[static_cast<std::size_t>(tri[3 * t + 1])];
@@ -114,7 +114,7 @@ void DrawSurface(Pane3D& pane, const std::vector<PanePoint>& at)
             const PanePoint& p = at[static_cast<std::size_t>(tri[3 * t + k])];
             corners[k] = {p.x, p.y};
         }
-        Shell::FillPolygon(context, corners, colour);
+        UiKit::FillPolygon(context, corners, colour);
         if (strokeEdges) {
             context.SetForeColor(colour);
             context.MoveTo(corners[0].first, corners[0].second);
@@ -193,7 +193,7 @@ void DrawPoints(const Pane3D& pane)
         if (markers)
             collected.push_back({at.x, at.y, colour});
         else
-            Shell::FillRectangle(pane.context, at.x - half, at.y - half, at.x + half, at.y + half, colour);
+            UiKit::FillRectangle(pane.context, at.x - half, at.y - half, at.x + half, at.y + half, colour);
     }
     if (markers)
         DrawPointMarkers(pane.context, collected, pane.theme.paneBackground, false);
@@ -210,12 +210,12 @@ void DrawLitPoints(const Pane3D& pane)
 // A hint after the title, shortened to end before `rightLimit`.
 void DrawTitleHint(const Pane3D& pane, const std::string& text, double rightLimit)
 {
-    const double left = Shell::TextWidth(kTitle, PaneTitleFont()) + 22;
+    const double left = UiKit::TextWidth(kTitle, PaneTitleFont()) + 22;
     const double available = rightLimit - left;
     if (available < 30)
         return;
     const TE::Font font = PaneTextFont();
-    Shell::DrawText(pane.context, Shell::EllipsizeText(text, font, available), font, left, 18, pane.theme.paneText);
+    UiKit::DrawText(pane.context, UiKit::EllipsizeText(text, font, available), font, left, 18, pane.theme.paneText);
 }
 
 // The zoom, the lit layer's label or the hint along the top.
@@ -225,8 +225,8 @@ void DrawTopLine(const Pane3D& pane)
     if (pane.view.view3dZoom > 1) {
         const std::string zoom = "\xC3\x97" + FormatFixed(pane.view.view3dZoom, 0);
         const TE::Font font = PaneTextFont();
-        const double w = Shell::TextWidth(zoom, font);
-        Shell::DrawText(pane.context, zoom, font, rightLimit - w, 18, pane.theme.paneText);
+        const double w = UiKit::TextWidth(zoom, font);
+        UiKit::DrawText(pane.context, zoom, font, rightLimit - w, 18, pane.theme.paneText);
         rightLimit -= w + 12;
     }
     DrawLitLayerLabel(pane.context, pane.theme, pane.model, pane.view.litLayer, kTitle, rightLimit);
@@ -243,12 +243,12 @@ void DrawBottomLine(const Pane3D& pane)
     const double baseline = pane.height - 11;
     const std::string extent =
         "Z " + FormatFixed(pane.model.zLow, 1) + "\xE2\x80\x93" + FormatFixed(pane.model.zHigh, 1) + " m";
-    Shell::DrawText(context, extent, font, 10, baseline, pane.theme.paneText);
+    UiKit::DrawText(context, extent, font, 10, baseline, pane.theme.paneText);
 
     const std::string label = ZScaleLabel(pane.fit.camera.zExaggeration, pane.view.zScale);
-    const double labelWidth = Shell::TextWidth(label, font);
+    const double labelWidth = UiKit::TextWidth(label, font);
     const double right = pane.width - 10;
-    Shell::DrawText(context, label, font, right - labelWidth, baseline, pane.theme.paneTitle);
+    UiKit::DrawText(context, label, font, right - labelWidth, baseline, pane.theme.paneTitle);
     context.SetForeColor(pane.theme.paneText);
     context.SetLineWidth(1);
     context.MoveTo(right - labelWidth, pane.height - 8.5);
@@ -258,18 +258,18 @@ void DrawBottomLine(const Pane3D& pane)
         return;
     const std::string low = FormatFixed(pane.range.low + pane.model.zOffset, 1);
     const std::string high = FormatFixed(pane.range.high + pane.model.zOffset, 1) + " m";
-    const double lowWidth = Shell::TextWidth(low, font);
-    const double total = lowWidth + 6 + 84 + 6 + Shell::TextWidth(high, font);
+    const double lowWidth = UiKit::TextWidth(low, font);
+    const double total = lowWidth + 6 + 84 + 6 + UiKit::TextWidth(high, font);
     const double x0 = (pane.width - total) / 2;
-    if (!(x0 > Shell::TextWidth(extent, font) + 18 && x0 + total < right - labelWidth - 8))
+    if (!(x0 > UiKit::TextWidth(extent, font) + 18 && x0 + total < right - labelWidth - 8))
         return;
-    Shell::DrawText(context, low, font, x0, baseline, pane.theme.paneText);
+    UiKit::DrawText(context, low, font, x0, baseline, pane.theme.paneText);
     const double x1 = x0 + lowWidth + 6;
     for (std::size_t k = 0; k < kHeightBandCount; ++k) {
         const double left = x1 + 12.0 * static_cast<double>(k);
-        Shell::FillRectangle(context, left, pane.height - 20, left + 11, pane.height - 11, pane.Bands()[k]);
+        UiKit::FillRectangle(context, left, pane.height - 20, left + 11, pane.height - 11, pane.Bands()[k]);
     }
-    Shell::DrawText(context, high, font, x1 + 90, baseline, pane.theme.paneText);
+    UiKit::DrawText(context, high, font, x1 + 90, baseline, pane.theme.paneText);
 }
 
 } // namespace

@@ -36,13 +36,13 @@ const char* const kAddOnManagersList = "Add-On Manager\xE2\x80\x99s list";
 
 struct KnownName {
     const char* name;
-    std::int32_t kind;
+    LegacyKind kind;
 };
 constexpr KnownName kLegacyFileNames[] = {
-    {"talvero-terranel.apx", 1},
-    {"talvero-overmont.apx", 2},
-    {"overmont.apx", 2},
-    {"talvero-brevane.apx", 3},
+    {"talvero-terranel.apx", LegacyKind::Terranel},
+    {"talvero-overmont.apx", LegacyKind::Overmont},
+    {"overmont.apx", LegacyKind::Overmont},
+    {"talvero-brevane.apx", LegacyKind::Brevane},
 };
 const char* const kLegacyKeywords[] = {"talvero", "dxf", "mesh", "overmont", "projectinfo", "project info"};
 
@@ -63,7 +63,7 @@ struct ScanState {
 ScanState gState;
 const LegacyTool kNoTool{};
 
-LegacyTool Tool(std::int32_t kind, const char* displayName, const char* shortCode, const char* identifier,
+LegacyTool Tool(LegacyKind kind, const char* displayName, const char* shortCode, const char* identifier,
                 std::uint32_t localId)
 {
     LegacyTool tool;
@@ -80,15 +80,21 @@ void BuildTable()
     if (gState.built)
         return;
     gState.built = true;
-    gState.tools[0] = Tool(1, "Terranel", "TRN", "com.talvero.Terranel", 2871370117u);
-    gState.tools[1] = Tool(2, "Overmont", "OVT", "com.graphisoft.overmont", 1652430866u);
-    gState.tools[2] = Tool(3, "Brevane", "BRV", "com.talvero.TALVEROBrevane", 3310675021u);
+    gState.tools[0] = Tool(LegacyKind::Terranel, "Terranel", "TRN", "com.talvero.Terranel", 2871370117u);
+    gState.tools[1] = Tool(LegacyKind::Overmont, "Overmont", "OVT", "com.graphisoft.overmont", 1652430866u);
+    gState.tools[2] = Tool(LegacyKind::Brevane, "Brevane", "BRV", "com.talvero.TALVEROBrevane", 3310675021u);
 }
 
-LegacyTool& Record(std::int32_t kind)
+// The table's place of a valid kind.
+std::size_t Row(LegacyKind kind)
+{
+    return static_cast<std::size_t>(kind) - 1;
+}
+
+LegacyTool& Record(LegacyKind kind)
 {
     BuildTable();
-    return gState.tools[static_cast<std::size_t>(kind - 1)];
+    return gState.tools[Row(kind)];
 }
 
 bool IsAsciiAlnum(char c)
@@ -96,9 +102,9 @@ bool IsAsciiAlnum(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool ValidKind(std::int32_t kind)
+bool ValidKind(LegacyKind kind)
 {
-    return kind >= 1 && kind <= 3;
+    return kind == LegacyKind::Terranel || kind == LegacyKind::Overmont || kind == LegacyKind::Brevane;
 }
 
 std::string Utf8(const std::u16string& units)
@@ -139,14 +145,14 @@ std::string FileNameOf(const std::string& path)
     return fs::path(path).filename().string();
 }
 
-std::int32_t FindAddOnIdInFile(const std::string& path)
+LegacyKind FindAddOnIdInFile(const std::string& path)
 {
     const Platform::FileStatus status = Platform::GetFileStatus(path);
     if (!status.IsRegular() || status.size > kMaxSearchedFile)
-        return -1;
+        return LegacyKind::None;
     std::string bytes;
     if (Platform::ReadFileBytes(path, bytes))
-        return -1;
+        return LegacyKind::None;
     const std::uint32_t developer = gState.developerId;
     for (const LegacyTool& tool : gState.tools) {
         std::string little(8, '\0');
@@ -160,7 +166,7 @@ std::int32_t FindAddOnIdInFile(const std::string& path)
         if (bytes.find(little) != std::string::npos || bytes.find(big) != std::string::npos)
             return tool.kind;
     }
-    return -1;
+    return LegacyKind::None;
 }
 
 void RecordLegacyFile(const std::string& path, const char* where, std::vector<std::string>& names)
@@ -170,7 +176,7 @@ void RecordLegacyFile(const std::string& path, const char* where, std::vector<st
         return;
     names.push_back(name);
     std::string how = "file name";
-    const std::int32_t kind = IdentifyLegacyFile(path, how);
+    const LegacyKind kind = IdentifyLegacyFile(path, how);
     if (!ValidKind(kind))
         return;
     LegacyTool& tool = Record(kind);
@@ -435,14 +441,14 @@ std::string FileUrlToPath(std::string_view text)
     return out;
 }
 
-std::int32_t IdentifyLegacyFile(const std::string& path, std::string& how)
+LegacyKind IdentifyLegacyFile(const std::string& path, std::string& how)
 {
     BuildTable();
     if (gState.developerId == 0)
         ReadDeveloperId();
     const std::string name = Core::AsciiLower(FileNameOf(path));
     if (name == kOwnFileName)
-        return -1;
+        return LegacyKind::None;
     how = "file name";
     for (const KnownName& known : kLegacyFileNames)
         if (name == known.name)
@@ -452,7 +458,7 @@ std::int32_t IdentifyLegacyFile(const std::string& path, std::string& how)
             how = "add-on ID";
             return FindAddOnIdInFile(path);
         }
-    return -1;
+    return LegacyKind::None;
 }
 
 std::string ProbeResultText(std::int32_t result)
@@ -527,10 +533,10 @@ void LegacyRecheck()
         if (!IsRegularFile(path))
             continue;
         std::string how;
-        const std::int32_t kind = IdentifyLegacyFile(path, how);
+        const LegacyKind kind = IdentifyLegacyFile(path, how);
         if (!ValidKind(kind) || Record(kind).found)
             continue;
-        added[static_cast<std::size_t>(kind - 1)] = true;
+        added[Row(kind)] = true;
         const LegacyTool& tool = Record(kind);
         if (!tool.addedSinceStart)
             Core::LogEvent(std::string("Legacy ") + tool.shortCode +
@@ -557,7 +563,7 @@ void LegacyRecheck()
     }
 }
 
-const LegacyTool& LegacyToolAt(std::int32_t kind)
+const LegacyTool& LegacyToolAt(LegacyKind kind)
 {
     if (!ValidKind(kind))
         return kNoTool;
@@ -571,7 +577,7 @@ void RevealInExplorer(const std::string& path)
     Platform::ShellOpenProgram(u"explorer.exe", u"/select,\"" + Utf16(path) + u"\"");
 }
 
-void SetLegacyToolForTesting(std::int32_t kind, const LegacyFacts& facts)
+void SetLegacyToolForTesting(LegacyKind kind, const LegacyFacts& facts)
 {
     if (!ValidKind(kind))
         return;

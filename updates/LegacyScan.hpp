@@ -6,6 +6,8 @@
 // TALVERO One's own folder and in the host's Add-On Manager list in the
 // registry, and asks the host whether each former add-on is loaded. Main
 // thread only; every line goes to the event log.
+#include "shell/kit/LegacyKind.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,10 +16,12 @@
 
 namespace Updates {
 
-// One former add-on. The legacy kind is 1 Terranel, 2 Overmont, 3 Brevane:
-// what a tool module's StandaloneIndex gives, and the only kinds the table has.
+using UiKit::LegacyKind;
+
+// One former add-on. Its kind is what a tool module's StandaloneIndex gives;
+// the table has Terranel, Overmont and Brevane.
 struct LegacyTool {
-    std::int32_t kind = 0;
+    LegacyKind kind = LegacyKind::None;
     const char* displayName = "";
     const char* shortCode = "";
     const char* identifier = "";
@@ -47,15 +51,15 @@ void LegacyScan();
 // When the palette is built and on Home's Refresh: the Add-On Manager list and
 // the communication test again; the start-up facts stay.
 void LegacyRecheck();
-// The record of legacy kind `kind` (1 to 3). Any other kind gives a record of
-// kind 0 that is never found, so nothing pauses on it.
-const LegacyTool& LegacyToolAt(std::int32_t kind);
+// The record of legacy kind `kind`. Any other kind gives a record of kind None
+// that is never found, so nothing pauses on it.
+const LegacyTool& LegacyToolAt(LegacyKind kind);
 // Explorer with the file selected; an empty path does nothing.
 void RevealInExplorer(const std::string& path);
 
-// The kind (1 to 3) the file at `path` belongs to, or -1; `how` becomes "file
-// name" or "add-on ID".
-std::int32_t IdentifyLegacyFile(const std::string& path, std::string& how);
+// The kind the file at `path` belongs to, or None; `how` becomes "file name"
+// or "add-on ID".
+LegacyKind IdentifyLegacyFile(const std::string& path, std::string& how);
 // What the log shows of a communication test's result.
 std::string ProbeResultText(std::int32_t result);
 // Paths compared as keys: ASCII lower case, "/" for "\", and (in a text
@@ -66,7 +70,7 @@ std::string PathKey(std::string_view path);
 // separator). A text without ":///" is taken as a path.
 std::string FileUrlToPath(std::string_view text);
 
-// Tests: the facts of record `kind` (1 to 3), as if the scan had found them;
+// Tests: the facts of record `kind`, as if the scan had found them;
 // the "now" facts follow the start-up ones unless given.
 struct LegacyFacts {
     bool found = false;
@@ -77,7 +81,7 @@ struct LegacyFacts {
     std::optional<bool> loadedNow;
     bool addedSinceStart = false;
 };
-void SetLegacyToolForTesting(std::int32_t kind, const LegacyFacts& facts);
+void SetLegacyToolForTesting(LegacyKind kind, const LegacyFacts& facts);
 // Tests: every record back to its state before the first scan.
 void ResetLegacyToolsForTesting();
 

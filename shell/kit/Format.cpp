@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace Shell {
+namespace UiKit {
 
 std::string Printf(const char* format, ...)
 {
@@ -23,4 +23,4 @@ std::string Printf(const char* format, ...)
     return text;
 }
 
-} // namespace Shell
+} // namespace UiKit

@@ -2,8 +2,8 @@
 // printf-style formatting into a std::string, for the palette's log lines.
 #include <string>
 
-namespace Shell {
+namespace UiKit {
 
 std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-} // namespace Shell
+} // namespace UiKit

@@ -1,7 +1,7 @@
 #include "shell/kit/ModalScope.hpp"
 
-namespace Shell {
+namespace UiKit {
 
 int ModalDepth = 0;
 
-} // namespace Shell
+} // namespace UiKit

@@ -3,7 +3,7 @@
 // loop or prompt for its whole run, so that the palette never swaps a page away
 // underneath one. Main thread only.
 
-namespace Shell {
+namespace UiKit {
 
 // The number of scopes alive now.
 extern int ModalDepth;
@@ -21,4 +21,4 @@ inline bool InModal()
     return ModalDepth > 0;
 }
 
-} // namespace Shell
+} // namespace UiKit

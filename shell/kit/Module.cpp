@@ -1,6 +1,6 @@
 #include "shell/kit/Module.hpp"
 
-namespace Shell {
+namespace UiKit {
 
 namespace {
 ModuleHooks gHooks;
@@ -13,7 +13,7 @@ void SetModuleHooks(const ModuleHooks& hooks)
 
 Module::~Module() = default;
 
-bool Module::StandaloneIndex(std::int32_t& /*index*/) const
+bool Module::StandaloneIndex(LegacyKind& /*kind*/) const
 {
     return false;
 }
@@ -24,10 +24,10 @@ void Module::Stop() {}
 
 bool Module::IsPausedForStandalone() const
 {
-    std::int32_t index = 0;
-    if (!StandaloneIndex(index) || gHooks.standaloneActive == nullptr)
+    LegacyKind kind = LegacyKind::None;
+    if (!StandaloneIndex(kind) || gHooks.standaloneActive == nullptr)
         return false;
-    return gHooks.standaloneActive(index);
+    return gHooks.standaloneActive(kind);
 }
 
 GS::UniString Module::ExtraText() const
@@ -41,4 +41,4 @@ void Module::Open()
         gHooks.showPaletteOnTool(Id());
 }
 
-} // namespace Shell
+} // namespace UiKit

@@ -1,11 +1,12 @@
 #pragma once
-// Shell::Module: how the rest of the add-on reaches a tool. The start and stop
+// UiKit::Module: how the rest of the add-on reaches a tool. The start and stop
 // order, the menu, the palette, its rail and the Home page ask the module table
 // (shell/ModuleTable.hpp) for a tool's module and call these operations; none
 // of them names a tool's classes. The base sits in the UI kit, below the
 // palette: what its defaults need from above (the legacy scan's verdict, the
 // palette) reaches it through ModuleHooks, which the composition root sets.
 #include "host/gs/UniString.hpp"
+#include "shell/kit/LegacyKind.hpp"
 
 #include <cstdint>
 
@@ -13,7 +14,7 @@ namespace DG {
 class TabControl;
 }
 
-namespace Shell {
+namespace UiKit {
 
 class Page;
 class PageHost;
@@ -21,9 +22,9 @@ class PageHost;
 // What the module base's defaults ask of the layers above the UI kit. Until
 // they are set, no tool counts as paused and Open does nothing.
 struct ModuleHooks {
-    // True while the former standalone add-on of legacy kind `index` (1 to 3)
-    // was found, switched on and loaded at start-up.
-    bool (*standaloneActive)(std::int32_t index) = nullptr;
+    // True while the former standalone add-on of legacy kind `kind` was
+    // found, switched on and loaded at start-up.
+    bool (*standaloneActive)(LegacyKind kind) = nullptr;
     // Shows the palette on the tool's tab.
     void (*showPaletteOnTool)(std::int32_t toolId) = nullptr;
 };
@@ -39,9 +40,9 @@ public:
     virtual std::int16_t Id() const = 0;
     // The tool's tile icon in the add-on's resource module.
     virtual std::int16_t IconId() const = 0;
-    // True, with `index` set to the tool's row in the legacy add-on table, when
-    // the tool once shipped as a standalone add-on. Default: false, `index` untouched.
-    virtual bool StandaloneIndex(std::int32_t& index) const;
+    // True, with `kind` set to the tool's row in the legacy add-on table, when
+    // the tool once shipped as a standalone add-on. Default: false, `kind` untouched.
+    virtual bool StandaloneIndex(LegacyKind& kind) const;
     virtual void Start();
     virtual void Stop();
     // True while the tool is left to its former standalone add-on. Default:
@@ -55,4 +56,4 @@ public:
     virtual void Open();
 };
 
-} // namespace Shell
+} // namespace UiKit

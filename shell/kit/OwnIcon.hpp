@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace Shell {
+namespace UiKit {
 
 // The icon resource `id` of this add-on's resource module.
 inline DG::Icon OwnIcon(std::int16_t id)
@@ -14,4 +14,4 @@ inline DG::Icon OwnIcon(std::int16_t id)
     return DG::Icon(ACAPI_GetOwnResModule(), id);
 }
 
-} // namespace Shell
+} // namespace UiKit

@@ -3,7 +3,7 @@
 #include "host/api/AddOnApi.hpp"
 #include "shell/kit/Format.hpp"
 
-namespace Shell {
+namespace UiKit {
 
 namespace {
 
@@ -154,4 +154,4 @@ void Page::UpdateLayoutOffsetAfterResize()
     layoutChanged_ = true;
 }
 
-} // namespace Shell
+} // namespace UiKit

@@ -1,5 +1,5 @@
 #pragma once
-// Shell::Page: the base of every page the palette shows on its tabs, a tab page
+// UiKit::Page: the base of every page the palette shows on its tabs, a tab page
 // built from a dialog resource of the add-on. It adds the palette's six
 // notifications, item placement that waits while the page is not the visible
 // one, and the page's own height, which the palette sizes itself to.
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace Shell {
+namespace UiKit {
 
 class Page : public DG::TabPage {
 public:
@@ -89,4 +89,4 @@ private:
 // Tests: forget the layout offset the pages logged last.
 void ResetLoggedLayoutOffsetForTesting();
 
-} // namespace Shell
+} // namespace UiKit

@@ -1,11 +1,11 @@
 #pragma once
-// Shell::PageHost: what a page may ask of the palette. The palette
+// UiKit::PageHost: what a page may ask of the palette. The palette
 // (OnePalette.hpp) is the only implementation.
 #include "host/gs/UniString.hpp"
 
 #include <cstdint>
 
-namespace Shell {
+namespace UiKit {
 
 class PageHost {
 public:
@@ -20,4 +20,4 @@ public:
     virtual void ShowAbout() = 0;
 };
 
-} // namespace Shell
+} // namespace UiKit

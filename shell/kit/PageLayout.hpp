@@ -8,7 +8,7 @@
 // header would.
 #include <cstdint>
 
-namespace Shell::PageLayout {
+namespace UiKit::PageLayout {
 
 inline constexpr std::int16_t kPageWidth = 280;
 inline constexpr std::int16_t kMargin = 10;
@@ -26,4 +26,4 @@ inline constexpr std::int16_t kGap = 4;
 inline constexpr std::int16_t kHeaderWidthBesideButton = kItemWidth - kHeaderHeight - kGap;
 inline constexpr std::int16_t kHeaderButtonLeft = kRight - kHeaderHeight;
 
-} // namespace Shell::PageLayout
+} // namespace UiKit::PageLayout

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace Shell {
+namespace UiKit {
 
 namespace {
 
@@ -104,4 +104,4 @@ void StrokeLine(NewDisplay::NativeContext& context, double x0, double y0, double
     context.LineTo(x1, y1);
 }
 
-} // namespace Shell
+} // namespace UiKit

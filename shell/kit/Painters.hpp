@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace Shell {
+namespace UiKit {
 
 using Point = std::pair<double, double>;
 
@@ -92,4 +92,4 @@ void DrawListRow(NewDisplay::NativeContext& context, double w, double h, const T
                  const std::string& title, const std::string& detail, const std::string& extra, const Rgba& statusColor,
                  bool warning, bool last);
 
-} // namespace Shell
+} // namespace UiKit

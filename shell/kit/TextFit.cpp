@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace Shell {
+namespace UiKit {
 
 namespace {
 
@@ -137,4 +137,4 @@ std::vector<std::string> WrapWordsLimited(const std::string& text, const Measure
     return lines;
 }
 
-} // namespace Shell
+} // namespace UiKit

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace Shell {
+namespace UiKit {
 
 using MeasureText = std::function<double(const std::string&)>;
 
@@ -32,4 +32,4 @@ std::vector<std::string> WrapWordsLimited(const std::string& text, const Measure
 using ShortenedTextWatcher = std::function<void(const std::string& shortened)>;
 void WatchShortenedTexts(ShortenedTextWatcher watcher);
 
-} // namespace Shell
+} // namespace UiKit

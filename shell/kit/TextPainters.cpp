@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Shell {
+namespace UiKit {
 
 namespace {
 
@@ -213,4 +213,4 @@ void DrawListRow(NewDisplay::NativeContext& context, double w, double h, const T
         FillRectangle(context, 38, h - 1, w, h, theme[rule]);
 }
 
-} // namespace Shell
+} // namespace UiKit

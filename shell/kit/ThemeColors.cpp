@@ -2,7 +2,7 @@
 
 #include "host/dg/Appearance.hpp"
 
-namespace Shell {
+namespace UiKit {
 
 namespace {
 
@@ -52,4 +52,4 @@ ThemeColors ThemePalette()
     return ThemeColorsFor(DG::IsDarkMode());
 }
 
-} // namespace Shell
+} // namespace UiKit

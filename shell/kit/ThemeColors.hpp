@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-namespace Shell {
+namespace UiKit {
 
 using Rgba = Gfx::Color;
 
@@ -47,4 +47,4 @@ ThemeColors ThemeColorsFor(bool dark);
 // The colours of the appearance in force now; take a fresh one for every drawing.
 ThemeColors ThemePalette();
 
-} // namespace Shell
+} // namespace UiKit

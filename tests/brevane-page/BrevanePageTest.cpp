@@ -406,7 +406,7 @@ TEST_F(BrevanePageTest, TheSyncedPageShowsEverythingDockedAndFloating)
     BRVPage& page = ShowPage();
     Answer("alert", "Create");
     DGHost::Click(page, kSync);
-    ASSERT_TRUE(ToolState().lastSyncDone);
+    ASSERT_TRUE(ToolState().lastSync.done);
     const auto whole = [this](const char* where) {
         EXPECT_THAT(TestSupport::ItemsOutOfSight(Palette()), IsEmpty()) << where;
         for (const bool dark : {false, true}) {
@@ -438,31 +438,32 @@ TEST_F(BrevanePageTest, SyncWritesTheColumnAndTheCardAndMessageShowTheResult)
     const std::vector<std::string> log = BrvLog();
     ASSERT_THAT(log, Contains(::testing::StartsWith("BRV: Sync done: ")));
     const BRVToolState& state = ToolState();
-    EXPECT_TRUE(state.lastSyncDone);
+    EXPECT_TRUE(state.lastSync.done);
     EXPECT_EQ(state.lastSyncKey, "number:P-100");
     const StatusCardContent card = page.StatusCard();
-    const std::string count = state.errors > 0    ? std::to_string(state.errors) + " error"
-                              : state.toCheck > 0 ? std::to_string(state.toCheck) + " to check"
-                                                  : std::to_string(state.updated) + " updated";
+    const std::string count = state.lastSync.counts.errors > 0 ? std::to_string(state.lastSync.counts.errors) + " error"
+                              : state.lastSync.counts.toCheck > 0
+                                  ? std::to_string(state.lastSync.counts.toCheck) + " to check"
+                                  : std::to_string(state.lastSync.counts.updated) + " updated";
     EXPECT_THAT(card.line3, ::testing::StartsWith(std::string("Synced today 14:05") + kDot + count));
     EXPECT_FALSE(BRVSettings::Instance().FindProject("number:P-100") == nullptr);
     EXPECT_FALSE(ToolState().busy);
 
     // The message line follows this run's counts.
     std::string text;
-    ToolState().toCheck = 0;
-    ToolState().errors = 0;
-    ToolState().updated = 12;
-    ToolState().unchanged = 30;
+    ToolState().lastSync.counts.toCheck = 0;
+    ToolState().lastSync.counts.errors = 0;
+    ToolState().lastSync.counts.updated = 12;
+    ToolState().lastSync.counts.unchanged = 30;
     EXPECT_EQ(page.MessageLine(text), MessageType::Success);
     EXPECT_EQ(text, "12 fields updated, 30 unchanged. Details in the Session Report.");
-    ToolState().unchanged = -1;
+    ToolState().lastSync.counts.unchanged = -1;
     page.MessageLine(text);
     EXPECT_EQ(text, "12 fields written. Details in the Session Report.");
-    ToolState().toCheck = 1;
+    ToolState().lastSync.counts.toCheck = 1;
     EXPECT_EQ(page.MessageLine(text), MessageType::Warning);
     EXPECT_EQ(text, "12 fields updated, 1 row to check. See the Session Report.");
-    ToolState().errors = 2;
+    ToolState().lastSync.counts.errors = 2;
     EXPECT_EQ(page.MessageLine(text), MessageType::Error);
     EXPECT_EQ(text, "2 changes failed. See the Session Report.");
     // After a restart the card keeps the stored sync and the line offers it again.
@@ -543,7 +544,7 @@ TEST_F(BrevanePageTest, GenerateAndResyncCancelledLeaveEverythingAsItWas)
         EXPECT_FALSE(ToolState().lastDocuments.present);
         EXPECT_TRUE(page.DocumentationCard().placeholder);
         EXPECT_TRUE(Enabled(page, button));
-        EXPECT_EQ(Shell::ModalDepth, 0);
+        EXPECT_EQ(UiKit::ModalDepth, 0);
     }
     // A workbook that can't be read stops before the dialog, with the reader's reason.
     const std::string broken = (scratch_ / "Broken.xlsx").string();
@@ -642,7 +643,7 @@ TEST_F(BrevanePageTest, ShowRevealsTheLastRunAndGuideOpensTheGuide)
     std::ofstream(report) << "report";
     BRVProjectEntry& entry = BRVSettings::Instance().ProjectForUpdate("number:P-100");
     SetDocumentRun(entry,
-                   DocumentRun{true, kNow - 86400 + 3600, folder.string(), true, 3, 4, 0, 1, 0, report.string()});
+                   DocumentRun{true, kNow - 86400 + 3600, folder.string(), true, {3, 4, 0, 1, 0}, report.string()});
     BRVPage& page = ShowPage();
     const DocumentationCardContent card = page.DocumentationCard();
     EXPECT_EQ(card.line1, std::string("3 updated") + kDot + "4 up to date");
@@ -656,20 +657,22 @@ TEST_F(BrevanePageTest, ShowRevealsTheLastRunAndGuideOpensTheGuide)
     DGHost::Click(page, kGuide);
     EXPECT_THAT(Platform::ShellOpenRequests(), ElementsAre("explorer.exe /select,\"" + report.string() + "\"",
                                                            "explorer.exe /select,\"" + folder.string() + "\"",
-                                                           std::string(Shell::kMakerWebsite) + "/courses/brevane/"));
+                                                           std::string(UiKit::kMakerWebsite) + "/courses/brevane/"));
 }
 
 TEST_F(BrevanePageTest, TheModulePausesWhileTheStandaloneAddOnIsLoaded)
 {
     BrevaneModuleInstance().Stop();
-    Updates::SetLegacyToolForTesting(3, TestSupport::MakeLegacyFacts(true, true)); // found, switched off at start
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Brevane,
+                                     TestSupport::MakeLegacyFacts(true, true)); // found, switched off at start
     BrevaneModuleInstance().Start();
     EXPECT_FALSE(BrevaneModuleInstance().IsPausedForStandalone());
     HostSim::TheHost().notifications.SendProjectEvent(APINotify_Open, 0);
     EXPECT_THAT(Log(), Contains(HasSubstr("-> BRV")));
     BrevaneModuleInstance().Stop();
 
-    Updates::SetLegacyToolForTesting(3, TestSupport::MakeLegacyFacts(true, false)); // found and on
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Brevane,
+                                     TestSupport::MakeLegacyFacts(true, false)); // found and on
     const std::size_t before = Log().size();
     BrevaneModuleInstance().Start();
     EXPECT_TRUE(BrevaneModuleInstance().IsPausedForStandalone());
@@ -679,7 +682,7 @@ TEST_F(BrevanePageTest, TheModulePausesWhileTheStandaloneAddOnIsLoaded)
     EXPECT_GT(Log().size(), before);
     Open();
     Palette().SelectPage(3);
-    EXPECT_NE(dynamic_cast<Shell::LegacyPage*>(Palette().PageAt(3)), nullptr);
+    EXPECT_NE(dynamic_cast<Home::LegacyPage*>(Palette().PageAt(3)), nullptr);
     EXPECT_EQ(CurrentPage(), nullptr);
     BrevaneModuleInstance().Stop(); // unsubscribes nothing
 }

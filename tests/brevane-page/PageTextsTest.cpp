@@ -97,17 +97,17 @@ TEST_F(PageTextsTest, TheCardNamesTheProjectTheColumnAndTheLastSync)
     glance_.matches = {1};
 
     BRVProjectEntry entry;
-    entry.hasSync = true;
-    entry.syncTime = Utc(2027, 1, 1, 9, 5);
-    entry.syncColumn = "B";
-    entry.updated = 12;
-    entry.unchanged = 30;
+    entry.sync.present = true;
+    entry.sync.time = Utc(2027, 1, 1, 9, 5);
+    entry.sync.column = "B";
+    entry.sync.counts.updated = 12;
+    entry.sync.counts.unchanged = 30;
     StatusCardContent card = StatusCardTexts(Facts(1, &entry));
     EXPECT_EQ(card.line3, std::string("Synced today 09:05") + kDot + "12 updated");
     EXPECT_EQ(card.tone, CardTone::Ok);
-    entry.toCheck = 3;
+    entry.sync.counts.toCheck = 3;
     EXPECT_EQ(StatusCardTexts(Facts(1, &entry)).line3, std::string("Synced today 09:05") + kDot + "3 to check");
-    entry.errors = 2;
+    entry.sync.counts.errors = 2;
     card = StatusCardTexts(Facts(1, &entry));
     EXPECT_EQ(card.line3, std::string("Synced today 09:05") + kDot + "2 errors");
     EXPECT_EQ(card.tone, CardTone::Warning);
@@ -128,23 +128,23 @@ TEST_F(PageTextsTest, TheDocumentationCardTellsTheLastRun)
     identity_.key = "number:P-1";
     EXPECT_TRUE(DocumentationCardTexts(Facts()).placeholder);
     BRVProjectEntry entry;
-    SetDocumentRun(entry, DocumentRun{true, Utc(2027, 1, 1, 9, 0), "/out/Docs", false, 1, 0, 2, 0, 0, ""});
+    SetDocumentRun(entry, DocumentRun{true, Utc(2027, 1, 1, 9, 0), "/out/Docs", false, {1, 0, 2, 0, 0}, ""});
     DocumentationCardContent card = DocumentationCardTexts(Facts(-1, &entry));
     EXPECT_EQ(card.line1, std::string("1 document") + kDot + "2 skipped");
     EXPECT_EQ(card.line2, std::string("Docs") + kDot + "today 09:00");
     EXPECT_FALSE(card.warning);
-    SetDocumentRun(entry, DocumentRun{true, Utc(2026, 12, 31, 9, 30), "/out/Docs", true, 3, 4, 0, 1, 0, ""});
+    SetDocumentRun(entry, DocumentRun{true, Utc(2026, 12, 31, 9, 30), "/out/Docs", true, {3, 4, 0, 1, 0}, ""});
     card = DocumentationCardTexts(Facts(-1, &entry));
     EXPECT_EQ(card.line1, std::string("3 updated") + kDot + "4 up to date");
     EXPECT_EQ(card.line2, std::string("1 failed") + kDot + "yesterday 09:30");
     EXPECT_TRUE(card.warning);
-    SetDocumentRun(entry, DocumentRun{true, Utc(2026, 12, 31, 9, 30), "/out", false, 5, 0, 0, 0, 2, ""});
+    SetDocumentRun(entry, DocumentRun{true, Utc(2026, 12, 31, 9, 30), "/out", false, {5, 0, 0, 0, 2}, ""});
     EXPECT_EQ(DocumentationCardTexts(Facts(-1, &entry)).line2, std::string("2 to check") + kDot + "yesterday 09:30");
     // The closed Documentation bar repeats the run; the open one says nothing.
     EXPECT_EQ(SectionSummary(Facts(-1, &entry), 1, false), "5 documents");
     EXPECT_EQ(SectionSummary(Facts(-1, &entry), 1, true), "");
     // A project without a key shows this session's run.
-    state_.lastDocuments = DocumentRun{true, Utc(2027, 1, 1, 9, 0), "/x", false, 2, 0, 0, 0, 0, ""};
+    state_.lastDocuments = DocumentRun{true, Utc(2027, 1, 1, 9, 0), "/x", false, {2, 0, 0, 0, 0}, ""};
     EXPECT_EQ(DocumentationCardTexts(Facts()).line1, "2 documents");
     // The Project Info bar: the reservation when open, the column when closed.
     identity_.reservation = ReservationState::NotReserved;
@@ -169,7 +169,7 @@ TEST_F(PageDrawingTest, TheDarkSetChangesEveryColourButTheCards)
     const BrvColors light = MakeBrvColors(false);
     const BrvColors dark = MakeBrvColors(true);
     EXPECT_EQ(light.cardFill, dark.cardFill);
-    const Shell::Rgba BrvColors::*members[] = {
+    const UiKit::Rgba BrvColors::*members[] = {
         &BrvColors::barFill,          &BrvColors::barHoverFill,    &BrvColors::barText,
         &BrvColors::barSummaryText,   &BrvColors::placeholderFill, &BrvColors::placeholderBorder,
         &BrvColors::placeholderTitle, &BrvColors::placeholderText, &BrvColors::infoFill,
@@ -178,8 +178,8 @@ TEST_F(PageDrawingTest, TheDarkSetChangesEveryColourButTheCards)
         &BrvColors::warningColour,    &BrvColors::errorColour};
     for (const auto member : members)
         EXPECT_NE(light.*member, dark.*member);
-    EXPECT_EQ(light.warningFill, Shell::Rgba(252, 235, 215));
-    EXPECT_EQ(dark.errorColour, Shell::Rgba(255, 107, 87));
+    EXPECT_EQ(light.warningFill, UiKit::Rgba(252, 235, 215));
+    EXPECT_EQ(dark.errorColour, UiKit::Rgba(255, 107, 87));
 }
 
 TEST_F(PageDrawingTest, TheCardsMarkMovesItsThirdLine)

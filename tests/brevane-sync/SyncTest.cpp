@@ -142,12 +142,12 @@ TEST_F(SyncTest, VillaColumnIntoADifferingProject)
     EXPECT_EQ(SessionReport(), kVillaReport);
     EXPECT_EQ(Report().rfind("Opening Excel file: " + Book("sync.xlsx") + "\n", 0), 0u);
 
-    EXPECT_EQ(result.updated, 4);
-    EXPECT_EQ(result.unchanged, 3);
-    EXPECT_EQ(result.created, 5);
-    EXPECT_EQ(result.cleared, 1);
-    EXPECT_EQ(result.toCheck, 5);
-    EXPECT_EQ(result.errors, 0);
+    EXPECT_EQ(result.counts.updated, 4);
+    EXPECT_EQ(result.counts.unchanged, 3);
+    EXPECT_EQ(result.counts.created, 5);
+    EXPECT_EQ(result.counts.cleared, 1);
+    EXPECT_EQ(result.counts.toCheck, 5);
+    EXPECT_EQ(result.counts.errors, 0);
 
     EXPECT_EQ(Value("Project Details", "Project Name"), "Villa Nova");
     EXPECT_EQ(Value("Project Details", "Keywords"), "");
@@ -193,8 +193,8 @@ TEST_F(SyncTest, VillaColumnIntoADifferingProject)
     const std::string before = Report();
     const SyncResult again = RunSyncCommand(Book("sync.xlsx"), ProjectColumnRef{0, "P-100 Villa"}, {});
     ASSERT_TRUE(again.done);
-    EXPECT_EQ(again.updated + again.created + again.cleared + again.errors, 0);
-    EXPECT_EQ(again.unchanged, 11);
+    EXPECT_EQ(again.counts.updated + again.counts.created + again.counts.cleared + again.counts.errors, 0);
+    EXPECT_EQ(again.counts.unchanged, 11);
     const std::string second = Report().substr(before.size());
     EXPECT_EQ(second.find("Updated fields:"), std::string::npos) << second;
     EXPECT_EQ(second.find("Order (mirrored"), std::string::npos) << second;
@@ -225,8 +225,8 @@ TEST_F(SyncTest, SkipAndKeepChangeNeitherFieldsNorGroups)
     EXPECT_EQ(Value("Project Details", "Keywords"), "old words");
     EXPECT_EQ(Project().info.FindGroupNamed("Extras"), nullptr);
     EXPECT_EQ(Value("Project Details", "Project Name"), "Villa Nova");
-    EXPECT_EQ(result.created, 0);
-    EXPECT_EQ(result.cleared, 0);
+    EXPECT_EQ(result.counts.created, 0);
+    EXPECT_EQ(result.counts.cleared, 0);
 }
 
 // Two columns carry the title "Lodge": each is its own project, and a column
@@ -288,7 +288,7 @@ TEST_F(SyncTest, TeamworkReservationDecidesWhetherAnythingIsWritten)
         const SyncResult result = RunSyncCommand(Book("sync.xlsx"), ProjectColumnRef{0, "P-100 Villa"}, {});
         EXPECT_FALSE(result.done) << s;
         EXPECT_EQ(result.message, c.message);
-        EXPECT_EQ(result.unchanged, -1);
+        EXPECT_EQ(result.counts.unchanged, -1);
         EXPECT_EQ(Report(), "Opening Excel file: " + Book("sync.xlsx") + "\n" + c.message +
                                 " Reserve Project Info (for example in File > Info > Project Info), then run Sync "
                                 "again. Nothing was changed.\n");
@@ -332,7 +332,7 @@ TEST_F(SyncTest, ReservationLostDuringTheSyncIsReportedAndNotMirrored)
     EXPECT_EQ(Alerts().back().largeText, "Project Info sync finished with errors.");
     EXPECT_EQ(Alerts().back().smallText,
               "Some changes could not be applied. See \"Errors / API failures\" in the Session Report.");
-    EXPECT_GT(result.errors, 0);
+    EXPECT_GT(result.counts.errors, 0);
 }
 
 TEST_F(SyncTest, RefusedValuesAndAFailedCommand)
@@ -348,7 +348,7 @@ TEST_F(SyncTest, RefusedValuesAndAFailedCommand)
     EXPECT_NE(SessionReport().find("Errors / API failures:\n   The Project Info command failed: APIERR_REFUSEDCMD\n"),
               std::string::npos)
         << SessionReport();
-    EXPECT_EQ(result.errors, 1);
+    EXPECT_EQ(result.counts.errors, 1);
     EXPECT_EQ(Value("Project Details", "Project Name"), "Old");
 
     HostSim::TheHost().record.ClearFailures();
@@ -356,7 +356,7 @@ TEST_F(SyncTest, RefusedValuesAndAFailedCommand)
     const SyncResult refused = RunSyncCommand(Book("sync.xlsx"), ProjectColumnRef{0, "P-100 Villa"}, {});
     ASSERT_TRUE(refused.done);
     EXPECT_NE(Report().find("   Skipped (calculated by Archicad): \"Project Name\"\n"), std::string::npos);
-    EXPECT_EQ(refused.errors, 0);
+    EXPECT_EQ(refused.counts.errors, 0);
     EXPECT_EQ(Value("Project Details", "Project Name"), "Old");
 }
 
@@ -409,7 +409,7 @@ TEST_F(SyncTest, TheClearConfirmationIsCapped)
                         "Report)\n"),
               std::string::npos)
         << text;
-    EXPECT_EQ(result.cleared, 35);
+    EXPECT_EQ(result.counts.cleared, 35);
     EXPECT_EQ(Value("Notes", "Note 35"), "");
 }
 

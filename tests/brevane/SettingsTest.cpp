@@ -59,24 +59,24 @@ BRVSettings Sample()
     s.generateTemplates = {"/t/Letter.dotx"};
     s.pattern = "{Project Number} - {Template}";
     s.generateSubfolders = true;
-    s.existing = 2;
+    s.existing = ExistingFilePolicy::AddNumber;
     s.resyncCopies = true;
     s.copiesFolder = "/copies\tand\x01more";
     auto& a = s.ProjectForUpdate("number:P-100");
     a.column = "P-100";
-    a.hasSync = true;
-    a.syncTime = 1700000000;
-    a.syncColumn = "P-100";
-    a.updated = 3;
-    a.toCheck = 1;
+    a.sync.present = true;
+    a.sync.time = 1700000000;
+    a.sync.column = "P-100";
+    a.sync.counts.updated = 3;
+    a.sync.counts.toCheck = 1;
     auto& b = s.ProjectForUpdate("file:/p/Hall.pln");
-    b.hasDocument = true;
-    b.documentTime = 1700000100;
-    b.documentPath = "/out";
-    b.resynced = true;
-    b.made = 4;
-    b.attention = 1;
-    b.report = "/out/report.txt";
+    b.document.present = true;
+    b.document.time = 1700000100;
+    b.document.path = "/out";
+    b.document.resynced = true;
+    b.document.counts.made = 4;
+    b.document.counts.attention = 1;
+    b.document.report = "/out/report.txt";
     s.ProjectForUpdate("number:Empty");
     return s;
 }
@@ -94,7 +94,7 @@ TEST_F(SettingsTest, SavedTextMatchesTheGoldenFileAndReadsBack)
     EXPECT_EQ(back.documentationOpen, false);
     EXPECT_EQ(back.generateTemplates, s.generateTemplates);
     EXPECT_EQ(back.pattern, s.pattern);
-    EXPECT_EQ(back.existing, 2);
+    EXPECT_EQ(back.existing, ExistingFilePolicy::AddNumber);
     EXPECT_EQ(back.copiesFolder, s.copiesFolder);
     EXPECT_EQ(back.projects, s.projects);
     EXPECT_TRUE(back.changedKeys.empty());
@@ -132,7 +132,7 @@ TEST_F(SettingsTest, ReadingRules)
     EXPECT_EQ(s.folders, (std::vector<std::string>{"x", "y"}));
     EXPECT_FALSE(s.projectInfoOpen);
     EXPECT_TRUE(s.documentationOpen);
-    EXPECT_EQ(s.existing, 0);
+    EXPECT_EQ(s.existing, ExistingFilePolicy::Skip);
     EXPECT_EQ(s.pattern, "");
     EXPECT_TRUE(s.generateSubfolders);
     EXPECT_FALSE(s.resyncSubfolders);
@@ -140,26 +140,26 @@ TEST_F(SettingsTest, ReadingRules)
     ASSERT_EQ(s.projects.size(), 4u);
     const auto& a = s.projects.at("number:A");
     EXPECT_EQ(a.column, "C");
-    EXPECT_TRUE(a.hasSync);
-    EXPECT_EQ(a.syncTime, 0);
-    EXPECT_EQ(a.updated, 0);
-    EXPECT_EQ(a.unchanged, -1);
-    EXPECT_EQ(a.toCheck, 4);
+    EXPECT_TRUE(a.sync.present);
+    EXPECT_EQ(a.sync.time, 0);
+    EXPECT_EQ(a.sync.counts.updated, 0);
+    EXPECT_EQ(a.sync.counts.unchanged, -1);
+    EXPECT_EQ(a.sync.counts.toCheck, 4);
     const auto& b = s.projects.at("number:B");
-    EXPECT_EQ(b.syncTime, 0);
-    EXPECT_EQ(b.unchanged, 3);
-    EXPECT_FALSE(b.hasDocument); // a document object without "made"
+    EXPECT_EQ(b.sync.time, 0);
+    EXPECT_EQ(b.sync.counts.unchanged, 3);
+    EXPECT_FALSE(b.document.present); // a document object without "made"
     const auto& c = s.projects.at("number:C");
-    EXPECT_TRUE(c.hasDocument);
-    EXPECT_EQ(c.made, 0);
-    EXPECT_EQ(c.documentTime, 0);
-    EXPECT_EQ(c.upToDate, 2);
+    EXPECT_TRUE(c.document.present);
+    EXPECT_EQ(c.document.counts.made, 0);
+    EXPECT_EQ(c.document.time, 0);
+    EXPECT_EQ(c.document.counts.upToDate, 2);
     EXPECT_EQ(s.projects.at("number:E").column, "later");
-    EXPECT_FALSE(s.projects.at("number:E").hasSync);
+    EXPECT_FALSE(s.projects.at("number:E").sync.present);
 
     for (int existing : {-1, 1, 2, 3}) {
         WriteText(File(), R"({"generate": {"existing": )" + std::to_string(existing) + "}}");
-        EXPECT_EQ(Loaded().existing, existing == 1 || existing == 2 ? existing : 0) << existing;
+        EXPECT_EQ(static_cast<int>(Loaded().existing), existing == 1 || existing == 2 ? existing : 0) << existing;
     }
 }
 
@@ -171,7 +171,7 @@ TEST_F(SettingsTest, FilesThatAreNotSettingsKeepTheDefaults)
         bool ok = true;
         const BRVSettings s = Loaded(&ok);
         EXPECT_FALSE(ok) << text;
-        EXPECT_TRUE(s.workbooks.empty() && s.projectInfoOpen && s.existing == 0) << text;
+        EXPECT_TRUE(s.workbooks.empty() && s.projectInfoOpen && s.existing == ExistingFilePolicy::Skip) << text;
     }
     WriteText(File(), "{\"workbooks\": [\"" + std::string(4194304, 'a') + "\"]}");
     EXPECT_FALSE(BRVSettings::Load(*std::make_unique<BRVSettings>()));
@@ -214,10 +214,10 @@ TEST_F(SettingsTest, OnlyStandardJsonIsRead)
     bool ok = false;
     const BRVSettings s = Loaded(&ok);
     ASSERT_TRUE(ok);
-    EXPECT_EQ(s.existing, 0);
+    EXPECT_EQ(s.existing, ExistingFilePolicy::Skip);
     EXPECT_EQ(s.workbooks, (std::vector<std::string>{"first"}));
-    EXPECT_EQ(s.projects.at("number:A").updated, 3);
-    EXPECT_EQ(s.projects.at("number:A").errors, 0);
+    EXPECT_EQ(s.projects.at("number:A").sync.counts.updated, 3);
+    EXPECT_EQ(s.projects.at("number:A").sync.counts.errors, 0);
 }
 
 // A settings file that is there but can't be read is neither set aside nor

@@ -16,7 +16,7 @@ TEST(ToolState, DefaultsAndCurrentPage)
     const BRVToolState fresh;
     EXPECT_TRUE(fresh.projectOpen);
     EXPECT_EQ(fresh.manualColumn, -1);
-    EXPECT_EQ(fresh.unchanged, -1);
+    EXPECT_EQ(fresh.lastSync.counts.unchanged, -1);
     EXPECT_FALSE(fresh.lastDocuments.present);
     EXPECT_FALSE(fresh.busy);
     EXPECT_EQ(&ToolState(), &ToolState());

@@ -493,8 +493,8 @@ TEST_F(BatchCommandTest, GenerateStopsBetweenDocumentsWhenTheUserCancels)
     // The document in hand when the user cancelled is made, or its PowerShell
     // run is ended and it fails; the rest are not run. Each target is whole or
     // not there.
-    EXPECT_EQ(summary.made + summary.skipped + summary.failed, 3);
-    EXPECT_GE(summary.skipped, 1) << "the run stops before its last document";
+    EXPECT_EQ(summary.counts.made + summary.counts.skipped + summary.counts.failed, 3);
+    EXPECT_GE(summary.counts.skipped, 1) << "the run stops before its last document";
     for (const char* name : {"North - Letter.docx", "South - Letter.docx", "East - Letter.docx"}) {
         const fs::path target = dir / "out" / name;
         if (fs::exists(target)) {
@@ -530,7 +530,7 @@ TEST_F(BatchCommandTest, AColumnThatMovedIsRefusedNotGuessed)
 TEST_F(BatchCommandTest, ResyncAfterAWorkbookChange)
 {
     BRV::GenerateSetup setup = GenerateSetup();
-    ASSERT_EQ(BRV::RunGenerateBatch(setup).made, 3);
+    ASSERT_EQ(BRV::RunGenerateBatch(setup).counts.made, 3);
     ASSERT_TRUE(WriteWorkbook(dir / "Projects.xlsx", {{"Field Name", "North", "South", "East"},
                                                       {"Project Number", "N-1", "S-2", "E-3"},
                                                       {"Client", "Nord AG", "Süd & Co", "Ost KG"}}));
@@ -555,8 +555,8 @@ TEST_F(BatchCommandTest, ResyncAfterAWorkbookChange)
             {paths[i], Core::FileNameOfPath(paths[i]), {match.column, columns[column].title}, "", false});
     }
     const BRV::BatchSummary summary = BRV::RunResyncBatch(resync);
-    EXPECT_EQ(summary.made, 1);
-    EXPECT_EQ(summary.upToDate, 2);
+    EXPECT_EQ(summary.counts.made, 1);
+    EXPECT_EQ(summary.counts.upToDate, 2);
     EXPECT_NE(ReadZip(dir / "out" / "South - Letter.docx").at("word/document.xml").find("Süd &amp; Co"),
               std::string::npos);
 }

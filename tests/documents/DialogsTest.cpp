@@ -296,7 +296,7 @@ TEST_F(DialogsTest, GenerateFromEmptyToARunPlansAfterEveryChange)
     EXPECT_EQ(setup.folder, Out());
     EXPECT_TRUE(setup.subfolders);
     EXPECT_EQ(setup.pattern, "{{Client}} - {template}");
-    EXPECT_EQ(setup.existing, 0);
+    EXPECT_EQ(setup.existing, BRV::ExistingFilePolicy::Skip);
 
     const BRV::BRVSettings saved = Saved();
     EXPECT_THAT(saved.templates, ElementsAre(offer));
@@ -622,7 +622,7 @@ TEST_F(ResyncDialogTest, AFolderTreeIsListedWithStatusesAndTicks)
     // In place: South changed and is backed up; North is up to date.
     const BRV::BatchSummary summary = BRV::RunResyncBatch(setup);
     EXPECT_TRUE(summary.ran);
-    EXPECT_EQ(summary.made, 1);
+    EXPECT_EQ(summary.counts.made, 1);
     EXPECT_THAT(ReadZip(dir / "docs" / "sub" / "South - Letter.docx").at("word/document.xml"), HasSubstr("Sud GmbH"));
     EXPECT_FALSE(FilesUnder(dir / "docs" / "sub" / "BRV Backups").empty());
     EXPECT_THAT(HostSim::TheHost().ReportText(), HasSubstr("sub/South - Letter.docx"));
@@ -717,7 +717,7 @@ TEST_F(ResyncDialogTest, CopiesFoldersAndChosenDocuments)
     const std::string south = TestSupport::ReadAll(dir / "docs" / "sub" / "South - Letter.docx");
     const BRV::BatchSummary summary = BRV::RunResyncBatch(setup);
     EXPECT_TRUE(summary.ran);
-    EXPECT_EQ(summary.made, 1);
+    EXPECT_EQ(summary.counts.made, 1);
     EXPECT_THAT(ReadZip(dir / "out" / "South - Letter.docx").at("word/document.xml"), HasSubstr("Sud GmbH"));
     EXPECT_EQ(TestSupport::ReadAll(dir / "docs" / "sub" / "South - Letter.docx"), south);
     EXPECT_THAT(HostSim::TheHost().ReportText(), HasSubstr("docs/North - Letter.docx"));

@@ -119,7 +119,7 @@ TEST_F(OvermontPageTest, TheCardDescribesTheSelection)
     EXPECT_EQ(page.Card().iconId, 30162);
     EXPECT_TRUE(ItemOf(page, kSelectAbove).enabled);
     EXPECT_TRUE(ItemOf(page, kSelectBelow).enabled);
-    const OvtColors colors = MakeOvtColors(Shell::ThemePalette());
+    const OvtColors colors = MakeOvtColors(UiKit::ThemePalette());
     EXPECT_EQ(ItemOf(page, kStackList).rows[8].background, colors.c[9]);
     EXPECT_EQ(ItemOf(page, kStackList).rows[8].textColor, colors.c[10]);
     EXPECT_EQ(ItemOf(page, kStackList).rows[7].background, std::nullopt);
@@ -271,8 +271,8 @@ TEST_F(OvermontPageTest, TheCardWrapsWhatItsWidthDoesNotHold)
 {
     OVTPage& page = ShowPage();
     const int buttonsBelowCard = ItemOf(page, kBringToFront).rect.top - ItemOf(page, kCard).rect.bottom;
-    const TE::Font titleFont = Shell::UiFont(0, 0, 12);
-    const TE::Font subtitleFont = Shell::UiFont(0, 16, 17);
+    const TE::Font titleFont = UiKit::UiFont(0, 0, 12);
+    const TE::Font subtitleFont = UiKit::UiFont(0, 16, 17);
     const auto joined = [](const std::vector<std::string>& lines) {
         std::string text;
         for (const std::string& line : lines)
@@ -291,9 +291,9 @@ TEST_F(OvermontPageTest, TheCardWrapsWhatItsWidthDoesNotHold)
         EXPECT_EQ(joined(card.subtitleLines), card.subtitle.ToUtf8());
         const double room = ItemOf(page, kCard).rect.GetWidth() - 82;
         for (const std::string& line : card.titleLines)
-            EXPECT_LE(Shell::TextWidth(line, titleFont), room) << line;
+            EXPECT_LE(UiKit::TextWidth(line, titleFont), room) << line;
         for (const std::string& line : card.subtitleLines)
-            EXPECT_LE(Shell::TextWidth(line, subtitleFont), room) << line;
+            EXPECT_LE(UiKit::TextWidth(line, subtitleFont), room) << line;
         EXPECT_EQ(ItemOf(page, kCard).rect.GetHeight(), SelectionCardHeight(card));
         EXPECT_EQ(ItemOf(page, kBringToFront).rect.top - ItemOf(page, kCard).rect.bottom, buttonsBelowCard);
         for (const bool dark : {false, true}) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-using Shell::HomeStatus;
+using Home::HomeStatus;
 using ::testing::ElementsAre;
 using Updates::UpdateDownload::DownloadStatusType;
 
@@ -36,8 +36,8 @@ protected:
     {
         PaletteFixture::SetUp();
         status_.runningVersion = "1.2.0.0";
-        Shell::SetHomeStatusSource([this] { return status_; });
-        Shell::HomeActions actions;
+        Home::SetHomeStatusSource([this] { return status_; });
+        Home::HomeActions actions;
         actions.checkNow = [this](const std::string& reason) { calls_.push_back("checkNow " + reason); };
         actions.refreshInstalledState = [this] { calls_.push_back("refreshInstalledState"); };
         actions.refreshInstallations = [this] { calls_.push_back("refreshInstallations"); };
@@ -54,20 +54,20 @@ protected:
             return std::string("Go Back cancelled");
         };
         actions.installInOtherArchicads = [this] { calls_.push_back("installInOtherArchicads"); };
-        Shell::SetHomeActions(std::move(actions));
+        Home::SetHomeActions(std::move(actions));
     }
     void TearDown() override
     {
-        Shell::SetHomeStatusSource({});
-        Shell::SetHomeActions(Shell::DefaultHomeActions());
+        Home::SetHomeStatusSource({});
+        Home::SetHomeActions(Home::DefaultHomeActions());
         PaletteFixture::TearDown();
     }
 
-    Shell::HomePage& Home()
+    Home::HomePage& Home()
     {
         if (Shell::ThePalette() == nullptr)
             Open();
-        return *dynamic_cast<Shell::HomePage*>(Palette().PageAt(0));
+        return *dynamic_cast<Home::HomePage*>(Palette().PageAt(0));
     }
     DGHost::ItemState& ItemOf(std::int16_t index) { return *DGHost::FindItem(Home(), index); }
     std::string Shown(std::int16_t index) { return ItemOf(index).visible ? ItemOf(index).text.ToUtf8() : ""; }
@@ -93,7 +93,7 @@ protected:
 
 TEST_F(HomePageTest, LaysOutItsSectionsAndEndsThirtySixPointsBelowRefresh)
 {
-    Shell::HomePage& home = Home();
+    Home::HomePage& home = Home();
     EXPECT_EQ(ItemOf(kToolsTitle).rect, (DG::Rect{10, 12, 270, 36}));
     for (std::int16_t row = 0; row < 4; ++row)
         EXPECT_EQ(ItemOf(static_cast<std::int16_t>(kRow1 + row)).rect.top, 38 + 42 * row);
@@ -102,7 +102,7 @@ TEST_F(HomePageTest, LaysOutItsSectionsAndEndsThirtySixPointsBelowRefresh)
     EXPECT_EQ(ItemOf(kUpdatesTitle).rect.top, 256);
     const std::string text = "TALVERO One 1.2.0.0 \xC2\xB7 Archicad 30\nNot checked for updates yet.";
     EXPECT_EQ(ItemOf(kText).text.ToUtf8(), text);
-    const auto h = static_cast<std::int16_t>(std::floor(Shell::StaticTextHeight(text, true, 260) + 4));
+    const auto h = static_cast<std::int16_t>(std::floor(UiKit::StaticTextHeight(text, true, 260) + 4));
     EXPECT_EQ(ItemOf(kText).rect, (DG::Rect{10, 284, 270, static_cast<std::int16_t>(284 + h)}));
     const auto refresh = static_cast<std::int16_t>(256 + 36 + h);
     EXPECT_EQ(ItemOf(kRefresh).rect, (DG::Rect{10, refresh, 134, static_cast<std::int16_t>(refresh + 24)}));
@@ -124,7 +124,7 @@ TEST_F(HomePageTest, LaysOutItsSectionsAndEndsThirtySixPointsBelowRefresh)
 TEST_F(HomePageTest, EachButtonIsLoggedAndHandedToItsComponent)
 {
     Newer(DownloadStatusType::None);
-    Shell::HomePage& home = Home();
+    Home::HomePage& home = Home();
     EXPECT_EQ(Shown(kDownload), "Download TALVERO One 1.3.0.0\xE2\x80\xA6");
     EXPECT_EQ(DGHost::Click(home, kDownload), "");
     EXPECT_EQ(DGHost::Click(home, kRefresh), "");
@@ -189,23 +189,26 @@ TEST_F(HomePageTest, ToolRowsShowAPauseAndASwitchSinceStartAndOpenTheirTab)
 {
     for (std::uint32_t localId : {2871370117u, 1652430866u})
         HostSim::TheHost().loadedAddOns.push_back({{1952998984u, localId}, APIERR_MODULCMDNOTSUPPORTED});
-    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false, true, "/a/talvero-terranel.apx"));
-    Updates::SetLegacyToolForTesting(2, TestSupport::MakeLegacyFacts(true, false, true, "/a/overmont.apx"));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Terranel,
+                                     TestSupport::MakeLegacyFacts(true, false, true, "/a/talvero-terranel.apx"));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Overmont,
+                                     TestSupport::MakeLegacyFacts(true, false, true, "/a/overmont.apx"));
     Home();
     // After the palette's own recheck: Overmont's add-on switched off since start-up.
-    Updates::SetLegacyToolForTesting(2, TestSupport::MakeLegacyFacts(true, false, true, "/a/overmont.apx", true));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Overmont,
+                                     TestSupport::MakeLegacyFacts(true, false, true, "/a/overmont.apx", true));
     struct Expected {
         std::string status, detail;
-        Shell::DotKind colorKind;
+        Home::DotKind colorKind;
         bool warning;
     };
-    const Expected expected[] = {{"Standalone installed", "paused", Shell::DotKind::Orange, true},
-                                 {"Standalone off", "restart Archicad", Shell::DotKind::Orange, true},
-                                 {"Ready", "", Shell::DotKind::Green, false},
-                                 {"Ready", "", Shell::DotKind::Green, false}};
+    const Expected expected[] = {{"Standalone installed", "paused", Home::DotKind::Orange, true},
+                                 {"Standalone off", "restart Archicad", Home::DotKind::Orange, true},
+                                 {"Ready", "", Home::DotKind::Green, false},
+                                 {"Ready", "", Home::DotKind::Green, false}};
     for (std::int32_t tool = 0; tool < 4; ++tool) {
         SCOPED_TRACE(tool);
-        const Shell::ToolRowStatus row = Shell::ToolRowStatusOf(tool);
+        const Home::ToolRowStatus row = Home::ToolRowStatusOf(tool);
         EXPECT_EQ(row.status, expected[tool].status);
         EXPECT_EQ(row.detail, expected[tool].detail);
         EXPECT_EQ(row.colorKind, expected[tool].colorKind);
@@ -223,12 +226,12 @@ TEST_F(HomePageTest, ToolRowsShowAPauseAndASwitchSinceStartAndOpenTheirTab)
 
 TEST(BadgeInitialsTest, TakesUpToThreeWordInitials)
 {
-    EXPECT_EQ(Shell::BadgeInitials("site survey-tools"), "SST");
-    EXPECT_EQ(Shell::BadgeInitials("one two three four"), "OTT");
-    EXPECT_EQ(Shell::BadgeInitials("3d_view"), "3V");
-    EXPECT_EQ(Shell::BadgeInitials("(x) \xC3\xA9tude y"), "Y");
-    EXPECT_EQ(Shell::BadgeInitials(""), "?");
-    EXPECT_EQ(Shell::BadgeInitials(" -_"), "?");
+    EXPECT_EQ(Home::BadgeInitials("site survey-tools"), "SST");
+    EXPECT_EQ(Home::BadgeInitials("one two three four"), "OTT");
+    EXPECT_EQ(Home::BadgeInitials("3d_view"), "3V");
+    EXPECT_EQ(Home::BadgeInitials("(x) \xC3\xA9tude y"), "Y");
+    EXPECT_EQ(Home::BadgeInitials(""), "?");
+    EXPECT_EQ(Home::BadgeInitials(" -_"), "?");
 }
 
 } // namespace

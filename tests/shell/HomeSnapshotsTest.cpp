@@ -16,14 +16,14 @@
 
 namespace {
 
-using Shell::HomeStatus;
+using Home::HomeStatus;
 using Updates::UpdateDownload::DownloadStatusType;
 
 class HomeSnapshotsTest : public PaletteFixture {
 protected:
     void TearDown() override
     {
-        Shell::SetHomeStatusSource({});
+        Home::SetHomeStatusSource({});
         PaletteFixture::TearDown();
     }
     std::filesystem::path Folder() const
@@ -117,7 +117,7 @@ TEST_F(HomeSnapshotsTest, HomeInFourUpdateStates)
             status.latest = status.downloadVersion = "1.3.0.0";
         }
         state.set(status);
-        Shell::SetHomeStatusSource([status] { return status; });
+        Home::SetHomeStatusSource([status] { return status; });
         Shoot(state.name, 0, 7);
     }
 }
@@ -126,8 +126,9 @@ TEST_F(HomeSnapshotsTest, TheLegacyPage)
 {
     HostSim::TheHost().loadedAddOns.push_back({{1952998984u, 2871370117u}, APIERR_MODULCMDNOTSUPPORTED});
     Updates::SetLegacyToolForTesting(
-        1, TestSupport::MakeLegacyFacts(true, false, true,
-                                        "C:\\Program Files\\GRAPHISOFT\\Archicad 30\\Add-Ons\\TALVERO-Terranel.apx"));
+        Updates::LegacyKind::Terranel,
+        TestSupport::MakeLegacyFacts(true, false, true,
+                                     "C:\\Program Files\\GRAPHISOFT\\Archicad 30\\Add-Ons\\TALVERO-Terranel.apx"));
     Shoot("legacy-terranel", 1, 3);
 }
 

@@ -9,8 +9,8 @@
 
 namespace {
 
-using Shell::HomeStatus;
-using Shell::InstallerJobKind;
+using Home::HomeStatus;
+using Home::InstallerJobKind;
 using Updates::Installer::InstallerState;
 using Updates::UpdateCheck::UpdateCheckState;
 using Updates::UpdateDownload::DownloadStatusType;
@@ -47,7 +47,7 @@ class UpdatesTextTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(UpdatesTextTest, ReadsAsWritten)
 {
-    EXPECT_EQ(Shell::UpdatesText(GetParam().status()), kHeader + GetParam().text);
+    EXPECT_EQ(Home::UpdatesText(GetParam().status()), kHeader + GetParam().text);
 }
 
 const TextCase kTextCases[] = {
@@ -293,16 +293,16 @@ TEST(UpdateCheckLineTest, ShowsTheTimeOnTheDayOfTheCheckAndTheDateLater)
     TestSupport::ScopedEnv tz("TZ", "UTC");
     tzset();
     HomeStatus status = Base();
-    EXPECT_EQ(Shell::UpdateCheckLine(status, 0), "not checked");
+    EXPECT_EQ(Home::UpdateCheckLine(status, 0), "not checked");
     status.checkState = UpdateCheckState::Failed;
-    EXPECT_EQ(Shell::UpdateCheckLine(status, 0), "can\xE2\x80\x99t check");
+    EXPECT_EQ(Home::UpdateCheckLine(status, 0), "can\xE2\x80\x99t check");
     status.checkState = UpdateCheckState::Checked;
     status.hasAnswer = true;
     status.checkedAt = 1772528700; // 2026-03-03 09:05 UTC
-    EXPECT_EQ(Shell::UpdateCheckLine(status, 1772528700 + 3600), "checked 09:05");
-    EXPECT_EQ(Shell::UpdateCheckLine(status, 1772528700 + 86400), "checked 3 Mar");
+    EXPECT_EQ(Home::UpdateCheckLine(status, 1772528700 + 3600), "checked 09:05");
+    EXPECT_EQ(Home::UpdateCheckLine(status, 1772528700 + 86400), "checked 3 Mar");
     status.checkState = UpdateCheckState::Checking;
-    EXPECT_EQ(Shell::UpdateCheckLine(status, 1772528700), "checking\xE2\x80\xA6");
+    EXPECT_EQ(Home::UpdateCheckLine(status, 1772528700), "checking\xE2\x80\xA6");
 }
 
 struct ButtonsCase {
@@ -386,7 +386,7 @@ TEST(HomeButtonsTest, ShowWhatTheStatusAllows)
     };
     for (const ButtonsCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const Shell::HomeButtons b = Shell::DecideHomeButtons(c.status());
+        const Home::HomeButtons b = Home::DecideHomeButtons(c.status());
         EXPECT_EQ(b.showDownload ? b.downloadText : "", c.download);
         EXPECT_EQ(b.showInstallChoice ? b.installChoiceText : "", c.installChoice);
         EXPECT_EQ(b.showGoBack ? b.goBackText : "", c.goBack);
@@ -396,10 +396,10 @@ TEST(HomeButtonsTest, ShowWhatTheStatusAllows)
 
 TEST(HomeButtonsTest, JoinsArchicadVersions)
 {
-    EXPECT_EQ(Shell::JoinArchicadVersions({}), "");
-    EXPECT_EQ(Shell::JoinArchicadVersions({27}), "Archicad 27");
-    EXPECT_EQ(Shell::JoinArchicadVersions({27, 28}), "Archicad 27 and 28");
-    EXPECT_EQ(Shell::JoinArchicadVersions({27, 28, 29}), "Archicad 27, 28 and 29");
+    EXPECT_EQ(Home::JoinArchicadVersions({}), "");
+    EXPECT_EQ(Home::JoinArchicadVersions({27}), "Archicad 27");
+    EXPECT_EQ(Home::JoinArchicadVersions({27, 28}), "Archicad 27 and 28");
+    EXPECT_EQ(Home::JoinArchicadVersions({27, 28, 29}), "Archicad 27, 28 and 29");
 }
 
 } // namespace

@@ -140,7 +140,7 @@ TEST_F(LegacyScanTest, FindsEachFormerAddOnByFileNameAndLogsTheSummaryAndTheTime
     EXPECT_EQ(lines[2], "Legacy OVT: not found; Test at start: not loaded (-2130312815)");
     EXPECT_EQ(lines[3], "Legacy BRV: not found; Test at start: not loaded (-2130312815)");
 
-    const Updates::LegacyTool& terranel = Updates::LegacyToolAt(1);
+    const Updates::LegacyTool& terranel = Updates::LegacyToolAt(Updates::LegacyKind::Terranel);
     EXPECT_TRUE(terranel.found);
     EXPECT_EQ(terranel.foundVia, "Add-Ons folder (file name)");
     EXPECT_TRUE(terranel.PausesTool());
@@ -153,20 +153,20 @@ TEST_F(LegacyScanTest, RecognisesFileNamesAndModuleIdsInsideFiles)
     struct Case {
         std::string name;
         std::string bytes;
-        std::int32_t kind;
+        Updates::LegacyKind kind;
         std::string how;
     };
     const std::string big = Bytes(kDeveloperId, kTerranelLocalId, true);
     const std::string little = Bytes(kDeveloperId, kBrevaneLocalId, false);
     const Case cases[] = {
-        {"overmont.apx", "", 2, "file name"},
-        {"TALVERO-Overmont.APX", "", 2, "file name"},
-        {"talvero-brevane.apx", "", 3, "file name"},
-        {"Mesh Tools.apx", "xx" + big + "yy", 1, "add-on ID"},
-        {"ProjectInfo Sync.apx", little, 3, "add-on ID"},
-        {"dxf-import.apx", "nothing inside", -1, "add-on ID"},
-        {"Unrelated.apx", big, -1, "file name"},
-        {"talvero-one.apx", "", -1, ""},
+        {"overmont.apx", "", Updates::LegacyKind::Overmont, "file name"},
+        {"TALVERO-Overmont.APX", "", Updates::LegacyKind::Overmont, "file name"},
+        {"talvero-brevane.apx", "", Updates::LegacyKind::Brevane, "file name"},
+        {"Mesh Tools.apx", "xx" + big + "yy", Updates::LegacyKind::Terranel, "add-on ID"},
+        {"ProjectInfo Sync.apx", little, Updates::LegacyKind::Brevane, "add-on ID"},
+        {"dxf-import.apx", "nothing inside", Updates::LegacyKind::None, "add-on ID"},
+        {"Unrelated.apx", big, Updates::LegacyKind::None, "file name"},
+        {"talvero-one.apx", "", Updates::LegacyKind::None, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,14 +184,15 @@ TEST_F(LegacyScanTest, WalksThreeFolderLevelsOfAddOnsAndTheFolderBesideTheOwnFil
     File(OwnFolder() / "talvero-brevane.apx");
     Updates::LegacyScan();
 
-    EXPECT_EQ(Updates::LegacyToolAt(1).foundVia, "Add-Ons folder (add-on ID)");
-    EXPECT_EQ(Updates::LegacyToolAt(1).foundPath, (AddOns() / "a" / "b" / "mesh.apx").string());
-    EXPECT_FALSE(Updates::LegacyToolAt(2).found);
-    EXPECT_EQ(Updates::LegacyToolAt(3).foundVia, "TALVERO One's folder (file name)");
+    EXPECT_EQ(Updates::LegacyToolAt(Updates::LegacyKind::Terranel).foundVia, "Add-Ons folder (add-on ID)");
+    EXPECT_EQ(Updates::LegacyToolAt(Updates::LegacyKind::Terranel).foundPath,
+              (AddOns() / "a" / "b" / "mesh.apx").string());
+    EXPECT_FALSE(Updates::LegacyToolAt(Updates::LegacyKind::Overmont).found);
+    EXPECT_EQ(Updates::LegacyToolAt(Updates::LegacyKind::Brevane).foundVia, "TALVERO One's folder (file name)");
     EXPECT_THAT(LegacyLines().front(), HasSubstr(".apx files: "));
     EXPECT_THAT(LegacyLines().front(), ::testing::Not(HasSubstr("talvero-overmont")));
     // Nothing found is loaded here: no tool pauses for a file the host never loaded.
-    EXPECT_FALSE(Updates::LegacyToolAt(1).PausesTool());
+    EXPECT_FALSE(Updates::LegacyToolAt(Updates::LegacyKind::Terranel).PausesTool());
     EXPECT_THAT(LegacyLines()[1], HasSubstr(", not loaded by Archicad: the tool stays on; Test at start: not loaded"));
     EXPECT_FALSE(Shell::ModuleAt(0).IsPausedForStandalone());
 }
@@ -202,7 +203,7 @@ TEST_F(LegacyScanTest, ALargeKeywordFileIsListedButNotSearched)
     File(AddOns() / "talvero-mesh.apx", Bytes(kDeveloperId, kTerranelLocalId, false));
     fs::resize_file(AddOns() / "talvero-mesh.apx", 64 * 1024 * 1024 + 1);
     Updates::LegacyScan();
-    EXPECT_FALSE(Updates::LegacyToolAt(1).found);
+    EXPECT_FALSE(Updates::LegacyToolAt(Updates::LegacyKind::Terranel).found);
     EXPECT_THAT(LegacyLines().front(), HasSubstr(".apx files: talvero-mesh.apx;"));
 }
 
@@ -234,11 +235,12 @@ TEST_F(LegacyScanTest, TakesTheVersionKeyOfThisAddOnsFolderAndItsIncludedFiles)
                                     "Manager (4 values, 2 included files); took "));
     EXPECT_EQ(lines[1], "Legacy scan (Windows): Archicad\\archicad 30.1.0 INT R1\\Add-On Manager\\Include | #1 = " +
                             url(elsewhere));
-    EXPECT_EQ(Updates::LegacyToolAt(3).foundVia, kList + " (file name)");
-    EXPECT_EQ(Updates::LegacyToolAt(3).foundPath, Updates::FileUrlToPath(url(elsewhere)));
+    EXPECT_EQ(Updates::LegacyToolAt(Updates::LegacyKind::Brevane).foundVia, kList + " (file name)");
+    EXPECT_EQ(Updates::LegacyToolAt(Updates::LegacyKind::Brevane).foundPath, Updates::FileUrlToPath(url(elsewhere)));
     // The same tool in the Add-Ons folder and in the list: the folder wins.
-    EXPECT_EQ(Updates::LegacyToolAt(1).foundVia, "Add-Ons folder (file name)");
-    EXPECT_FALSE(Updates::LegacyToolAt(2).found) << "the other version key's list is not read";
+    EXPECT_EQ(Updates::LegacyToolAt(Updates::LegacyKind::Terranel).foundVia, "Add-Ons folder (file name)");
+    EXPECT_FALSE(Updates::LegacyToolAt(Updates::LegacyKind::Overmont).found)
+        << "the other version key's list is not read";
 }
 
 TEST_F(LegacyScanTest, WithoutAMatchingFolderTheFirstVersionKeyWithValuesIsTaken)
@@ -263,13 +265,13 @@ TEST_F(LegacyScanTest, SwitchedOffOnlyWhenTheEntryNamesThisFileInItsFolder)
                                               Text("#3", (AddOns() / "talvero-brevane.apx.old").string())}))})});
     Updates::LegacyScan();
 
-    EXPECT_TRUE(Updates::LegacyToolAt(1).disabledAtStart);
-    EXPECT_FALSE(Updates::LegacyToolAt(1).PausesTool());
+    EXPECT_TRUE(Updates::LegacyToolAt(Updates::LegacyKind::Terranel).disabledAtStart);
+    EXPECT_FALSE(Updates::LegacyToolAt(Updates::LegacyKind::Terranel).PausesTool());
     EXPECT_THAT(LegacyLines(), Contains(HasSubstr("Legacy TRN: found  via Add-Ons folder (file name) at " +
                                                   found.string() + ", DISABLED in the Add-On Manager; Test at start")));
     // The same file name in another folder, or a longer name, is another file.
-    EXPECT_FALSE(Updates::LegacyToolAt(3).disabledAtStart);
-    EXPECT_TRUE(Updates::LegacyToolAt(3).PausesTool());
+    EXPECT_FALSE(Updates::LegacyToolAt(Updates::LegacyKind::Brevane).disabledAtStart);
+    EXPECT_TRUE(Updates::LegacyToolAt(Updates::LegacyKind::Brevane).PausesTool());
 }
 
 TEST_F(LegacyScanTest, KeepsToTheEnumerationLimitsAndSkipsWhatCantBeRead)
@@ -319,7 +321,7 @@ TEST_F(LegacyScanTest, RecheckFollowsTheListButThePauseWaitsForARestart)
     File(brevane);
     Registry({Version("Archicad 30.0.0 INT R1", {Text("Actual Path", AddOns().string())})});
     Updates::LegacyScan();
-    ASSERT_TRUE(Updates::LegacyToolAt(1).PausesTool());
+    ASSERT_TRUE(Updates::LegacyToolAt(Updates::LegacyKind::Terranel).PausesTool());
     const std::size_t before = LegacyLines().size();
 
     Registry({Version("Archicad 30.0.0 INT R1", {Text("Actual Path", AddOns().string())},
@@ -339,16 +341,17 @@ TEST_F(LegacyScanTest, RecheckFollowsTheListButThePauseWaitsForARestart)
                     "Legacy BRV: Test later: not loaded (-2130312815)", "Legacy TRN: Test later: loaded (-2130312813)",
                     "Legacy OVT: Test later: not loaded (-2130312815)",
                     "Legacy BRV: Test later: not loaded (-2130312815)"));
-    EXPECT_TRUE(Updates::LegacyToolAt(1).disabledNow);
-    EXPECT_TRUE(Updates::LegacyToolAt(1).PausesTool()) << "the pause rests on the start-up scan";
-    EXPECT_TRUE(Updates::LegacyToolAt(3).addedSinceStart);
-    EXPECT_FALSE(Updates::LegacyToolAt(3).PausesTool());
+    EXPECT_TRUE(Updates::LegacyToolAt(Updates::LegacyKind::Terranel).disabledNow);
+    EXPECT_TRUE(Updates::LegacyToolAt(Updates::LegacyKind::Terranel).PausesTool())
+        << "the pause rests on the start-up scan";
+    EXPECT_TRUE(Updates::LegacyToolAt(Updates::LegacyKind::Brevane).addedSinceStart);
+    EXPECT_FALSE(Updates::LegacyToolAt(Updates::LegacyKind::Brevane).PausesTool());
 
     // Off the list, the mark goes; back on, it is logged again.
     Registry({Version("Archicad 30.0.0 INT R1", {Text("Actual Path", AddOns().string())})});
     Updates::LegacyRecheck();
-    EXPECT_FALSE(Updates::LegacyToolAt(3).addedSinceStart);
-    EXPECT_FALSE(Updates::LegacyToolAt(1).disabledNow);
+    EXPECT_FALSE(Updates::LegacyToolAt(Updates::LegacyKind::Brevane).addedSinceStart);
+    EXPECT_FALSE(Updates::LegacyToolAt(Updates::LegacyKind::Terranel).disabledNow);
     EXPECT_THAT(LegacyLines(), Contains("Legacy TRN: the Add-On Manager now has it switched on (at start: on); "
                                         "applies after a restart"));
     Registry({Version("Archicad 30.0.0 INT R1", {}, {Named("Include", Key({Text("#1", brevane.string())}))})});
@@ -361,9 +364,9 @@ TEST_F(LegacyScanTest, RecheckFollowsTheListButThePauseWaitsForARestart)
     // Unloaded while Archicad runs: the page and Home say so, the pause stays.
     HostSim::TheHost().loadedAddOns.clear();
     Updates::LegacyRecheck();
-    EXPECT_FALSE(Updates::LegacyToolAt(1).loadedNow);
-    EXPECT_TRUE(Updates::LegacyToolAt(1).ChangedSinceStart());
-    EXPECT_TRUE(Updates::LegacyToolAt(1).PausesTool());
+    EXPECT_FALSE(Updates::LegacyToolAt(Updates::LegacyKind::Terranel).loadedNow);
+    EXPECT_TRUE(Updates::LegacyToolAt(Updates::LegacyKind::Terranel).ChangedSinceStart());
+    EXPECT_TRUE(Updates::LegacyToolAt(Updates::LegacyKind::Terranel).PausesTool());
 }
 
 TEST_F(LegacyScanTest, OnlyKindsOneToThreeHaveRecords)
@@ -374,11 +377,12 @@ TEST_F(LegacyScanTest, OnlyKindsOneToThreeHaveRecords)
     };
     for (const Case c : {Case{-1, ""}, Case{0, ""}, Case{1, "TRN"}, Case{2, "OVT"}, Case{3, "BRV"}, Case{4, ""}}) {
         SCOPED_TRACE(c.kind);
-        Updates::SetLegacyToolForTesting(c.kind, TestSupport::MakeLegacyFacts(true, false));
-        const Updates::LegacyTool& tool = Updates::LegacyToolAt(c.kind);
+        const auto kind = static_cast<Updates::LegacyKind>(c.kind);
+        Updates::SetLegacyToolForTesting(kind, TestSupport::MakeLegacyFacts(true, false));
+        const Updates::LegacyTool& tool = Updates::LegacyToolAt(kind);
         EXPECT_EQ(std::string(tool.shortCode), c.shortCode);
         const bool valid = c.kind >= 1 && c.kind <= 3;
-        EXPECT_EQ(tool.kind, valid ? c.kind : 0);
+        EXPECT_EQ(tool.kind, valid ? kind : Updates::LegacyKind::None);
         EXPECT_EQ(tool.PausesTool(), valid) << "a kind without a record never pauses";
     }
 }

@@ -17,7 +17,7 @@ using ::testing::IsEmpty;
 using ::testing::SizeIs;
 using TestSupport::DrawRecorder;
 
-const Shell::Rgba kRed{200, 10, 20, 255};
+const UiKit::Rgba kRed{200, 10, 20, 255};
 
 class PaintersTest : public ::testing::Test {
 protected:
@@ -29,23 +29,23 @@ protected:
 // above 0 is given; the pages, the previews and the cards all write with it.
 TEST(UiFontTest, DialogFontBySizeAndStyleWithAnOptionalSize)
 {
-    const TE::Font large = Shell::UiFont(DG::Font::Large, DG::Font::Bold);
+    const TE::Font large = UiKit::UiFont(DG::Font::Large, DG::Font::Bold);
     EXPECT_EQ(large, DG::GetFont(0, 16));
     EXPECT_TRUE(large.IsBold());
-    const TE::Font small = Shell::UiFont(DG::Font::Small, DG::Font::Plain);
+    const TE::Font small = UiKit::UiFont(DG::Font::Small, DG::Font::Plain);
     EXPECT_EQ(small, DG::GetFont(4, 0));
     EXPECT_FALSE(small.IsBold());
 
-    EXPECT_DOUBLE_EQ(Shell::UiFont(DG::Font::Small, DG::Font::Bold, 11).GetSize(), 11.0);
-    EXPECT_TRUE(Shell::UiFont(DG::Font::Small, DG::Font::Bold, 11).IsBold());
-    EXPECT_DOUBLE_EQ(Shell::UiFont(DG::Font::Large, DG::Font::Plain, 14).GetSize(), 14.0);
-    EXPECT_DOUBLE_EQ(Shell::UiFont(DG::Font::Large, DG::Font::Plain, -3).GetSize(), large.GetSize());
-    EXPECT_DOUBLE_EQ(Shell::CapHeight(large), large.GetFontFamily().GetCapISize(large.GetSize()));
+    EXPECT_DOUBLE_EQ(UiKit::UiFont(DG::Font::Small, DG::Font::Bold, 11).GetSize(), 11.0);
+    EXPECT_TRUE(UiKit::UiFont(DG::Font::Small, DG::Font::Bold, 11).IsBold());
+    EXPECT_DOUBLE_EQ(UiKit::UiFont(DG::Font::Large, DG::Font::Plain, 14).GetSize(), 14.0);
+    EXPECT_DOUBLE_EQ(UiKit::UiFont(DG::Font::Large, DG::Font::Plain, -3).GetSize(), large.GetSize());
+    EXPECT_DOUBLE_EQ(UiKit::CapHeight(large), large.GetFontFamily().GetCapISize(large.GetSize()));
 }
 
 TEST_F(PaintersTest, CirclesAndDotsAreOnePolygonOf20And24Segments)
 {
-    Shell::FillCircle(context, 10, 20, 5, kRed);
+    UiKit::FillCircle(context, 10, 20, 5, kRed);
     EXPECT_THAT(recorder.Starting("polygon"), ElementsAre("polygon 10,15 10,25 #C80A14 #C80A14"));
     EXPECT_THAT(recorder.Starting("move"), ElementsAre("move 15,20"));
     EXPECT_THAT(recorder.Starting("line"), SizeIs(20));
@@ -53,7 +53,7 @@ TEST_F(PaintersTest, CirclesAndDotsAreOnePolygonOf20And24Segments)
     EXPECT_EQ(recorder.calls[recorder.calls.size() - 2], "line 15,20"); // the last point closes the circle
 
     recorder.calls.clear();
-    Shell::FillDot(context, 37, 9, 4.5, kRed);
+    UiKit::FillDot(context, 37, 9, 4.5, kRed);
     EXPECT_THAT(recorder.Starting("polygon"), ElementsAre("polygon 37,4.5 37,13.5 #C80A14 #C80A14"));
     EXPECT_THAT(recorder.Starting("line"), SizeIs(24));
     EXPECT_EQ(recorder.calls[2], "line 41.3467,10.1647"); // angle 2π/24, rounded by %g
@@ -61,7 +61,7 @@ TEST_F(PaintersTest, CirclesAndDotsAreOnePolygonOf20And24Segments)
 
 TEST_F(PaintersTest, RoundedRectanglesAreFourArcsOfSixSegments)
 {
-    Shell::FillRoundRectShape(context, 3, 5, 41, 43, 7, kRed);
+    UiKit::FillRoundRectShape(context, 3, 5, 41, 43, 7, kRed);
     const std::vector<std::string> lines = recorder.Starting("line");
     ASSERT_THAT(lines, SizeIs(4 * 7 + 1));
     EXPECT_THAT(recorder.Starting("polygon"), ElementsAre("polygon 3,5 3,43 #C80A14 #C80A14"));
@@ -78,34 +78,34 @@ TEST_F(PaintersTest, RoundedRectanglesAreFourArcsOfSixSegments)
     EXPECT_EQ(lines[28], "line 10,5");
 
     recorder.calls.clear();
-    Shell::FillRoundRect(context, 3, 5, 41, 43, 7, kRed);
+    UiKit::FillRoundRect(context, 3, 5, 41, 43, 7, kRed);
     EXPECT_THAT(recorder.Starting("line"), SizeIs(29));
 }
 
 TEST_F(PaintersTest, PolygonsNeedThreePointsAndRunTheirGradientToOneBelowTheLowest)
 {
-    Shell::FillPolygon(context, {{0, 0}, {5, 5}}, kRed);
+    UiKit::FillPolygon(context, {{0, 0}, {5, 5}}, kRed);
     EXPECT_TRUE(recorder.calls.empty());
 
-    Shell::FillPolygon(context, {{37, 2.5}, {43.5, 14}, {30.5, 14}}, kRed);
+    UiKit::FillPolygon(context, {{37, 2.5}, {43.5, 14}, {30.5, 14}}, kRed);
     EXPECT_THAT(recorder.calls, ElementsAre("polygon 37,2.5 37,15 #C80A14 #C80A14", "move 37,2.5", "line 43.5,14",
                                             "line 30.5,14", "line 37,2.5", "end"));
 
     recorder.calls.clear();
-    Shell::FillRectangle(context, 43, 0, 44, 294, kRed);
+    UiKit::FillRectangle(context, 43, 0, 44, 294, kRed);
     EXPECT_THAT(recorder.Starting("polygon"), ElementsAre("polygon 43,0 43,295 #C80A14 #C80A14"));
     EXPECT_THAT(recorder.Starting("line"), SizeIs(4));
 }
 
 TEST_F(PaintersTest, StrokeLineSetsColourAndWidth)
 {
-    Shell::StrokeLine(context, 1, 2, 3, 4, kRed, 1.4);
+    UiKit::StrokeLine(context, 1, 2, 3, 4, kRed, 1.4);
     EXPECT_THAT(recorder.calls, ElementsAre("colour #C80A14", "width 1.4", "move 1,2", "line 3,4"));
 }
 
 TEST_F(PaintersTest, DashedCardResetsTheDashBeforeItsTexts)
 {
-    Shell::DrawDashedCard(context, 200, 60, Shell::ThemeColorsFor(false), "Title", "Detail");
+    UiKit::DrawDashedCard(context, 200, 60, UiKit::ThemeColorsFor(false), "Title", "Detail");
     const auto dash = std::find(recorder.calls.begin(), recorder.calls.end(), "dash 3 2");
     ASSERT_NE(dash, recorder.calls.end());
     const auto solid = std::find(dash, recorder.calls.end(), "dash");
@@ -120,28 +120,28 @@ TEST_F(PaintersTest, DashedCardResetsTheDashBeforeItsTexts)
 
 TEST_F(PaintersTest, TextsAreShortenedAndWrappedInTheDialogFont)
 {
-    const TE::Font font = Shell::PageFont(false, false);
-    const double width = Shell::TextWidth("Overmont", font);
-    EXPECT_EQ(Shell::EllipsizeText("Overmont", font, width), "Overmont");
-    EXPECT_EQ(Shell::EllipsizeText("W", font, Shell::TextWidth("W", font) - 0.5), "\xE2\x80\xA6");
-    const std::string shortened = Shell::EllipsizeText("Overmont", font, width - 1);
+    const TE::Font font = UiKit::PageFont(false, false);
+    const double width = UiKit::TextWidth("Overmont", font);
+    EXPECT_EQ(UiKit::EllipsizeText("Overmont", font, width), "Overmont");
+    EXPECT_EQ(UiKit::EllipsizeText("W", font, UiKit::TextWidth("W", font) - 0.5), "\xE2\x80\xA6");
+    const std::string shortened = UiKit::EllipsizeText("Overmont", font, width - 1);
     EXPECT_EQ(shortened, "Overm\xE2\x80\xA6"); // DejaVu Sans: "…" is wider than "nt"
-    EXPECT_LE(Shell::TextWidth(shortened, font), width - 1);
-    EXPECT_EQ(Shell::EllipsizeTextStart("C:/Surveys/site.dxf", font, Shell::TextWidth("site.dxf", font) + 12),
+    EXPECT_LE(UiKit::TextWidth(shortened, font), width - 1);
+    EXPECT_EQ(UiKit::EllipsizeTextStart("C:/Surveys/site.dxf", font, UiKit::TextWidth("site.dxf", font) + 12),
               "\xE2\x80\xA6" + std::string("site.dxf"));
 
-    EXPECT_THAT(Shell::WrapLines("alpha\n\nbeta", false, false, 500), ElementsAre("alpha", "", "beta"));
-    EXPECT_EQ(Shell::WrappedTextHeight("alpha\n\nbeta", false, true, 500), 3 * 14);
-    EXPECT_EQ(Shell::DrawWrappedText(context, "one two", 5, 10, false, false, kRed, 500), 16);
+    EXPECT_THAT(UiKit::WrapLines("alpha\n\nbeta", false, false, 500), ElementsAre("alpha", "", "beta"));
+    EXPECT_EQ(UiKit::WrappedTextHeight("alpha\n\nbeta", false, true, 500), 3 * 14);
+    EXPECT_EQ(UiKit::DrawWrappedText(context, "one two", 5, 10, false, false, kRed, 500), 16);
     EXPECT_THAT(recorder.Starting("text"), ElementsAre("text 'one two' 5,22 " + DrawRecorder::Num(font.GetSize())));
-    EXPECT_THAT(Shell::WrapText("aaaa bbbb cccc dddd", font, Shell::TextWidth("aaaa bbbb", font) - 1, 2),
+    EXPECT_THAT(UiKit::WrapText("aaaa bbbb cccc dddd", font, UiKit::TextWidth("aaaa bbbb", font) - 1, 2),
                 ElementsAre("aaaa", ::testing::EndsWith("\xE2\x80\xA6")));
 }
 
 TEST_F(PaintersTest, TextTilesShrinkAtMostSixTimesAndAreNeverShortened)
 {
-    const TE::Font small = Shell::PageFont(true, true);
-    Shell::DrawTextTile(context, 30, Shell::ThemeColorsFor(true), "XLSX-DOCX");
+    const TE::Font small = UiKit::PageFont(true, true);
+    UiKit::DrawTextTile(context, 30, UiKit::ThemeColorsFor(true), "XLSX-DOCX");
     const std::vector<std::string> texts = recorder.Starting("text");
     ASSERT_THAT(texts, SizeIs(1));
     EXPECT_THAT(texts[0], ::testing::StartsWith("text 'XLSX-DOCX' "));
@@ -151,12 +151,12 @@ TEST_F(PaintersTest, TextTilesShrinkAtMostSixTimesAndAreNeverShortened)
 
 TEST_F(PaintersTest, ListRowsLeaveTheExtraOutWhenTheDetailTakesTheRoom)
 {
-    const Shell::ThemeColors theme = Shell::ThemeColorsFor(false);
-    Shell::DrawListRow(context, 200, 44, theme, 0, "Title", "ok", "extra", theme[Shell::green], false, true);
+    const UiKit::ThemeColors theme = UiKit::ThemeColorsFor(false);
+    UiKit::DrawListRow(context, 200, 44, theme, 0, "Title", "ok", "extra", theme[UiKit::green], false, true);
     EXPECT_THAT(recorder.Starting("text '\xC2\xB7 "), IsEmpty());
     EXPECT_THAT(recorder.Starting("text ' \xC2\xB7 extra'"), SizeIs(1));
     recorder.calls.clear();
-    Shell::DrawListRow(context, 100, 44, theme, 0, "Title", "a long detail text", "extra", theme[Shell::green], false,
+    UiKit::DrawListRow(context, 100, 44, theme, 0, "Title", "a long detail text", "extra", theme[UiKit::green], false,
                        false);
     EXPECT_THAT(recorder.Starting("text ' \xC2\xB7"), IsEmpty());
     EXPECT_THAT(recorder.Starting("polygon 38,43"), SizeIs(1)); // the separator of a row that is not the last

@@ -42,7 +42,7 @@ public:
         Messages::SuspendDailyCheckForTesting(true);
         TestSupport::HoldUnreadMessages(0);
         for (int row = 0; row < 4; ++row)
-            Updates::SetLegacyToolForTesting(row, {});
+            Updates::SetLegacyToolForTesting(static_cast<Updates::LegacyKind>(row), {});
     }
 
 protected:
@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(HostSim::TheHost().resources.AddFolder(TALVERO_SOURCE_DIR + "/resources", &error)) << error;
         HostApi::SetHostTable(&HostSim::FunctionTable());
         Shell::ResetPaletteRequestCounts();
-        Shell::ResetLoggedLayoutOffsetForTesting();
+        UiKit::ResetLoggedLayoutOffsetForTesting();
         ResetStatuses();
     }
 
@@ -95,7 +95,7 @@ protected:
     {
         TestSupport::DrawRecorder recorder;
         DGHost::DrawUserItem(*DGHost::FindItem(Palette(), 1), recorder);
-        const std::string accent = TestSupport::DrawRecorder::Hex(Shell::ThemePalette()[Shell::accent]);
+        const std::string accent = TestSupport::DrawRecorder::Hex(UiKit::ThemePalette()[UiKit::accent]);
         std::vector<std::string> marks;
         for (const std::string& call : recorder.Starting("polygon 37,")) {
             double x0 = 0, y0 = 0, x1 = 0, y1 = 0;

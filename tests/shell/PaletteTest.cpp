@@ -150,7 +150,7 @@ TEST_F(PaletteTest, RailClicksFindTheirBandsAtTheEdges)
 // of a tool whose standalone add-on is still installed.
 TEST_F(PaletteTest, EveryPageKeepsTheMarginsAndStartsAtTheHeaderTop)
 {
-    using namespace Shell::PageLayout;
+    using namespace UiKit::PageLayout;
     const auto expectRule = [](const std::string& look) {
         const DG::TabPage* page = DGHost::CurrentTabPage(Palette());
         ASSERT_NE(page, nullptr);
@@ -182,10 +182,11 @@ TEST_F(PaletteTest, EveryPageKeepsTheMarginsAndStartsAtTheHeaderTop)
             expectRule(docked ? "docked" : "floating");
         }
     }
-    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false)); // Terranel's standalone add-on
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Terranel,
+                                     TestSupport::MakeLegacyFacts(true, false)); // Terranel's standalone add-on
     Shell::RefreshAllPages();
     DGHost::SendIdle();
-    ASSERT_EQ(Palette().KindAt(1), Shell::kLegacyKind);
+    ASSERT_EQ(Palette().KindAt(1), Shell::PageKind::Legacy);
     Palette().SelectPage(1);
     expectRule("the Legacy page, docked");
 }
@@ -216,19 +217,20 @@ TEST_F(PaletteTest, PausedToolsShowATriangleAndTheLegacyPageAfterTheModalScopeCl
 {
     Open();
     Shell::OnePalette& palette = Palette();
-    EXPECT_EQ(palette.KindAt(2), Shell::kToolKind);
-    Updates::SetLegacyToolForTesting(2, TestSupport::MakeLegacyFacts(true, false)); // Overmont's standalone add-on
+    EXPECT_EQ(palette.KindAt(2), Shell::PageKind::Tool);
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Overmont,
+                                     TestSupport::MakeLegacyFacts(true, false)); // Overmont's standalone add-on
     EXPECT_THAT(AccentMarks(), ElementsAre("triangle 89"));
 
     {
-        Shell::ModalScope scope;
+        UiKit::ModalScope scope;
         Shell::RefreshAllPages();
         DGHost::SendIdle();
-        EXPECT_EQ(palette.KindAt(2), Shell::kToolKind);
+        EXPECT_EQ(palette.KindAt(2), Shell::PageKind::Tool);
         EXPECT_TRUE(palette.RecheckPending());
     }
     DGHost::SendIdle();
-    EXPECT_EQ(palette.KindAt(2), Shell::kLegacyKind);
+    EXPECT_EQ(palette.KindAt(2), Shell::PageKind::Legacy);
     EXPECT_THAT(Log(), Contains("Palette: Overmont: now shows the still-installed page"));
     // a tool page that stays what it was is left in place
     EXPECT_THAT(Log(), Not(Contains("Palette: Brevane: now shows its own page")));
@@ -241,8 +243,9 @@ TEST_F(PaletteTest, ARefusedTabItemLeavesTheTabEmptyAndIsTriedAgain)
 {
     Open();
     Shell::OnePalette& palette = Palette();
-    Shell::Page* korvane = palette.PageAt(4);
-    Updates::SetLegacyToolForTesting(3, TestSupport::MakeLegacyFacts(true, false)); // Brevane's standalone add-on
+    UiKit::Page* korvane = palette.PageAt(4);
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Brevane,
+                                     TestSupport::MakeLegacyFacts(true, false)); // Brevane's standalone add-on
     // Brevane's tab turns to the Legacy page on the re-check: its new item is
     // refused.
     DGHost::FailNext("InsertItem", 1);
@@ -257,14 +260,14 @@ TEST_F(PaletteTest, ARefusedTabItemLeavesTheTabEmptyAndIsTriedAgain)
 
     DGHost::SendIdle();
     EXPECT_EQ(palette.TabControl().GetItemCount(), 6);
-    EXPECT_EQ(palette.KindAt(3), Shell::kLegacyKind);
+    EXPECT_EQ(palette.KindAt(3), Shell::PageKind::Legacy);
     ASSERT_NE(palette.PageAt(3), nullptr);
     EXPECT_EQ(palette.TabControl().GetTabPage(4), palette.PageAt(3));
     EXPECT_EQ(palette.TabControl().GetTabPage(5), korvane);
     EXPECT_EQ(Log().back(), "Palette: Tab items: 6, pages in place: yes");
     EXPECT_FALSE(palette.RecheckPending());
 
-    Updates::SetLegacyToolForTesting(3, {});
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Brevane, {});
     DGHost::FailNext("DeleteItem", 1);
     palette.AskRecheck();
     DGHost::SendIdle();
@@ -273,7 +276,7 @@ TEST_F(PaletteTest, ARefusedTabItemLeavesTheTabEmptyAndIsTriedAgain)
     EXPECT_EQ(palette.TabControl().GetTabPage(5), korvane);
     EXPECT_EQ(palette.PageAt(3), nullptr);
     DGHost::SendIdle();
-    EXPECT_EQ(palette.KindAt(3), Shell::kToolKind);
+    EXPECT_EQ(palette.KindAt(3), Shell::PageKind::Tool);
     EXPECT_EQ(Log().back(), "Palette: Tab items: 6, pages in place: yes");
 }
 
@@ -445,7 +448,7 @@ TEST_P(AboutDialogTest, ShowsItsTextsAndClosesByEscOrClose)
     bool modal = false;
     RunModal(
         [&](DG::ModalDialog& dialog) {
-            modal = Shell::InModal();
+            modal = UiKit::InModal();
             for (const std::int16_t item : {std::int16_t{3}, std::int16_t{4}, std::int16_t{5}})
                 texts.push_back(DG::StaticText(dialog, item).GetText().ToUtf8());
             bool processed = false;
@@ -459,7 +462,7 @@ TEST_P(AboutDialogTest, ShowsItsTextsAndClosesByEscOrClose)
         &result);
     Shell::RunAboutDialog();
     EXPECT_TRUE(modal);
-    EXPECT_FALSE(Shell::InModal());
+    EXPECT_FALSE(UiKit::InModal());
     EXPECT_EQ(result, GetParam().accepted);
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "TALVERO One");

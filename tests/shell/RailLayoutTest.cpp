@@ -78,11 +78,11 @@ TEST_F(RailMarksTest, HomeMarksAnOfferedUpdateOrAnUndoneSwap)
 TEST_F(RailMarksTest, ToolsMarkAPauseAndNotificationsHideWhileShown)
 {
     // Overmont's standalone add-on, active
-    Updates::SetLegacyToolForTesting(2, TestSupport::MakeLegacyFacts(true, false));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Overmont, TestSupport::MakeLegacyFacts(true, false));
     // Brevane's, switched off at start-up
-    Updates::SetLegacyToolForTesting(3, TestSupport::MakeLegacyFacts(true, true));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Brevane, TestSupport::MakeLegacyFacts(true, true));
     // row 0 belongs to no tool
-    Updates::SetLegacyToolForTesting(0, TestSupport::MakeLegacyFacts(true, false));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::None, TestSupport::MakeLegacyFacts(true, false));
     EXPECT_FALSE(Shell::ToolHasMark(0));
     EXPECT_TRUE(Shell::ToolHasMark(1));
     EXPECT_FALSE(Shell::ToolHasMark(2));

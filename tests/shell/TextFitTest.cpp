@@ -34,8 +34,8 @@ class EllipsizeTest : public ::testing::TestWithParam<EllipsizeCase> {};
 TEST_P(EllipsizeTest, KeepsWhatFitsAndMarksWhatWasCut)
 {
     const EllipsizeCase& c = GetParam();
-    EXPECT_EQ(Shell::Ellipsize(c.text, Characters, c.maxWidth), c.end);
-    EXPECT_EQ(Shell::EllipsizeStart(c.text, Characters, c.maxWidth), c.start);
+    EXPECT_EQ(UiKit::Ellipsize(c.text, Characters, c.maxWidth), c.end);
+    EXPECT_EQ(UiKit::EllipsizeStart(c.text, Characters, c.maxWidth), c.start);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,41 +52,41 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WrapWordsTest, FollowsSpacesAndLineFeeds)
 {
-    EXPECT_THAT(Shell::WrapWords("alpha\n\nbeta", Characters, 100), ElementsAre("alpha", "", "beta"));
-    EXPECT_THAT(Shell::WrapWords("", Characters, 100), ElementsAre(""));
-    EXPECT_THAT(Shell::WrapWords("alpha\n", Characters, 100), ElementsAre("alpha"));
-    EXPECT_THAT(Shell::WrapWords("one two three four", Characters, 7), ElementsAre("one two", "three", "four"));
+    EXPECT_THAT(UiKit::WrapWords("alpha\n\nbeta", Characters, 100), ElementsAre("alpha", "", "beta"));
+    EXPECT_THAT(UiKit::WrapWords("", Characters, 100), ElementsAre(""));
+    EXPECT_THAT(UiKit::WrapWords("alpha\n", Characters, 100), ElementsAre("alpha"));
+    EXPECT_THAT(UiKit::WrapWords("one two three four", Characters, 7), ElementsAre("one two", "three", "four"));
     // exactly the width still fits; a word wider than the width keeps its own line
-    EXPECT_THAT(Shell::WrapWords("ab cd extraordinary e", Characters, 5), ElementsAre("ab cd", "extraordinary", "e"));
+    EXPECT_THAT(UiKit::WrapWords("ab cd extraordinary e", Characters, 5), ElementsAre("ab cd", "extraordinary", "e"));
     // several spaces make no empty words
-    EXPECT_THAT(Shell::WrapWords("a   b", Characters, 100), ElementsAre("a b"));
+    EXPECT_THAT(UiKit::WrapWords("a   b", Characters, 100), ElementsAre("a b"));
 }
 
 TEST(WrapWordsLimitedTest, PutsTheRestOnTheLastLineAndShortensOnlyIt)
 {
     // four lines' worth of words into two
-    EXPECT_THAT(Shell::WrapWordsLimited("aaaa bbbb cccc dddd", Characters, 8, 2),
+    EXPECT_THAT(UiKit::WrapWordsLimited("aaaa bbbb cccc dddd", Characters, 8, 2),
                 ElementsAre("aaaa", "bbbb cc" + kEllipsis));
-    EXPECT_THAT(Shell::WrapWordsLimited("aaaa bbbb cccc dddd", Characters, 8, 1), ElementsAre("aaaa bb" + kEllipsis));
+    EXPECT_THAT(UiKit::WrapWordsLimited("aaaa bbbb cccc dddd", Characters, 8, 1), ElementsAre("aaaa bb" + kEllipsis));
     // a line feed forces nothing
-    EXPECT_THAT(Shell::WrapWordsLimited("aa\nbb", Characters, 9, 3), ElementsAre("aa bb"));
-    EXPECT_THAT(Shell::WrapWordsLimited("aaaa bbbb cccc", Characters, 9, 3), ElementsAre("aaaa bbbb", "cccc"));
-    EXPECT_TRUE(Shell::WrapWordsLimited(" \n ", Characters, 9, 3).empty());
+    EXPECT_THAT(UiKit::WrapWordsLimited("aa\nbb", Characters, 9, 3), ElementsAre("aa bb"));
+    EXPECT_THAT(UiKit::WrapWordsLimited("aaaa bbbb cccc", Characters, 9, 3), ElementsAre("aaaa bbbb", "cccc"));
+    EXPECT_TRUE(UiKit::WrapWordsLimited(" \n ", Characters, 9, 3).empty());
 }
 
 TEST(ModalScopeTest, CountsNestedScopes)
 {
-    EXPECT_FALSE(Shell::InModal());
+    EXPECT_FALSE(UiKit::InModal());
     {
-        Shell::ModalScope outer;
-        EXPECT_TRUE(Shell::InModal());
+        UiKit::ModalScope outer;
+        EXPECT_TRUE(UiKit::InModal());
         {
-            Shell::ModalScope inner;
-            EXPECT_EQ(Shell::ModalDepth, 2);
+            UiKit::ModalScope inner;
+            EXPECT_EQ(UiKit::ModalDepth, 2);
         }
-        EXPECT_TRUE(Shell::InModal());
+        EXPECT_TRUE(UiKit::InModal());
     }
-    EXPECT_FALSE(Shell::InModal());
+    EXPECT_FALSE(UiKit::InModal());
 }
 
 } // namespace

@@ -14,11 +14,11 @@
 
 namespace {
 
-using Shell::Rgba;
-using Shell::ThemeColor;
 using TestSupport::ColourHex;
 using TestSupport::ContrastRatioOf;
 using TestSupport::RelativeLuminanceOf;
+using UiKit::Rgba;
+using UiKit::ThemeColor;
 
 const char* Appearance(bool dark)
 {
@@ -37,36 +37,36 @@ struct Entry {
 // Every colour of the set, in index order; a colour added to the set without
 // an entry here fails the first test.
 const Entry kEntries[] = {
-    {Shell::background, "background", Role::Ground}, // the palette's ground: the rail, the pages' texts
-    {Shell::selected, "selected", Role::Ground},
-    {Shell::border, "border", Role::Line},
-    {Shell::accent, "accent", Role::Line},
-    {Shell::strongText, "strongText", Role::Text},
-    {Shell::text, "text", Role::Text},
-    {Shell::secondaryText, "secondaryText", Role::Text},
-    {Shell::headerCard, "headerCard", Role::Ground},
-    {Shell::headerTitle, "headerTitle", Role::Text},
-    {Shell::tileFill, "tileFill", Role::Ground},
-    {Shell::card, "card", Role::Ground},
-    {Shell::dashedFrame, "dashedFrame", Role::Line},
-    {Shell::green, "green", Role::Text},
-    {Shell::orange, "orange", Role::Text},
-    {Shell::blue, "blue", Role::Text},
-    {Shell::link, "link", Role::Text},
-    {Shell::grey, "grey", Role::Text},
-    {Shell::rule, "rule", Role::Line},
-    {Shell::softFill, "softFill", Role::Ground},
-    {Shell::tint, "tint", Role::Ground},
+    {UiKit::background, "background", Role::Ground}, // the palette's ground: the rail, the pages' texts
+    {UiKit::selected, "selected", Role::Ground},
+    {UiKit::border, "border", Role::Line},
+    {UiKit::accent, "accent", Role::Line},
+    {UiKit::strongText, "strongText", Role::Text},
+    {UiKit::text, "text", Role::Text},
+    {UiKit::secondaryText, "secondaryText", Role::Text},
+    {UiKit::headerCard, "headerCard", Role::Ground},
+    {UiKit::headerTitle, "headerTitle", Role::Text},
+    {UiKit::tileFill, "tileFill", Role::Ground},
+    {UiKit::card, "card", Role::Ground},
+    {UiKit::dashedFrame, "dashedFrame", Role::Line},
+    {UiKit::green, "green", Role::Text},
+    {UiKit::orange, "orange", Role::Text},
+    {UiKit::blue, "blue", Role::Text},
+    {UiKit::link, "link", Role::Text},
+    {UiKit::grey, "grey", Role::Text},
+    {UiKit::rule, "rule", Role::Line},
+    {UiKit::softFill, "softFill", Role::Ground},
+    {UiKit::tint, "tint", Role::Ground},
 };
 
 TEST(ThemeColorsTest, EveryColourIsDefinedInBothAppearances)
 {
-    ASSERT_EQ(std::size(kEntries), Shell::kThemeColorCount);
+    ASSERT_EQ(std::size(kEntries), UiKit::kThemeColorCount);
     for (std::size_t i = 0; i < std::size(kEntries); ++i)
         EXPECT_EQ(kEntries[i].id, i) << kEntries[i].name;
 
     for (const bool dark : {false, true}) {
-        const Shell::ThemeColors theme = Shell::ThemeColorsFor(dark);
+        const UiKit::ThemeColors theme = UiKit::ThemeColorsFor(dark);
         EXPECT_EQ(theme.isDark, dark);
         for (const Entry& entry : kEntries) {
             const Rgba& colour = theme[entry.id];
@@ -81,8 +81,8 @@ TEST(ThemeColorsTest, ThePaletteFollowsTheHostAppearanceAtEveryCall)
 {
     for (const bool dark : {true, false, true}) {
         DGHost::SetDarkMode(dark);
-        const Shell::ThemeColors now = Shell::ThemePalette();
-        const Shell::ThemeColors expected = Shell::ThemeColorsFor(dark);
+        const UiKit::ThemeColors now = UiKit::ThemePalette();
+        const UiKit::ThemeColors expected = UiKit::ThemeColorsFor(dark);
         EXPECT_EQ(now.isDark, dark);
         EXPECT_EQ(now.colors, expected.colors) << Appearance(dark);
     }
@@ -95,10 +95,10 @@ TEST(ThemeColorsTest, LightAndDarkDifferAndGroundsDarkenInTheDarkAppearance)
     // one mid grey that carries white text on either ground. Still a ground
     // that does not follow the appearance: listed here, unchanged, for a
     // decision on the design.
-    const ThemeColor kSameByDesign[] = {Shell::tileFill};
+    const ThemeColor kSameByDesign[] = {UiKit::tileFill};
 
-    const Shell::ThemeColors dark = Shell::ThemeColorsFor(true);
-    const Shell::ThemeColors light = Shell::ThemeColorsFor(false);
+    const UiKit::ThemeColors dark = UiKit::ThemeColorsFor(true);
+    const UiKit::ThemeColors light = UiKit::ThemeColorsFor(false);
     for (const Entry& entry : kEntries) {
         if (std::find(std::begin(kSameByDesign), std::end(kSameByDesign), entry.id) != std::end(kSameByDesign)) {
             EXPECT_EQ(dark[entry.id], light[entry.id]) << entry.name << " now differs: take it off the list";
@@ -126,19 +126,19 @@ struct Reading {
 };
 
 const Reading kReadings[] = {
-    {"titles and plain text of the painters and pages", Shell::text, Shell::background, TestSupport::kBodyTextContrast},
-    {"strong text of the pages", Shell::strongText, Shell::background, TestSupport::kBodyTextContrast},
-    {"detail and status lines, list-row extra text, missing recent files", Shell::secondaryText, Shell::background,
+    {"titles and plain text of the painters and pages", UiKit::text, UiKit::background, TestSupport::kBodyTextContrast},
+    {"strong text of the pages", UiKit::strongText, UiKit::background, TestSupport::kBodyTextContrast},
+    {"detail and status lines, list-row extra text, missing recent files", UiKit::secondaryText, UiKit::background,
      TestSupport::kSecondaryTextContrast},
-    {"link text of the About dialog", Shell::link, Shell::background, TestSupport::kBodyTextContrast},
+    {"link text of the About dialog", UiKit::link, UiKit::background, TestSupport::kBodyTextContrast},
     // The status colour writes a list row's small detail line under its title.
-    {"list-row status line, green", Shell::green, Shell::background, TestSupport::kSecondaryTextContrast},
-    {"list-row status line, orange", Shell::orange, Shell::background, TestSupport::kSecondaryTextContrast},
-    {"list-row status line, blue", Shell::blue, Shell::background, TestSupport::kSecondaryTextContrast},
-    {"dashed card title", Shell::text, Shell::card, TestSupport::kBodyTextContrast},
-    {"dashed card detail", Shell::secondaryText, Shell::card, TestSupport::kSecondaryTextContrast},
-    {"page header title", Shell::headerTitle, Shell::headerCard, TestSupport::kBodyTextContrast},
-    {"text tile label", std::nullopt, Shell::tileFill, TestSupport::kBodyTextContrast},
+    {"list-row status line, green", UiKit::green, UiKit::background, TestSupport::kSecondaryTextContrast},
+    {"list-row status line, orange", UiKit::orange, UiKit::background, TestSupport::kSecondaryTextContrast},
+    {"list-row status line, blue", UiKit::blue, UiKit::background, TestSupport::kSecondaryTextContrast},
+    {"dashed card title", UiKit::text, UiKit::card, TestSupport::kBodyTextContrast},
+    {"dashed card detail", UiKit::secondaryText, UiKit::card, TestSupport::kSecondaryTextContrast},
+    {"page header title", UiKit::headerTitle, UiKit::headerCard, TestSupport::kBodyTextContrast},
+    {"text tile label", std::nullopt, UiKit::tileFill, TestSupport::kBodyTextContrast},
 };
 
 // Readings that fall short of their minimum with the colours as they are:
@@ -153,14 +153,14 @@ struct Shortfall {
 
 const Shortfall kShortfalls[] = {
     // #1F5FD0 on #E1E1E1 is 4.45:1, below 4.5 for text of ordinary size.
-    {Shell::link, Shell::background, false, 4.45},
+    {UiKit::link, UiKit::background, false, 4.45},
 };
 
 TEST(ThemeColorsTest, EveryTextIsReadableOnItsGroundInBothAppearances)
 {
     const Rgba white{255, 255, 255, 255};
     for (const bool dark : {false, true}) {
-        const Shell::ThemeColors theme = Shell::ThemeColorsFor(dark);
+        const UiKit::ThemeColors theme = UiKit::ThemeColorsFor(dark);
         for (const Reading& reading : kReadings) {
             const Rgba ink = reading.ink ? theme[*reading.ink] : white;
             const Rgba ground = theme[reading.ground];

@@ -34,15 +34,17 @@ TEST(ModuleTableTest, HoldsTheFourToolsInToolIdOrder)
 {
     const Shell::ModuleTable& table = Shell::AllModules();
     const std::int16_t icons[] = {31100, 30100, 29100, 28100};
-    const std::int32_t legacyRows[] = {1, 2, 3, -1};
+    constexpr auto kUntouched = static_cast<UiKit::LegacyKind>(-1);
+    const UiKit::LegacyKind legacyRows[] = {UiKit::LegacyKind::Terranel, UiKit::LegacyKind::Overmont,
+                                            UiKit::LegacyKind::Brevane, kUntouched};
     for (std::size_t i = 0; i < table.size(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(table[i], nullptr);
         EXPECT_EQ(table[i]->Id(), static_cast<std::int16_t>(i));
         EXPECT_EQ(table[i]->IconId(), icons[i]);
         EXPECT_EQ(table[i], &Shell::ModuleAt(static_cast<std::int32_t>(i)));
-        std::int32_t row = -1;
-        EXPECT_EQ(table[i]->StandaloneIndex(row), legacyRows[i] >= 0);
+        UiKit::LegacyKind row = kUntouched;
+        EXPECT_EQ(table[i]->StandaloneIndex(row), legacyRows[i] != kUntouched);
         EXPECT_EQ(row, legacyRows[i]); // untouched without a legacy row
         // No former standalone add-on was found at start-up.
         EXPECT_FALSE(table[i]->IsPausedForStandalone());

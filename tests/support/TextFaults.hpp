@@ -29,9 +29,9 @@ inline double NeededContrast(const HostSim::DrawnText& t)
 inline std::vector<std::string> TextFaults(const DG::Panel& panel)
 {
     std::vector<std::string> shortened;
-    Shell::WatchShortenedTexts([&shortened](const std::string& text) { shortened.push_back(text); });
+    UiKit::WatchShortenedTexts([&shortened](const std::string& text) { shortened.push_back(text); });
     const std::vector<HostSim::DrawnText> texts = HostSim::DrawnTexts(panel);
-    Shell::WatchShortenedTexts({});
+    UiKit::WatchShortenedTexts({});
 
     std::vector<std::string> faults;
     const auto fault = [&faults](const HostSim::DrawnText& t, const std::string& what) {

@@ -83,7 +83,7 @@ TEST_F(DialogCardsTest, SectionCardTitleLeftAndDetailRightOnOneBaseline)
     const std::vector<std::string> texts = recorder.Starting("text");
     ASSERT_THAT(texts, SizeIs(2));
     const std::string baseline = DrawRecorder::Num((Cap(true, 12) + 28) / 2);
-    const double detailWidth = Shell::TextWidth("3 of 5 layers", Shell::PageFont(false, false));
+    const double detailWidth = UiKit::TextWidth("3 of 5 layers", UiKit::PageFont(false, false));
     EXPECT_EQ(texts[0], "text '3 of 5 layers' " + DrawRecorder::Num(300 - 10 - detailWidth) + "," + baseline + " 12");
     EXPECT_EQ(texts[1], "text 'Layers' 10," + baseline + " 12 bold");
     // each text in its own colour, set just before it
@@ -100,18 +100,18 @@ TEST_F(DialogCardsTest, SectionCardShortensTheDetailFirstAndTheTitleToWhatIsLeft
     TRN::DrawSectionCard(context, 200, 28, dark, U::FromUtf8(title), U::FromUtf8(detail));
     const std::vector<std::string> texts = Texts();
     ASSERT_THAT(texts, SizeIs(2));
-    const TE::Font plain = Shell::PageFont(false, false);
-    const TE::Font bold = Shell::PageFont(true, false);
-    EXPECT_EQ(texts[0], Shell::EllipsizeText(detail, plain, 180 * 0.65));
-    const double w = Shell::TextWidth(texts[0], plain);
+    const TE::Font plain = UiKit::PageFont(false, false);
+    const TE::Font bold = UiKit::PageFont(true, false);
+    EXPECT_EQ(texts[0], UiKit::EllipsizeText(detail, plain, 180 * 0.65));
+    const double w = UiKit::TextWidth(texts[0], plain);
     EXPECT_LE(w, 180 * 0.65);
-    EXPECT_EQ(texts[1], Shell::EllipsizeText(title, bold, 180 - w - 12));
+    EXPECT_EQ(texts[1], UiKit::EllipsizeText(title, bold, 180 - w - 12));
     EXPECT_NE(texts[1], title);
 
     // without a detail the title may use the whole bar
     recorder.calls.clear();
     TRN::DrawSectionCard(context, 200, 28, dark, U::FromUtf8(title), U());
-    EXPECT_THAT(Texts(), ElementsAre(Shell::EllipsizeText(title, bold, 180)));
+    EXPECT_THAT(Texts(), ElementsAre(UiKit::EllipsizeText(title, bold, 180)));
 }
 
 TEST_F(DialogCardsTest, FilledFileCardIsWhiteOnGreyWithTheLoadedIcon)
@@ -153,7 +153,7 @@ TEST_F(DialogCardsTest, EmptyFileCardIsDashedAndItsPathIsShortenedAtTheStart)
     EXPECT_TRUE(texts[2].ends_with(kEllipsis)) << texts[2];
     EXPECT_TRUE(texts[3].starts_with(kEllipsis)) << texts[3];
     EXPECT_TRUE(folder.ends_with(texts[3].substr(kEllipsis.size()))) << texts[3];
-    EXPECT_LE(Shell::TextWidth(texts[3], TE::Font(11, TE::kPlain)), 240 - 78);
+    EXPECT_LE(UiKit::TextWidth(texts[3], TE::Font(11, TE::kPlain)), 240 - 78);
 
     // a footnote that is not a path keeps its start
     recorder.calls.clear();
@@ -175,7 +175,7 @@ TEST_F(DialogCardsTest, ALongCountsLineTakesTwoLinesBrokenBetweenCounts)
     ASSERT_THAT(texts, SizeIs(4));
     EXPECT_EQ(texts[1] + " \xC2\xB7 " + texts[2], counts);
     EXPECT_FALSE(texts[1].ends_with("\xC2\xB7")) << texts[1];
-    EXPECT_LE(Shell::TextWidth(texts[1], TE::Font(12, TE::kPlain)), 452 - 78);
+    EXPECT_LE(UiKit::TextWidth(texts[1], TE::Font(12, TE::kPlain)), 452 - 78);
     const std::vector<std::string> calls = recorder.Starting("text");
     ASSERT_THAT(calls, SizeIs(4));
     EXPECT_EQ(PlaceOf(calls[0]), "64,19 14 bold");
@@ -219,7 +219,7 @@ TEST_F(DialogCardsTest, MessageCardWrapsIntoTwoLinesAndDrawsNothingForAnEmptyTex
     EXPECT_EQ(PlaceOf(texts[1]), "40,35 12");
     EXPECT_TRUE(TextOf(texts[0]).starts_with("Ready: 1,234"));
     EXPECT_TRUE(TextOf(texts[1]).ends_with(kEllipsis)) << texts[1];
-    EXPECT_LE(Shell::TextWidth(TextOf(texts[1]), TE::Font(12, TE::kPlain)), 300 - 52);
+    EXPECT_LE(UiKit::TextWidth(TextOf(texts[1]), TE::Font(12, TE::kPlain)), 300 - 52);
 }
 
 TEST_F(DialogCardsTest, StatusIconsAreDrawnAroundTheirCentre)

@@ -30,14 +30,14 @@ TEST(PanePaintersTest, FrameMessageAndLitLayerLabel)
 
     recorder.calls.clear();
     TRN::DrawPaneMessage(context, 200, 100, dark, "Nothing is selected.");
-    const double w = Shell::TextWidth("Nothing is selected.", TRN::PaneMessageFont());
+    const double w = UiKit::TextWidth("Nothing is selected.", TRN::PaneMessageFont());
     EXPECT_THAT(recorder.calls, ElementsAre("colour #8A8A8A", "text 'Nothing is selected.' " +
                                                                   DrawRecorder::Num((200 - w) / 2) + ",54 12"));
 
     TRN::PreviewModel model;
     model.layerNames = {"Ground", "A layer without a colour entry"};
     model.layerColourIndex = {1};
-    const double title = Shell::TextWidth("Top view", TRN::PaneTitleFont());
+    const double title = UiKit::TextWidth("Top view", TRN::PaneTitleFont());
     recorder.calls.clear();
     TRN::DrawLitLayerLabel(context, dark, model, 1, "Top view", 400);
     EXPECT_EQ(recorder.calls.front(), "polygon " + DrawRecorder::Num(title + 22) + ",9 " +

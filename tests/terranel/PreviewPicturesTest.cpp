@@ -385,7 +385,7 @@ TEST_F(PreviewPicturesTest, CardsWithTheirIcons)
             y += height + 10;
         };
         place(0, [&](NewDisplay::NativeContext& c, double, double) {
-            Shell::FillRectangle(c, -10, -10, kSheetWidth, 430, sheetOf(dark));
+            UiKit::FillRectangle(c, -10, -10, kSheetWidth, 430, sheetOf(dark));
         });
         place(28, [&](NewDisplay::NativeContext& c, double w, double h) {
             TRN::DrawSectionCard(c, w, h, theme, U("DXF File"), GS::UniString());

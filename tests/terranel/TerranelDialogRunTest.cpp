@@ -47,7 +47,7 @@ TEST_F(TerranelDialogRunTest, AMeshMadeIsAnnouncedSavedAndShownOnThePage)
     EXPECT_EQ(done.largeText, "Terranel \xE2\x80\x94 Done");
     EXPECT_FALSE(done.smallText.empty());
     EXPECT_THAT(done.buttons, ElementsAre("OK"));
-    EXPECT_FALSE(Shell::InModal());
+    EXPECT_FALSE(UiKit::InModal());
 
     // What the dialog recorded is in the file and on the page.
     TerranelSettings saved;

@@ -81,7 +81,7 @@ protected:
             std::string bold;
             rest >> at >> size >> bold;
             texts.push_back(text + "@" + at + (bold == "bold" ? " bold" : "") +
-                            (size == DrawRecorder::Num(Shell::PageFont(false, true).GetSize()) ? " small" : ""));
+                            (size == DrawRecorder::Num(UiKit::PageFont(false, true).GetSize()) ? " small" : ""));
         }
         return texts;
     }
@@ -126,7 +126,7 @@ protected:
         }
         return rows;
     }
-    static std::string Hex(Shell::ThemeColor colour) { return DrawRecorder::Hex(Shell::ThemePalette()[colour]); }
+    static std::string Hex(UiKit::ThemeColor colour) { return DrawRecorder::Hex(UiKit::ThemePalette()[colour]); }
     std::string SettingsFile() const { return TestSupport::ReadAll(SettingsPath()); }
 };
 
@@ -146,7 +146,7 @@ TEST_F(TerranelPageTest, WithoutRecentFilesTheEmptyCardStandsInForTheList)
                 ElementsAre("No recent files@12,53 bold", "The DXF files you open appear here.@12,69 small"));
     EXPECT_THAT(Texts(page, kResultTitle), ElementsAre("Last Result@0,17 bold"));
     EXPECT_THAT(Texts(page, kResult), ElementsAre("No mesh made yet.@0,15 small"));
-    EXPECT_THAT(TextColours(page, kResult), ElementsAre(Hex(Shell::secondaryText)));
+    EXPECT_THAT(TextColours(page, kResult), ElementsAre(Hex(UiKit::secondaryText)));
     EXPECT_EQ(CurrentPage(), &page);
 }
 
@@ -164,7 +164,7 @@ TEST_F(TerranelPageTest, ListsTheRecentFilesWithTheirDatesAndMarksAMissingOne)
     EXPECT_THAT(Rows(page), ElementsAre("31141 | Site A.dxf | today", "31141 | Gone.dxf | missing",
                                         "31141 | Slope.dxf | 28 Dec 2024"));
     EXPECT_THAT(RowColours(page),
-                ElementsAre("- -", Hex(Shell::secondaryText) + " " + Hex(Shell::secondaryText), "- -"));
+                ElementsAre("- -", Hex(UiKit::secondaryText) + " " + Hex(UiKit::secondaryText), "- -"));
     EXPECT_THAT(Texts(page, kRecentTitle), Contains(::testing::StartsWith("3@")));
 
     // Its fields: the icon, the name shortened in the middle, the date at the right.
@@ -175,7 +175,7 @@ TEST_F(TerranelPageTest, ListsTheRecentFilesWithTheirDatesAndMarksAMissingOne)
     };
     EXPECT_EQ(extent(0), "0-24");
     // The date's field is as wide as "28 Dec 2024" needs.
-    const double date = Shell::TextWidth("28 Dec 2024", DG::GetFont(DG::Font::Small, DG::Font::Plain));
+    const double date = UiKit::TextWidth("28 Dec 2024", DG::GetFont(DG::Font::Small, DG::Font::Plain));
     EXPECT_GE(fields[2].end - fields[2].begin, date + 8);
     EXPECT_EQ(fields[2].end, 254);
     EXPECT_EQ(fields[1].end, fields[2].begin);
@@ -186,7 +186,7 @@ TEST_F(TerranelPageTest, ListsTheRecentFilesWithTheirDatesAndMarksAMissingOne)
 
     // The missing row follows the appearance.
     DGHost::SetDarkMode(true);
-    const std::string dark = DrawRecorder::Hex(Shell::ThemeColorsFor(true)[Shell::secondaryText]);
+    const std::string dark = DrawRecorder::Hex(UiKit::ThemeColorsFor(true)[UiKit::secondaryText]);
     EXPECT_THAT(RowColours(page), ElementsAre("- -", dark + " " + dark, "- -"));
     EXPECT_THAT(TestSupport::TextFaults(Palette()), IsEmpty()) << "every date whole";
     DGHost::SetDarkMode(false);
@@ -274,7 +274,7 @@ TEST_F(TerranelPageTest, TheLastResultCardShowsCountsSurveyPointLayerAndFile)
                     ElementsAre(std::string(c.summary) + "@16,12 bold", "Layer: " + c.result.layer + "@16,29 small",
                                 c.result.file + "@16,45 small"));
         EXPECT_THAT(TextColours(page, kResult),
-                    ElementsAre(Hex(Shell::text), Hex(Shell::secondaryText), Hex(Shell::secondaryText)));
+                    ElementsAre(Hex(UiKit::text), Hex(UiKit::secondaryText), Hex(UiKit::secondaryText)));
         for (const bool dark : {false, true}) {
             DGHost::SetDarkMode(dark);
             EXPECT_THAT(TestSupport::TextFaults(Palette()), IsEmpty()) << c.header << (dark ? ", dark" : "");
@@ -285,7 +285,7 @@ TEST_F(TerranelPageTest, TheLastResultCardShowsCountsSurveyPointLayerAndFile)
     DGHost::DrawUserItem(State(page, kResult), recorder);
     const std::vector<std::string> dot = recorder.Starting("polygon ");
     ASSERT_EQ(dot.size(), 1u);
-    EXPECT_EQ(dot[0], "polygon 4,4 4,12 " + Hex(Shell::green) + " " + Hex(Shell::green));
+    EXPECT_EQ(dot[0], "polygon 4,4 4,12 " + Hex(UiKit::green) + " " + Hex(UiKit::green));
 }
 
 TEST_F(TerranelPageTest, GenerateAndARecentRowRunTheDialogOnceAndRefreshThePage)
@@ -310,7 +310,7 @@ TEST_F(TerranelPageTest, GenerateAndARecentRowRunTheDialogOnceAndRefreshThePage)
     EXPECT_NE(SettingsFile().find("Site A.dxf"), std::string::npos);
     EXPECT_THAT(Rows(page), ElementsAre("31141 | Site A.dxf | today")) << "the page was refreshed";
     EXPECT_THAT(DGHost::Alerts(), IsEmpty());
-    EXPECT_FALSE(Shell::InModal());
+    EXPECT_FALSE(UiKit::InModal());
 
     ASSERT_EQ(DGHost::ClickRowField(page, kRecentList, 1, 2), "");
     EXPECT_EQ(runs, 2);
@@ -321,28 +321,28 @@ TEST_F(TerranelPageTest, GenerateAndARecentRowRunTheDialogOnceAndRefreshThePage)
 
 TEST_F(TerranelPageTest, OpenShowsTheTabWhileTheStandaloneAddOnIsActiveAndTheDialogOtherwise)
 {
-    Shell::Module& module = TerranelModuleInstance();
+    UiKit::Module& module = TerranelModuleInstance();
     EXPECT_EQ(&Shell::ModuleAt(0), &module);
     EXPECT_EQ(module.IconId(), 31100);
-    std::int32_t index = -1;
+    UiKit::LegacyKind index = UiKit::LegacyKind::None;
     EXPECT_TRUE(module.StandaloneIndex(index));
-    EXPECT_EQ(index, 1);
+    EXPECT_EQ(index, UiKit::LegacyKind::Terranel);
 
     int runs = 0;
     RunModal([&](DG::ModalDialog& dialog) {
         ++runs;
         dialog.PostCloseRequest(DG::ModalResponse::Cancel);
     });
-    Updates::SetLegacyToolForTesting(1, TestSupport::MakeLegacyFacts(true, false));
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Terranel, TestSupport::MakeLegacyFacts(true, false));
     module.Open();
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(IsVisible());
     EXPECT_EQ(Palette().CurrentTab(), 1);
-    EXPECT_EQ(Palette().KindAt(1), Shell::kLegacyKind);
+    EXPECT_EQ(Palette().KindAt(1), Shell::PageKind::Legacy);
     EXPECT_EQ(CurrentPage(), nullptr) << "the Legacy page stands in for Terranel's";
     EXPECT_THAT(TrnLog(), IsEmpty());
 
-    Updates::SetLegacyToolForTesting(1, {});
+    Updates::SetLegacyToolForTesting(Updates::LegacyKind::Terranel, {});
     module.Open();
     EXPECT_EQ(runs, 1);
     EXPECT_THAT(TrnLog(), ElementsAre("TRN: dialog opened", "TRN: dialog closed"));

@@ -245,7 +245,7 @@ TEST_F(TopViewTest, ExtentTextWithTheZoomBeforeIt)
     const TE::Font font = TRN::PaneTextFont();
     const std::string extent = "100 " + kTimes + " 60 m";
     EXPECT_THAT(recorder.calls, Contains("text '" + extent + "' " +
-                                         DrawRecorder::Num(420 - 44 - Shell::TextWidth(extent, font)) + ",18 11"));
+                                         DrawRecorder::Num(420 - 44 - UiKit::TextWidth(extent, font)) + ",18 11"));
     view.topZoom = 2;
     Draw();
     EXPECT_THAT(Texts(), Contains(kTimes + "2  " + extent));
@@ -263,9 +263,9 @@ TEST_F(TopViewTest, NarrowLegendSkipsWhatDoesNotFitAndTriesTheNextItem)
     model.removedPoints = Grid(12345, 0);
     model.hullRing = {0, 5, 9};
     const TE::Font font = TRN::PaneTextFont();
-    const double points = Shell::TextWidth("1,234,567 points", font);
-    const double boundary = Shell::TextWidth("boundary", font);
-    ASSERT_LT(boundary, Shell::TextWidth("12,345 removed", font));
+    const double points = UiKit::TextWidth("1,234,567 points", font);
+    const double boundary = UiKit::TextWidth("boundary", font);
+    ASSERT_LT(boundary, UiKit::TextWidth("12,345 removed", font));
     const double width = 10 + 38 + points + 14 + boundary;
     Draw(width, 300);
     std::vector<std::string> texts = Texts();
