@@ -2,6 +2,8 @@
 // What the shell's requests keep of them: each request in an in-process list,
 // and its line appended to the file the environment variable names when it is
 // set. Safe from any thread. Internal to platform/ (both layers).
+#include "platform/Elevation.hpp"
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,5 +41,10 @@ private:
     mutable std::mutex mutex_;
     std::vector<Request> requests_;
 };
+
+// The shell's "open" requests and its "runas" requests, as both layers record
+// them (ShellOpenRequests, ElevationRequests).
+RequestRecorder<std::string>& ShellOpenRecorder();
+RequestRecorder<ElevationRequest>& ElevationRecorder();
 
 } // namespace Platform::Common

@@ -22,16 +22,10 @@ namespace {
 constexpr long kFileNotFound = 2;
 constexpr long kServiceNotActive = 1062;
 
-Common::RequestRecorder<ElevationRequest>& Recorder()
-{
-    static Common::RequestRecorder<ElevationRequest> recorder("TALVERO_ELEVATION_LOG");
-    return recorder;
-}
-
 void Record(const ElevationRequest& request)
 {
-    Recorder().Record(request,
-                      std::to_string(request.timeout.count()) + " ms: " + request.file + " " + request.parameters);
+    Common::ElevationRecorder().Record(request, std::to_string(request.timeout.count()) + " ms: " + request.file + " " +
+                                                    request.parameters);
 }
 
 // The prompt nobody answers: the limit passes, or at most `patience` of it.
@@ -111,16 +105,6 @@ ElevatedRun RunElevated(const std::string& file, const std::string& parameters, 
     if (const std::optional<std::string> broker = GetEnv("TALVERO_ELEVATION_BROKER"); broker && !broker->empty())
         return RunThroughBroker(*broker, program, parameters, workingFolder, timeout);
     return RunHere(program, parameters, workingFolder, timeout);
-}
-
-std::vector<ElevationRequest> ElevationRequests()
-{
-    return Recorder().Requests();
-}
-
-void ClearElevationRequests()
-{
-    Recorder().Clear();
 }
 
 } // namespace Platform

@@ -8,20 +8,11 @@
 #include <string>
 
 namespace Platform {
-namespace {
-
-Common::RequestRecorder<std::string>& Recorder()
-{
-    static Common::RequestRecorder<std::string> recorder("TALVERO_SHELL_LOG");
-    return recorder;
-}
-
-} // namespace
 
 void ShellOpen(std::string_view utf8Target)
 {
     const std::string target(utf8Target);
-    Recorder().Record(target, target);
+    Common::ShellOpenRecorder().Record(target, target);
 }
 void ShellOpen(const std::u16string& target)
 {
@@ -33,16 +24,6 @@ void ShellOpen(const std::u16string& target)
                        static_cast<std::int32_t>(target.size()), 0xFFFD, nullptr, &status);
     utf8.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
     ShellOpen(std::string_view(utf8));
-}
-
-std::vector<std::string> ShellOpenRequests()
-{
-    return Recorder().Requests();
-}
-
-void ClearShellOpenRequests()
-{
-    Recorder().Clear();
 }
 
 } // namespace Platform

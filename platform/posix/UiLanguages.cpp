@@ -1,15 +1,12 @@
 #include "platform/UiLanguages.hpp"
 
-#include "platform/Environment.hpp"
+#include "platform/common/UiLanguagesOverride.hpp"
 
-#include <mutex>
+#include "platform/Environment.hpp"
 
 namespace Platform {
 
 namespace {
-
-std::mutex gMutex;
-std::optional<std::vector<std::u16string>> gFixed; // guarded by gMutex
 
 // "de_DE.UTF-8@euro" -> "de-DE"; empty for the C locale or an empty text.
 std::u16string SystemName(const std::string& locale)
@@ -27,11 +24,8 @@ std::u16string SystemName(const std::string& locale)
 
 std::vector<std::u16string> PreferredUiLanguages()
 {
-    {
-        const std::lock_guard<std::mutex> lock(gMutex);
-        if (gFixed)
-            return *gFixed;
-    }
+    if (std::optional<std::vector<std::u16string>> fixed = Common::FixedUiLanguages())
+        return *std::move(fixed);
     std::vector<std::u16string> languages;
     const std::string list = GetEnv("LANGUAGE").value_or(std::string());
     for (std::size_t start = 0; start < list.size();) {
@@ -51,12 +45,6 @@ std::vector<std::u16string> PreferredUiLanguages()
         break;
     }
     return languages;
-}
-
-void SetPreferredUiLanguagesForTesting(std::optional<std::vector<std::u16string>> languages)
-{
-    const std::lock_guard<std::mutex> lock(gMutex);
-    gFixed = std::move(languages);
 }
 
 } // namespace Platform

@@ -9,13 +9,8 @@
 #include <algorithm>
 
 namespace Platform {
-namespace {
 
-Common::RequestRecorder<ElevationRequest>& Recorder()
-{
-    static Common::RequestRecorder<ElevationRequest> recorder("TALVERO_ELEVATION_LOG");
-    return recorder;
-}
+namespace {
 
 DWORD WaitMilliseconds(std::chrono::milliseconds timeout)
 {
@@ -31,7 +26,8 @@ ElevatedRun RunElevated(const std::string& file, const std::string& parameters, 
     std::string recorded = file;
     std::replace(recorded.begin(), recorded.end(), '\\', '/');
     const ElevationRequest request{recorded, parameters, timeout};
-    Recorder().Record(request, std::to_string(timeout.count()) + " ms: " + recorded + " " + parameters);
+    Common::ElevationRecorder().Record(request,
+                                       std::to_string(timeout.count()) + " ms: " + recorded + " " + parameters);
 
     std::wstring program = Win32::Wide(file);
     std::replace(program.begin(), program.end(), L'/', L'\\');
@@ -60,16 +56,6 @@ ElevatedRun RunElevated(const std::string& file, const std::string& parameters, 
     // The process is left running when it outlasts the wait.
     const DWORD waited = ::WaitForSingleObject(process.Get(), WaitMilliseconds(timeout));
     return {waited == WAIT_OBJECT_0 ? ElevatedOutcome::Ended : ElevatedOutcome::TimedOut, 0};
-}
-
-std::vector<ElevationRequest> ElevationRequests()
-{
-    return Recorder().Requests();
-}
-
-void ClearElevationRequests()
-{
-    Recorder().Clear();
 }
 
 } // namespace Platform

@@ -8,13 +8,8 @@
 #include <shellapi.h>
 
 namespace Platform {
-namespace {
 
-Common::RequestRecorder<std::string>& Recorder()
-{
-    static Common::RequestRecorder<std::string> recorder("TALVERO_SHELL_LOG");
-    return recorder;
-}
+namespace {
 
 // The shell's "open" verb, in a normal window; its result is not looked at
 // (the shell tells the user itself when nothing can open the target).
@@ -30,32 +25,22 @@ void Open(const std::wstring& file, const std::wstring& parameters)
 void ShellOpen(std::string_view utf8Target)
 {
     const std::string target(utf8Target);
-    Recorder().Record(target, target);
+    Common::ShellOpenRecorder().Record(target, target);
     Open(Win32::Wide(target), {});
 }
 
 void ShellOpen(const std::u16string& target)
 {
     const std::string utf8 = Win32::Utf8(Win32::Wide(target));
-    Recorder().Record(utf8, utf8);
+    Common::ShellOpenRecorder().Record(utf8, utf8);
     Open(Win32::Wide(target), {});
 }
 
 void ShellOpenProgram(const std::u16string& program, const std::u16string& parameters)
 {
     const std::string line = Win32::Utf8(Win32::Wide(program + u" " + parameters));
-    Recorder().Record(line, line);
+    Common::ShellOpenRecorder().Record(line, line);
     Open(Win32::Wide(program), Win32::Wide(parameters));
-}
-
-std::vector<std::string> ShellOpenRequests()
-{
-    return Recorder().Requests();
-}
-
-void ClearShellOpenRequests()
-{
-    Recorder().Clear();
 }
 
 } // namespace Platform

@@ -1,24 +1,14 @@
 #include "platform/UiLanguages.hpp"
 
+#include "platform/common/UiLanguagesOverride.hpp"
 #include "platform/win32/Wide.hpp"
 
-#include <mutex>
-
 namespace Platform {
-namespace {
-
-std::mutex gMutex;
-std::optional<std::vector<std::u16string>> gFixed; // guarded by gMutex
-
-} // namespace
 
 std::vector<std::u16string> PreferredUiLanguages()
 {
-    {
-        const std::lock_guard<std::mutex> lock(gMutex);
-        if (gFixed)
-            return *gFixed;
-    }
+    if (std::optional<std::vector<std::u16string>> fixed = Common::FixedUiLanguages())
+        return *std::move(fixed);
     ULONG count = 0;
     ULONG units = 0;
     if (!::GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &units) || units == 0)
@@ -34,12 +24,6 @@ std::vector<std::u16string> PreferredUiLanguages()
         start = end + 1;
     }
     return languages;
-}
-
-void SetPreferredUiLanguagesForTesting(std::optional<std::vector<std::u16string>> languages)
-{
-    const std::lock_guard<std::mutex> lock(gMutex);
-    gFixed = std::move(languages);
 }
 
 } // namespace Platform
