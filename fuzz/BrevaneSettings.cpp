@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BRV::BRVSettings first;
     if (!BRV::BRVSettings::Load(first))
         return 0;
-    Check(first.existing >= 0 && first.existing <= 2);
+    Check(first.existing == BRV::ExistingFilePolicy::Skip || first.existing == BRV::ExistingFilePolicy::Replace ||
+          first.existing == BRV::ExistingFilePolicy::AddNumber);
     Check(first.workbooks.size() <= 6 && first.templates.size() <= 20 && first.folders.size() <= 6);
     const std::string text = BRV::RenderSettings(first);
     Write(text);
