@@ -1,13 +1,13 @@
 #include "brevane/PowerShellRunner.hpp"
 
 #include "brevane/FileNamePattern.hpp"
+#include "brevane/WordPackage.hpp"
 #include "core/Base64.hpp"
 #include "platform/KnownFolders.hpp"
 #include "platform/Process.hpp"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 namespace BRV {
@@ -114,10 +114,7 @@ RunReport PackFoldersWithPowerShell(const std::vector<std::pair<std::string, std
             list += '\n';
         }
     }
-    std::ofstream out(listPath, std::ios::binary | std::ios::trunc);
-    out.write(list.data(), static_cast<std::streamsize>(list.size()));
-    out.close();
-    if (!out)
+    if (!WriteWholeFile(listPath, list))
         return refused;
     return RunPowerShellScript(PackScript(), {{"BRV_PACK_LIST", listPath}}, limits);
 }

@@ -139,7 +139,8 @@ bool SheetLoader::LeftOut(std::int32_t row, std::int32_t col)
             sheet_.rowStart_.pop_back();
         }
     }
-    const bool out = keep_ && (static_cast<std::size_t>(col) >= keep_->size() || !(*keep_)[col]);
+    const bool out =
+        keep_ && (static_cast<std::size_t>(col) >= keep_->size() || !(*keep_)[static_cast<std::size_t>(col)]);
     sheet_.columnsLeftOut_ = sheet_.columnsLeftOut_ || out;
     return out;
 }
