@@ -234,9 +234,15 @@ void AddRecentFile(TerranelSettings& settings, const std::string& path, std::int
     if (path.empty())
         return;
     RemoveRecentFile(settings, path);
-    settings.recent.insert(settings.recent.begin(), RecentFile{path, opened});
-    if (settings.recent.size() > kMaxRecentFiles)
-        settings.recent.resize(kMaxRecentFiles);
+    std::vector<RecentFile> recent;
+    recent.reserve(std::min(settings.recent.size() + 1, kMaxRecentFiles));
+    recent.push_back(RecentFile{path, opened});
+    for (RecentFile& r : settings.recent) {
+        if (recent.size() == kMaxRecentFiles)
+            break;
+        recent.push_back(std::move(r));
+    }
+    settings.recent = std::move(recent);
 }
 
 void RemoveRecentFile(TerranelSettings& settings, const std::string& path)
