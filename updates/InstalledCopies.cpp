@@ -167,6 +167,14 @@ bool IsFolderWritable(const fs::path& folder)
     return Platform::PassesWriteTest(folder / kWriteTestName, InstalledCopyPath(folder));
 }
 
+bool IsInstalledCopyHeld(const fs::path& folder)
+{
+    // The probe is gone once the test has made it, so the second test asks
+    // only whether the folder takes a new file.
+    const fs::path probe = folder / kWriteTestName;
+    return !Platform::PassesWriteTest(probe, InstalledCopyPath(folder)) && Platform::PassesWriteTest(probe, probe);
+}
+
 bool RenameReplacing(const fs::path& from, const fs::path& to, std::string& error)
 {
     const std::error_code ec = RenameHook() ? RenameHook()(from, to) : Platform::ReplaceRename(from, to);

@@ -40,6 +40,9 @@ bool InstalledCopyMatches(const std::filesystem::path& folder, std::string_view 
 // The write test: the folder takes a new file, and its installed copy may be
 // renamed or removed by this process.
 bool IsFolderWritable(const std::filesystem::path& folder);
+// The folder takes a new file but its installed copy may not be renamed or
+// removed: another program holds it open without sharing deletion.
+bool IsInstalledCopyHeld(const std::filesystem::path& folder);
 // Renames, replacing an existing target in one step (never removing it first);
 // on failure false and the system's message.
 bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);

@@ -251,6 +251,8 @@ std::string CheckFolderForAdministrator(const InstallTarget& target, const std::
     const Platform::FolderReachInfo reach = Platform::ExamineFolderReach(Core::Utf8ToPath(target.addOnsFolder));
     if (reach.reach == Platform::FolderReach::NotAFolder)
         return "the Add-Ons folder of " + label + " can\u2019t be reached";
+    if (reach.reach == Platform::FolderReach::Users && IsInstalledCopyHeld(Core::Utf8ToPath(target.addOnsFolder)))
+        return "the copy in " + label + " is held open by another program: close it, then try again";
     if (reach.reach == Platform::FolderReach::Users)
         return "the Add-Ons folder of " + label +
                " can\u2019t be written, and it is yours: no administrator is asked for it";

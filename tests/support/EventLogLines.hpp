@@ -27,6 +27,24 @@ public:
         return texts;
     }
 
+    // Whether a line's text holds `text`.
+    bool Has(const std::string& text) const
+    {
+        for (const std::string& line : Texts())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    // The texts, each ended by a line feed: for a failure's message.
+    std::string Joined() const
+    {
+        std::string all;
+        for (const std::string& line : Texts())
+            all += line + "\n";
+        return all;
+    }
+
 private:
     ScratchFolder appData_;
     ScopedEnv appDataVar_{"APPDATA", appData_.Path().string()};

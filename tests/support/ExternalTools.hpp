@@ -86,21 +86,22 @@ inline CommandResult RunCommand(const std::string& commandLine)
 
 #ifdef _WIN32
 // The folder through which the runner of a Windows test program answers its
-// openssl calls (tests/support/openssl-service.sh); empty without one.
-inline std::filesystem::path OpenSslServiceFolder()
+// calls of openssl and bsdtar (tests/support/tool-service.sh); empty without
+// one.
+inline std::filesystem::path ToolServiceFolder()
 {
-    const char* folder = std::getenv("TALVERO_OPENSSL_SERVICE");
+    const char* folder = std::getenv("TALVERO_TOOL_SERVICE");
     return folder != nullptr && *folder != '\0' ? std::filesystem::path(folder) : std::filesystem::path();
 }
 #endif
 
 // True when the program can be found on PATH. The Windows build's tests run
-// under Wine and run none of the build machine's programs; openssl's answers
-// reach them through their runner (RunOpenSsl).
+// under Wine and run none of the build machine's programs but openssl and
+// bsdtar, whose answers reach them through their runner (RunTool).
 inline bool HaveProgram(const std::string& name)
 {
 #ifdef _WIN32
-    return name == "openssl" && !OpenSslServiceFolder().empty();
+    return (name == "openssl" || name == "bsdtar") && !ToolServiceFolder().empty();
 #else
     return RunCommand("command -v " + name + " >/dev/null 2>&1").exitCode == 0;
 #endif
@@ -126,34 +127,35 @@ inline bool WriteBinaryFile(const std::filesystem::path& path, std::string_view 
 }
 
 // The folder under which an OpenSslDir is made: the temporary folder, or in the
-// Windows build the runner's folder, the one place its openssl works in.
+// Windows build the runner's folder, the one place its tools work in.
 inline std::filesystem::path OpenSslWorkBase()
 {
 #ifdef _WIN32
-    return OpenSslServiceFolder();
+    return ToolServiceFolder();
 #else
     return std::filesystem::temp_directory_path();
 #endif
 }
 
-// A fresh folder that openssl can work in (RunOpenSsl).
+// A fresh folder that openssl and bsdtar can work in (RunTool).
 class OpenSslDir : public TempDir {
 public:
     OpenSslDir() : TempDir(OpenSslWorkBase()) {}
 };
 
-// Runs the build machine's openssl with the arguments in the folder, where the
-// file names among them are found; its standard output in `output`, its
-// standard error in `errors`. In the Windows build the runner runs it, on a
-// call left in its folder (tests/support/openssl-service.sh).
-inline CommandResult RunOpenSsl(const OpenSslDir& dir, const std::vector<std::string>& arguments)
+// Runs the build machine's `program` (openssl, bsdtar) with the arguments in
+// the folder, where the file names among them are found; its standard output
+// in `output`, its standard error in `errors`. In the Windows build the runner
+// runs it, on a call left in its folder (tests/support/tool-service.sh).
+inline CommandResult RunTool(const OpenSslDir& dir, const std::string& program,
+                             const std::vector<std::string>& arguments)
 {
     CommandResult result;
 #ifdef _WIN32
     static std::atomic<int> calls{0};
-    const std::filesystem::path service = OpenSslServiceFolder();
+    const std::filesystem::path service = ToolServiceFolder();
     if (service.empty()) {
-        result.errors = "no openssl service";
+        result.errors = "no tool service";
         return result;
     }
     const std::filesystem::path call = service / (std::to_string(++calls) + "-" + dir.Path().filename().string());
@@ -161,12 +163,12 @@ inline CommandResult RunOpenSsl(const OpenSslDir& dir, const std::vector<std::st
         std::filesystem::path path = call;
         return path += end;
     };
-    std::string text = dir.Path().lexically_relative(service).generic_string() + "\n";
+    std::string text = dir.Path().lexically_relative(service).generic_string() + "\n" + program + "\n";
     for (const std::string& argument : arguments)
         text += argument + "\n";
     std::error_code ec;
     if (!WriteBinaryFile(file(".part"), text) || (std::filesystem::rename(file(".part"), file(".call"), ec), ec)) {
-        result.errors = "could not leave the call for the openssl service";
+        result.errors = "could not leave the call for the tool service";
         return result;
     }
     for (int i = 0; i < 6000 && !std::filesystem::exists(file(".rc")); ++i)
@@ -181,7 +183,7 @@ inline CommandResult RunOpenSsl(const OpenSslDir& dir, const std::vector<std::st
     result.output = take(".out");
     result.errors = take(".err");
     if (code.empty()) {
-        result.errors += "the openssl service did not answer";
+        result.errors += "the tool service did not answer";
         return result;
     }
     result.exitCode = std::atoi(code.c_str());
@@ -192,20 +194,25 @@ inline CommandResult RunOpenSsl(const OpenSslDir& dir, const std::vector<std::st
             out += c == '\'' ? std::string("'\\''") : std::string(1, c);
         return out + "'";
     };
-    std::string line = "cd " + quoted(dir.Path().string()) + " && openssl";
+    std::string line = "cd " + quoted(dir.Path().string()) + " && " + quoted(program);
     for (const std::string& argument : arguments)
         line += " " + quoted(argument);
-    result = RunCommand(line + " 2>" + quoted((dir.Path() / ".openssl-errors").string()));
-    result.errors = ReadBinaryFile(dir.Path() / ".openssl-errors");
+    result = RunCommand(line + " 2>" + quoted((dir.Path() / ".tool-errors").string()));
+    result.errors = ReadBinaryFile(dir.Path() / ".tool-errors");
 #endif
     return result;
+}
+
+inline CommandResult RunOpenSsl(const OpenSslDir& dir, const std::vector<std::string>& arguments)
+{
+    return RunTool(dir, "openssl", arguments);
 }
 
 } // namespace TestSupport
 
 // Fails the current test with a clear message when a needed program is missing
-// (in the Windows build, which runs none of them but openssl through its
-// runner, the test is skipped).
+// (in the Windows build, which runs none of them but openssl and bsdtar
+// through its runner, the test is skipped).
 #ifdef _WIN32
 #define TALVERO_REQUIRE_PROGRAM(name)                                                                                  \
     if (::TestSupport::HaveProgram(name)) {                                                                            \

@@ -1,7 +1,8 @@
 #pragma once
 // The update road as the add-on travels it, against a loopback HTTPS server
 // (update.json signed at test time, manifest.json, release zips made at test
-// time with bsdtar) and the stand-in system folder's curl.exe and tar.exe.
+// time: tests/support/TestRelease.hpp) and the stand-in system folder's
+// curl.exe and tar.exe.
 #include "core/Http.hpp"
 #include "core/Worker.hpp"
 #include "platform/Clock.hpp"
@@ -20,6 +21,7 @@
 #include "tests/support/EventLogLines.hpp"
 #include "tests/support/ExternalTools.hpp"
 #include "tests/support/TestCertificates.hpp"
+#include "tests/support/TestRelease.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,79 +37,8 @@ using namespace Updates;
 
 using TestSupport::AddOnBytes;
 
-inline std::string Sha256Of(const std::string& bytes)
-{
-    TestSupport::TempDir dir;
-    const fs::path file = dir.Path() / "x";
-    TestSupport::WriteAll(file, bytes);
-    return UpdateCheck::FileSha256Hex(file);
-}
-
-// What the server offers for one release; each part may be spoilt by a test.
-struct Release {
-    std::string version = "1.3.0.12";
-    std::string addOn; // the add-on file in the zip
-    std::string zip;   // made by Make()
-    std::int64_t sequence = 7;
-    std::vector<std::string> withdrawn;
-    std::int64_t sizeDelta = 0; // added to the zip's size in the manifest
-    bool wrongZipSha = false;
-    std::string extraEntry;       // a further entry's name in the zip (made with python's zipfile)
-    std::string buildSha;         // the build's SHA-256 in the manifest; empty: the add-on's
-    std::vector<int> otherMajors; // further Archicads the zip and the manifest have the same build for
-
-    std::string ZipName() const { return "TALVERO-One-" + version + "-Windows.zip"; }
-    std::string BuildPath() const { return BuildPathFor(30); }
-    std::string BuildPathFor(int major) const
-    {
-        return "TALVERO-One-" + version + "-Windows/Archicad " + std::to_string(major) + "/TALVERO-One.apx";
-    }
-
-    void Make()
-    {
-        if (addOn.empty())
-            addOn = AddOnBytes(version);
-        TestSupport::TempDir dir;
-        const fs::path build = dir.Path() / BuildPath();
-        fs::create_directories(build.parent_path());
-        TestSupport::WriteAll(build, addOn);
-        for (int major : otherMajors) {
-            fs::create_directories((dir.Path() / BuildPathFor(major)).parent_path());
-            TestSupport::WriteAll(dir.Path() / BuildPathFor(major), addOn);
-        }
-        const fs::path out = dir.Path() / "out.zip";
-        if (extraEntry.empty()) {
-            TestSupport::RunCommand("bsdtar --format zip -cf '" + out.string() + "' -C '" + dir.Path().string() +
-                                    "' 'TALVERO-One-" + version + "-Windows'");
-        } else {
-            TestSupport::RunCommand("cd '" + dir.Path().string() +
-                                    "' && python3 -c \"import zipfile,sys; z=zipfile.ZipFile('out.zip','w'); "
-                                    "z.write(sys.argv[1]); z.writestr(sys.argv[2], b'x'); z.close()\" '" +
-                                    BuildPath() + "' '" + extraEntry + "'");
-        }
-        zip = TestSupport::ReadAll(out);
-    }
-
-    std::string ManifestJson() const
-    {
-        std::string w;
-        for (const std::string& v : withdrawn)
-            w += (w.empty() ? "" : ", ") + TestSupport::Quoted(v);
-        const std::string zipSha = wrongZipSha ? std::string(64, 'e') : Sha256Of(zip);
-        std::string others;
-        for (int major : otherMajors)
-            others += ", \"" + std::to_string(major) + "\": {\"path\": \"" + BuildPathFor(major) +
-                      "\", \"binarySha256\": \"" + Sha256Of(addOn) +
-                      "\", \"binarySize\": " + std::to_string(addOn.size()) + "}";
-        return "{\"schema\": 1, \"latest\": \"" + version + "\", \"withdrawn\": [" + w +
-               "], \"sequence\": " + std::to_string(sequence) + ", \"platforms\": {\"Windows\": {\"zip\": \"releases/" +
-               version + "/" + ZipName() +
-               "\", \"size\": " + std::to_string(static_cast<std::int64_t>(zip.size()) + sizeDelta) +
-               ", \"sha256\": \"" + zipSha + "\", \"archicad\": {\"30\": {\"path\": \"" + BuildPath() +
-               "\", \"binarySha256\": \"" + (buildSha.empty() ? Sha256Of(addOn) : buildSha) +
-               "\", \"binarySize\": " + std::to_string(addOn.size()) + "}" + others + "}}}}";
-    }
-};
+using TestSupport::Release;
+using TestSupport::Sha256Of;
 
 inline std::string Response(const std::string& body, int status = 200)
 {
@@ -237,20 +168,8 @@ protected:
     static std::string FileVersion(const fs::path& file) { return AddOnFileVersion(file); }
     fs::path Staged() const { return UpdateDownload::StagingFolder() / "TALVERO-One.apx"; }
     fs::path Cache() const { return UpdateDownload::UpdatesFolder() / "cache"; }
-    bool LogHas(const std::string& text) const
-    {
-        for (const std::string& line : log_.Texts())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::string LogText() const
-    {
-        std::string all;
-        for (const std::string& line : log_.Texts())
-            all += line + "\n";
-        return all;
-    }
+    bool LogHas(const std::string& text) const { return log_.Has(text); }
+    std::string LogText() const { return log_.Joined(); }
 
     static TestSupport::TestCertificates* certificates_;
     static TestSupport::EnvelopeMaker* signer_;

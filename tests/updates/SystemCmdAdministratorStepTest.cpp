@@ -546,8 +546,9 @@ TEST_F(SystemCmdAdministratorStep, ARefusedSwapStoppedAfterEachCommandIsSettledB
         std::string ran;
         for (std::size_t i = 0; i < c.stopAfter; ++i)
             ran += (ran.empty() ? "" : " & ") + commands[i];
-        if (!ran.empty())
+        if (!ran.empty()) {
             EXPECT_EQ(RunInFolder(a28, ran), "");
+        }
         EXPECT_EQ(TestSupport::AddOnsListing(a28), c.afterStop) << ran;
 
         const Updates::SwapLeftover found = Updates::FindSwapLeftover(a28);

@@ -1,9 +1,10 @@
-// The swap at quit, Go Back and the installer's Go Back on the system's own
-// renames: the installed copy loaded as a library (as the host holds it), or
-// held open by a process that does not share deletion, and each swap stopped
-// (its process ended) at each of its steps, in a process of its own, then
-// finished or undone by the next run. Where the installed copy is loaded, the
-// system refuses to replace it and the swaps take their two renames.
+// The swap at quit, Go Back and the installer's install, update and Go Back on
+// the system's own renames: the installed copy loaded as a library (as the host
+// holds it), or held open by a process that does not share deletion, and each
+// swap stopped (its process ended) at each of its steps, in a process of its
+// own, then finished or undone by the next run. Where the installed copy is
+// loaded, the system refuses to replace it and the swaps take their two
+// renames. The installer unpacks its release with the system folder's tar.exe.
 #ifdef _WIN32
 #include "updates/InstalledCopies.hpp"
 #include "updates/InstallerJob.hpp"
@@ -11,8 +12,10 @@
 #include "core/DataFolders.hpp"
 #include "tests/support/AddOnFiles.hpp"
 #include "tests/support/AddOnsListing.hpp"
+#include "tests/support/ExternalTools.hpp"
 #include "tests/support/ScratchFolder.hpp"
 #include "tests/support/SwapStopTable.hpp"
+#include "tests/support/TestRelease.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,52 @@ Installer::InstallJob InstallerGoBack(const fs::path& folder, const fs::path& ca
     return job;
 }
 
+// The release 1.3.0.0 with a build for Archicad 27, zipped by the build
+// machine's bsdtar (which the system's tar.exe is).
+const TestSupport::Release& Release130()
+{
+    static const TestSupport::Release release = [] {
+        TestSupport::Release r;
+        r.version = "1.3.0.0";
+        r.otherMajors = {27};
+        r.Make();
+        return r;
+    }();
+    return release;
+}
+
+// The installer's install or update to 1.3.0.0 in `folder` (Archicad 27), with
+// the release's zip in the cache below `cache` already.
+Installer::InstallJob InstallerJob(Installer::InstallKind kind, const fs::path& folder, const fs::path& cache)
+{
+    const TestSupport::Release& release = Release130();
+    const fs::path zip = cache / "cache" / release.ZipName();
+    fs::create_directories(zip.parent_path());
+    TestSupport::WriteAll(zip, release.zip);
+    Installer::InstallJob job;
+    job.kind = kind;
+    job.version = "1.3.0.0";
+    job.zipUrl = "https://127.0.0.1:9/download/one/releases/1.3.0.0/" + release.ZipName();
+    job.zipFileName = release.ZipName();
+    job.zipSize = static_cast<std::int64_t>(release.zip.size());
+    job.zipSha256 = TestSupport::Sha256Of(release.zip);
+    job.userAgent = "TALVERO-One/1.2.0.0 (Archicad 30; Windows)";
+    job.cacheFolder = Core::WideToUtf8(cache / "cache");
+    Installer::InstallTarget target;
+    target.major = 27;
+    target.addOnsFolder = Core::WideToUtf8(folder);
+    target.buildPath = release.BuildPathFor(27);
+    target.buildSha256 = TestSupport::Sha256Of(release.addOn);
+    job.targets.push_back(target);
+    return job;
+}
+
+// The folder of the system programs the installer runs: the tests' tar.exe.
+fs::path TarFolder()
+{
+    return Core::Utf8ToPath(TALVERO_TAR).parent_path();
+}
+
 class WindowsSwap : public ::testing::Test {
 protected:
     void SetUp() override { Reset(); }
@@ -75,6 +124,7 @@ protected:
         const ScopedEnv stop("TALVERO_TEST_SWAP_STOP", step);
         const ScopedEnv folder("TALVERO_TEST_SWAP_FOLDER", Core::WideToUtf8(addOns_));
         const ScopedEnv staged("TALVERO_TEST_SWAP_STAGED", Core::WideToUtf8(staged_));
+        const ScopedEnv system("TALVERO_TEST_SWAP_SYSTEM", Core::WideToUtf8(TarFolder()));
         wchar_t self[MAX_PATH] = {};
         ::GetModuleFileNameW(nullptr, self, MAX_PATH);
         std::wstring commandLine =
@@ -116,6 +166,7 @@ TEST(WindowsSwapChild, DISABLED_RunsTheSwapItIsGiven)
     const std::string stop = Core::WideToUtf8(fs::path(Variable(L"TALVERO_TEST_SWAP_STOP")));
     const fs::path folder(Variable(L"TALVERO_TEST_SWAP_FOLDER"));
     const fs::path staged(Variable(L"TALVERO_TEST_SWAP_STAGED"));
+    const TestSupport::ScopedSystemFolder system{fs::path(Variable(L"TALVERO_TEST_SWAP_SYSTEM"))};
     SetSwapStepHookForTesting([stop](std::string_view at) {
         if (at == stop)
             ::TerminateProcess(::GetCurrentProcess(), 0);
@@ -125,13 +176,16 @@ TEST(WindowsSwapChild, DISABLED_RunsTheSwapItIsGiven)
     } else if (swap == L"goback") {
         SwapAtQuit(folder, "1.2.0.0", "1.1.0.0");
     } else {
-        // The installer's Go Back in a folder the user can write, ended after
-        // its file-changing step number `stop`.
+        // The installer's install, update or Go Back in a folder the user can
+        // write, ended after its file-changing step number `stop`.
         SetSwapStepForTesting([after = std::stoi(stop), done = 0](std::string_view) mutable {
             if (++done == after)
                 ::TerminateProcess(::GetCurrentProcess(), 0);
         });
-        Installer::InstallJob job = InstallerGoBack(folder, staged.parent_path());
+        Installer::InstallJob job =
+            swap == L"installer-install"  ? InstallerJob(Installer::InstallKind::Install, folder, staged.parent_path())
+            : swap == L"installer-update" ? InstallerJob(Installer::InstallKind::Update, folder, staged.parent_path())
+                                          : InstallerGoBack(folder, staged.parent_path());
         Installer::RunInstallJob(job);
     }
     ::TerminateProcess(::GetCurrentProcess(), 1);
@@ -238,8 +292,120 @@ TEST_F(WindowsSwap, TheInstallersGoBackStoppedAtEachStepIsSettledByItsNextRun)
         EXPECT_EQ(next.error, "") << next.log;
         EXPECT_EQ(next.targets[0].message, "") << next.log;
         EXPECT_EQ(AddOnsListing(addOns_), "apx 1.1.0.0 | retired 1.2.0.0") << next.log;
-        if (!c.settled.empty())
+        if (!c.settled.empty()) {
             EXPECT_NE(next.log.find(c.settled), std::string::npos) << next.log;
+        }
+        if (module != nullptr)
+            ::FreeLibrary(module);
+    }
+}
+
+// The installer's install and update unpack the release with the system's
+// tar.exe and put its build in: into an empty folder, over a free installed
+// copy in one replacing rename, and over a loaded one, which is renamed aside
+// and goes on working; an installed copy held without share-delete stops the
+// update with its reason and the folder stays as it was.
+TEST_F(WindowsSwap, TheInstallersInstallAndUpdatePutTheUnpackedBuildIn)
+{
+    TALVERO_REQUIRE_PROGRAM("bsdtar");
+    ASSERT_FALSE(Release130().zip.empty());
+    const TestSupport::ScopedSystemFolder system(TarFolder());
+    enum class Copy { Free, Loaded, Held };
+    struct Case {
+        Installer::InstallKind kind;
+        Copy copy;
+        std::string after;
+        std::string message;
+    };
+    using K = Installer::InstallKind;
+    const Case cases[] = {
+        {K::Install, Copy::Free, "apx 1.3.0.0", ""},
+        {K::Update, Copy::Free, "apx 1.3.0.0 | retired 1.1.0.0 | retired 1.2.0.0", ""},
+        {K::Update, Copy::Loaded, "apx 1.3.0.0 | retired 1.1.0.0 | retired 1.2.0.0", ""},
+        {K::Update, Copy::Held, "apx 1.2.0.0 | retired 1.1.0.0",
+         "the copy in Archicad 27 is held open by another program: close it, then try again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind == K::Install ? "install" : "update") + (c.copy == Copy::Loaded ? ", loaded"
+                                                                                 : c.copy == Copy::Held ? ", held"
+                                                                                                        : ""));
+        Reset();
+        if (c.kind == K::Install)
+            fs::remove_all(addOns_), fs::create_directories(addOns_);
+        const HMODULE module = c.copy == Copy::Loaded ? ::LoadLibraryW((addOns_ / "TALVERO-One.apx").c_str()) : nullptr;
+        const HANDLE holder =
+            c.copy == Copy::Held ? ::CreateFileW((addOns_ / "TALVERO-One.apx").c_str(), GENERIC_READ,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr)
+                                 : INVALID_HANDLE_VALUE;
+        Installer::InstallJob job = InstallerJob(c.kind, addOns_, staged_.parent_path());
+        Installer::RunInstallJob(job);
+        if (holder != INVALID_HANDLE_VALUE)
+            ::CloseHandle(holder);
+        EXPECT_EQ(job.error, "") << job.log;
+        EXPECT_NE(job.log.find("Installer: the zip is in the cache already"), std::string::npos) << job.log;
+        EXPECT_EQ(job.targets[0].message, c.message) << job.log;
+        EXPECT_EQ(AddOnsListing(addOns_), c.after) << job.log;
+        EXPECT_FALSE(fs::exists(staged_.parent_path() / "cache" / "install-1.3.0.0" / Release130().BuildPathFor(27)))
+            << "the unpack folder is emptied";
+        if (module != nullptr) {
+            EXPECT_NE(::GetProcAddress(module, "GetExportedFuncAddrs"), nullptr);
+            std::error_code ec;
+            EXPECT_FALSE(fs::remove(addOns_ / RetiredFileName("1.2.0.0"), ec)) << "a loaded module is not deleted";
+            ::FreeLibrary(module);
+        }
+    }
+}
+
+// The installer's install and update in a folder the user can write, stopped
+// after each of their file-changing steps, with the installed copy free or
+// loaded: the folder after the stop, and after the next run of the same job.
+TEST_F(WindowsSwap, TheInstallersInstallAndUpdateStoppedAtEachStepAreSettledByTheirNextRun)
+{
+    TALVERO_REQUIRE_PROGRAM("bsdtar");
+    ASSERT_FALSE(Release130().zip.empty());
+    const TestSupport::ScopedSystemFolder system(TarFolder());
+    struct Case {
+        bool install;
+        bool loaded;
+        int stopAfter;
+        std::string afterStop;
+        std::string settled; // what the next run says it did; empty: nothing to say
+    };
+    const std::string updated = "apx 1.3.0.0 | retired 1.1.0.0 | retired 1.2.0.0";
+    const Case cases[] = {
+        {true, false, 1, "new 1.3.0.0", ""},
+        {true, false, 2, "apx 1.3.0.0", ""},
+        {false, false, 1, "apx 1.2.0.0 | new 1.3.0.0 | retired 1.1.0.0", ""},
+        {false, false, 2, "apx 1.2.0.0 | new 1.3.0.0 | retired 1.1.0.0 | retired 1.2.0.0", ""},
+        {false, false, 3, updated, ""},
+        {false, true, 1, "apx 1.2.0.0 | new 1.3.0.0 | retired 1.1.0.0", ""},
+        {false, true, 2, "apx 1.2.0.0 | new 1.3.0.0 | retired 1.1.0.0 | retired 1.2.0.0", ""},
+        {false, true, 3, "apx 1.2.0.0 | new 1.3.0.0 | record | retired 1.1.0.0", ""},
+        {false, true, 4, "new 1.3.0.0 | record | retired 1.1.0.0 | retired 1.2.0.0",
+         "Installer: Archicad 27: finished a swap that was stopped: version 1.3.0.0 is installed"},
+        {false, true, 5, "apx 1.3.0.0 | record | retired 1.1.0.0 | retired 1.2.0.0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.install ? "install" : "update") + (c.loaded ? ", loaded" : "") +
+                     ", stopped after step " + std::to_string(c.stopAfter));
+        Reset();
+        if (c.install)
+            fs::remove_all(addOns_), fs::create_directories(addOns_);
+        const HMODULE module = c.loaded ? ::LoadLibraryW((addOns_ / "TALVERO-One.apx").c_str()) : nullptr;
+        const std::string which = c.install ? "installer-install" : "installer-update";
+        ASSERT_TRUE(StopRunAt(std::to_string(c.stopAfter), which));
+        EXPECT_EQ(AddOnsListing(addOns_), c.afterStop);
+        Installer::InstallJob next =
+            InstallerJob(c.install ? Installer::InstallKind::Install : Installer::InstallKind::Update, addOns_,
+                         staged_.parent_path());
+        Installer::RunInstallJob(next);
+        EXPECT_EQ(next.error, "") << next.log;
+        const bool installedAlready = c.install && c.afterStop.starts_with("apx");
+        EXPECT_EQ(next.targets[0].message, installedAlready ? "Archicad 27 has a TALVERO One already" : "") << next.log;
+        EXPECT_EQ(AddOnsListing(addOns_), c.install ? "apx 1.3.0.0" : updated) << next.log;
+        if (!c.settled.empty()) {
+            EXPECT_NE(next.log.find(c.settled), std::string::npos) << next.log;
+        }
         if (module != nullptr)
             ::FreeLibrary(module);
     }

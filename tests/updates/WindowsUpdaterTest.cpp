@@ -1,0 +1,157 @@
+// The updater's road at quit on the system's own files: a staged release
+// installed at quit over the loaded installed copy, Go Back at the next quit
+// with Don't Install for the release, and that release staged again and kept,
+// not installed. The signed answer comes from the check's cache (verified with
+// the system's cryptography at each start), as it does on a start within a day
+// of the last check; the marker files are written whole by replacing renames.
+#ifdef _WIN32
+#include "updates/InstalledCopies.hpp"
+#include "updates/ReleaseSettings.hpp"
+#include "updates/UpdateCheck.hpp"
+#include "updates/UpdateDownload.hpp"
+#include "updates/Updater.hpp"
+
+#include "core/Worker.hpp"
+#include "platform/Clock.hpp"
+#include "tests/support/AddOnsListing.hpp"
+#include "tests/support/EventLogLines.hpp"
+#include "tests/support/TestRelease.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Updates;
+using TestSupport::AddOnBytes;
+using UpdateDownload::DownloadStatusType;
+
+class WindowsUpdater : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        signer_ = new TestSupport::EnvelopeMaker;
+        ASSERT_TRUE(signer_->Generate());
+    }
+    static void TearDownTestSuite() { delete signer_; }
+
+    void SetUp() override
+    {
+        TALVERO_REQUIRE_PROGRAM("openssl");
+        Core::ResetWorkerForTesting();
+        UpdateCheck::ReleaseSettings settings;
+        settings.releaseKeys = {signer_->KeyEntry("r1")};
+        settings.downloadServer = "https://127.0.0.1:9";
+        UpdateCheck::SetReleaseSettings(settings);
+        fs::create_directories(addOns_);
+        TestSupport::WriteAll(addOns_ / "TALVERO-One.apx", AddOnBytes("1.2.0.0"));
+        SetAddOnsFolderForTesting(addOns_);
+        release_.Make();
+        ASSERT_FALSE(release_.zip.empty());
+    }
+
+    void TearDown() override
+    {
+        UpdateDownload::ResetDownloadForTesting();
+        Core::ResetWorkerForTesting();
+        UpdateCheck::SetReleaseSettings(UpdateCheck::DefaultReleaseSettings());
+        UpdateCheck::ResetUpdateCheckForTesting();
+        ResetUpdaterForTesting();
+    }
+
+    // A start of the add-on within a day of the last check: the updater's
+    // markers, and the signed answer from the check's cache.
+    void Start()
+    {
+        ResetUpdaterForTesting();
+        UpdateCheck::ResetUpdateCheckForTesting();
+        UpdateDownload::ResetDownloadForTesting();
+        InitUpdater();
+        const std::string signedUpdate = signer_->Envelope("r1", "manifest", release_.ManifestJson());
+        TestSupport::WriteAll(Core::Utf8ToPath(UpdateCheck::UpdateCheckCachePath()),
+                              "{\n  \"checkedAt\": " + std::to_string(Platform::WallClockNow()) +
+                                  ",\n  \"manifestUrl\": " + UpdateCheck::QuoteCacheText(UpdateCheck::ManifestUrl()) +
+                                  ",\n  \"latest\": \"" + release_.version +
+                                  "\",\n  \"withdrawn\": [],\n  \"platformListed\": true,\n  \"highestSequence\": " +
+                                  std::to_string(release_.sequence) +
+                                  ",\n  \"signedUpdate\": " + UpdateCheck::QuoteCacheText(signedUpdate) + "\n}\n");
+        UpdateCheck::InitUpdateCheck();
+    }
+
+    // The host quits with the installed copy loaded.
+    void QuitLoaded()
+    {
+        const HMODULE module = ::LoadLibraryW((addOns_ / "TALVERO-One.apx").c_str());
+        ASSERT_NE(module, nullptr);
+        NoteQuitEvent();
+        SwapAtQuitAll();
+        ::FreeLibrary(module);
+    }
+
+    void Stage()
+    {
+        fs::create_directories(UpdateDownload::StagingFolder());
+        TestSupport::WriteAll(UpdateDownload::StagingFolder() / "TALVERO-One.apx", release_.addOn);
+    }
+
+    std::string Marker(const char* name) const
+    {
+        return ReadFirstLine(Core::WideToUtf8(UpdateDownload::StagingFolder() / name));
+    }
+
+    bool LogHas(const std::string& text) const { return log_.Has(text); }
+    std::string LogText() const { return log_.Joined(); }
+
+    static TestSupport::EnvelopeMaker* signer_;
+    TestSupport::ScratchEventLog log_; // APPDATA for the scope
+    TestSupport::ScratchFolder scratch_;
+    fs::path addOns_ = scratch_ / "Add-Ons";
+    TestSupport::Release release_;
+};
+
+TestSupport::EnvelopeMaker* WindowsUpdater::signer_ = nullptr;
+
+TEST_F(WindowsUpdater, InstallsAtQuitGoesBackAndDoesNotInstallTheDeclinedRelease)
+{
+    Stage();
+    Start();
+    ASSERT_TRUE(UpdateCheck::GetUpdateStatus().signedAnswer) << LogText();
+    EXPECT_EQ(UpdateCheck::GetUpdateStatus().verdict, UpdateCheck::ReleaseVerdict::NewerAvailable);
+    QuitLoaded();
+    EXPECT_EQ(TestSupport::AddOnsListing(addOns_), "apx 1.3.0.12 | retired 1.2.0.0") << LogText();
+    EXPECT_EQ(Marker("last-swap.txt").rfind("self|1.2.0.0|1.3.0.12|", 0), 0u) << LogText();
+
+    // The next start: Go Back to the retired copy, and the release declined.
+    Start();
+    EXPECT_TRUE(GetLastSwap().fresh);
+    EXPECT_EQ(InstalledVersion(), "1.3.0.12");
+    EXPECT_EQ(GoBack(), "Go Back: 1.2.0.0 comes back when you quit") << LogText();
+    EXPECT_EQ(DontInstallVersion(), "1.3.0.12");
+    QuitLoaded();
+    EXPECT_EQ(TestSupport::AddOnsListing(addOns_), "apx 1.2.0.0 | retired 1.3.0.12") << LogText();
+    EXPECT_EQ(Marker("go-back.txt"), "");
+    EXPECT_EQ(Marker("skip.txt"), "1.3.0.12");
+
+    // The declined release staged again (another Archicad fetched it before):
+    // the download is declined, and at quit the build is kept, not installed.
+    Stage();
+    Start();
+    EXPECT_EQ(DontInstallVersion(), "1.3.0.12");
+    UpdateDownload::ReconsiderDownload();
+    EXPECT_EQ(UpdateDownload::GetDownloadStatus().type, DownloadStatusType::Declined);
+    QuitLoaded();
+    EXPECT_EQ(TestSupport::AddOnsListing(addOns_), "apx 1.2.0.0 | retired 1.3.0.12") << LogText();
+    EXPECT_TRUE(fs::exists(UpdateDownload::StagingFolder() / "TALVERO-One.apx"));
+    for (const char* line : {"Updater: installed 1.3.0.12 at quit; 1.2.0.0 kept as 1.2.0.0.retired",
+                             "Updater: Go Back to 1.2.0.0 at quit; Don't Install up to 1.3.0.12",
+                             "Updater: went back to 1.2.0.0 at quit; 1.3.0.12 retired",
+                             "Updater: staged 1.3.0.12 kept, not installed (Don't Install)"})
+        EXPECT_TRUE(LogHas(line)) << line << "\n" << LogText();
+}
+
+} // namespace
+#endif
