@@ -38,15 +38,4 @@ std::string ToolFolder(std::int32_t toolId)
     return DataFolder(ToolFolderName(toolId));
 }
 
-std::string WideToUtf8(const std::filesystem::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::filesystem::path Utf8ToPath(std::string_view utf8)
-{
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 } // namespace Core

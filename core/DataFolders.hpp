@@ -2,6 +2,8 @@
 // The add-on's data folders under the user's roaming application-data folder
 // (APPDATA): the maker folder "TALVERO", the product folder "TALVERO One" and one
 // folder per tool. Folders are created on demand.
+#include "core/Text.hpp" // WideToUtf8, Utf8ToPath
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -19,9 +21,5 @@ std::string DataFolder(const std::string& name);
 
 std::string ProductFolder();                 // DataFolder("TALVERO One")
 std::string ToolFolder(std::int32_t toolId); // DataFolder(ToolFolderName(toolId))
-
-// A path as UTF-8 text, and UTF-8 text as a path.
-std::string WideToUtf8(const std::filesystem::path& path);
-std::filesystem::path Utf8ToPath(std::string_view utf8);
 
 } // namespace Core

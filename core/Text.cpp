@@ -241,4 +241,15 @@ std::string JsonQuote(std::string_view text, JsonControlEscapes escapes)
     return out;
 }
 
+std::string WideToUtf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path Utf8ToPath(std::string_view utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 } // namespace Core

@@ -7,6 +7,7 @@
 // library (talvero_text) that needs nothing but the standard library.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -106,6 +107,11 @@ inline bool IsXmlChar(std::uint32_t cp)
 std::string FileNameOfPath(std::string_view path);
 // The part before the last "/" or "\"; empty when it holds neither.
 std::string FolderOfPath(std::string_view path);
+// A path as UTF-8 text, and UTF-8 text as a path: on Windows a narrow
+// std::filesystem::path is read in the system's narrow code page, so UTF-8
+// text becomes a path only through Utf8ToPath.
+std::string WideToUtf8(const std::filesystem::path& path);
+std::filesystem::path Utf8ToPath(std::string_view utf8);
 
 // ---- Numbers
 

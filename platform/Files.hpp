@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 namespace Platform {
 
@@ -75,5 +76,25 @@ void RemoveFile(const std::filesystem::path& path);
 
 // The current process's id.
 std::uint64_t ProcessId();
+
+// A path comes to these functions as a path, never as text: on Windows a
+// narrow text becomes a path in the system's narrow code page, not as UTF-8,
+// so a caller holding UTF-8 converts it itself (Core::Utf8ToPath).
+template <class Text>
+concept NarrowPathText = std::is_same_v<Text, std::string>;
+template <NarrowPathText Text>
+void GetFileStatus(const Text&, auto&&...) = delete;
+template <NarrowPathText Text>
+void EntryExists(const Text&, auto&&...) = delete;
+template <NarrowPathText Text>
+void ReadFileBytes(const Text&, auto&&...) = delete;
+template <NarrowPathText Text>
+void CreateFileExclusive(const Text&, auto&&...) = delete;
+template <NarrowPathText Text>
+void FlushFileToDevice(const Text&, auto&&...) = delete;
+template <NarrowPathText Text>
+void AppendToFile(const Text&, auto&&...) = delete;
+template <NarrowPathText Text>
+void RemoveFile(const Text&, auto&&...) = delete;
 
 } // namespace Platform

@@ -63,7 +63,7 @@ std::vector<fs::path> PartsOfTheSize(const DownloadJob& job)
     std::vector<fs::path> parts;
     std::error_code ec;
     for (fs::directory_iterator it(job.cacheFolder, ec), end; !ec && it != end; it.increment(ec))
-        if (IsPartOfZip(it->path().filename().string(), job.zipName) && FileSize(it->path()) == job.size)
+        if (IsPartOfZip(Core::WideToUtf8(it->path().filename()), job.zipName) && FileSize(it->path()) == job.size)
             parts.push_back(it->path());
     return parts;
 }
@@ -106,13 +106,14 @@ void CleanUpdateCache(const DownloadJob& job)
     std::error_code ec;
     std::vector<fs::path> gone;
     for (fs::directory_iterator it(job.cacheFolder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = Core::WideToUtf8(it->path().filename());
         if (name.size() > 5 && name.ends_with(".part") && OlderThan(it->path(), std::chrono::hours(24)))
             gone.push_back(it->path());
     }
     ec.clear();
     for (fs::directory_iterator it(job.stagedPath.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().filename().string().starts_with("unzip-") && OlderThan(it->path(), std::chrono::hours(1)))
+        if (Core::WideToUtf8(it->path().filename()).starts_with("unzip-") &&
+            OlderThan(it->path(), std::chrono::hours(1)))
             gone.push_back(it->path());
     }
     for (const fs::path& p : gone) {
@@ -131,7 +132,7 @@ std::string StageFiles(const DownloadJob& job, const fs::path& unpacked)
         return "could not stage it";
     std::error_code ec;
     for (fs::directory_iterator it(job.cacheFolder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = Core::WideToUtf8(it->path().filename());
         if (name.starts_with("TALVERO-One-") && name.ends_with(".zip") && name != job.zipName)
             Platform::RemoveFile(it->path());
     }

@@ -132,13 +132,13 @@ void StartHiddenProcess(const fs::path& program, const std::vector<std::string>&
         started(false);
         return;
     }
-    std::string commandLine = QuoteArgument(program.string());
+    std::string commandLine = QuoteArgument(Core::WideToUtf8(program));
     for (const std::string& a : arguments)
         commandLine += " " + QuoteArgument(a);
     Platform::ProcessStart start;
-    start.program = program.string();
+    start.program = Core::WideToUtf8(program);
     start.commandLine = commandLine;
-    start.workingFolder = program.parent_path().string();
+    start.workingFolder = Core::WideToUtf8(program.parent_path());
     auto child = std::make_shared<std::optional<Platform::ChildProcess>>();
     RunInBackground([start, child](const std::atomic<bool>&) { *child = Platform::ChildProcess::Start(start); },
                     [child, endOnReset, started = std::move(started)](bool live) {
@@ -181,7 +181,7 @@ void StartTar()
     std::error_code ec;
     fs::remove_all(j.unzipPath, ec);
     fs::create_directories(j.unzipPath, ec);
-    const std::vector<std::string> args{"-x", "-f", ZipPath().string(), "-C", j.unzipPath.string()};
+    const std::vector<std::string> args{"-x", "-f", Core::WideToUtf8(ZipPath()), "-C", Core::WideToUtf8(j.unzipPath)};
     StartHiddenProcess(SystemProgram("tar.exe"), args, true, [](bool started) {
         if (!started) {
             FailDownloadJob("tar could not start");
@@ -247,9 +247,9 @@ void LaunchCurl()
                                         "-A",
                                         j.job.userAgent,
                                         "--stderr",
-                                        CurlErrorFile().string(),
+                                        Core::WideToUtf8(CurlErrorFile()),
                                         "-o",
-                                        j.partPath.string(),
+                                        Core::WideToUtf8(j.partPath),
                                         j.job.zipUrl};
     args.insert(args.end(), rest.begin(), rest.end());
     StartHiddenProcess(SystemProgram("curl.exe"), args, false, [](bool started) {

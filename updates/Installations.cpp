@@ -1,6 +1,7 @@
 #include "updates/Installations.hpp"
 
 #include "core/BuildFacts.hpp"
+#include "core/DataFolders.hpp"
 #include "core/EventLog.hpp"
 #include "core/Text.hpp"
 #include "host/gs/UniString.hpp"
@@ -73,7 +74,7 @@ std::string HostFolder()
     const std::u16string exe = Platform::HostExecutableFileName(kHostFileNameUnits);
     if (exe.empty() || exe.size() >= kHostFileNameUnits)
         return {};
-    return fs::path(GS::UniString(exe).ToUtf8()).parent_path().string();
+    return Core::WideToUtf8(Core::Utf8ToPath(GS::UniString(exe).ToUtf8()).parent_path());
 }
 
 std::vector<fs::path> ProgramFilesRoots()
@@ -83,8 +84,8 @@ std::vector<fs::path> ProgramFilesRoots()
         const std::optional<std::string> value = Platform::GetEnv(name);
         if (!value || value->empty() || GS::UniString::FromUtf8(*value).Units().size() >= kVariableUnits)
             continue;
-        if (std::find(roots.begin(), roots.end(), fs::path(*value)) == roots.end())
-            roots.emplace_back(*value);
+        if (std::find(roots.begin(), roots.end(), Core::Utf8ToPath(*value)) == roots.end())
+            roots.push_back(Core::Utf8ToPath(*value));
     }
     return roots;
 }
@@ -99,7 +100,7 @@ void ScanForArchicads(const fs::path& folder, int depth, const std::string& host
         const fs::path entry = it->path();
         if (!IsFolder(entry))
             continue;
-        const std::string name = entry.filename().string();
+        const std::string name = Core::WideToUtf8(entry.filename());
         const std::string lower = Core::AsciiLower(name);
         if (lower.size() >= 5 && lower.ends_with(".app"))
             continue;
@@ -110,16 +111,16 @@ void ScanForArchicads(const fs::path& folder, int depth, const std::string& host
             continue;
         }
         if (major < 27 || major > 30 || major == hostMajor ||
-            Core::AsciiLower(entry.string()) == Core::AsciiLower(hostFolder))
+            Core::AsciiLower(Core::WideToUtf8(entry)) == Core::AsciiLower(hostFolder))
             continue;
         const fs::path addOns = entry / "Add-Ons";
         if (!IsFolder(addOns) || !Exists(entry / "Archicad.exe"))
             continue;
         if (!Exists(addOns / "TALVERO-One.apx")) {
             if (!HasMajor(without, major))
-                without.push_back({major, entry.string(), addOns.string()});
+                without.push_back({major, Core::WideToUtf8(entry), Core::WideToUtf8(addOns)});
         } else if (!HasMajor(with, major)) {
-            with.push_back({major, addOns.string(), InstalledCopyInfo(addOns).version});
+            with.push_back({major, Core::WideToUtf8(addOns), InstalledCopyInfo(addOns).version});
         }
     }
 }

@@ -144,7 +144,7 @@ InstalledCopy InstalledCopyInfo(const fs::path& folder)
     std::error_code ec;
     for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
          it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = Core::WideToUtf8(it->path().filename());
         // Only names of printable ASCII (the names the add-on itself gives).
         if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) > 126; }))
             continue;
@@ -489,10 +489,10 @@ SwapRepair FinishUnrecorded(const fs::path& folder, const std::string& recordedR
     bool stranded = false;
     const std::string error = PutInPlace(folder, source, {}, stranded);
     if (error.empty())
-        repair.done = "the Add-Ons folder had no installed copy; " + source.filename().string() + " (" + version +
-                      ") took its place";
+        repair.done = "the Add-Ons folder had no installed copy; " + Core::WideToUtf8(source.filename()) + " (" +
+                      version + ") took its place";
     else
-        repair.problem = "the Add-Ons folder has no installed copy: " + source.filename().string() +
+        repair.problem = "the Add-Ons folder has no installed copy: " + Core::WideToUtf8(source.filename()) +
                          " could not take its place (" + error + ")";
     return repair;
 }

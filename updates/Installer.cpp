@@ -125,7 +125,7 @@ void Start(InstallKind kind, const std::string& version)
         ReportNotNow(kind, "TALVERO One has no folder for its downloads");
         return;
     }
-    job->cacheFolder = (fs::path(product) / "Updates" / "cache").string();
+    job->cacheFolder = Core::WideToUtf8(Core::Utf8ToPath(product) / "Updates" / "cache");
     std::vector<int> majors;
     if (kind == InstallKind::GoBack) {
         const std::string own = OwnAddOnsFolder();

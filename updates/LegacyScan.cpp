@@ -1,6 +1,7 @@
 #include "updates/LegacyScan.hpp"
 
 #include "core/BuildFacts.hpp"
+#include "core/DataFolders.hpp"
 #include "core/EventLog.hpp"
 #include "core/Text.hpp"
 #include "host/api/AddOnApi.hpp"
@@ -129,7 +130,7 @@ std::string AddOnsFolder()
     const std::u16string exe = Platform::HostExecutableFileName(kHostFileNameUnits);
     if (exe.empty() || exe.size() >= kHostFileNameUnits)
         return {};
-    return (fs::path(Utf8(exe)).parent_path() / "Add-Ons").string();
+    return Core::WideToUtf8(Core::Utf8ToPath(Utf8(exe)).parent_path() / "Add-Ons");
 }
 
 std::string OwnAddOnFolder()
@@ -137,21 +138,21 @@ std::string OwnAddOnFolder()
     const std::string own = Core::OwnAddOnFile();
     if (own.empty())
         return {};
-    return fs::path(own).parent_path().string();
+    return Core::WideToUtf8(Core::Utf8ToPath(own).parent_path());
 }
 
 std::string FileNameOf(const std::string& path)
 {
-    return fs::path(path).filename().string();
+    return Core::WideToUtf8(Core::Utf8ToPath(path).filename());
 }
 
 LegacyKind FindAddOnIdInFile(const std::string& path)
 {
-    const Platform::FileStatus status = Platform::GetFileStatus(path);
+    const Platform::FileStatus status = Platform::GetFileStatus(Core::Utf8ToPath(path));
     if (!status.IsRegular() || status.size > kMaxSearchedFile)
         return LegacyKind::None;
     std::string bytes;
-    if (Platform::ReadFileBytes(path, bytes))
+    if (Platform::ReadFileBytes(Core::Utf8ToPath(path), bytes))
         return LegacyKind::None;
     const std::uint32_t developer = gState.developerId;
     for (const LegacyTool& tool : gState.tools) {
@@ -192,10 +193,11 @@ void ScanAddOnFolder(const std::string& folder, const char* where, std::vector<s
     if (folder.empty())
         return;
     std::error_code ec;
-    const fs::file_status link = fs::symlink_status(folder, ec);
+    const fs::path root = Core::Utf8ToPath(folder);
+    const fs::file_status link = fs::symlink_status(root, ec);
     if (ec || fs::is_symlink(link) || !fs::is_directory(link))
         return;
-    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, ec);
+    fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && walk != fs::recursive_directory_iterator(); walk.increment(ec)) {
         const fs::directory_entry& entry = *walk;
         std::error_code kindError;
@@ -204,8 +206,8 @@ void ScanAddOnFolder(const std::string& folder, const char* where, std::vector<s
             continue;
         }
         if (entry.is_regular_file(kindError)) {
-            if (Core::AsciiLower(entry.path().extension().string()) == ".apx")
-                RecordLegacyFile(entry.path().string(), where, names);
+            if (Core::AsciiLower(Core::WideToUtf8(entry.path().extension())) == ".apx")
+                RecordLegacyFile(Core::WideToUtf8(entry.path()), where, names);
             continue;
         }
         if (walk.depth() + 1 >= kFolderLevels)
@@ -392,7 +394,7 @@ std::string JoinNames(const std::vector<std::string>& names)
 
 bool IsRegularFile(const std::string& path)
 {
-    return Platform::GetFileStatus(path).IsRegular();
+    return Platform::GetFileStatus(Core::Utf8ToPath(path)).IsRegular();
 }
 
 } // namespace

@@ -230,7 +230,7 @@ Status OpenCurrentUserKey(std::u16string_view subKey, KeyHandle& key)
     key = 0;
     const std::optional<std::string> file = GetEnv("TALVERO_REGISTRY");
     std::string text;
-    if (!file || file->empty() || ReadFileBytes(*file, text))
+    if (!file || file->empty() || ReadFileBytes(std::filesystem::path(*file), text))
         return kFileNotFound;
     rapidjson::Document document;
     document.Parse(text.data(), text.size());

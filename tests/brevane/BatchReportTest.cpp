@@ -1,5 +1,6 @@
 #include "brevane/BatchReport.hpp"
 
+#include "core/Text.hpp"
 #include "platform/Files.hpp"
 #include "tests/support/FixedWallClock.hpp"
 #include "tests/support/ScratchFolder.hpp"
@@ -166,9 +167,9 @@ TEST(BatchReport, ReportFileNamesAndContent)
     EXPECT_EQ(first, (scratch.Path() / ("BRV Re-sync Report " + stamp + ".txt")).string());
     EXPECT_EQ(second, (scratch.Path() / ("BRV Re-sync Report " + stamp + " (2).txt")).string());
     std::string bytes;
-    ASSERT_FALSE(Platform::ReadFileBytes(first, bytes));
+    ASSERT_FALSE(Platform::ReadFileBytes(Core::Utf8ToPath(first), bytes));
     EXPECT_EQ(bytes, "\xEF\xBB\xBF");
-    ASSERT_FALSE(Platform::ReadFileBytes(second, bytes));
+    ASSERT_FALSE(Platform::ReadFileBytes(Core::Utf8ToPath(second), bytes));
     EXPECT_EQ(bytes, "\xEF\xBB\xBF"
                      "a\r\n\xC3\xA9\r\n");
     EXPECT_EQ(WriteBatchReport((scratch.Path() / "missing").string(), "Generate", {"x"}), "");

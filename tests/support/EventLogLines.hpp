@@ -1,6 +1,7 @@
 #pragma once
 // The add-on's event log as a test reads it: APPDATA points at a scratch folder
-// for the scope, and Texts() gives each line's text without its time and host stamp.
+// (or a folder of a given name in it) for the scope, and Texts() gives each
+// line's text without its time and host stamp.
 #include "tests/support/ScratchFolder.hpp"
 
 #include <sstream>
@@ -11,6 +12,14 @@ namespace TestSupport {
 
 class ScratchEventLog {
 public:
+    ScratchEventLog() = default;
+    // APPDATA in a folder of the name (UTF-8) in the scratch folder.
+    explicit ScratchEventLog(const std::string& name)
+        : appData_(scratch_.Path() / std::u8string(name.begin(), name.end()))
+    {
+        std::filesystem::create_directories(appData_);
+    }
+
     std::filesystem::path File() const { return appData_ / "TALVERO" / "TALVERO One" / "events.log"; }
 
     // The texts of the lines written so far, in order.
@@ -46,8 +55,10 @@ public:
     }
 
 private:
-    ScratchFolder appData_;
-    ScopedEnv appDataVar_{"APPDATA", appData_.Path().string()};
+    ScratchFolder scratch_;
+    std::filesystem::path appData_ = scratch_.Path();
+    // UTF-8 on both systems.
+    ScopedEnv appDataVar_{"APPDATA", std::string(reinterpret_cast<const char*>(appData_.u8string().c_str()))};
 };
 
 } // namespace TestSupport

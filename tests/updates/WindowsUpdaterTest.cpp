@@ -4,6 +4,8 @@
 // not installed. The signed answer comes from the check's cache (verified with
 // the system's cryptography at each start), as it does on a start within a day
 // of the last check; the marker files are written whole by replacing renames.
+// The user's data folder and the Add-Ons folder have names beyond the narrow
+// code page.
 #ifdef _WIN32
 #include "updates/InstalledCopies.hpp"
 #include "updates/ReleaseSettings.hpp"
@@ -107,9 +109,11 @@ protected:
     std::string LogText() const { return log_.Joined(); }
 
     static TestSupport::EnvelopeMaker* signer_;
-    TestSupport::ScratchEventLog log_; // APPDATA for the scope
+    // APPDATA for the scope, and the Add-Ons folder, in folders named beyond
+    // the narrow code page.
+    TestSupport::ScratchEventLog log_{"J\u00fcrgen \u65e5\u672c"};
     TestSupport::ScratchFolder scratch_;
-    fs::path addOns_ = scratch_ / "Add-Ons";
+    fs::path addOns_ = scratch_ / Core::Utf8ToPath("Archicad 30 \u00d8st \u65e5\u672c") / "Add-Ons";
     TestSupport::Release release_;
 };
 
