@@ -1,5 +1,6 @@
 #include "brevane/BatchReport.hpp"
 
+#include "core/DataFolders.hpp"
 #include "core/Text.hpp"
 #include "platform/Clock.hpp"
 #include "platform/Files.hpp"
@@ -222,10 +223,10 @@ std::string WriteBatchReport(const std::string& folder, std::string_view kind, c
         content += line;
         content += "\r\n";
     }
-    const std::filesystem::path dir = std::filesystem::path(folder);
+    const std::filesystem::path dir = Core::Utf8ToPath(folder);
     for (int n = 1; n <= 99; ++n) {
         const std::string name = n == 1 ? base + ".txt" : base + " (" + std::to_string(n) + ").txt";
-        const std::filesystem::path path = dir / std::filesystem::path(name);
+        const std::filesystem::path path = dir / Core::Utf8ToPath(name);
         if (Platform::EntryExists(path)) {
             continue;
         }
@@ -233,7 +234,7 @@ std::string WriteBatchReport(const std::string& folder, std::string_view kind, c
         if (error == std::errc::file_exists) {
             continue; // taken since the test
         }
-        return error ? std::string() : path.string();
+        return error ? std::string() : Core::WideToUtf8(path);
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "brevane/BatchReport.hpp"
 #include "brevane/FileNamePattern.hpp"
 #include "brevane/ResyncRefresh.hpp"
+#include "core/DataFolders.hpp"
 #include "core/Text.hpp"
 
 #include <filesystem>
@@ -15,13 +16,13 @@ namespace BRV {
 bool FileExistsUtf8(const std::string& path)
 {
     std::error_code ec;
-    return !path.empty() && fs::exists(fs::status(path, ec));
+    return !path.empty() && fs::exists(fs::status(Core::Utf8ToPath(path), ec));
 }
 
 bool IsFolderUtf8(const std::string& path)
 {
     std::error_code ec;
-    return !path.empty() && fs::is_directory(path, ec);
+    return !path.empty() && fs::is_directory(Core::Utf8ToPath(path), ec);
 }
 
 std::string JoinNormalPath(const std::string& folder, const std::string& relative)
@@ -31,13 +32,13 @@ std::string JoinNormalPath(const std::string& folder, const std::string& relativ
         if (c == '\\')
             c = '/';
     }
-    fs::path joined = (fs::path(folder) / fs::path(rel)).lexically_normal();
-    return joined.make_preferred().string();
+    fs::path joined = (Core::Utf8ToPath(folder) / Core::Utf8ToPath(rel)).lexically_normal();
+    return Core::WideToUtf8(joined.make_preferred());
 }
 
 std::string PathKey(const std::string& path)
 {
-    return Core::AsciiLower(fs::path(path).lexically_normal().make_preferred().string());
+    return Core::AsciiLower(Core::WideToUtf8(Core::Utf8ToPath(path).lexically_normal().make_preferred()));
 }
 
 std::vector<FieldValue> FieldValuesOf(const WorkbookProject& project)
@@ -162,7 +163,7 @@ bool EnsureParentFolder(const std::string& path, std::string& error)
     if (parent.empty() || IsFolderUtf8(parent))
         return true;
     std::error_code ec;
-    fs::create_directories(parent, ec);
+    fs::create_directories(Core::Utf8ToPath(parent), ec);
     if (ec || !IsFolderUtf8(parent)) {
         error = "Couldn't create the folder " + QuoteName(Core::FileNameOfPath(parent)) + " (" +
                 SystemMessage(ec ? ec : std::make_error_code(std::errc::not_a_directory)) + ").";

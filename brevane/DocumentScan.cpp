@@ -2,6 +2,7 @@
 
 #include "brevane/PackageParts.hpp"
 #include "brevane/ResyncRefresh.hpp"
+#include "core/DataFolders.hpp"
 
 #include <filesystem>
 
@@ -67,7 +68,7 @@ std::string ReadExtracted(const fs::path& file)
     if (fs::is_symlink(fs::symlink_status(file, ec)))
         return {};
     std::string text;
-    ReadWholeFile(file.string(), text);
+    ReadWholeFile(Core::WideToUtf8(file), text);
     return text;
 }
 
@@ -85,7 +86,7 @@ bool ScanDocuments(const std::vector<std::string>& paths, const std::string& fie
     const std::string temp = MakeTempFolder(message);
     if (temp.empty())
         return false;
-    const fs::path out = fs::path(temp) / "out";
+    const fs::path out = Core::Utf8ToPath(temp) / "out";
     std::error_code ec;
     fs::create_directory(out, ec);
     if (progress)
@@ -96,11 +97,11 @@ bool ScanDocuments(const std::vector<std::string>& paths, const std::string& fie
             list += path;
         list += '\n';
     }
-    const std::string listPath = (fs::path(temp) / "list.txt").string();
+    const std::string listPath = Core::WideToUtf8(Core::Utf8ToPath(temp) / "list.txt");
     bool ran = false;
     if (WriteWholeFile(listPath, list))
-        ran = RunPowerShellScript(DocumentScanScript(), {{"BRV_SCAN_LIST", listPath}, {"BRV_SCAN_OUT", out.string()}},
-                                  limits)
+        ran = RunPowerShellScript(DocumentScanScript(),
+                                  {{"BRV_SCAN_LIST", listPath}, {"BRV_SCAN_OUT", Core::WideToUtf8(out)}}, limits)
                   .ok();
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const fs::path folder = out / std::to_string(i + 1);

@@ -6,6 +6,7 @@
 // documents is seen soon.
 #include "brevane/DocumentBatch.hpp"
 
+#include "core/DataFolders.hpp"
 #include "core/Text.hpp"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ struct WorkTree {
     std::string packageFolder;
     std::uint64_t templateIndex = UINT64_MAX; // none
     std::vector<std::string> written;         // the parts written over the template's
-    std::string packed() const { return (fs::path(tempFolder) / "out.docx").string(); }
+    std::string packed() const { return Core::WideToUtf8(Core::Utf8ToPath(tempFolder) / "out.docx"); }
 };
 
 // One document of the group in hand, or an item already settled (skipped,
@@ -116,13 +117,14 @@ bool GenerateJob::Prepare(WorkTree& tree, std::uint64_t templateIndex, const Pac
         tree.tempFolder = MakeTempFolder(error);
         if (tree.tempFolder.empty())
             return false;
-        tree.packageFolder = (fs::path(tree.tempFolder) / "pkg").string();
+        tree.packageFolder = Core::WideToUtf8(Core::Utf8ToPath(tree.tempFolder) / "pkg");
     }
     if (tree.templateIndex != templateIndex) {
         tree.templateIndex = UINT64_MAX;
         tree.written.clear();
-        fs::remove_all(tree.packageFolder, ec);
-        fs::copy(templ.packageFolder, tree.packageFolder, fs::copy_options::recursive, ec);
+        fs::remove_all(Core::Utf8ToPath(tree.packageFolder), ec);
+        fs::copy(Core::Utf8ToPath(templ.packageFolder), Core::Utf8ToPath(tree.packageFolder),
+                 fs::copy_options::recursive, ec);
         if (ec) {
             error = "Couldn't copy " + QuoteFileName(templ.sourcePath) + " (" + SystemMessage(ec) + ").";
             return false;
@@ -134,8 +136,8 @@ bool GenerateJob::Prepare(WorkTree& tree, std::uint64_t templateIndex, const Pac
                                               [&](const auto& change) { return change.first == part; });
         if (changedAgain)
             continue;
-        const fs::path from = fs::path(templ.packageFolder) / fs::path(part);
-        const fs::path to = fs::path(tree.packageFolder) / fs::path(part);
+        const fs::path from = Core::Utf8ToPath(templ.packageFolder) / Core::Utf8ToPath(part);
+        const fs::path to = Core::Utf8ToPath(tree.packageFolder) / Core::Utf8ToPath(part);
         fs::remove(to, ec);
         if (!ec && fs::exists(fs::symlink_status(from, ec)))
             fs::copy_file(from, to, ec);
@@ -206,14 +208,14 @@ void GenerateJob::Pack()
         if (!p.toPack)
             continue;
         std::error_code ec;
-        fs::remove(trees_[p.tree].packed(), ec);
+        fs::remove(Core::Utf8ToPath(trees_[p.tree].packed()), ec);
         pairs.emplace_back(trees_[p.tree].packageFolder, trees_[p.tree].packed());
     }
     RunReport run;
     if (pairs.size() == 1) {
         run = ZipWithPowerShell("CreateFromDirectory", pairs[0].first, pairs[0].second, limits_);
     } else if (!pairs.empty()) {
-        const std::string list = (fs::path(trees_[0].tempFolder) / "pack-list.txt").string();
+        const std::string list = Core::WideToUtf8(Core::Utf8ToPath(trees_[0].tempFolder) / "pack-list.txt");
         run = PackFoldersWithPowerShell(pairs, list, limits_);
     }
     for (Pending& p : pending_) {
@@ -223,7 +225,7 @@ void GenerateJob::Pack()
         RunReport own = run;
         if (pairs.size() > 1 && run.outcome == RunOutcome::Failed) {
             std::error_code ec;
-            fs::remove(tree.packed(), ec);
+            fs::remove(Core::Utf8ToPath(tree.packed()), ec);
             own = ZipWithPowerShell("CreateFromDirectory", tree.packageFolder, tree.packed(), limits_);
         }
         if (!CheckPacked(own, limits_, tree.packed(), p.target, p.save))

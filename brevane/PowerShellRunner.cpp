@@ -3,6 +3,7 @@
 #include "brevane/FileNamePattern.hpp"
 #include "brevane/WordPackage.hpp"
 #include "core/Base64.hpp"
+#include "core/DataFolders.hpp"
 #include "platform/KnownFolders.hpp"
 #include "platform/Process.hpp"
 
@@ -22,7 +23,7 @@ std::string FindPowerShell()
     if (!system || system->empty())
         return "powershell.exe";
     std::filesystem::path program = *system / "WindowsPowerShell" / "v1.0" / "powershell.exe";
-    return "\"" + program.make_preferred().string() + "\"";
+    return "\"" + Core::WideToUtf8(program.make_preferred()) + "\"";
 }
 
 RunReport RunHidden(const std::string& commandLine, const ChildEnvironment& environment, const ChildLimits& limits)

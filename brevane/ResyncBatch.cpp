@@ -1,6 +1,7 @@
 #include "brevane/ResyncBatch.hpp"
 
 #include "brevane/FileNamePattern.hpp"
+#include "core/DataFolders.hpp"
 #include "core/Text.hpp"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 
 bool KeepDocxEntry(const fs::directory_entry& entry)
 {
-    const std::string name = entry.path().filename().string();
+    const std::string name = Core::WideToUtf8(entry.path().filename());
     std::error_code ec;
     return !name.empty() && name[0] != '.' && name.rfind("~$", 0) != 0 && HasDocxExtension(name) &&
            entry.is_regular_file(ec);
@@ -23,12 +24,12 @@ bool KeepDocxEntry(const fs::directory_entry& entry)
 
 ScannedDocument ScannedOf(const fs::path& root, const fs::path& path)
 {
-    std::string relative = path.lexically_relative(root).string();
+    std::string relative = Core::WideToUtf8(path.lexically_relative(root));
     for (char& c : relative) {
         if (c == '\\')
             c = '/';
     }
-    return {path.string(), relative};
+    return {Core::WideToUtf8(path), relative};
 }
 
 std::string Lower(std::string_view text)
@@ -52,9 +53,9 @@ std::vector<ScannedDocument> ScanDocumentFolder(const std::string& folder, bool 
     cut = false;
     std::vector<ScannedDocument> list;
     std::error_code ec;
-    if (folder.empty() || !fs::is_directory(folder, ec))
+    const fs::path root = Core::Utf8ToPath(folder);
+    if (folder.empty() || !fs::is_directory(root, ec))
         return list;
-    const fs::path root(folder);
     std::size_t visited = 0;
     if (!subfolders) {
         for (fs::directory_iterator it(root, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -72,7 +73,7 @@ std::vector<ScannedDocument> ScanDocumentFolder(const std::string& folder, bool 
                 cut = true;
                 break;
             }
-            const std::string name = it->path().filename().string();
+            const std::string name = Core::WideToUtf8(it->path().filename());
             std::error_code typeError;
             if (it->is_directory(typeError)) {
                 if (name.empty() || name[0] == '.' || name == "BRV Backups" || it->is_symlink(typeError) ||

@@ -1,6 +1,7 @@
 #include "brevane/WordPackage.hpp"
 
 #include "brevane/BatchReport.hpp"
+#include "core/DataFolders.hpp"
 #include "core/FileIO.hpp"
 #include "core/Text.hpp"
 #include "platform/Files.hpp"
@@ -95,7 +96,9 @@ TempFolderLocks& Locks()
 
 fs::path LockOf(const fs::path& folder)
 {
-    return fs::path(folder.string() + ".lock");
+    fs::path lock = folder;
+    lock += ".lock";
+    return lock;
 }
 
 // "talvero-brv-" and 16 lower-case hexadecimal digits, as MakeTempFolder names them.
@@ -127,7 +130,8 @@ void RemoveTemporaryCopiesIn(const fs::path& folder)
     std::vector<fs::path> found;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code kind;
-        if (it->is_regular_file(kind) && !it->is_symlink(kind) && IsTemporaryCopyName(it->path().filename().string()))
+        if (it->is_regular_file(kind) && !it->is_symlink(kind) &&
+            IsTemporaryCopyName(Core::WideToUtf8(it->path().filename())))
             found.push_back(it->path());
     }
     for (const fs::path& file : found)
@@ -160,22 +164,22 @@ std::string MakeTempFolder(std::string& error)
                 fs::remove(folder, ec);
                 ec = std::make_error_code(std::errc::permission_denied);
             }
-            error = "Couldn't create a temporary folder in " + temp.string() + " (" +
+            error = "Couldn't create a temporary folder in " + Core::WideToUtf8(temp) + " (" +
                     SystemMessage(ec ? ec : std::make_error_code(std::errc::permission_denied)) + ").";
             return {};
         }
         if (fs::create_directory(folder, ec)) {
             const std::lock_guard<std::mutex> guard(Locks().mutex);
-            Locks().held[folder.string()] = std::move(lock);
-            return folder.string();
+            Locks().held[Core::WideToUtf8(folder)] = std::move(lock);
+            return Core::WideToUtf8(folder);
         }
         if (!ec && fs::is_directory(folder))
             continue; // taken: the next name
-        error = "Couldn't create a temporary folder in " + temp.string() + " (" +
+        error = "Couldn't create a temporary folder in " + Core::WideToUtf8(temp) + " (" +
                 SystemMessage(ec ? ec : std::make_error_code(std::errc::file_exists)) + ").";
         return {};
     }
-    error = "Couldn't create a temporary folder in " + temp.string() + ".";
+    error = "Couldn't create a temporary folder in " + Core::WideToUtf8(temp) + ".";
     return {};
 }
 
@@ -184,7 +188,7 @@ void RemoveTempFolder(const std::string& folder)
     if (folder.empty())
         return;
     std::error_code ec;
-    fs::remove_all(folder, ec);
+    fs::remove_all(Core::Utf8ToPath(folder), ec);
     std::unique_ptr<Platform::LockFile> lock;
     {
         const std::lock_guard<std::mutex> guard(Locks().mutex);
@@ -204,18 +208,18 @@ void RemoveLeftoverTempFolders()
         return;
     std::vector<fs::path> candidates;
     for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
+        std::string name = Core::WideToUtf8(it->path().filename());
         if (EndsWith(name, ".lock"))
             name.resize(name.size() - 5);
         if (IsTempFolderName(name))
-            candidates.push_back(temp / name);
+            candidates.push_back(temp / Core::Utf8ToPath(name));
     }
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (const fs::path& folder : candidates) {
         {
             const std::lock_guard<std::mutex> guard(Locks().mutex);
-            if (Locks().held.count(folder.string()) != 0)
+            if (Locks().held.count(Core::WideToUtf8(folder)) != 0)
                 continue; // this process's own
         }
         std::error_code kind;
@@ -234,9 +238,10 @@ void RemoveLeftoverCopies(const std::string& folder)
 {
     if (folder.empty())
         return;
-    RemoveTemporaryCopiesIn(folder);
+    const fs::path root = Core::Utf8ToPath(folder);
+    RemoveTemporaryCopiesIn(root);
     std::error_code ec;
-    const fs::path backups = fs::path(folder) / "BRV Backups";
+    const fs::path backups = root / "BRV Backups";
     if (!fs::is_directory(fs::symlink_status(backups, ec)))
         return;
     for (fs::directory_iterator it(backups, ec), end; !ec && it != end; it.increment(ec)) {
@@ -248,12 +253,14 @@ void RemoveLeftoverCopies(const std::string& folder)
 
 fs::path TemporaryNameOf(const fs::path& file)
 {
-    return file.parent_path() / (file.filename().string() + std::string(kTemporarySuffix));
+    fs::path temporary = file;
+    temporary += kTemporarySuffix;
+    return temporary;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(Core::Utf8ToPath(path), std::ios::binary | std::ios::trunc);
     if (!out)
         return false;
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -273,13 +280,13 @@ std::string BackupDateText()
 
 bool IsOpenInWord(const std::string& path)
 {
-    const fs::path p(path);
-    const std::string name = p.filename().string();
+    const fs::path p = Core::Utf8ToPath(path);
+    const std::string name = Core::WideToUtf8(p.filename());
     const fs::path folder = p.parent_path();
     std::size_t at = 0;
     for (int k = 0; k < 3 && at < name.size(); ++k) {
         std::error_code ec;
-        if (fs::exists(folder / ("~$" + name.substr(at)), ec))
+        if (fs::exists(folder / Core::Utf8ToPath("~$" + name.substr(at)), ec))
             return true;
         // past one code point: its lead byte and the continuation bytes after it
         ++at;
@@ -292,10 +299,12 @@ bool IsOpenInWord(const std::string& path)
 bool SamePathText(const std::string& a, const std::string& b)
 {
     std::error_code ec;
-    const bool same = fs::equivalent(a, b, ec);
+    const fs::path pa = Core::Utf8ToPath(a);
+    const fs::path pb = Core::Utf8ToPath(b);
+    const bool same = fs::equivalent(pa, pb, ec);
     if (!ec)
         return same;
-    return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+    return pa.lexically_normal() == pb.lexically_normal();
 }
 
 DocxPackage::~DocxPackage()
@@ -321,16 +330,16 @@ bool DocxPackage::Open(const std::string& path, PackageMode openMode)
     tempFolder = MakeTempFolder(error);
     if (tempFolder.empty())
         return false;
-    packageFolder = (fs::path(tempFolder) / "pkg").string();
+    packageFolder = Core::WideToUtf8(Core::Utf8ToPath(tempFolder) / "pkg");
     const RunReport run = ZipWithPowerShell("ExtractToDirectory", path, packageFolder, childLimits);
     std::error_code ec;
-    if (!run.ok() || !fs::is_regular_file(fs::path(packageFolder) / "[Content_Types].xml", ec)) {
+    if (!run.ok() || !fs::is_regular_file(Core::Utf8ToPath(packageFolder) / "[Content_Types].xml", ec)) {
         error = OpenFailure(path, RunFailureDetail(run, childLimits));
         Close();
         return false;
     }
     // A walk that can't be finished leaves the package unchecked: it fails.
-    fs::recursive_directory_iterator it(packageFolder, fs::directory_options::none, ec);
+    fs::recursive_directory_iterator it(Core::Utf8ToPath(packageFolder), fs::directory_options::none, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (it->is_symlink(ec)) {
             error = QuoteFileName(path) + " contains file links, which Word documents don't have; BRV doesn't open it.";
@@ -360,9 +369,9 @@ bool DocxPackage::OpenCopyOf(const DocxPackage& other)
     tempFolder = MakeTempFolder(error);
     if (tempFolder.empty())
         return false;
-    packageFolder = (fs::path(tempFolder) / "pkg").string();
+    packageFolder = Core::WideToUtf8(Core::Utf8ToPath(tempFolder) / "pkg");
     std::error_code ec;
-    fs::copy(other.packageFolder, packageFolder, fs::copy_options::recursive, ec);
+    fs::copy(Core::Utf8ToPath(other.packageFolder), Core::Utf8ToPath(packageFolder), fs::copy_options::recursive, ec);
     if (ec) {
         error = "Couldn't copy " + QuoteFileName(other.sourcePath) + " (" + SystemMessage(ec) + ").";
         Close();

@@ -6,6 +6,7 @@
 #include "brevane/ResyncRefresh.hpp"
 #include "brevane/WordPackage.hpp"
 #include "brevane/XmlPartCheck.hpp"
+#include "core/DataFolders.hpp"
 #include "platform/Files.hpp"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ constexpr const char* kCustomRelationship =
 std::string ReadPart(const fs::path& folder, const std::string& name)
 {
     std::string text;
-    ReadWholeFile((folder / fs::path(name)).string(), text);
+    ReadWholeFile(Core::WideToUtf8(folder / Core::Utf8ToPath(name)), text);
     return text;
 }
 
@@ -50,12 +51,18 @@ bool StartsWithZipHeader(const fs::path& file)
 // The first free name in the backup folder: the file name, then "stem (n)ext".
 fs::path BackupName(const fs::path& folder, const fs::path& target)
 {
+    const auto numbered = [&](int n) {
+        fs::path name = target.stem();
+        name += " (" + std::to_string(n) + ")";
+        name += target.extension();
+        return folder / name;
+    };
     std::error_code ec;
     fs::path candidate = folder / target.filename();
     for (int n = 2; n < 999 && fs::exists(fs::symlink_status(candidate, ec)); ++n)
-        candidate = folder / (target.stem().string() + " (" + std::to_string(n) + ")" + target.extension().string());
+        candidate = numbered(n);
     if (fs::exists(fs::symlink_status(candidate, ec)))
-        candidate = folder / (target.stem().string() + " (999)" + target.extension().string());
+        candidate = numbered(999);
     return candidate;
 }
 
@@ -68,7 +75,7 @@ SaveStepHook& StepHook()
 void StepDone(const char* step, const fs::path& file)
 {
     if (StepHook() != nullptr)
-        StepHook()(step, file.string());
+        StepHook()(step, Core::WideToUtf8(file));
 }
 
 // The copy of the target kept under `backup`: copied under a temporary name,
@@ -107,8 +114,8 @@ void SetSaveStepHook(SaveStepHook hook)
 PackageTexts ReadPackageTexts(const std::string& packageFolder)
 {
     PackageTexts texts;
-    const fs::path root(packageFolder);
-    if (!ReadWholeFile((root / "[Content_Types].xml").string(), texts.contentTypes))
+    const fs::path root = Core::Utf8ToPath(packageFolder);
+    if (!ReadWholeFile(Core::WideToUtf8(root / "[Content_Types].xml"), texts.contentTypes))
         return texts;
     texts.ok = true;
     std::error_code ec;
@@ -116,14 +123,14 @@ PackageTexts ReadPackageTexts(const std::string& packageFolder)
         if (it->path().extension() != ".xml" || !it->is_regular_file(ec))
             continue;
         std::string text;
-        if (ReadWholeFile(it->path().string(), text))
-            texts.wordTexts.emplace_back("word/" + it->path().filename().string(), std::move(text));
+        if (ReadWholeFile(Core::WideToUtf8(it->path()), text))
+            texts.wordTexts.emplace_back("word/" + Core::WideToUtf8(it->path().filename()), std::move(text));
     }
     std::sort(texts.wordTexts.begin(), texts.wordTexts.end());
     for (const std::string& part : ListWordParts(texts.contentTypes)) {
         std::string text;
         if (IsPlainPartName(part) && texts.Find(part) == nullptr &&
-            ReadWholeFile((root / fs::path(part)).string(), text))
+            ReadWholeFile(Core::WideToUtf8(root / Core::Utf8ToPath(part)), text))
             texts.otherParts.emplace_back(part, std::move(text));
     }
     texts.custom = ReadPart(root, kCustomPart);
@@ -232,12 +239,12 @@ bool WriteEdits(const std::string& packageFolder, const PackageEdits& edits, Sav
 {
     std::error_code ec;
     for (const auto& [name, text] : edits.changed) {
-        const fs::path file = fs::path(packageFolder) / fs::path(name);
+        const fs::path file = Core::Utf8ToPath(packageFolder) / Core::Utf8ToPath(name);
         fs::create_directories(file.parent_path(), ec);
         // A new file rather than the old one cut short: the file system then
         // has no old blocks to free and no cut-short file to write out at once.
         fs::remove(file, ec);
-        if (!WriteWholeFile(file.string(), text)) {
+        if (!WriteWholeFile(Core::WideToUtf8(file), text)) {
             result.error = "Couldn't write the temporary copy of " + name + ".";
             return false;
         }
@@ -248,8 +255,9 @@ bool WriteEdits(const std::string& packageFolder, const PackageEdits& edits, Sav
 bool CheckPacked(const RunReport& run, const ChildLimits& limits, const std::string& packed, const std::string& target,
                  SaveResult& result)
 {
-    StepDone("packed", packed);
-    if (run.ok() && StartsWithZipHeader(packed))
+    const fs::path packedPath = Core::Utf8ToPath(packed);
+    StepDone("packed", packedPath);
+    if (run.ok() && StartsWithZipHeader(packedPath))
         return true;
     // One parenthesis: the run's own reason follows the words "zip failed".
     std::string why = RunFailureDetail(run, limits);
@@ -261,12 +269,13 @@ bool CheckPacked(const RunReport& run, const ChildLimits& limits, const std::str
 
 bool CopyBesideTarget(const std::string& packed, const std::string& target, SaveResult& result)
 {
-    const fs::path temporary = TemporaryNameOf(fs::path(target));
+    const fs::path packedPath = Core::Utf8ToPath(packed);
+    const fs::path temporary = TemporaryNameOf(Core::Utf8ToPath(target));
     std::error_code copyError;
-    fs::copy_file(packed, temporary, fs::copy_options::overwrite_existing, copyError);
+    fs::copy_file(packedPath, temporary, fs::copy_options::overwrite_existing, copyError);
     StepDone("copied beside the target", temporary);
     std::error_code sizeError;
-    const auto packedSize = fs::file_size(packed, sizeError);
+    const auto packedSize = fs::file_size(packedPath, sizeError);
     const auto copiedSize = copyError ? 0 : fs::file_size(temporary, sizeError);
     if (!copyError && !sizeError && packedSize == copiedSize)
         return true;
@@ -279,7 +288,7 @@ bool CopyBesideTarget(const std::string& packed, const std::string& target, Save
 
 bool FlushBesideTarget(const std::string& target, SaveResult& result)
 {
-    const fs::path temporary = TemporaryNameOf(fs::path(target));
+    const fs::path temporary = TemporaryNameOf(Core::Utf8ToPath(target));
     const std::error_code flushError = Platform::FlushFileToDevice(temporary);
     if (!flushError)
         return true;
@@ -292,18 +301,18 @@ bool FlushBesideTarget(const std::string& target, SaveResult& result)
 
 bool PutInPlace(const std::string& target, SaveResult& result)
 {
-    const fs::path targetPath(target);
+    const fs::path targetPath = Core::Utf8ToPath(target);
     const fs::path temporary = TemporaryNameOf(targetPath);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(targetPath, ec))) {
-        const fs::path folder = targetPath.parent_path() / "BRV Backups" / BackupDateText();
+        const fs::path folder = targetPath.parent_path() / "BRV Backups" / Core::Utf8ToPath(BackupDateText());
         std::error_code backupError;
         fs::create_directories(folder, backupError);
         if (!backupError) {
             const fs::path backup = BackupName(folder, targetPath);
             backupError = KeepBackup(targetPath, backup);
             if (!backupError)
-                result.backupPath = backup.string();
+                result.backupPath = Core::WideToUtf8(backup);
         }
         if (backupError) {
             fs::remove(temporary, ec);
@@ -346,9 +355,9 @@ SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const Docume
     if (!CheckEdits(edits, result) || !WriteEdits(packageFolder, edits, result))
         return result;
 
-    const std::string packed = (fs::path(tempFolder) / "out.docx").string();
+    const std::string packed = Core::WideToUtf8(Core::Utf8ToPath(tempFolder) / "out.docx");
     std::error_code ec;
-    fs::remove(packed, ec);
+    fs::remove(Core::Utf8ToPath(packed), ec);
     const RunReport run = ZipWithPowerShell("CreateFromDirectory", packageFolder, packed, childLimits);
     if (!CheckPacked(run, childLimits, packed, target, result))
         return result;

@@ -3,6 +3,7 @@
 #include "xl/BookLoader.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -40,7 +41,9 @@ bool Book::Load(const std::string& path)
 {
     Clear();
     error_.clear();
-    std::ifstream in(path, std::ios::binary);
+    // `path` is UTF-8: the file's path is made from it as such, not from the
+    // narrow code page (this library has no other use for such a conversion).
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
     if (!in) {
         return Fail("the file can't be opened");
     }

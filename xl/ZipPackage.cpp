@@ -6,8 +6,9 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace XL {
@@ -213,26 +214,30 @@ bool ZipPackage::Open(const std::string& bytes, std::string& error)
 
 bool ZipPackage::OpenFile(const std::string& path, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    // `path` is UTF-8: the file's path is made from it as such, not from the
+    // narrow code page (this library has no other use for such a conversion).
+    std::ifstream file(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+    if (!file) {
         error = "not a zip archive";
         return false;
     }
     ArchiveBytes read;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long end = std::ftell(file);
+    if (file.seekg(0, std::ios::end)) {
+        const std::streamoff end = file.tellg();
         read.size = end < 0 ? 0 : static_cast<std::uint64_t>(end);
     }
-    read.at = [file, &read](std::uint64_t offset, std::size_t count, std::string& out) {
+    read.at = [&file, &read](std::uint64_t offset, std::size_t count, std::string& out) {
+        file.clear();
         if (offset > read.size || count > read.size - offset ||
-            std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
+            !file.seekg(static_cast<std::streamoff>(offset), std::ios::beg)) {
             return false;
         }
         out.resize(count);
-        return std::fread(out.data(), 1, count, file) == count;
+        return file.read(out.data(), static_cast<std::streamsize>(count)) &&
+               file.gcount() == static_cast<std::streamsize>(count);
     };
     const bool named = CheckPartNames(read, error);
-    std::fclose(file);
+    file.close();
     if (!named) {
         return false;
     }

@@ -527,38 +527,64 @@ TEST_F(BatchCommandTest, AColumnThatMovedIsRefusedNotGuessed)
     EXPECT_TRUE(FilesUnder(dir / "out").empty());
 }
 
+// Also in a folder named beyond ASCII, with the temporary folder under a user
+// folder named so too: the workbook is read there and each document is made,
+// found, read and refreshed there, its backup and the reports beside it.
 TEST_F(BatchCommandTest, ResyncAfterAWorkbookChange)
 {
-    BRV::GenerateSetup setup = GenerateSetup();
-    ASSERT_EQ(BRV::RunGenerateBatch(setup).counts.made, 3);
-    ASSERT_TRUE(WriteWorkbook(dir / "Projects.xlsx", {{"Field Name", "North", "South", "East"},
-                                                      {"Project Number", "N-1", "S-2", "E-3"},
-                                                      {"Client", "Nord AG", "Süd & Co", "Ost KG"}}));
-    std::vector<std::string> paths;
-    bool cut = false;
-    for (const BRV::ScannedDocument& d : BRV::ScanDocumentFolder((dir / "out").string(), false, 500, cut))
-        paths.push_back(d.path);
-    ASSERT_EQ(paths.size(), 3u);
-    std::vector<BRV::Glance> glances;
-    GS::UniString message;
-    ASSERT_TRUE(BRV::ReadDocuments(paths, GS::UniString::FromUtf8("Project Number"), glances, message));
-    BRV::ResyncSetup resync;
-    resync.workbook = setup.workbook;
-    resync.folder = (dir / "out").string();
-    const std::vector<BRV::WorkbookColumn> columns = {{"North", "N-1"}, {"South", "S-2"}, {"East", "E-3"}};
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const BRV::ResyncMatch match =
-            BRV::ClassifyResyncDocument(glances[i], false, false, columns, {{"Project Number", ""}, {"Client", ""}});
-        ASSERT_EQ(match.status, BRV::DocumentStatus::WillUpdate) << paths[i];
-        const auto column = static_cast<std::size_t>(match.column);
-        resync.documents.push_back(
-            {paths[i], Core::FileNameOfPath(paths[i]), {match.column, columns[column].title}, "", false});
+    const struct {
+        const char* folder;
+        fs::path temporary;
+    } cases[] = {{"out", temp.Path()}, {"Entwürfe 日本", temp.Path() / "José" / "Temp"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        fs::create_directories(c.temporary);
+        ScopedEnv tmp("TMPDIR", c.temporary.string());
+        const fs::path out = dir / c.folder;
+        fs::create_directories(out);
+        ASSERT_TRUE(WriteWorkbook(out / "Projects.xlsx", {{"Field Name", "North", "South", "East"},
+                                                          {"Project Number", "N-1", "S-2", "E-3"},
+                                                          {"Client", "Nord AG", "Süd GmbH", "Ost KG"}}));
+        BRV::GenerateSetup setup = GenerateSetup();
+        setup.workbook = GS::UniString::FromUtf8((out / "Projects.xlsx").string());
+        setup.folder = out.string();
+        const BRV::BatchSummary generated = BRV::RunGenerateBatch(setup);
+        ASSERT_EQ(generated.counts.made, 3);
+        EXPECT_TRUE(fs::exists(generated.report.ToUtf8()));
+        ASSERT_TRUE(WriteWorkbook(out / "Projects.xlsx", {{"Field Name", "North", "South", "East"},
+                                                          {"Project Number", "N-1", "S-2", "E-3"},
+                                                          {"Client", "Nord AG", "Süd & Co", "Ost KG"}}));
+        std::vector<std::string> paths;
+        bool cut = false;
+        for (const BRV::ScannedDocument& d : BRV::ScanDocumentFolder(out.string(), false, 500, cut))
+            paths.push_back(d.path);
+        ASSERT_EQ(paths.size(), 3u);
+        std::vector<BRV::Glance> glances;
+        GS::UniString message;
+        ASSERT_TRUE(BRV::ReadDocuments(paths, GS::UniString::FromUtf8("Project Number"), glances, message));
+        BRV::ResyncSetup resync;
+        resync.workbook = setup.workbook;
+        resync.folder = out.string();
+        const std::vector<BRV::WorkbookColumn> columns = {{"North", "N-1"}, {"South", "S-2"}, {"East", "E-3"}};
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const BRV::ResyncMatch match = BRV::ClassifyResyncDocument(glances[i], false, false, columns,
+                                                                       {{"Project Number", ""}, {"Client", ""}});
+            ASSERT_EQ(match.status, BRV::DocumentStatus::WillUpdate) << paths[i];
+            const auto column = static_cast<std::size_t>(match.column);
+            resync.documents.push_back(
+                {paths[i], Core::FileNameOfPath(paths[i]), {match.column, columns[column].title}, "", false});
+        }
+        const BRV::BatchSummary summary = BRV::RunResyncBatch(resync);
+        EXPECT_EQ(summary.counts.made, 1);
+        EXPECT_EQ(summary.counts.upToDate, 2);
+        EXPECT_NE(ReadZip(out / "South - Letter.docx").at("word/document.xml").find("Süd &amp; Co"), std::string::npos);
+        EXPECT_NE(ReadZip(out / "BRV Backups" / BRV::TodayDateText() / "South - Letter.docx")
+                      .at("word/document.xml")
+                      .find("Süd GmbH"),
+                  std::string::npos);
+        EXPECT_EQ(fs::path(summary.report.ToUtf8()).parent_path(), out);
+        EXPECT_TRUE(FilesUnder(c.temporary).empty()) << "every temporary folder is removed";
     }
-    const BRV::BatchSummary summary = BRV::RunResyncBatch(resync);
-    EXPECT_EQ(summary.counts.made, 1);
-    EXPECT_EQ(summary.counts.upToDate, 2);
-    EXPECT_NE(ReadZip(dir / "out" / "South - Letter.docx").at("word/document.xml").find("Süd &amp; Co"),
-              std::string::npos);
 }
 
 } // namespace
