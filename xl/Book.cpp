@@ -2,6 +2,8 @@
 
 #include "xl/BookLoader.hpp"
 
+#include "core/Text.hpp"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -41,9 +43,7 @@ bool Book::Load(const std::string& path)
 {
     Clear();
     error_.clear();
-    // `path` is UTF-8: the file's path is made from it as such, not from the
-    // narrow code page (this library has no other use for such a conversion).
-    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+    std::ifstream in(Core::Utf8ToPath(path), std::ios::binary);
     if (!in) {
         return Fail("the file can't be opened");
     }

@@ -214,9 +214,7 @@ bool ZipPackage::Open(const std::string& bytes, std::string& error)
 
 bool ZipPackage::OpenFile(const std::string& path, std::string& error)
 {
-    // `path` is UTF-8: the file's path is made from it as such, not from the
-    // narrow code page (this library has no other use for such a conversion).
-    std::ifstream file(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+    std::ifstream file(Core::Utf8ToPath(path), std::ios::binary);
     if (!file) {
         error = "not a zip archive";
         return false;
