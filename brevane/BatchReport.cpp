@@ -1,6 +1,5 @@
 #include "brevane/BatchReport.hpp"
 
-#include "core/DataFolders.hpp"
 #include "core/Text.hpp"
 #include "platform/Clock.hpp"
 #include "platform/Files.hpp"

@@ -3,7 +3,6 @@
 #include "brevane/BatchReport.hpp"
 #include "brevane/FileNamePattern.hpp"
 #include "brevane/ResyncRefresh.hpp"
-#include "core/DataFolders.hpp"
 #include "core/Text.hpp"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include "brevane/PackageParts.hpp"
 #include "brevane/ResyncRefresh.hpp"
-#include "core/DataFolders.hpp"
+#include "core/Text.hpp"
 
 #include <filesystem>
 

@@ -6,7 +6,6 @@
 // documents is seen soon.
 #include "brevane/DocumentBatch.hpp"
 
-#include "core/DataFolders.hpp"
 #include "core/Text.hpp"
 
 #include <algorithm>

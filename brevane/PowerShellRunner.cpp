@@ -3,7 +3,7 @@
 #include "brevane/FileNamePattern.hpp"
 #include "brevane/WordPackage.hpp"
 #include "core/Base64.hpp"
-#include "core/DataFolders.hpp"
+#include "core/Text.hpp"
 #include "platform/KnownFolders.hpp"
 #include "platform/Process.hpp"
 

@@ -1,7 +1,6 @@
 #include "brevane/ResyncBatch.hpp"
 
 #include "brevane/FileNamePattern.hpp"
-#include "core/DataFolders.hpp"
 #include "core/Text.hpp"
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 #include "brevane/WordPackage.hpp"
 
 #include "brevane/BatchReport.hpp"
-#include "core/DataFolders.hpp"
 #include "core/FileIO.hpp"
 #include "core/Text.hpp"
 #include "platform/Files.hpp"

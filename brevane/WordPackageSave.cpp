@@ -6,7 +6,7 @@
 #include "brevane/ResyncRefresh.hpp"
 #include "brevane/WordPackage.hpp"
 #include "brevane/XmlPartCheck.hpp"
-#include "core/DataFolders.hpp"
+#include "core/Text.hpp"
 #include "platform/Files.hpp"
 
 #include <algorithm>
