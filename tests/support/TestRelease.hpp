@@ -2,8 +2,9 @@
 // A release as the download server offers it, made at test time: the add-on's
 // build in the release zip (made with bsdtar, the tar Windows ships; in the
 // Windows build through the test runner's tool service) and manifest.json,
-// each part of which a test may spoil.
+// each part of which a test may spoil; and the download job run to its end.
 #include "updates/UpdateCheck.hpp"
+#include "updates/UpdateDownload.hpp"
 
 #include "tests/support/AddOnFiles.hpp"
 #include "tests/support/EnvelopeMaker.hpp"
@@ -12,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace TestSupport {
@@ -96,5 +99,18 @@ struct Release {
                "\", \"binarySize\": " + std::to_string(addOn.size()) + "}" + others + "}}}}";
     }
 };
+
+// Steps the download job until it ends, and publishes its state.
+inline void RunDownloadJob()
+{
+    using Updates::UpdateDownload::DownloadStep;
+    for (int i = 0; i < 3000; ++i) {
+        const DownloadStep step = Updates::UpdateDownload::StepDownloadJob().step;
+        if (step != DownloadStep::Waiting && step != DownloadStep::Curl && step != DownloadStep::Tar)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Updates::UpdateDownload::PublishJobState(Updates::UpdateDownload::GetDownloadJobState());
+}
 
 } // namespace TestSupport

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # tool-service.sh <folder> <program> [arguments...]
 # Runs a Windows test program (under Wine) with some of the build machine's
-# programs within its reach (openssl, and bsdtar, the tar Windows ships): the
-# program finds <folder> in TALVERO_TOOL_SERVICE (as a path of drive Z:, the
-# root of the file system) and leaves a call there as <n>.call, whose first
-# line names a folder below <folder>, whose second line names the program and
-# whose other lines are its arguments, one a line. This script runs the
-# program in that folder and answers with <n>.out (standard output), <n>.err
-# and, last, <n>.rc (the exit code). It runs nothing but those programs, and
-# only below <folder>, which it makes afresh and removes at the end. Exits
-# with the program's exit code.
+# programs within its reach (openssl, and bsdtar and curl, which Windows
+# ships): the program finds <folder> in TALVERO_TOOL_SERVICE (as a path of
+# drive Z:, the root of the file system) and leaves a call there as <n>.call,
+# whose first line names a folder below <folder>, whose second line names the
+# program and whose other lines are its arguments, one a line. This script
+# runs the program in that folder and answers with <n>.out (standard output),
+# <n>.err and, last, <n>.rc (the exit code). It runs nothing but those
+# programs, and only below <folder>, which it makes afresh and removes at the
+# end. Exits with the program's exit code.
 set -u
 folder=$1
 shift
@@ -24,7 +24,7 @@ answer() {
     "" | /* | *..*) echo "tool-service: refused the folder '${lines[0]:-}'" >"$n.err"; rc=2 ;;
     *)
       case "${lines[1]:-}" in
-        openssl | bsdtar)
+        openssl | bsdtar | curl)
           (cd "$folder/${lines[0]}" && exec "${lines[1]}" "${lines[@]:2}") >"$n.out" 2>"$n.err"
           rc=$?
           ;;

@@ -152,18 +152,7 @@ protected:
         WaitForCheck();
     }
 
-    // Steps the job until it ends, and publishes its state.
-    void RunJob()
-    {
-        using UpdateDownload::DownloadStep;
-        for (int i = 0; i < 3000; ++i) {
-            const DownloadStep step = UpdateDownload::StepDownloadJob().step;
-            if (step != DownloadStep::Waiting && step != DownloadStep::Curl && step != DownloadStep::Tar)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        UpdateDownload::PublishJobState(UpdateDownload::GetDownloadJobState());
-    }
+    void RunJob() { TestSupport::RunDownloadJob(); }
 
     static std::string FileVersion(const fs::path& file) { return AddOnFileVersion(file); }
     fs::path Staged() const { return UpdateDownload::StagingFolder() / "TALVERO-One.apx"; }

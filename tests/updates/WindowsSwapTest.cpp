@@ -95,7 +95,8 @@ Installer::InstallJob InstallerJob(Installer::InstallKind kind, const fs::path& 
     return job;
 }
 
-// The folder of the system programs the installer runs: the tests' tar.exe.
+// The folder of the system programs the installer runs: the tests' tar.exe
+// (and curl.exe).
 fs::path TarFolder()
 {
     return Core::Utf8ToPath(TALVERO_TAR).parent_path();

@@ -1,7 +1,8 @@
-// The updater's road at quit on the system's own files: a staged release
-// installed at quit over the loaded installed copy, Go Back at the next quit
-// with Don't Install for the release, and that release staged again and kept,
-// not installed. The signed answer comes from the check's cache (verified with
+// The updater's road on the system's own files: the release downloaded with
+// the system folder's curl.exe, unpacked with its tar.exe and staged; a staged
+// release installed at quit over the loaded installed copy, Go Back at the
+// next quit with Don't Install for the release, and that release staged again
+// and kept, not installed. The signed answer comes from the check's cache (verified with
 // the system's cryptography at each start), as it does on a start within a day
 // of the last check; the marker files are written whole by replacing renames.
 // The user's data folder and the Add-Ons folder have names beyond the narrow
@@ -23,6 +24,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -94,6 +96,20 @@ protected:
         ::FreeLibrary(module);
     }
 
+    // The release as the download server lays it out, in a folder the build
+    // machine's curl reads as a file URL; that URL is the download server.
+    void Publish()
+    {
+        const fs::path site = site_.Path() / "download" / "one";
+        fs::create_directories(site / "releases" / release_.version);
+        TestSupport::WriteAll(site / "releases" / release_.version / release_.ZipName(), release_.zip);
+        std::string unixPath = Core::WideToUtf8(site_.Path());
+        std::replace(unixPath.begin(), unixPath.end(), '\\', '/');
+        UpdateCheck::ReleaseSettings settings = UpdateCheck::CurrentReleaseSettings();
+        settings.downloadServer = "file://" + unixPath.substr(unixPath.find(':') + 1);
+        UpdateCheck::SetReleaseSettings(settings);
+    }
+
     void Stage()
     {
         fs::create_directories(UpdateDownload::StagingFolder());
@@ -109,6 +125,7 @@ protected:
     std::string LogText() const { return log_.Joined(); }
 
     static TestSupport::EnvelopeMaker* signer_;
+    const TestSupport::OpenSslDir site_; // where the tool service's curl reads
     // APPDATA for the scope, and the Add-Ons folder, in folders named beyond
     // the narrow code page.
     TestSupport::ScratchEventLog log_{"J\u00fcrgen \u65e5\u672c"};
@@ -155,6 +172,26 @@ TEST_F(WindowsUpdater, InstallsAtQuitGoesBackAndDoesNotInstallTheDeclinedRelease
                              "Updater: went back to 1.2.0.0 at quit; 1.3.0.12 retired",
                              "Updater: staged 1.3.0.12 kept, not installed (Don't Install)"})
         EXPECT_TRUE(LogHas(line)) << line << "\n" << LogText();
+}
+
+// The download on the system's programs: curl.exe started on its exact
+// command line (the user agent with its blanks and parentheses, the part file
+// and the error file in folders named beyond ASCII), the zip checked and
+// unpacked with tar.exe, the build staged, then installed at quit.
+TEST_F(WindowsUpdater, DownloadsUnpacksAndStagesWithTheSystemsCurlAndTar)
+{
+    const TestSupport::ScopedSystemFolder system(Core::Utf8ToPath(TALVERO_TAR).parent_path());
+    Publish();
+    Start();
+    ASSERT_TRUE(UpdateCheck::GetUpdateStatus().signedAnswer) << LogText();
+    UpdateDownload::ReconsiderDownload();
+    EXPECT_EQ(UpdateDownload::GetDownloadStatus().type, DownloadStatusType::Downloading) << LogText();
+    TestSupport::RunDownloadJob();
+    ASSERT_EQ(UpdateDownload::GetDownloadStatus().type, DownloadStatusType::Staged) << LogText();
+    EXPECT_EQ(StagedVersion(), "1.3.0.12");
+    EXPECT_TRUE(LogHas("Download: downloaded " + release_.ZipName())) << LogText();
+    QuitLoaded();
+    EXPECT_EQ(TestSupport::AddOnsListing(addOns_), "apx 1.3.0.12 | retired 1.2.0.0") << LogText();
 }
 
 } // namespace
