@@ -21,6 +21,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -69,18 +70,34 @@ const TestSupport::Release& Release130()
     return release;
 }
 
+// The release's zip where the build machine's curl reads it as a file URL;
+// that URL.
+std::string ServedZipUrl()
+{
+    static const TestSupport::OpenSslDir site;
+    const TestSupport::Release& release = Release130();
+    TestSupport::WriteAll(site.Path() / release.ZipName(), release.zip);
+    std::string path = Core::WideToUtf8(site.Path() / release.ZipName());
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return "file://" + path.substr(path.find(':') + 1);
+}
+
 // The installer's install or update to 1.3.0.0 in `folder` (Archicad 27), with
-// the release's zip in the cache below `cache` already.
-Installer::InstallJob InstallerJob(Installer::InstallKind kind, const fs::path& folder, const fs::path& cache)
+// the release's zip in the cache below `cache` already, or else downloaded.
+Installer::InstallJob InstallerJob(Installer::InstallKind kind, const fs::path& folder, const fs::path& cache,
+                                   bool cached = true)
 {
     const TestSupport::Release& release = Release130();
     const fs::path zip = cache / "cache" / release.ZipName();
     fs::create_directories(zip.parent_path());
-    TestSupport::WriteAll(zip, release.zip);
+    if (cached)
+        TestSupport::WriteAll(zip, release.zip);
+    else
+        fs::remove(zip);
     Installer::InstallJob job;
     job.kind = kind;
     job.version = "1.3.0.0";
-    job.zipUrl = "https://127.0.0.1:9/download/one/releases/1.3.0.0/" + release.ZipName();
+    job.zipUrl = cached ? "https://127.0.0.1:9/download/one/releases/1.3.0.0/" + release.ZipName() : ServedZipUrl();
     job.zipFileName = release.ZipName();
     job.zipSize = static_cast<std::int64_t>(release.zip.size());
     job.zipSha256 = TestSupport::Sha256Of(release.zip);
@@ -301,8 +318,9 @@ TEST_F(WindowsSwap, TheInstallersGoBackStoppedAtEachStepIsSettledByItsNextRun)
     }
 }
 
-// The installer's install and update unpack the release with the system's
-// tar.exe and put its build in: into an empty folder, over a free installed
+// The installer's install and update download the release with the system's
+// curl.exe (or find it in the cache), unpack it with its tar.exe and put its
+// build in: into an empty folder, over a free installed
 // copy in one replacing rename, and over a loaded one, which is renamed aside
 // and goes on working; an installed copy held without share-delete stops the
 // update with its reason and the folder stays as it was.
@@ -315,21 +333,25 @@ TEST_F(WindowsSwap, TheInstallersInstallAndUpdatePutTheUnpackedBuildIn)
     struct Case {
         Installer::InstallKind kind;
         Copy copy;
+        bool cached;
         std::string after;
         std::string message;
     };
     using K = Installer::InstallKind;
     const Case cases[] = {
-        {K::Install, Copy::Free, "apx 1.3.0.0", ""},
-        {K::Update, Copy::Free, "apx 1.3.0.0 | retired 1.1.0.0 | retired 1.2.0.0", ""},
-        {K::Update, Copy::Loaded, "apx 1.3.0.0 | retired 1.1.0.0 | retired 1.2.0.0", ""},
-        {K::Update, Copy::Held, "apx 1.2.0.0 | retired 1.1.0.0",
+        {K::Install, Copy::Free, true, "apx 1.3.0.0", ""},
+        {K::Install, Copy::Free, false, "apx 1.3.0.0", ""},
+        {K::Update, Copy::Free, true, "apx 1.3.0.0 | retired 1.1.0.0 | retired 1.2.0.0", ""},
+        {K::Update, Copy::Loaded, false, "apx 1.3.0.0 | retired 1.1.0.0 | retired 1.2.0.0", ""},
+        {K::Update, Copy::Held, true, "apx 1.2.0.0 | retired 1.1.0.0",
          "the copy in Archicad 27 is held open by another program: close it, then try again"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.kind == K::Install ? "install" : "update") + (c.copy == Copy::Loaded ? ", loaded"
-                                                                                 : c.copy == Copy::Held ? ", held"
-                                                                                                        : ""));
+        SCOPED_TRACE(std::string(c.kind == K::Install ? "install" : "update") +
+                     (c.copy == Copy::Loaded ? ", loaded"
+                      : c.copy == Copy::Held ? ", held"
+                                             : "") +
+                     (c.cached ? "" : ", downloaded"));
         Reset();
         if (c.kind == K::Install)
             fs::remove_all(addOns_), fs::create_directories(addOns_);
@@ -338,12 +360,14 @@ TEST_F(WindowsSwap, TheInstallersInstallAndUpdatePutTheUnpackedBuildIn)
             c.copy == Copy::Held ? ::CreateFileW((addOns_ / "TALVERO-One.apx").c_str(), GENERIC_READ,
                                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr)
                                  : INVALID_HANDLE_VALUE;
-        Installer::InstallJob job = InstallerJob(c.kind, addOns_, staged_.parent_path());
+        Installer::InstallJob job = InstallerJob(c.kind, addOns_, staged_.parent_path(), c.cached);
         Installer::RunInstallJob(job);
         if (holder != INVALID_HANDLE_VALUE)
             ::CloseHandle(holder);
         EXPECT_EQ(job.error, "") << job.log;
-        EXPECT_NE(job.log.find("Installer: the zip is in the cache already"), std::string::npos) << job.log;
+        const std::string fetched =
+            c.cached ? "Installer: the zip is in the cache already" : "Installer: downloaded " + Release130().ZipName();
+        EXPECT_NE(job.log.find(fetched), std::string::npos) << job.log;
         EXPECT_EQ(job.targets[0].message, c.message) << job.log;
         EXPECT_EQ(AddOnsListing(addOns_), c.after) << job.log;
         EXPECT_FALSE(fs::exists(staged_.parent_path() / "cache" / "install-1.3.0.0" / Release130().BuildPathFor(27)))

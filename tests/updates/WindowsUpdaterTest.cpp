@@ -25,6 +25,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace {
@@ -103,6 +104,11 @@ protected:
         const fs::path site = site_.Path() / "download" / "one";
         fs::create_directories(site / "releases" / release_.version);
         TestSupport::WriteAll(site / "releases" / release_.version / release_.ZipName(), release_.zip);
+        SetServer();
+    }
+
+    void SetServer()
+    {
         std::string unixPath = Core::WideToUtf8(site_.Path());
         std::replace(unixPath.begin(), unixPath.end(), '\\', '/');
         UpdateCheck::ReleaseSettings settings = UpdateCheck::CurrentReleaseSettings();
@@ -192,6 +198,49 @@ TEST_F(WindowsUpdater, DownloadsUnpacksAndStagesWithTheSystemsCurlAndTar)
     EXPECT_TRUE(LogHas("Download: downloaded " + release_.ZipName())) << LogText();
     QuitLoaded();
     EXPECT_EQ(TestSupport::AddOnsListing(addOns_), "apx 1.3.0.12 | retired 1.2.0.0") << LogText();
+}
+
+// Zips that are not the signed release, or none at all, are refused with the
+// job's reason, and nothing is staged.
+TEST_F(WindowsUpdater, ZipsThatAreNotTheSignedReleaseAreRefused)
+{
+    const TestSupport::ScopedSystemFolder system(Core::Utf8ToPath(TALVERO_TAR).parent_path());
+    struct Case {
+        const char* name;
+        std::function<void(TestSupport::Release&)> spoil;
+        bool published;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"wrong size", [](TestSupport::Release& r) { r.sizeDelta = 1; }, true, "the zip has the wrong size"},
+        {"wrong hash", [](TestSupport::Release& r) { r.wrongZipSha = true; }, true,
+         "the zip does not match the signed manifest"},
+        {"wrong build inside", [](TestSupport::Release& r) { r.buildSha = std::string(64, 'c'); }, true,
+         "the build does not match the signed manifest"},
+        {"wrong version inside", [](TestSupport::Release& r) { r.addOn = AddOnBytes("1.3.0.13"); }, true,
+         "the build is 1.3.0.13, not 1.3.0.12"},
+        // curl's code for a file URL it can't read (over HTTPS a 404 is 22).
+        {"no zip where the manifest says", nullptr, false, "the download failed (curl 37)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        release_ = TestSupport::Release();
+        if (c.spoil)
+            c.spoil(release_);
+        release_.Make();
+        if (c.published)
+            Publish();
+        else
+            SetServer();
+        Start();
+        ASSERT_TRUE(UpdateCheck::GetUpdateStatus().signedAnswer) << LogText();
+        UpdateDownload::ReconsiderDownload();
+        TestSupport::RunDownloadJob();
+        EXPECT_EQ(UpdateDownload::GetDownloadStatus().type, DownloadStatusType::DownloadFailed) << LogText();
+        EXPECT_EQ(UpdateDownload::GetDownloadStatus().message, c.reason) << LogText();
+        EXPECT_FALSE(fs::exists(UpdateDownload::StagingFolder() / "TALVERO-One.apx"));
+        fs::remove_all(site_.Path() / "download");
+    }
 }
 
 } // namespace
