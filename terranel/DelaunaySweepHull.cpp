@@ -72,7 +72,14 @@ private:
             return 0;
         }
         const double p = dx / s;
-        const double a = dy > 0.0 ? 3.0 - p : 1.0 + p; // pseudo-angle in [0, 4]
+        // The pseudo-angle in [0, 4], 3 - p above the centre and 1 + p below,
+        // picked by a mask: a branch on the side would go either way about
+        // half the time, as the points come round the centre.
+        auto above = static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(dy > 0.0);
+        __asm__("" : "+r"(above)); // kept from the compiler, which would branch on it again
+        const std::uint64_t up = std::bit_cast<std::uint64_t>(3.0 - p);
+        const std::uint64_t down = std::bit_cast<std::uint64_t>(1.0 + p);
+        const double a = std::bit_cast<double>((up & above) | (down & ~above));
         const double scaled = a * 0.25 * static_cast<double>(hashSize_);
         // Truncation is the floor of a value that is not negative.
         const auto k = static_cast<std::int64_t>(scaled >= 0.0 ? scaled : std::floor(scaled));
@@ -277,8 +284,11 @@ std::int32_t Sweep::Legalize(std::int32_t a)
                 stack = stack_.data();
                 room = stack_.size();
             }
+            // Next(b) and its corner without a branch on the corner, which
+            // is as likely to be any of the three.
             const std::int32_t cb = Corner(b);
-            stack[depth++] = {Next(b, cb), cb == 2 ? 0 : cb + 1};
+            const std::int32_t wrap = 3 * (cb >> 1); // 3 for the last corner, else 0
+            stack[depth++] = {b + 1 - wrap, cb + 1 - wrap};
             // a now runs from p1 to pl: u becomes w.
             uv = Cross(w, v);
             u = w;
