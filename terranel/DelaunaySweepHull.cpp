@@ -151,10 +151,7 @@ private:
     double cx_ = 0.0;
     double cy_ = 0.0;
     std::int32_t used_ = 0;
-    struct Pending {
-        std::int32_t edge;
-        std::int32_t corner; // edge mod 3
-    };
+    struct Pending; // an edge left to test; defined below, after the spokes it holds
     std::vector<Pending> stack_;
     SweepCounts counts_;
 };
@@ -165,13 +162,20 @@ inline std::int32_t Corner(std::int32_t e)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(e) % 3u);
 }
+// Next and Prev of e at its corner, in arithmetic rather than a choice, which
+// the compiler may make a branch: the corner is as likely to be any of the
+// three, and such a branch would go wrong a third of the time.
+inline std::int32_t NextCorner(std::int32_t corner)
+{
+    return corner + 1 - 3 * (corner >> 1); // corner >> 1 is 1 for the last corner only
+}
 inline std::int32_t Next(std::int32_t e, std::int32_t corner)
 {
-    return corner == 2 ? e - 2 : e + 1;
+    return e + 1 - 3 * (corner >> 1);
 }
 inline std::int32_t Prev(std::int32_t e, std::int32_t corner)
 {
-    return corner == 0 ? e + 2 : e - 1;
+    return e + 2 - 3 * ((corner + 1) >> 1); // (corner + 1) >> 1 is 0 for the first corner only
 }
 
 // prev(e) for e >= 0 without its corner: e is a triangle's first half-edge
@@ -231,6 +235,16 @@ void Sweep::RelinkHull(std::int32_t bl, std::int32_t a)
     } while (e != hullStart_);
 }
 
+// An edge left to test, with the spokes of its ends and their cross product,
+// which its test takes from here rather than from the lists.
+struct Sweep::Pending {
+    Spoke u;
+    Spoke v;
+    std::int64_t uv;
+    std::int32_t edge;
+    std::int32_t corner; // edge mod 3
+};
+
 std::int32_t Sweep::Legalize(std::int32_t a)
 {
     std::int32_t* const tri = tri_.data();
@@ -247,12 +261,12 @@ std::int32_t Sweep::Legalize(std::int32_t a)
     // the edge being tested: the flips all turn about it.
     const std::int32_t p0 = tri[Ix(ar)];
     const GridPoint c = pts[Ix(p0)];
+    // The edge a, from pr to pl, in the triangle (pr, pl, p0), and the
+    // spokes of its ends.
+    Spoke u = SpokeOf(pts[Ix(tri[Ix(a)])], c);
+    Spoke v = SpokeOf(pts[Ix(tri[Ix(Next(a, ca))])], c);
+    std::int64_t uv = Cross(u, v);
     for (;;) {
-        // The edge a, from pr to pl, in the triangle (pr, pl, p0).
-        const std::int32_t al = Next(a, ca);
-        Spoke u = SpokeOf(pts[Ix(tri[Ix(a)])], c);
-        const Spoke v = SpokeOf(pts[Ix(tri[Ix(al)])], c);
-        std::int64_t uv = Cross(u, v);
         std::int32_t b = he[Ix(a)];
         // The twin of ar, which each flip makes the last bl.
         std::int32_t har = he[Ix(ar)];
@@ -261,6 +275,7 @@ std::int32_t Sweep::Legalize(std::int32_t a)
             const std::int32_t p1 = tri[Ix(bl)];
             const std::int32_t hbl = he[Ix(bl)];
             const Spoke w = SpokeOf(pts[Ix(p1)], c);
+            const std::int64_t uw = Cross(u, w);
             if (!InsideCircle(u, v, w, uv)) {
                 ++kept;
                 break;
@@ -284,11 +299,10 @@ std::int32_t Sweep::Legalize(std::int32_t a)
                 stack = stack_.data();
                 room = stack_.size();
             }
-            // Next(b) and its corner without a branch on the corner, which
-            // is as likely to be any of the three.
             const std::int32_t cb = Corner(b);
-            const std::int32_t wrap = 3 * (cb >> 1); // 3 for the last corner, else 0
-            stack[depth++] = {b + 1 - wrap, cb + 1 - wrap};
+            // Left to test: the edge from pr to p1 in (p0, pr, p1), whose
+            // ends have the spokes u and w.
+            stack[depth++] = {u, w, uw, Next(b, cb), NextCorner(cb)};
             // a now runs from p1 to pl: u becomes w.
             uv = Cross(w, v);
             u = w;
@@ -300,9 +314,13 @@ std::int32_t Sweep::Legalize(std::int32_t a)
         }
         ++flips;
         --depth;
-        a = stack[depth].edge;
-        ca = stack[depth].corner;
+        const Pending& next = stack[depth];
+        a = next.edge;
+        ca = next.corner;
         ar = Prev(a, ca);
+        u = next.u;
+        v = next.v;
+        uv = next.uv;
     }
     counts_.inCircleTests += flips + kept;
     counts_.flips += flips;
