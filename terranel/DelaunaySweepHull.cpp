@@ -162,20 +162,24 @@ inline std::int32_t Corner(std::int32_t e)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(e) % 3u);
 }
-// Next and Prev of e at its corner, in arithmetic rather than a choice, which
-// the compiler may make a branch: the corner is as likely to be any of the
-// three, and such a branch would go wrong a third of the time.
-inline std::int32_t NextCorner(std::int32_t corner)
-{
-    return corner + 1 - 3 * (corner >> 1); // corner >> 1 is 1 for the last corner only
-}
 inline std::int32_t Next(std::int32_t e, std::int32_t corner)
 {
-    return e + 1 - 3 * (corner >> 1);
+    return corner == 2 ? e - 2 : e + 1;
 }
 inline std::int32_t Prev(std::int32_t e, std::int32_t corner)
 {
-    return e + 2 - 3 * ((corner + 1) >> 1); // (corner + 1) >> 1 is 0 for the first corner only
+    return corner == 0 ? e + 2 : e - 1;
+}
+
+// next(e) for e >= 0 without its corner: e is a triangle's last half-edge
+// exactly when e + 1 is a first one (see PrevOf below). Worked out rather
+// than chosen, which the compiler may make a branch: after a flip the corner
+// is as likely to be any of the three, and such a branch would go wrong a
+// third of the time.
+inline std::int32_t NextOf(std::int32_t e)
+{
+    const auto last = static_cast<std::int32_t>(static_cast<std::uint32_t>(e + 1) * 0xAAAAAAABu <= 0x55555555u);
+    return e + 1 - 3 * last;
 }
 
 // prev(e) for e >= 0 without its corner: e is a triangle's first half-edge
@@ -242,7 +246,7 @@ struct Sweep::Pending {
     Spoke v;
     std::int64_t uv;
     std::int32_t edge;
-    std::int32_t corner; // edge mod 3
+    std::int32_t before; // the half-edge before it in its triangle
 };
 
 std::int32_t Sweep::Legalize(std::int32_t a)
@@ -255,7 +259,7 @@ std::int32_t Sweep::Legalize(std::int32_t a)
     std::size_t depth = 0;
     std::int64_t flips = 0; // every flip leaves one edge on the stack
     std::int64_t kept = 0;  // tests that found the edge legal
-    std::int32_t ca = Corner(a);
+    const std::int32_t ca = Corner(a);
     std::int32_t ar = Prev(a, ca);
     // Every triangle looked at here has the new point p0 at the corner before
     // the edge being tested: the flips all turn about it.
@@ -299,10 +303,9 @@ std::int32_t Sweep::Legalize(std::int32_t a)
                 stack = stack_.data();
                 room = stack_.size();
             }
-            const std::int32_t cb = Corner(b);
             // Left to test: the edge from pr to p1 in (p0, pr, p1), whose
-            // ends have the spokes u and w.
-            stack[depth++] = {u, w, uw, Next(b, cb), NextCorner(cb)};
+            // ends have the spokes u and w; b now runs from p0 to pr.
+            stack[depth++] = {u, w, uw, NextOf(b), b};
             // a now runs from p1 to pl: u becomes w.
             uv = Cross(w, v);
             u = w;
@@ -316,8 +319,7 @@ std::int32_t Sweep::Legalize(std::int32_t a)
         --depth;
         const Pending& next = stack[depth];
         a = next.edge;
-        ca = next.corner;
-        ar = Prev(a, ca);
+        ar = next.before;
         u = next.u;
         v = next.v;
         uv = next.uv;
