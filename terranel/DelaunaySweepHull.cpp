@@ -75,8 +75,7 @@ private:
         // The pseudo-angle in [0, 4], 3 - p above the centre and 1 + p below,
         // picked by a mask: a branch on the side would go either way about
         // half the time, as the points come round the centre.
-        auto above = static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(dy > 0.0);
-        __asm__("" : "+r"(above)); // kept from the compiler, which would branch on it again
+        const auto above = static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(dy > 0.0);
         const std::uint64_t up = std::bit_cast<std::uint64_t>(3.0 - p);
         const std::uint64_t down = std::bit_cast<std::uint64_t>(1.0 + p);
         const double a = std::bit_cast<double>((up & above) | (down & ~above));
