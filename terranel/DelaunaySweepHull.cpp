@@ -72,7 +72,13 @@ private:
             return 0;
         }
         const double p = dx / s;
-        const double a = dy > 0.0 ? 3.0 - p : 1.0 + p; // pseudo-angle in [0, 4]
+        // The pseudo-angle in [0, 4], 3 - p above the centre and 1 + p below,
+        // picked by a mask: a branch on the side would go either way about
+        // half the time, as the points come round the centre.
+        const auto above = static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(dy > 0.0);
+        const std::uint64_t up = std::bit_cast<std::uint64_t>(3.0 - p);
+        const std::uint64_t down = std::bit_cast<std::uint64_t>(1.0 + p);
+        const double a = std::bit_cast<double>((up & above) | (down & ~above));
         const double scaled = a * 0.25 * static_cast<double>(hashSize_);
         // Truncation is the floor of a value that is not negative.
         const auto k = static_cast<std::int64_t>(scaled >= 0.0 ? scaled : std::floor(scaled));
@@ -144,10 +150,7 @@ private:
     double cx_ = 0.0;
     double cy_ = 0.0;
     std::int32_t used_ = 0;
-    struct Pending {
-        std::int32_t edge;
-        std::int32_t corner; // edge mod 3
-    };
+    struct Pending; // an edge left to test; defined below, after the spokes it holds
     std::vector<Pending> stack_;
     SweepCounts counts_;
 };
@@ -165,6 +168,17 @@ inline std::int32_t Next(std::int32_t e, std::int32_t corner)
 inline std::int32_t Prev(std::int32_t e, std::int32_t corner)
 {
     return corner == 0 ? e + 2 : e - 1;
+}
+
+// next(e) for e >= 0 without its corner: e is a triangle's last half-edge
+// exactly when e + 1 is a first one (see PrevOf below). Worked out rather
+// than chosen, which the compiler may make a branch: after a flip the corner
+// is as likely to be any of the three, and such a branch would go wrong a
+// third of the time.
+inline std::int32_t NextOf(std::int32_t e)
+{
+    const auto last = static_cast<std::int32_t>(static_cast<std::uint32_t>(e + 1) * 0xAAAAAAABu <= 0x55555555u);
+    return e + 1 - 3 * last;
 }
 
 // prev(e) for e >= 0 without its corner: e is a triangle's first half-edge
@@ -224,6 +238,16 @@ void Sweep::RelinkHull(std::int32_t bl, std::int32_t a)
     } while (e != hullStart_);
 }
 
+// An edge left to test, with the spokes of its ends and their cross product,
+// which its test takes from here rather than from the lists.
+struct Sweep::Pending {
+    Spoke u;
+    Spoke v;
+    std::int64_t uv;
+    std::int32_t edge;
+    std::int32_t before; // the half-edge before it in its triangle
+};
+
 std::int32_t Sweep::Legalize(std::int32_t a)
 {
     std::int32_t* const tri = tri_.data();
@@ -234,18 +258,18 @@ std::int32_t Sweep::Legalize(std::int32_t a)
     std::size_t depth = 0;
     std::int64_t flips = 0; // every flip leaves one edge on the stack
     std::int64_t kept = 0;  // tests that found the edge legal
-    std::int32_t ca = Corner(a);
+    const std::int32_t ca = Corner(a);
     std::int32_t ar = Prev(a, ca);
     // Every triangle looked at here has the new point p0 at the corner before
     // the edge being tested: the flips all turn about it.
     const std::int32_t p0 = tri[Ix(ar)];
     const GridPoint c = pts[Ix(p0)];
+    // The edge a, from pr to pl, in the triangle (pr, pl, p0), and the
+    // spokes of its ends.
+    Spoke u = SpokeOf(pts[Ix(tri[Ix(a)])], c);
+    Spoke v = SpokeOf(pts[Ix(tri[Ix(Next(a, ca))])], c);
+    std::int64_t uv = Cross(u, v);
     for (;;) {
-        // The edge a, from pr to pl, in the triangle (pr, pl, p0).
-        const std::int32_t al = Next(a, ca);
-        Spoke u = SpokeOf(pts[Ix(tri[Ix(a)])], c);
-        const Spoke v = SpokeOf(pts[Ix(tri[Ix(al)])], c);
-        std::int64_t uv = Cross(u, v);
         std::int32_t b = he[Ix(a)];
         // The twin of ar, which each flip makes the last bl.
         std::int32_t har = he[Ix(ar)];
@@ -254,6 +278,7 @@ std::int32_t Sweep::Legalize(std::int32_t a)
             const std::int32_t p1 = tri[Ix(bl)];
             const std::int32_t hbl = he[Ix(bl)];
             const Spoke w = SpokeOf(pts[Ix(p1)], c);
+            const std::int64_t uw = Cross(u, w);
             if (!InsideCircle(u, v, w, uv)) {
                 ++kept;
                 break;
@@ -277,8 +302,9 @@ std::int32_t Sweep::Legalize(std::int32_t a)
                 stack = stack_.data();
                 room = stack_.size();
             }
-            const std::int32_t cb = Corner(b);
-            stack[depth++] = {Next(b, cb), cb == 2 ? 0 : cb + 1};
+            // Left to test: the edge from pr to p1 in (p0, pr, p1), whose
+            // ends have the spokes u and w; b now runs from p0 to pr.
+            stack[depth++] = {u, w, uw, NextOf(b), b};
             // a now runs from p1 to pl: u becomes w.
             uv = Cross(w, v);
             u = w;
@@ -290,9 +316,12 @@ std::int32_t Sweep::Legalize(std::int32_t a)
         }
         ++flips;
         --depth;
-        a = stack[depth].edge;
-        ca = stack[depth].corner;
-        ar = Prev(a, ca);
+        const Pending& next = stack[depth];
+        a = next.edge;
+        ar = next.before;
+        u = next.u;
+        v = next.v;
+        uv = next.uv;
     }
     counts_.inCircleTests += flips + kept;
     counts_.flips += flips;
