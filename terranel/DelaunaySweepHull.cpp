@@ -42,6 +42,14 @@ Circle CircleOf(double bx, double by, double ex, double ey)
     return {ox, oy, ox * ox + oy * oy};
 }
 
+// One point seen from another: their difference and its squared length (see
+// the in-circle test below).
+struct Spoke {
+    std::int64_t x;
+    std::int64_t y;
+    std::int64_t l; // x^2 + y^2
+};
+
 class Sweep {
 public:
     Sweep(std::span<const GridPoint> points, double cx, double cy, WorkingBlock& links)
@@ -150,7 +158,15 @@ private:
     double cx_ = 0.0;
     double cy_ = 0.0;
     std::int32_t used_ = 0;
-    struct Pending; // an edge left to test; defined below, after the spokes it holds
+    // An edge left to test, with the spokes of its ends and their cross
+    // product, which its test takes from here rather than from the lists.
+    struct Pending {
+        Spoke u;
+        Spoke v;
+        std::int64_t uv;
+        std::int32_t edge;
+        std::int32_t before; // the half-edge before it in its triangle
+    };
     std::vector<Pending> stack_;
     SweepCounts counts_;
 };
@@ -198,12 +214,6 @@ inline std::int32_t PrevOf(std::int32_t e)
 // |u|^2 (v x w) - |v|^2 (u x w) + |w|^2 (u x v) < 0. Every square and cross
 // product fits in 64 bits (differences within +-2^29); the three products and
 // their sum are exact in 128 bits.
-struct Spoke {
-    std::int64_t x;
-    std::int64_t y;
-    std::int64_t l; // x^2 + y^2
-};
-
 inline Spoke SpokeOf(const GridPoint& p, const GridPoint& c)
 {
     const std::int64_t x = std::int64_t{p.x} - c.x;
@@ -237,16 +247,6 @@ void Sweep::RelinkHull(std::int32_t bl, std::int32_t a)
         e = hullPrev_[Ix(e)];
     } while (e != hullStart_);
 }
-
-// An edge left to test, with the spokes of its ends and their cross product,
-// which its test takes from here rather than from the lists.
-struct Sweep::Pending {
-    Spoke u;
-    Spoke v;
-    std::int64_t uv;
-    std::int32_t edge;
-    std::int32_t before; // the half-edge before it in its triangle
-};
 
 std::int32_t Sweep::Legalize(std::int32_t a)
 {
