@@ -1,7 +1,6 @@
 #include "updates/Installations.hpp"
 
 #include "core/BuildFacts.hpp"
-#include "core/DataFolders.hpp"
 #include "core/EventLog.hpp"
 #include "core/Text.hpp"
 #include "host/gs/UniString.hpp"
@@ -12,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <system_error>
+#include <utility>
 
 namespace Updates::Installer {
 
@@ -84,8 +84,9 @@ std::vector<fs::path> ProgramFilesRoots()
         const std::optional<std::string> value = Platform::GetEnv(name);
         if (!value || value->empty() || GS::UniString::FromUtf8(*value).Units().size() >= kVariableUnits)
             continue;
-        if (std::find(roots.begin(), roots.end(), Core::Utf8ToPath(*value)) == roots.end())
-            roots.push_back(Core::Utf8ToPath(*value));
+        fs::path root = Core::Utf8ToPath(*value);
+        if (std::find(roots.begin(), roots.end(), root) == roots.end())
+            roots.push_back(std::move(root));
     }
     return roots;
 }

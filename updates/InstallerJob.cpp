@@ -248,14 +248,16 @@ std::string CheckFolderForAdministrator(const InstallTarget& target, const std::
                                         fs::path& resolved)
 {
     const std::string label = "Archicad " + std::to_string(target.major);
-    const Platform::FolderReachInfo reach = Platform::ExamineFolderReach(Core::Utf8ToPath(target.addOnsFolder));
+    const fs::path folder = Core::Utf8ToPath(target.addOnsFolder);
+    const Platform::FolderReachInfo reach = Platform::ExamineFolderReach(folder);
     if (reach.reach == Platform::FolderReach::NotAFolder)
         return "the Add-Ons folder of " + label + " can\u2019t be reached";
-    if (reach.reach == Platform::FolderReach::Users && IsInstalledCopyHeld(Core::Utf8ToPath(target.addOnsFolder)))
-        return "the copy in " + label + " is held open by another program: close it, then try again";
-    if (reach.reach == Platform::FolderReach::Users)
+    if (reach.reach == Platform::FolderReach::Users) {
+        if (IsInstalledCopyHeld(folder))
+            return "the copy in " + label + " is held open by another program: close it, then try again";
         return "the Add-Ons folder of " + label +
                " can\u2019t be written, and it is yours: no administrator is asked for it";
+    }
     if (std::string reason = CheckAdminFolder(std::to_string(target.major), Core::WideToUtf8(reach.resolved));
         !reason.empty())
         return reason;

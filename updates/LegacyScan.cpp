@@ -1,7 +1,6 @@
 #include "updates/LegacyScan.hpp"
 
 #include "core/BuildFacts.hpp"
-#include "core/DataFolders.hpp"
 #include "core/EventLog.hpp"
 #include "core/Text.hpp"
 #include "host/api/AddOnApi.hpp"

@@ -93,6 +93,15 @@ inline std::filesystem::path ToolServiceFolder()
     const char* folder = std::getenv("TALVERO_TOOL_SERVICE");
     return folder != nullptr && *folder != '\0' ? std::filesystem::path(folder) : std::filesystem::path();
 }
+
+// The file URL by which the build machine's programs (curl through the tool
+// service) read a path of drive Z:, the root of its file system.
+inline std::string BuildMachineFileUrl(const std::filesystem::path& path)
+{
+    const std::u8string text = path.generic_u8string();
+    const std::string generic(text.begin(), text.end());
+    return "file://" + generic.substr(generic.find(':') + 1);
+}
 #endif
 
 // True when the program can be found on PATH. The Windows build's tests run

@@ -21,7 +21,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -77,9 +76,7 @@ std::string ServedZipUrl()
     static const TestSupport::OpenSslDir site;
     const TestSupport::Release& release = Release130();
     TestSupport::WriteAll(site.Path() / release.ZipName(), release.zip);
-    std::string path = Core::WideToUtf8(site.Path() / release.ZipName());
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return "file://" + path.substr(path.find(':') + 1);
+    return TestSupport::BuildMachineFileUrl(site.Path() / release.ZipName());
 }
 
 // The installer's install or update to 1.3.0.0 in `folder` (Archicad 27), with
@@ -113,10 +110,10 @@ Installer::InstallJob InstallerJob(Installer::InstallKind kind, const fs::path& 
 }
 
 // The folder of the system programs the installer runs: the tests' tar.exe
-// (and curl.exe).
-fs::path TarFolder()
+// and curl.exe.
+fs::path SystemToolsFolder()
 {
-    return Core::Utf8ToPath(TALVERO_TAR).parent_path();
+    return Core::Utf8ToPath(TALVERO_SYSTEM_TOOLS);
 }
 
 class WindowsSwap : public ::testing::Test {
@@ -142,7 +139,7 @@ protected:
         const ScopedEnv stop("TALVERO_TEST_SWAP_STOP", step);
         const ScopedEnv folder("TALVERO_TEST_SWAP_FOLDER", Core::WideToUtf8(addOns_));
         const ScopedEnv staged("TALVERO_TEST_SWAP_STAGED", Core::WideToUtf8(staged_));
-        const ScopedEnv system("TALVERO_TEST_SWAP_SYSTEM", Core::WideToUtf8(TarFolder()));
+        const ScopedEnv system("TALVERO_TEST_SWAP_SYSTEM", Core::WideToUtf8(SystemToolsFolder()));
         wchar_t self[MAX_PATH] = {};
         ::GetModuleFileNameW(nullptr, self, MAX_PATH);
         std::wstring commandLine =
@@ -328,7 +325,7 @@ TEST_F(WindowsSwap, TheInstallersInstallAndUpdatePutTheUnpackedBuildIn)
 {
     TALVERO_REQUIRE_PROGRAM("bsdtar");
     ASSERT_FALSE(Release130().zip.empty());
-    const TestSupport::ScopedSystemFolder system(TarFolder());
+    const TestSupport::ScopedSystemFolder system(SystemToolsFolder());
     enum class Copy { Free, Loaded, Held };
     struct Case {
         Installer::InstallKind kind;
@@ -388,7 +385,7 @@ TEST_F(WindowsSwap, TheInstallersInstallAndUpdateStoppedAtEachStepAreSettledByTh
 {
     TALVERO_REQUIRE_PROGRAM("bsdtar");
     ASSERT_FALSE(Release130().zip.empty());
-    const TestSupport::ScopedSystemFolder system(TarFolder());
+    const TestSupport::ScopedSystemFolder system(SystemToolsFolder());
     struct Case {
         bool install;
         bool loaded;

@@ -24,7 +24,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -109,10 +108,9 @@ protected:
 
     void SetServer()
     {
-        std::string unixPath = Core::WideToUtf8(site_.Path());
-        std::replace(unixPath.begin(), unixPath.end(), '\\', '/');
+
         UpdateCheck::ReleaseSettings settings = UpdateCheck::CurrentReleaseSettings();
-        settings.downloadServer = "file://" + unixPath.substr(unixPath.find(':') + 1);
+        settings.downloadServer = TestSupport::BuildMachineFileUrl(site_.Path());
         UpdateCheck::SetReleaseSettings(settings);
     }
 
@@ -186,7 +184,7 @@ TEST_F(WindowsUpdater, InstallsAtQuitGoesBackAndDoesNotInstallTheDeclinedRelease
 // unpacked with tar.exe, the build staged, then installed at quit.
 TEST_F(WindowsUpdater, DownloadsUnpacksAndStagesWithTheSystemsCurlAndTar)
 {
-    const TestSupport::ScopedSystemFolder system(Core::Utf8ToPath(TALVERO_TAR).parent_path());
+    const TestSupport::ScopedSystemFolder system(Core::Utf8ToPath(TALVERO_SYSTEM_TOOLS));
     Publish();
     Start();
     ASSERT_TRUE(UpdateCheck::GetUpdateStatus().signedAnswer) << LogText();
@@ -204,7 +202,7 @@ TEST_F(WindowsUpdater, DownloadsUnpacksAndStagesWithTheSystemsCurlAndTar)
 // job's reason, and nothing is staged.
 TEST_F(WindowsUpdater, ZipsThatAreNotTheSignedReleaseAreRefused)
 {
-    const TestSupport::ScopedSystemFolder system(Core::Utf8ToPath(TALVERO_TAR).parent_path());
+    const TestSupport::ScopedSystemFolder system(Core::Utf8ToPath(TALVERO_SYSTEM_TOOLS));
     struct Case {
         const char* name;
         std::function<void(TestSupport::Release&)> spoil;
