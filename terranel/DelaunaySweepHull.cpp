@@ -362,8 +362,21 @@ void Sweep::Run(SweepHull& out)
     std::int32_t skipped = 0;
 
     const auto count = static_cast<std::int32_t>(n);
+    // The next point's bucket is worked out one point early, and the hull
+    // links of the entry there are fetched while this point goes in: the
+    // points come round the centre in no order, so that entry's links lie
+    // anywhere in the lists, and the search would wait for them.
+    std::int32_t nextKey = count > 3 ? HullHashKey(3) : 0;
     for (std::int32_t i = 3; i < count; ++i) {
-        const std::int32_t key = HullHashKey(i);
+        const std::int32_t key = nextKey;
+        if (i + 1 < count) {
+            nextKey = HullHashKey(i + 1);
+            const std::int32_t guess = hullHash_[Ix(nextKey)];
+            if (guess >= 0) {
+                __builtin_prefetch(&hullNext_[Ix(guess)]);
+                __builtin_prefetch(&hullPrev_[Ix(guess)]);
+            }
+        }
         std::int32_t start = -1;
         for (std::int64_t j = 0, bucket = key; j < hashSize_; ++j, ++bucket) {
             bucket = bucket == hashSize_ ? 0 : bucket; // (key + j) mod hashSize

@@ -64,7 +64,8 @@ public:
         const auto margin = static_cast<std::size_t>(2.0 * std::sqrt(static_cast<double>(s))) + 8;
         lo_ = sample[s / 2 > margin ? s / 2 - margin : 0];
         hi_ = sample[std::min(s - 1, s / 2 + margin)];
-        window_.reserve(count / s * (2 * margin + 1) * 2);
+        // Committed at once: a million points' window is some thousand pages.
+        Platform::ReserveLarge(window_, count / s * (2 * margin + 1) * 2);
     }
 
     // Offers v when `counted`; written without a branch on which side of the
@@ -654,7 +655,17 @@ void MeasureEdgesAndNumberBack(Triangulation& t, MeshBuild& b)
         }
     }
     UpperMedian median(edgeCount, std::move(sample));
+    // The points of a triangle some way ahead are fetched while this one is
+    // measured: the triangles' corners lie anywhere in the lists.
+    constexpr std::size_t kAhead = 16 * 3;
+    const std::size_t prefetchEnd = halfedgeCount > kAhead ? halfedgeCount - kAhead : 0;
     for (std::size_t tri = 0; tri < halfedgeCount; tri += 3) {
+        if (tri < prefetchEnd) {
+            for (std::size_t k = tri + kAhead; k < tri + kAhead + 3; ++k) {
+                __builtin_prefetch(&pts[Ix(t.triangles[k])]);
+                __builtin_prefetch(&order[Ix(t.triangles[k])]);
+            }
+        }
         // Each corner's point and new number read once, before the triangle is written.
         const std::int32_t v[3] = {t.triangles[tri], t.triangles[tri + 1], t.triangles[tri + 2]};
         const GridPoint p[3] = {pts[Ix(v[0])], pts[Ix(v[1])], pts[Ix(v[2])]};
