@@ -17,6 +17,7 @@
 
 #include "Src/Wiring.hpp"
 #include "bench/FirstCall.hpp"
+#include "bench/Python.hpp"
 #include "brevane/BrevaneModule.hpp"
 #include "brevane/BrevanePage.hpp"
 #include "brevane/ProjectInfoSync.hpp"
@@ -91,8 +92,8 @@ std::string Workbook(int fields, int projects)
     std::FILE* out = std::fopen(scriptFile.c_str(), "w");
     std::fputs(script.c_str(), out);
     std::fclose(out);
-    const std::string command = "python3 '" + scriptFile.string() + "' '" + path + "' " + std::to_string(fields) + " " +
-                                std::to_string(projects);
+    const std::string command = "'" + BenchPython::WithModules("xlsxwriter") + "' '" + scriptFile.string() + "' '" +
+                                path + "' " + std::to_string(fields) + " " + std::to_string(projects);
     if (std::system(command.c_str()) != 0)
         std::abort();
     return path;

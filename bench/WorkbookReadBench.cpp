@@ -23,6 +23,7 @@
 // memory no higher than openpyxl's.
 #include <benchmark/benchmark.h>
 
+#include "bench/Python.hpp"
 #include "brevane/WorkbookGlance.hpp"
 
 #include <sys/resource.h>
@@ -47,7 +48,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kColumns = 10;
-constexpr const char* kPython = "python3"; // found on PATH
 constexpr const char* kFirstReadOption = "--first-read=";
 
 const char* const kMakeScript = R"(
@@ -139,6 +139,13 @@ int FirstReadChild(const char* path)
     return projects.ok ? 0 : 1;
 }
 
+// The python3 with xlsxwriter and openpyxl, looked for once.
+const std::string& Python()
+{
+    static const std::string python = BenchPython::WithModules("xlsxwriter, openpyxl");
+    return python;
+}
+
 Read OursFresh(const fs::path& book)
 {
     Read read;
@@ -154,7 +161,7 @@ Read OursFresh(const fs::path& book)
 Read Openpyxl(const fs::path& book, int cells)
 {
     Read read;
-    std::istringstream answer(Run(std::string(kPython) + " -c " + Quote(kOpenpyxlScript) + " " + Quote(book.string())));
+    std::istringstream answer(Run(Quote(Python()) + " -c " + Quote(kOpenpyxlScript) + " " + Quote(book.string())));
     double peakKb = 0;
     double counted = 0;
     read.ok = static_cast<bool>(answer >> read.wall >> read.cpu >> peakKb >> counted) && counted == cells;
@@ -187,7 +194,7 @@ const Book& BookOf(int cells)
         Book book;
         book.rows = cells / kColumns;
         book.path = Folder() / ("projects-" + std::to_string(cells) + ".xlsx");
-        Run(std::string(kPython) + " -c " + Quote(kMakeScript) + " " + Quote(book.path.string()) + " " +
+        Run(Quote(Python()) + " -c " + Quote(kMakeScript) + " " + Quote(book.path.string()) + " " +
             std::to_string(book.rows) + " " + std::to_string(kColumns));
         book.ok = fs::exists(book.path);
         found = books.emplace(cells, book).first;
