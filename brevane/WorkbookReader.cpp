@@ -5,6 +5,7 @@
 #include "core/Text.hpp"
 #include "host/api/AddOnApi.hpp"
 #include "platform/Locale.hpp"
+#include "platform/Memory.hpp"
 #include "xl/Book.hpp"
 
 #include <algorithm>
@@ -315,7 +316,7 @@ void WorkbookReader::ReadProjectValues(std::int32_t project, std::vector<std::pa
     const SharedRows& shared = Rows();
     duplicates = shared.duplicates;
     warnings = shared.warnings;
-    into.reserve(into.size() + shared.rows.size());
+    Platform::ReserveLarge(into, into.size() + shared.rows.size());
     for (const SharedRow& row : shared.rows) {
         into.emplace_back(row.name, CellText(sheet, row.row, valueColumn));
     }

@@ -3,6 +3,7 @@
 #include "xl/BookLoader.hpp"
 
 #include "core/Text.hpp"
+#include "platform/Memory.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -181,6 +182,15 @@ void Sheet::PlaceCell(std::int32_t row, const Cell& cell)
             rowStart_.push_back(static_cast<std::uint32_t>(cells_.size()));
         }
     }
+    if (cells_.size() >= cellsCommitted_ && cells_.size() < cells_.capacity()) {
+        // The room reserved for the part's cells is backed a stretch at a time
+        // as the cells reach it: one call for the stretch in place of a fault
+        // at every page, and room the cells never reach is left untouched.
+        constexpr std::size_t kStretch = (std::size_t{1} << 20) / sizeof(Cell);
+        const std::size_t stretch = std::min(kStretch, cells_.capacity() - cells_.size());
+        Platform::CommitPages(cells_.data() + cells_.size(), stretch * sizeof(Cell));
+        cellsCommitted_ = cells_.size() + stretch;
+    }
     cells_.push_back(cell);
 }
 
@@ -188,6 +198,7 @@ void Sheet::ClearCells()
 {
     lastRow_ = lastCol_ = 0;
     cells_.clear();
+    cellsCommitted_ = 0;
     rowStart_.clear();
     unordered_ = false;
     rowOfCell_.clear();

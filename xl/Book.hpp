@@ -107,6 +107,7 @@ private:
     // Every cell in row order, each row's in ascending column order; the cells of
     // row r are cells_[rowStart_[r]] up to cells_[rowStart_[r + 1]].
     std::vector<Cell> cells_;
+    std::size_t cellsCommitted_ = 0; // cells_'s room backed with memory ahead of the cells placed
     std::vector<std::uint32_t> rowStart_;
     // While loading: whether a cell came out of order, and then each cell's row.
     bool unordered_ = false;
