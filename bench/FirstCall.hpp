@@ -222,21 +222,28 @@ inline std::string LoadAverage()
 }
 
 // The number of fresh processes per action: "--first-calls=N" taken out of
-// the arguments (0 leaves the first calls out), else `fallback`.
+// the arguments (0 leaves the first calls out), else `fallback`; none when
+// the benchmarks are only listed.
 inline int TakeRunsOption(int& argc, char** argv, int fallback)
 {
     const std::string flag = "--first-calls=";
+    const std::string list = "--benchmark_list_tests";
     int runs = fallback;
+    bool listing = false;
     int out = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], flag.c_str(), flag.size()) == 0) {
             runs = std::atoi(argv[i] + flag.size());
-        } else {
-            argv[out++] = argv[i];
+            continue;
         }
+        if (std::strncmp(argv[i], list.c_str(), list.size()) == 0) {
+            const std::string value = argv[i] + list.size();
+            listing = value.empty() || value == "=true" || value == "=1";
+        }
+        argv[out++] = argv[i];
     }
     argc = out;
-    return runs;
+    return listing ? 0 : runs;
 }
 
 // One line of ReportTable: an action, its words, and what this process does
