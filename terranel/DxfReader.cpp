@@ -2,14 +2,19 @@
 // line) handled one by one by a small state machine over the sections, the record
 // being read and the one open polyline.
 #include "core/FileIO.hpp"
-#include "core/Text.hpp"
 #include "platform/Memory.hpp"
 #include "terranel/DxfData.hpp"
 #include "terranel/ObjectCoordinates.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <span>
@@ -49,11 +54,49 @@ int ReadInt(std::string_view text)
 // A decimal floating-point number at the start of `text`, "." as the decimal
 // point. 0 when there is none, it is out of range, or it is not finite ("nan",
 // "inf"): nothing non-finite is stored.
+// The usual number of a survey file: an optional "-", then at most 15 digits
+// with an optional "." among them and no exponent, read as its digits taken as
+// a whole number divided by a power of ten. Both are exact in a double, so the
+// one division rounds as the full reading does, to the same value. False for
+// any other text, which the full reading takes.
+bool ReadPlainDecimal(std::string_view text, double& value)
+{
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const auto digitOf = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'}; };
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    p += negative ? 1 : 0;
+    // Past 19 digits the whole number wraps round, harmlessly: such a text
+    // has too many digits and goes to the full reading.
+    std::uint64_t digits = 0;
+    const char* const first = p;
+    while (p < end && digitOf(*p) < 10)
+        digits = digits * 10 + digitOf(*p++);
+    std::ptrdiff_t count = p - first;
+    std::ptrdiff_t fraction = 0;
+    if (p < end && *p == '.') {
+        const char* const after = ++p;
+        while (p < end && digitOf(*p) < 10)
+            digits = digits * 10 + digitOf(*p++);
+        fraction = p - after;
+        count += fraction;
+    }
+    if (count == 0 || count > 15 || (p < end && (*p == 'e' || *p == 'E')))
+        return false;
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[fraction];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 double ReadReal(std::string_view text)
 {
     if (!WithoutPlusSign(text))
         return 0.0;
     double value = 0.0;
+    if (ReadPlainDecimal(text, value))
+        return value;
     const std::from_chars_result read =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (read.ec != std::errc() || !std::isfinite(value))
@@ -62,16 +105,67 @@ double ReadReal(std::string_view text)
 }
 
 // One line of `bytes` from `pos` to the next line feed (which is consumed); false
-// at the end of the bytes.
+// at the end of the bytes. Most lines of a DXF file are a few bytes long: the
+// feed is looked for 16 bytes at a time in place, where a library search
+// started for every line would cost more than the line.
 bool NextLine(std::string_view bytes, std::size_t& pos, std::string_view& line)
 {
-    if (pos >= bytes.size())
+    const std::size_t size = bytes.size();
+    if (pos >= size)
         return false;
-    const std::size_t feed = bytes.find('\n', pos);
-    const std::size_t end = feed == std::string_view::npos ? bytes.size() : feed;
+    const char* const data = bytes.data();
+    std::size_t end = pos;
+#if defined(__SSE2__)
+    for (;;) {
+        if (end + 16 > size) {
+            while (end < size && data[end] != '\n')
+                ++end;
+            break;
+        }
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + end));
+        const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+        if (feeds != 0) {
+            end += static_cast<std::size_t>(std::countr_zero(feeds));
+            break;
+        }
+        end += 16;
+    }
+#else
+    end = std::min(bytes.find('\n', pos), size);
+#endif
     line = bytes.substr(pos, end - pos);
-    pos = feed == std::string_view::npos ? bytes.size() : feed + 1;
+    pos = end < size ? end + 1 : size;
     return true;
+}
+
+// A line without the spaces, tabs and carriage returns around it.
+std::string_view TrimLine(std::string_view line)
+{
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    std::size_t begin = 0;
+    std::size_t end = line.size();
+    while (begin < end && space(line[begin]))
+        ++begin;
+    while (end > begin && space(line[end - 1]))
+        --end;
+    return line.substr(begin, end - begin);
+}
+
+// A group code line as ReadInt reads it, the usual one of up to four digits
+// without the library's reading.
+int ReadCode(std::string_view line)
+{
+    const std::string_view text = TrimLine(line);
+    if (text.empty() || text.size() > 4)
+        return ReadInt(text);
+    int value = 0;
+    for (const char c : text) {
+        const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+        if (digit >= 10)
+            return ReadInt(text);
+        value = value * 10 + static_cast<int>(digit);
+    }
+    return value;
 }
 
 class DxfParser {
@@ -89,8 +183,8 @@ public:
         while (NextLine(bytes, pos, codeLine)) {
             if (!NextLine(bytes, pos, valueLine))
                 valueLine = {};
-            const int code = ReadInt(Core::TrimSpaceView(codeLine));
-            const std::string_view value = Core::TrimSpaceView(valueLine);
+            const int code = ReadCode(codeLine);
+            const std::string_view value = TrimLine(valueLine);
             if (code == 0) {
                 if (!OnRecordStart(value))
                     break;

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -266,6 +270,74 @@ TEST(DxfReader, NumbersAsWritten)
     ASSERT_EQ(data.entities.size(), 1u);
     for (const TRN::DxfVertex& v : data.entities[0].vertices)
         EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+}
+
+// Decimals of every shape a survey writes, and some it doesn't, read to the
+// same double as the library's full reading, bit for bit: up to 17 digits,
+// leading zeros, the point anywhere or left out, either sign, an exponent.
+TEST(DxfReader, NumbersReadAsTheFullReadingReadsThem)
+{
+    std::mt19937_64 random(17);
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "0.",
+                                      "-.0",
+                                      "9007199254740993",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.000000000000001",
+                                      "999999999999999.9",
+                                      "-99999.99999",
+                                      "00000000000000012.5",
+                                      "0.1",
+                                      "0.3",
+                                      "2.675",
+                                      "1.5e2"};
+    for (int k = 0; k < 3000; ++k) {
+        const int digits = 1 + static_cast<int>(random() % 17);
+        std::string text = random() % 3 == 0 ? "-" : "";
+        const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 2)) - 1; // -1: none
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        if (point == digits)
+            text += '.';
+        if (random() % 10 == 0)
+            text += "e" + std::to_string(static_cast<int>(random() % 40) - 20);
+        texts.push_back(text);
+    }
+    std::string body;
+    for (const std::string& text : texts)
+        body += Pairs({"0", "POINT", "10", text.c_str(), "20", "0"});
+    const DxfData data = ReadEntities(body);
+    ASSERT_EQ(data.entities.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        double want = 0.0;
+        std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), want);
+        const double got = data.entities[i].vertices[0].x;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << texts[i];
+    }
+}
+
+// Lines of every length from 1 to 40 bytes, around the 16 bytes the reader
+// looks through at once, the last of the file without its line feed.
+TEST(DxfReader, LinesOfEveryLength)
+{
+    for (std::size_t width = 1; width <= 40; ++width) {
+        const std::string layer(width, 'L');
+        std::string x = "7";
+        x.resize(width, ' ');
+        const std::string code = std::string(width - 1, ' ') + "8";
+        const DxfData data = Read(Pairs({"0", "SECTION", "2", "ENTITIES", "0", "POINT", code.c_str(), layer.c_str(),
+                                         "10", x.c_str(), "20", "2", "0", "POINT", "10", "3", "20"}) +
+                                  std::string(width - 1, ' ') + "4");
+        ASSERT_EQ(data.entities.size(), 2u) << width;
+        EXPECT_EQ(data.entities[0].layer, layer) << width;
+        ExpectVertices(data.entities[0], {{7, 2, 0}});
+        ExpectVertices(data.entities[1], {{3, 4, 0}});
+    }
 }
 
 TEST(DxfReader, GroupCodesAndWhiteSpace)
