@@ -6,7 +6,7 @@
 #include "terranel/DxfData.hpp"
 #include "terranel/ObjectCoordinates.hpp"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
 
@@ -115,7 +115,7 @@ bool NextLine(std::string_view bytes, std::size_t& pos, std::string_view& line)
         return false;
     const char* const data = bytes.data();
     std::size_t end = pos;
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(_M_X64)
     for (;;) {
         if (end + 16 > size) {
             while (end < size && data[end] != '\n')
