@@ -200,8 +200,12 @@ bool ParseXml(std::string_view document, XmlHandler& handler, std::string& error
 
 std::string_view SplitName(std::string_view full, std::string_view* ns)
 {
-    const auto cut = full.find(':');
-    if (cut == std::string_view::npos) {
+    // Names are short: a plain loop passes one sooner than a library search.
+    std::size_t cut = 0;
+    while (cut < full.size() && full[cut] != ':') {
+        ++cut;
+    }
+    if (cut == full.size()) {
         if (ns != nullptr) {
             *ns = {};
         }
