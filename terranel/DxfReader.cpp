@@ -138,6 +138,32 @@ bool NextLine(std::string_view bytes, std::size_t& pos, std::string_view& line)
     return true;
 }
 
+// The line feeds in `bytes`, 16 bytes at a time where the processor can (the
+// library's count goes byte by byte): each byte's count of feeds runs up in
+// its own lane, and the lanes are summed before any can pass 255.
+std::size_t CountLineFeeds(std::string_view bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    std::size_t feeds = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i feed = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int k = 0; k < 255 && end - p >= 16; ++k, p += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, feed)); // a match is -1
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        feeds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; p < end; ++p)
+        feeds += *p == '\n' ? 1 : 0;
+    return feeds;
+}
+
 // A line without the spaces, tabs and carriage returns around it.
 std::string_view TrimLine(std::string_view line)
 {
@@ -176,7 +202,7 @@ public:
     {
         if (bytes.substr(0, kBinarySentinel.size()) == kBinarySentinel)
             return;
-        ReserveForLines(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+        ReserveForLines(CountLineFeeds(bytes) + 1);
         std::size_t pos = 0;
         std::string_view codeLine;
         std::string_view valueLine;
