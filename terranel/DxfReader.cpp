@@ -51,9 +51,6 @@ int ReadInt(std::string_view text)
     return read.ec == std::errc() ? value : 0;
 }
 
-// A decimal floating-point number at the start of `text`, "." as the decimal
-// point. 0 when there is none, it is out of range, or it is not finite ("nan",
-// "inf"): nothing non-finite is stored.
 // The usual number of a survey file: an optional "-", then at most 15 digits
 // with an optional "." among them and no exponent, read as its digits taken as
 // a whole number divided by a power of ten. Both are exact in a double, so the
@@ -90,6 +87,9 @@ bool ReadPlainDecimal(std::string_view text, double& value)
     return true;
 }
 
+// A decimal floating-point number at the start of `text`, "." as the decimal
+// point. 0 when there is none, it is out of range, or it is not finite ("nan",
+// "inf"): nothing non-finite is stored.
 double ReadReal(std::string_view text)
 {
     if (!WithoutPlusSign(text))
