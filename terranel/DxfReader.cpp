@@ -6,7 +6,9 @@
 #include "terranel/DxfData.hpp"
 #include "terranel/ObjectCoordinates.hpp"
 
+// x86-64 processors all have SSE2; the compilers say so in different words.
 #if defined(__SSE2__) || defined(_M_X64)
+#define TRN_DXF_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -115,7 +117,7 @@ bool NextLine(std::string_view bytes, std::size_t& pos, std::string_view& line)
         return false;
     const char* const data = bytes.data();
     std::size_t end = pos;
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(TRN_DXF_SSE2)
     for (;;) {
         if (end + 16 > size) {
             while (end < size && data[end] != '\n')
@@ -146,7 +148,7 @@ std::size_t CountLineFeeds(std::string_view bytes)
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     std::size_t feeds = 0;
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(TRN_DXF_SSE2)
     const __m128i feed = _mm_set1_epi8('\n');
     while (end - p >= 16) {
         __m128i lanes = _mm_setzero_si128();
