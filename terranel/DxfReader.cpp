@@ -12,12 +12,21 @@
 #include <emmintrin.h>
 #endif
 
+// The few steps done for every line, in the reading loop itself rather than
+// called: the call would cost as much as the step.
+#if defined(__GNUC__)
+#define TRN_DXF_EVERY_LINE [[gnu::always_inline]] inline
+#else
+#define TRN_DXF_EVERY_LINE inline
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -31,6 +40,14 @@ enum class Record { None, PointInsert, Line, LwPolyline, Polyline, Vertex, Skipp
 
 // The first bytes of a binary DXF file; such a file has no text lines to read.
 constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
+
+// Whether `text` is `word`: its length first, then its bytes, compared in
+// place for a word of known length rather than by a library call.
+template <std::size_t N>
+bool Is(std::string_view text, const char (&word)[N])
+{
+    return text.size() == N - 1 && std::memcmp(text.data(), word, N - 1) == 0;
+}
 
 // Drops a leading "+" (the number readers take only "-"); false when a second
 // sign follows it.
@@ -110,7 +127,7 @@ double ReadReal(std::string_view text)
 // at the end of the bytes. Most lines of a DXF file are a few bytes long: the
 // feed is looked for 16 bytes at a time in place, where a library search
 // started for every line would cost more than the line.
-bool NextLine(std::string_view bytes, std::size_t& pos, std::string_view& line)
+TRN_DXF_EVERY_LINE bool NextLine(std::string_view bytes, std::size_t& pos, std::string_view& line)
 {
     const std::size_t size = bytes.size();
     if (pos >= size)
@@ -167,7 +184,7 @@ std::size_t CountLineFeeds(std::string_view bytes)
 }
 
 // A line without the spaces, tabs and carriage returns around it.
-std::string_view TrimLine(std::string_view line)
+TRN_DXF_EVERY_LINE std::string_view TrimLine(std::string_view line)
 {
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     std::size_t begin = 0;
@@ -181,7 +198,7 @@ std::string_view TrimLine(std::string_view line)
 
 // A group code line as ReadInt reads it, the usual one of up to four digits
 // without the library's reading.
-int ReadCode(std::string_view line)
+TRN_DXF_EVERY_LINE int ReadCode(std::string_view line)
 {
     const std::string_view text = TrimLine(line);
     if (text.empty() || text.size() > 4)
@@ -195,6 +212,13 @@ int ReadCode(std::string_view line)
     }
     return value;
 }
+
+// The two ends of a LINE record.
+struct LineEnd {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
 
 class DxfParser {
 public:
@@ -244,17 +268,17 @@ private:
     {
         FlushEntity();
         CloseLayerRecord();
-        if (value == "LAYER" && section_ == Section::Tables) {
+        if (section_ == Section::Tables && Is(value, "LAYER")) {
             layerOpen_ = true;
             return true;
         }
-        if (value == "SECTION" || value == "ENDSEC") {
+        if (Is(value, "SECTION") || Is(value, "ENDSEC")) {
             FinishPolyline();
             record_ = Record::None;
             section_ = Section::None;
             return true;
         }
-        if (value == "EOF" || value == "ENDDXF") {
+        if (Is(value, "EOF") || Is(value, "ENDDXF")) {
             FinishPolyline();
             return false;
         }
@@ -262,23 +286,23 @@ private:
             record_ = Record::None;
             return true;
         }
-        if (value == "VERTEX") {
+        if (Is(value, "VERTEX")) {
             record_ = Record::Vertex;
             pointLayer_ = polyLayer_;
             return true;
         }
         FinishPolyline();
-        if (value == "SEQEND") {
+        if (Is(value, "SEQEND")) {
             record_ = Record::None;
-        } else if (value == "POINT" || value == "INSERT") {
+        } else if (Is(value, "POINT") || Is(value, "INSERT")) {
             record_ = Record::PointInsert;
-            isInsert_ = value == "INSERT";
-        } else if (value == "LINE") {
+            isInsert_ = Is(value, "INSERT");
+        } else if (Is(value, "LINE")) {
             record_ = Record::Line;
-        } else if (value == "LWPOLYLINE") {
+        } else if (Is(value, "LWPOLYLINE")) {
             record_ = Record::LwPolyline;
             open_.clear();
-        } else if (value == "POLYLINE") {
+        } else if (Is(value, "POLYLINE")) {
             record_ = Record::Polyline;
             open_.clear();
             ResetPolylineFields();
@@ -320,15 +344,15 @@ private:
 
     void SelectSection(std::string_view name)
     {
-        if (name == "HEADER")
+        if (Is(name, "HEADER"))
             section_ = Section::Header;
-        else if (name == "TABLES")
+        else if (Is(name, "TABLES"))
             section_ = Section::Tables;
-        else if (name == "BLOCKS")
+        else if (Is(name, "BLOCKS"))
             section_ = Section::Blocks;
-        else if (name == "ENTITIES")
+        else if (Is(name, "ENTITIES"))
             section_ = Section::Entities;
-        else if (name == "OBJECTS")
+        else if (Is(name, "OBJECTS"))
             section_ = Section::Objects;
     }
 
@@ -393,7 +417,7 @@ private:
             break;
         case 20:
             if (hasPendingX_) {
-                open_.push_back({pendingX_, ReadReal(value), lwElevation_, lwLayer_});
+                open_.push_back({pendingX_, ReadReal(value), lwElevation_, std::string(lwLayer_)});
                 pendingX_ = 0.0;
                 hasPendingX_ = false;
             }
@@ -434,17 +458,15 @@ private:
         switch (record_) {
         case Record::PointInsert:
             if (xGiven_ && yGiven_) {
-                DxfVertex one{x_, y_, z_, pointLayer_};
-                if (isInsert_)
-                    ToWorld(extrusion_, {&one, 1}); // an insertion point is in the object's plane
-                AddEntity(isInsert_ ? kDxfSymbol : kDxfPoint, pointLayer_, {&one, 1});
+                if (isInsert_ && !extrusion_.IsWorldZ())
+                    ObjectToWorld(extrusion_, x_, y_, z_); // an insertion point is in the object's plane
+                AddPoint(isInsert_ ? kDxfSymbol : kDxfPoint, pointLayer_);
             }
             break;
         case Record::Line:
             if (startYGiven_ && endYGiven_) {
-                start_.layer = lineLayer_;
-                end_.layer = lineLayer_;
-                const DxfVertex ends[2] = {start_, end_};
+                const std::string layer(lineLayer_);
+                const DxfVertex ends[2] = {{start_.x, start_.y, start_.z, layer}, {end_.x, end_.y, end_.z, layer}};
                 AddEntity(kDxfLine, lineLayer_, ends);
             }
             break;
@@ -473,9 +495,9 @@ private:
         const bool splineFrame = (vertexFlags_ & 0x10) != 0;
         if (polyfaceFace || splineFrame)
             return;
-        const std::string& layer = pointLayer_.empty() ? polyLayer_ : pointLayer_;
+        const std::string_view layer = pointLayer_.empty() ? polyLayer_ : pointLayer_;
         const double z = (polyPlanar_ && z_ == 0.0) ? polyElevation_ : z_;
-        open_.push_back({x_, y_, z, layer});
+        open_.push_back({x_, y_, z, std::string(layer)});
     }
 
     // Places the open POLYLINE and resets the POLYLINE's fields.
@@ -508,23 +530,44 @@ private:
             ring.push_back(ring.front());
     }
 
-    void AddEntity(int kind, const std::string& layer, std::span<const DxfVertex> vertices)
+    void AddEntity(int kind, std::string_view layer, std::span<const DxfVertex> vertices)
     {
         if (vertices.empty())
             return;
-        int layerIndex = -1;
-        if (!layer.empty()) {
-            std::size_t i = 0;
-            while (i < data_.layerNames.size() && data_.layerNames[i] != layer)
-                ++i;
-            if (i == data_.layerNames.size())
-                data_.layerNames.push_back(layer);
-            layerIndex = static_cast<int>(i);
-        }
+        const int layerIndex = LayerIndexOf(layer);
         data_.vertices.insert(data_.vertices.end(), vertices.begin(), vertices.end());
-        std::pmr::memory_resource* store =
-            data_.vertexStore ? &data_.vertexStore->resource : std::pmr::get_default_resource();
-        data_.entities.push_back({kind, layer, {vertices.begin(), vertices.end(), store}, layerIndex});
+        data_.entities.push_back({kind, std::string(layer), {vertices.begin(), vertices.end(), Store()}, layerIndex});
+    }
+
+    // A point or symbol entity at the record's (x, y, z), its one vertex made
+    // in place in the flat list and copied from there.
+    void AddPoint(int kind, std::string_view layer)
+    {
+        const int layerIndex = LayerIndexOf(layer);
+        const DxfVertex& vertex = data_.vertices.emplace_back(DxfVertex{x_, y_, z_, std::string(layer)});
+        data_.entities.push_back({kind, vertex.layer, {&vertex, &vertex + 1, Store()}, layerIndex});
+    }
+
+    std::pmr::memory_resource* Store() const
+    {
+        return data_.vertexStore ? &data_.vertexStore->resource : std::pmr::get_default_resource();
+    }
+
+    // The index of an entity layer in DxfData::layerNames, which it joins at
+    // its first use; -1 for an empty name.
+    int LayerIndexOf(std::string_view layer)
+    {
+        if (layer.empty())
+            return -1;
+        if (lastLayerIndex_ >= 0 && data_.layerNames[static_cast<std::size_t>(lastLayerIndex_)] == layer)
+            return lastLayerIndex_;
+        std::size_t i = 0;
+        while (i < data_.layerNames.size() && data_.layerNames[i] != layer)
+            ++i;
+        if (i == data_.layerNames.size())
+            data_.layerNames.emplace_back(layer);
+        lastLayerIndex_ = static_cast<int>(i);
+        return lastLayerIndex_;
     }
 
     void CloseLayerRecord()
@@ -532,10 +575,10 @@ private:
         if (layerOpen_ && !layerName_.empty()) {
             const int magnitude = layerColour_ == std::numeric_limits<int>::min() ? 0 : std::abs(layerColour_);
             const int colour = (magnitude >= 1 && magnitude <= 255) ? magnitude : kDxfDefaultColour;
-            data_.layers.push_back({layerName_, colour});
+            data_.layers.push_back({std::string(layerName_), colour});
         }
         layerOpen_ = false;
-        layerName_.clear();
+        layerName_ = {};
         layerColour_ = kDxfDefaultColour;
     }
 
@@ -571,25 +614,27 @@ private:
     Record record_ = Record::None;
 
     // The record being read. An entity without a layer group is on layer "0".
+    // Layer names are views of the file's bytes, which outlive the reading:
+    // they become text of their own only in the entities kept.
     bool xGiven_ = false, yGiven_ = false;
     double x_ = 0.0, y_ = 0.0, z_ = 0.0;
     bool isInsert_ = false;
-    std::string pointLayer_{kDxfDefaultLayer}; // also the layer of a VERTEX
+    std::string_view pointLayer_{kDxfDefaultLayer}; // also the layer of a VERTEX
     int vertexFlags_ = 0;
     DxfExtrusion extrusion_; // of an INSERT or LWPOLYLINE
-    DxfVertex start_, end_;
+    LineEnd start_, end_;
     bool startYGiven_ = false, endYGiven_ = false;
-    std::string lineLayer_{kDxfDefaultLayer};
+    std::string_view lineLayer_{kDxfDefaultLayer};
     double lwElevation_ = 0.0;
     double pendingX_ = 0.0;
     bool hasPendingX_ = false;
     bool lwClosed_ = false;
-    std::string lwLayer_{kDxfDefaultLayer};
+    std::string_view lwLayer_{kDxfDefaultLayer};
 
     // The open polyline (LWPOLYLINE vertices, or a POLYLINE's VERTEX records)
     // and the POLYLINE's own fields.
     std::vector<DxfVertex> open_;
-    std::string polyLayer_{kDxfDefaultLayer};
+    std::string_view polyLayer_{kDxfDefaultLayer};
     bool polyClosed_ = false;
     bool polyPlanar_ = true;
     double polyElevation_ = 0.0;
@@ -597,8 +642,12 @@ private:
 
     // The open LAYER table record.
     bool layerOpen_ = false;
-    std::string layerName_;
+    std::string_view layerName_;
     int layerColour_ = kDxfDefaultColour;
+
+    // The entity layer found last in DxfData::layerNames (entities come in
+    // runs on one layer); -1 before the first.
+    int lastLayerIndex_ = -1;
 };
 
 } // namespace
