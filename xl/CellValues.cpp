@@ -98,8 +98,46 @@ bool ParseDouble(std::string_view text, double& out)
     return result.ec == std::errc() && result.ptr == end && !text.empty() && std::isfinite(out);
 }
 
+namespace {
+
+// The usual reference as a sheet writes it, one to three letters and then one
+// to seven digits and nothing else, read as ParseCellReference reads any:
+// false when `ref` is not of that shape, with `valid` whether it names a cell.
+bool ParsePlainReference(std::string_view ref, std::int32_t& row, std::int32_t& col, bool& valid)
+{
+    std::size_t i = 0;
+    std::int64_t c = 0;
+    for (; i < ref.size() && i < 4; ++i) {
+        const unsigned letter = (static_cast<unsigned char>(ref[i]) & ~0x20u) - unsigned{'A'};
+        if (letter >= 26)
+            break;
+        c = c * 26 + letter + 1;
+    }
+    const std::size_t letters = i;
+    std::int64_t r = 0;
+    for (; i < ref.size() && i - letters < 8; ++i) {
+        const unsigned digit = static_cast<unsigned char>(ref[i]) - unsigned{'0'};
+        if (digit >= 10)
+            return false;
+        r = r * 10 + digit;
+    }
+    const std::size_t digits = i - letters;
+    if (letters == 0 || letters > 3 || digits == 0 || digits > 7 || i != ref.size())
+        return false;
+    valid = c <= kMaxCols && r >= 1 && r <= kMaxRows;
+    if (valid) {
+        row = static_cast<std::int32_t>(r - 1);
+        col = static_cast<std::int32_t>(c - 1);
+    }
+    return true;
+}
+
+} // namespace
+
 bool ParseCellReference(std::string_view ref, std::int32_t& row, std::int32_t& col)
 {
+    if (bool valid = false; ParsePlainReference(ref, row, col, valid))
+        return valid;
     ref = Core::TrimSpaceView(ref);
     std::size_t i = 0;
     std::int64_t c = 0;
