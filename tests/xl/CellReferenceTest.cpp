@@ -41,7 +41,7 @@ TEST(CellReferenceTest, ReadAsTheSheetMeantThem)
         {"A+1", false, 0, 0},
         {"A1B", false, 0, 0},
         {"A1.5", false, 0, 0},
-        {"\xC3\x84" "1", false, 0, 0}, // a letter of no column
+        {"\u00C4" + std::string("1"), false, 0, 0}, // a letter of no column
         {"[1", false, 0, 0},
         {"@1", false, 0, 0},
     };
