@@ -20,6 +20,10 @@ inline std::string OpenSslBase64(std::string_view bytes)
     }
     while (!r.output.empty() && (r.output.back() == '\n' || r.output.back() == '\r'))
         r.output.pop_back();
+    // Said here, where it happened: a key or signature made of no Base64
+    // fails later with the add-on's own refusal, which would point elsewhere.
+    if (r.output.empty() && !bytes.empty())
+        ADD_FAILURE() << "openssl base64 gave no output for " << bytes.size() << " bytes: " << r.errors;
     return r.output;
 }
 
