@@ -117,31 +117,6 @@ std::string AsciiLower(std::string_view text)
     return out;
 }
 
-namespace {
-
-// Whether `c` is one of the few bytes of `space`: a plain loop, which costs
-// less than a library search started for every byte looked at.
-bool IsOneOf(char c, std::string_view space)
-{
-    for (const char s : space)
-        if (c == s)
-            return true;
-    return false;
-}
-
-} // namespace
-
-std::string_view TrimSpaceView(std::string_view text, std::string_view space)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsOneOf(text[begin], space))
-        ++begin;
-    while (end > begin && IsOneOf(text[end - 1], space))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
 std::string TrimSpace(std::string_view text, std::string_view space)
 {
     return std::string(TrimSpaceView(text, space));

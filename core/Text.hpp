@@ -77,8 +77,27 @@ constexpr std::string_view kLineSpace = " \t\r\n";
 constexpr std::string_view kAsciiSpace = " \t\r\n\v\f";
 
 // `text` without the bytes of `space` at its start and end; the bytes inside are
-// untouched. The view points into `text`.
-std::string_view TrimSpaceView(std::string_view text, std::string_view space = kLineSpace);
+// untouched. The view points into `text`. Inline: readers trim every line and
+// value they read, most of them a few bytes long.
+inline std::string_view TrimSpaceView(std::string_view text, std::string_view space = kLineSpace)
+{
+    // A plain loop over the few bytes of `space`, which costs less than a
+    // library search started for every byte looked at.
+    const auto isSpace = [space](char c) {
+        for (const char s : space)
+            if (c == s)
+                return true;
+        return false;
+    };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isSpace(text[begin]))
+        ++begin;
+    while (end > begin && isSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
 std::string TrimSpace(std::string_view text, std::string_view space = kLineSpace);
 
 // `text` between two '"', nothing inside escaped.

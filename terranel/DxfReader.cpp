@@ -2,6 +2,7 @@
 // line) handled one by one by a small state machine over the sections, the record
 // being read and the one open polyline.
 #include "core/FileIO.hpp"
+#include "core/Text.hpp"
 #include "platform/Memory.hpp"
 #include "terranel/DxfData.hpp"
 #include "terranel/ObjectCoordinates.hpp"
@@ -26,7 +27,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -40,14 +40,6 @@ enum class Record { None, PointInsert, Line, LwPolyline, Polyline, Vertex, Skipp
 
 // The first bytes of a binary DXF file; such a file has no text lines to read.
 constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
-
-// Whether `text` is `word`: its length first, then its bytes, compared in
-// place for a word of known length rather than by a library call.
-template <std::size_t N>
-bool Is(std::string_view text, const char (&word)[N])
-{
-    return text.size() == N - 1 && std::memcmp(text.data(), word, N - 1) == 0;
-}
 
 // Drops a leading "+" (the number readers take only "-"); false when a second
 // sign follows it.
@@ -183,24 +175,11 @@ std::size_t CountLineFeeds(std::string_view bytes)
     return feeds;
 }
 
-// A line without the spaces, tabs and carriage returns around it.
-TRN_DXF_EVERY_LINE std::string_view TrimLine(std::string_view line)
-{
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    std::size_t begin = 0;
-    std::size_t end = line.size();
-    while (begin < end && space(line[begin]))
-        ++begin;
-    while (end > begin && space(line[end - 1]))
-        --end;
-    return line.substr(begin, end - begin);
-}
-
 // A group code line as ReadInt reads it, the usual one of up to four digits
 // without the library's reading.
 TRN_DXF_EVERY_LINE int ReadCode(std::string_view line)
 {
-    const std::string_view text = TrimLine(line);
+    const std::string_view text = Core::TrimSpaceView(line);
     if (text.empty() || text.size() > 4)
         return ReadInt(text);
     int value = 0;
@@ -236,7 +215,7 @@ public:
             if (!NextLine(bytes, pos, valueLine))
                 valueLine = {};
             const int code = ReadCode(codeLine);
-            const std::string_view value = TrimLine(valueLine);
+            const std::string_view value = Core::TrimSpaceView(valueLine);
             if (code == 0) {
                 if (!OnRecordStart(value))
                     break;
@@ -268,17 +247,17 @@ private:
     {
         FlushEntity();
         CloseLayerRecord();
-        if (section_ == Section::Tables && Is(value, "LAYER")) {
+        if (section_ == Section::Tables && value == "LAYER") {
             layerOpen_ = true;
             return true;
         }
-        if (Is(value, "SECTION") || Is(value, "ENDSEC")) {
+        if (value == "SECTION" || value == "ENDSEC") {
             FinishPolyline();
             record_ = Record::None;
             section_ = Section::None;
             return true;
         }
-        if (Is(value, "EOF") || Is(value, "ENDDXF")) {
+        if (value == "EOF" || value == "ENDDXF") {
             FinishPolyline();
             return false;
         }
@@ -286,23 +265,23 @@ private:
             record_ = Record::None;
             return true;
         }
-        if (Is(value, "VERTEX")) {
+        if (value == "VERTEX") {
             record_ = Record::Vertex;
             pointLayer_ = polyLayer_;
             return true;
         }
         FinishPolyline();
-        if (Is(value, "SEQEND")) {
+        if (value == "SEQEND") {
             record_ = Record::None;
-        } else if (Is(value, "POINT") || Is(value, "INSERT")) {
+        } else if (value == "POINT" || value == "INSERT") {
             record_ = Record::PointInsert;
-            isInsert_ = Is(value, "INSERT");
-        } else if (Is(value, "LINE")) {
+            isInsert_ = value == "INSERT";
+        } else if (value == "LINE") {
             record_ = Record::Line;
-        } else if (Is(value, "LWPOLYLINE")) {
+        } else if (value == "LWPOLYLINE") {
             record_ = Record::LwPolyline;
             open_.clear();
-        } else if (Is(value, "POLYLINE")) {
+        } else if (value == "POLYLINE") {
             record_ = Record::Polyline;
             open_.clear();
             ResetPolylineFields();
@@ -344,15 +323,15 @@ private:
 
     void SelectSection(std::string_view name)
     {
-        if (Is(name, "HEADER"))
+        if (name == "HEADER")
             section_ = Section::Header;
-        else if (Is(name, "TABLES"))
+        else if (name == "TABLES")
             section_ = Section::Tables;
-        else if (Is(name, "BLOCKS"))
+        else if (name == "BLOCKS")
             section_ = Section::Blocks;
-        else if (Is(name, "ENTITIES"))
+        else if (name == "ENTITIES")
             section_ = Section::Entities;
-        else if (Is(name, "OBJECTS"))
+        else if (name == "OBJECTS")
             section_ = Section::Objects;
     }
 

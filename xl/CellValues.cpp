@@ -100,44 +100,25 @@ bool ParseDouble(std::string_view text, double& out)
 
 namespace {
 
-// The usual reference as a sheet writes it, one to three letters and then one
-// to seven digits and nothing else, read as ParseCellReference reads any:
-// false when `ref` is not of that shape, with `valid` whether it names a cell.
-bool ParsePlainReference(std::string_view ref, std::int32_t& row, std::int32_t& col, bool& valid)
+// The row number of a cell reference, the text after its column: the usual
+// digits read in one pass, anything else as ParseInt reads it.
+bool ParseRowNumber(std::string_view text, std::int64_t& row)
 {
-    std::size_t i = 0;
-    std::int64_t c = 0;
-    for (; i < ref.size() && i < 4; ++i) {
-        const unsigned letter = (static_cast<unsigned char>(ref[i]) & ~0x20u) - unsigned{'A'};
-        if (letter >= 26)
-            break;
-        c = c * 26 + letter + 1;
-    }
-    const std::size_t letters = i;
     std::int64_t r = 0;
-    for (; i < ref.size() && i - letters < 8; ++i) {
-        const unsigned digit = static_cast<unsigned char>(ref[i]) - unsigned{'0'};
-        if (digit >= 10)
-            return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+        if (digit >= 10 || i == 18) // 18 digits stay within the number
+            return ParseInt(text, row);
         r = r * 10 + digit;
     }
-    const std::size_t digits = i - letters;
-    if (letters == 0 || letters > 3 || digits == 0 || digits > 7 || i != ref.size())
-        return false;
-    valid = c <= kMaxCols && r >= 1 && r <= kMaxRows;
-    if (valid) {
-        row = static_cast<std::int32_t>(r - 1);
-        col = static_cast<std::int32_t>(c - 1);
-    }
-    return true;
+    row = r;
+    return !text.empty();
 }
 
 } // namespace
 
 bool ParseCellReference(std::string_view ref, std::int32_t& row, std::int32_t& col)
 {
-    if (bool valid = false; ParsePlainReference(ref, row, col, valid))
-        return valid;
     ref = Core::TrimSpaceView(ref);
     std::size_t i = 0;
     std::int64_t c = 0;
@@ -145,9 +126,12 @@ bool ParseCellReference(std::string_view ref, std::int32_t& row, std::int32_t& c
         ++i;
     }
     const std::size_t lettersStart = i;
-    while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
-        const char upper = static_cast<char>(ref[i] & ~0x20);
-        c = c * 26 + (upper - 'A' + 1);
+    // A letter of either case, as its place in the alphabet: 0 to 25.
+    const auto letterAt = [&ref](std::size_t at) {
+        return (static_cast<unsigned char>(ref[at]) & ~0x20u) - unsigned{'A'};
+    };
+    while (i < ref.size() && letterAt(i) < 26) {
+        c = c * 26 + letterAt(i) + 1;
         if (c > kMaxCols) {
             return false;
         }
@@ -164,7 +148,7 @@ bool ParseCellReference(std::string_view ref, std::int32_t& row, std::int32_t& c
         return true;
     }
     std::int64_t r = 0;
-    if (!ParseInt(ref.substr(i), r) || r < 1 || r > kMaxRows || ref[i] == '-' || ref[i] == '+') {
+    if (!ParseRowNumber(ref.substr(i), r) || r < 1 || r > kMaxRows || ref[i] == '-' || ref[i] == '+') {
         return false;
     }
     row = static_cast<std::int32_t>(r - 1);
