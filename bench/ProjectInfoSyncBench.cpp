@@ -4,11 +4,15 @@
 // another value. The click's handler does it all: the page's look at the
 // workbook, the column read, match and plan, the host command with the order
 // check, the Session Report, the project's entry saved in settings.json and
-// the page shown again. Beside it, the same sync's stages on their own
-// (read, match and plan, apply, report) at 2,000 and 10,000 fields, so that
-// the table at the end shows where the time goes, and the first click of a
-// fresh process. The workbooks are written by xlsxwriter when the benchmark
-// starts.
+// the page shown again. The column read takes the book of the page's whole
+// read while the file holds the same bytes; so the click is timed twice: on
+// the workbook the page was shown with, and after the workbook was saved with
+// other values (as after an edit in Excel), where the click's look reads it
+// whole first. Beside it, the same sync's stages on their own (read, match
+// and plan, apply, report) at 2,000 and 10,000 fields, the read being the
+// column's own read of the file, so that the table at the end shows where the
+// time goes, and the first click of a fresh process. The workbooks are
+// written by xlsxwriter when the benchmark starts.
 //
 // Goals: the click at 2,000 fields in 50 ms or less on a quiet machine; the
 // stages at 10,000 fields within five times those at 2,000 (matching must not
@@ -20,6 +24,7 @@
 #include "bench/Python.hpp"
 #include "brevane/BrevaneModule.hpp"
 #include "brevane/BrevanePage.hpp"
+#include "brevane/KeptWorkbook.hpp"
 #include "brevane/ProjectInfoSync.hpp"
 #include "brevane/Settings.hpp"
 #include "brevane/ToolState.hpp"
@@ -70,30 +75,31 @@ std::string FieldName(int i)
 }
 
 // The workbook of `fields` rows (the first is the Project Number) and
-// `projects` columns, made once.
-std::string Workbook(int fields, int projects)
+// `projects` columns, its values "<word> value <row> of <project>", made once.
+std::string Workbook(int fields, int projects, const std::string& word = "new")
 {
     const std::string path =
-        (Folder() / ("fields-" + std::to_string(fields) + "-" + std::to_string(projects) + ".xlsx")).string();
+        (Folder() / ("fields-" + std::to_string(fields) + "-" + std::to_string(projects) + "-" + word + ".xlsx"))
+            .string();
     if (std::filesystem::exists(path))
         return path;
     const std::string script =
         "import sys, xlsxwriter\n"
-        "fields, projects = int(sys.argv[2]), int(sys.argv[3])\n"
+        "fields, projects, word = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]\n"
         "b = xlsxwriter.Workbook(sys.argv[1], {'constant_memory': True})\n"
         "s = b.add_worksheet('Project Info')\n"
         "s.write_row(0, 0, ['Custom', 'Category', 'Field Name'] + ['Project %d' % p for p in range(1, projects + 1)])\n"
         "s.write_row(1, 0, ['', '', 'Project Number'] + ['P-%d' % p for p in range(1, projects + 1)])\n"
         "for i in range(fields - 1):\n"
         "    s.write_row(i + 2, 0, ['Custom', 'Fields', 'Field %05d' % i] +\n"
-        "                ['new value %d of %d' % (i, p) for p in range(1, projects + 1)])\n"
+        "                ['%s value %d of %d' % (word, i, p) for p in range(1, projects + 1)])\n"
         "b.close()\n";
     const std::filesystem::path scriptFile = Folder() / "make.py";
     std::FILE* out = std::fopen(scriptFile.c_str(), "w");
     std::fputs(script.c_str(), out);
     std::fclose(out);
     const std::string command = "'" + BenchPython::WithModules("xlsxwriter") + "' '" + scriptFile.string() + "' '" +
-                                path + "' " + std::to_string(fields) + " " + std::to_string(projects);
+                                path + "' " + std::to_string(fields) + " " + std::to_string(projects) + " " + word;
     if (std::system(command.c_str()) != 0)
         std::abort();
     return path;
@@ -154,20 +160,38 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The Sync button's click, the project's values put back before each one.
-void BM_SyncButton(benchmark::State& state)
+// The workbook the page links to, a file of this process's own: at each
+// round the other of two workbooks of the same layout, saved later.
+std::string LinkedWorkbook(int fields, int round)
+{
+    namespace fs = std::filesystem;
+    const fs::path linked = Folder() / ("linked-" + std::to_string(::getpid()) + ".xlsx");
+    const std::string from = Workbook(fields, kProjects, round % 2 == 0 ? "new" : "newer");
+    fs::copy_file(from, linked, fs::copy_options::overwrite_existing);
+    // Saved later than the time before, whatever the clock's steps.
+    fs::last_write_time(linked, fs::file_time_type::clock::now() + std::chrono::seconds(round));
+    return linked.string();
+}
+
+// The Sync button's click, the project's values put back before each one;
+// with `saved`, the workbook saved with other values before each click, as
+// after an edit in Excel: the click's own look at the workbook then reads it
+// whole, and the column's read takes that book.
+void TimeClicks(benchmark::State& state, bool saved)
 {
     const int fields = static_cast<int>(state.range(0));
-    const std::string book = Workbook(fields, kProjects);
     const HostSim::ProjectInfoModel info = ProjectWith(fields);
-    BRV::BRVPage* page = ShowBrevanePage(book, info);
+    BRV::BRVPage* page = ShowBrevanePage(saved ? LinkedWorkbook(fields, 0) : Workbook(fields, kProjects), info);
     if (page == nullptr) {
         state.SkipWithError("no Brevane page");
         return;
     }
     double fastest = 1e9;
+    int round = 0;
     for (auto _ : state) {
         HostSim::TheHost().project.info = info;
+        if (saved)
+            LinkedWorkbook(fields, ++round);
         const auto start = std::chrono::steady_clock::now();
         const bool synced = ClickSync(*page, fields);
         const double s = Seconds(start);
@@ -180,7 +204,16 @@ void BM_SyncButton(benchmark::State& state)
     }
     state.counters["fastest_ms"] = fastest * 1e3;
 }
+void BM_SyncButton(benchmark::State& state)
+{
+    TimeClicks(state, false);
+}
+void BM_SyncButtonAfterSave(benchmark::State& state)
+{
+    TimeClicks(state, true);
+}
 BENCHMARK(BM_SyncButton)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_SyncButtonAfterSave)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
 struct Stages {
     double read = 0, plan = 0, apply = 0, report = 0;
@@ -197,6 +230,7 @@ void BM_SyncStages(benchmark::State& state)
     Stages best{1e9, 1e9, 1e9, 1e9};
     for (auto _ : state) {
         state.PauseTiming();
+        BRV::DropKeptBook(); // the column read from the file, as when no whole read came before
         HostSim::ResetHost();
         HostApi::SetHostTable(&HostSim::FunctionTable());
         HostSim::TheHost().project.info = info;
@@ -238,6 +272,19 @@ const FirstCall::Action kFirstClick("sync_button_2000", [](const std::vector<std
     return synced ? std::string() : std::string("the click did not sync every field");
 });
 
+// The same after the workbook was saved with other values since the page was shown.
+const FirstCall::Action kFirstClickAfterSave("sync_after_save_2000", [](const std::vector<std::string>&,
+                                                                        FirstCall::Timer& timer) {
+    BRV::BRVPage* page = ShowBrevanePage(LinkedWorkbook(2000, 0), ProjectWith(2000));
+    if (page == nullptr)
+        return std::string("no Brevane page");
+    LinkedWorkbook(2000, 1);
+    timer.Start();
+    const bool synced = ClickSync(*page, 2000);
+    timer.Stop();
+    return synced ? std::string() : std::string("the click did not sync every field");
+});
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -258,7 +305,7 @@ int main(int argc, char** argv)
     for (const auto& [fields, s] : stages)
         std::printf("%8d %10.1f %12.1f %10.1f %10.1f %10.1f\n", fields, s.read * 1e3, s.plan * 1e3, s.apply * 1e3,
                     s.report * 1e3, (s.read + s.plan + s.apply + s.report) * 1e3);
-    FirstCall::ReportTable({{"sync_button_2000", {}, {}}}, firstCalls);
+    FirstCall::ReportTable({{"sync_button_2000", {}, {}}, {"sync_after_save_2000", {}, {}}}, firstCalls);
     std::error_code ec;
     if (ownFolder)
         std::filesystem::remove_all(Folder(), ec);

@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/Python.hpp"
+#include "brevane/KeptWorkbook.hpp"
 #include "brevane/WorkbookGlance.hpp"
 
 #include <sys/resource.h>
@@ -266,6 +267,7 @@ void BM_LoadWorkbookProjects(benchmark::State& state)
     }
     double fastest = 1e9;
     for (auto _ : state) {
+        BRV::DropKeptBook(); // each read loads the file, as after it was saved again
         const auto start = std::chrono::steady_clock::now();
         BRV::WorkbookProjects projects = BRV::LoadWorkbookProjects(book.path.string());
         fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -296,6 +298,7 @@ void BM_GlanceOfAChangedWorkbook(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         fs::last_write_time(book.path, fs::last_write_time(book.path) + std::chrono::seconds(1));
+        BRV::DropKeptBook(); // the same bytes would take the book kept from the read before
         state.ResumeTiming();
         const BRV::WorkbookGlance glance = BRV::GlanceWorkbook(book.path.string(), identity);
         if (glance.status != BRV::GlanceStatus::Read) {

@@ -1,6 +1,7 @@
 #include "brevane/BrevaneModule.hpp"
 
 #include "brevane/BrevanePage.hpp"
+#include "brevane/KeptWorkbook.hpp"
 #include "brevane/ToolState.hpp"
 #include "core/Hub.hpp"
 #include "core/ToolTable.hpp"
@@ -94,6 +95,7 @@ public:
             Core::Unsubscribe(id);
         }
         subscriptionIds.clear();
+        DropKeptBook();
     }
     UiKit::Page* CreatePage(UiKit::PageHost& host, DG::TabControl& tabControl, std::int16_t tabItem) override
     {

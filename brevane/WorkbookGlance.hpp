@@ -3,7 +3,8 @@
 // quick look (is it there and readable, its project columns, its field count,
 // which columns belong to the open project) and every project column with its
 // fields for the document batches. Main thread only; each call opens and closes
-// its own reader. Text is UTF-8.
+// its own reader, and the book of its whole read is kept for the next read of
+// the same bytes (KeptWorkbook.hpp). Text is UTF-8.
 #include "brevane/ProjectColumn.hpp"
 #include "brevane/ProjectIdentity.hpp"
 

@@ -1,5 +1,6 @@
 #include "brevane/WorkbookReader.hpp"
 
+#include "brevane/KeptWorkbook.hpp"
 #include "brevane/NumberFormatRender.hpp"
 #include "brevane/ProjectColumn.hpp"
 #include "core/Text.hpp"
@@ -66,9 +67,7 @@ WorkbookReader::~WorkbookReader()
 
 void WorkbookReader::CloseWorkbook()
 {
-    if (book != nullptr) {
-        book->Release();
-    }
+    held_.reset();
     book = nullptr;
     sheet = nullptr;
     headerRow = 0;
@@ -140,27 +139,38 @@ std::optional<std::vector<bool>> WorkbookReader::ColumnsOf(const XL::Sheet& firs
 bool WorkbookReader::OpenWorkbook(const std::string& path, std::int32_t onlyProject)
 {
     CloseWorkbook();
-    book = XL::CreateXmlBook();
-    if (book == nullptr) {
-        error = kInitFailed;
-        return false;
+    // A workbook of modest size is read as bytes, so that the book of the last
+    // whole read of those very bytes can be taken again.
+    std::string bytes;
+    const bool small = ReadSmallWorkbookFile(path, bytes);
+    held_ = small ? KeptBook(path, bytes) : nullptr;
+    const bool kept = held_ != nullptr;
+    if (!kept) {
+        held_ = HoldBook(XL::CreateXmlBook());
+        if (held_ == nullptr) {
+            error = kInitFailed;
+            return false;
+        }
     }
+    book = held_.get();
     formatContext = LocaleNumberFormatContext();
-    if (onlyProject >= 0) {
-        // Below the header row, only the columns that project's rows are read from.
-        book->SetColumnChoice([this, onlyProject](std::int32_t index, const std::vector<std::string>& names,
-                                                  const XL::Sheet& firstRow) -> std::optional<std::vector<bool>> {
-            if (index != ChosenSheet(names)) {
-                return std::vector<bool>{};
-            }
-            return ColumnsOf(firstRow, onlyProject);
-        });
-    }
-    if (!book->Load(path)) {
-        error = kLoadFailed;
-        book->Release();
-        book = nullptr;
-        return false;
+    if (!kept) {
+        if (onlyProject >= 0) {
+            // Below the header row, only the columns that project's rows are read from.
+            book->SetColumnChoice([this, onlyProject](std::int32_t index, const std::vector<std::string>& names,
+                                                      const XL::Sheet& firstRow) -> std::optional<std::vector<bool>> {
+                if (index != ChosenSheet(names)) {
+                    return std::vector<bool>{};
+                }
+                return ColumnsOf(firstRow, onlyProject);
+            });
+        }
+        if (!(small ? book->LoadBytes(bytes) : book->Load(path))) {
+            error = kLoadFailed;
+            held_.reset();
+            book = nullptr;
+            return false;
+        }
     }
     std::vector<std::string> names;
     for (std::int32_t i = 0; i < book->SheetCount(); ++i) {
@@ -174,6 +184,9 @@ bool WorkbookReader::OpenWorkbook(const std::string& path, std::int32_t onlyProj
     }
     FindHeaders(sheet);
     if (sheet != nullptr && fieldNameColumn != -1) {
+        if (small && !kept && onlyProject < 0) {
+            KeepBook(path, std::move(bytes), held_);
+        }
         error.clear();
         return true;
     }

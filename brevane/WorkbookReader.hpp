@@ -2,10 +2,12 @@
 // The project database workbook: the "Project Info" sheet (else the first), its
 // "Field Name", "Custom" and "Category" headers, the project columns to the right
 // of "Field Name", and one project's column read into field records. Cells read
-// as Excel shows them. A reader lives for one operation on the main thread.
+// as Excel shows them. A reader lives for one operation on the main thread; the
+// book it loads may outlive it as the kept book of KeptWorkbook.hpp.
 #include "brevane/NumberFormat.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,7 +45,8 @@ public:
     // `error` set on failure. With `onlyProject` (0 first), the sheet's rows
     // below the header are read in the columns that project's fields need
     // alone (Field Name, Custom, Category and its own): the other columns
-    // then read as empty.
+    // then read as empty, unless the book kept from a whole read of the same
+    // bytes is taken. A whole read (no `onlyProject`) keeps its book.
     bool OpenWorkbook(const std::string& path, std::int32_t onlyProject = -1);
     void CloseWorkbook();
 
@@ -97,6 +100,7 @@ private:
     };
     const SharedRows& Rows();
     SharedRows rows_;
+    std::shared_ptr<XL::Book> held_; // `book`, shared with the kept book (KeptWorkbook.hpp)
 };
 
 // The whole read of the Sync command: open, take the column at `columnIndex`

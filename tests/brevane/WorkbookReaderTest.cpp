@@ -2,7 +2,9 @@
 // choice, project columns, rows, duplicates, Custom kinds and the open
 // failures. Fixtures: data/xlsx (make_fixtures.py).
 #include "brevane/WorkbookReader.hpp"
+#include "brevane/KeptWorkbook.hpp"
 #include "core/FileIO.hpp"
+#include "tests/support/ScratchFolder.hpp"
 #include "xl/Book.hpp"
 
 #include <gtest/gtest.h>
@@ -172,6 +174,7 @@ TEST_F(WorkbookReaderTest, ReadProjectColumnReadsWhatTheWholeSheetGives)
     for (std::size_t i = 0; i < titles.size(); ++i) {
         const auto index = static_cast<std::int32_t>(i);
         const std::vector<ProjectInfoField> expected = whole.ReadProjectFields(index);
+        DropKeptBook(); // the column's own read, not the whole read's book
         std::vector<ProjectInfoField> fields;
         std::vector<std::string> duplicates, warnings;
         std::string message;
@@ -188,10 +191,64 @@ TEST_F(WorkbookReaderTest, ReadProjectColumnReadsWhatTheWholeSheetGives)
         EXPECT_EQ(warnings, whole.warnings) << titles[i];
     }
     WorkbookReader one;
+    DropKeptBook();
     ASSERT_TRUE(one.OpenWorkbook(kXlsx + "project.xlsx", 2));
     EXPECT_TRUE(one.sheet->ColumnsLeftOut());
     EXPECT_EQ(one.WorkbookProjectColumns(), titles);
     EXPECT_TRUE(one.ReadProjectFields(3)[1].value.empty()); // P-200's column was left out
+}
+
+// The book of a whole read (the page's look at the workbook) is taken again by
+// the next read of the same bytes, the Sync's column read included, after the
+// first reader is gone; bytes changed under the same size and modification
+// time are loaded afresh, as is another workbook put in the file's place.
+TEST_F(WorkbookReaderTest, WholeReadsBookTakenAgainForTheSameBytesOnly)
+{
+    namespace fs = std::filesystem;
+    TestSupport::ScratchFolder folder;
+    const fs::path file = folder.Path() / "book.xlsx";
+    fs::copy_file(kXlsx + "project.xlsx", file);
+    auto whole = std::make_unique<WorkbookReader>();
+    ASSERT_TRUE(whole->OpenWorkbook(file.string()));
+    const XL::Book* const loaded = whole->book;
+    const std::vector<ProjectInfoField> expected = whole->ReadProjectFields(3);
+    const std::vector<std::string> titles = whole->WorkbookProjectColumns();
+    whole.reset();
+
+    std::vector<ProjectInfoField> fields;
+    std::vector<std::string> duplicates, warnings;
+    std::string message;
+    ASSERT_TRUE(ReadProjectColumn(file.string(), 3, titles[3], fields, duplicates, warnings, message)) << message;
+    ASSERT_EQ(fields.size(), expected.size());
+    EXPECT_EQ(fields[1].value, expected[1].value);
+    WorkbookReader column;
+    ASSERT_TRUE(column.OpenWorkbook(file.string(), 2));
+    EXPECT_EQ(column.book, loaded);
+    EXPECT_FALSE(column.sheet->ColumnsLeftOut());
+    column.CloseWorkbook();
+
+    // One byte of the packed sheet changed: its check fails on the fresh load.
+    std::string bytes;
+    ASSERT_TRUE(Core::ReadWholeFile(file.string(), bytes));
+    const auto time = fs::last_write_time(file);
+    const std::string part = "xl/worksheets/sheet1.xml";
+    const std::size_t name = bytes.find(part); // in the part's local header, which comes first
+    ASSERT_TRUE(name != std::string::npos && name >= 30);
+    const auto extra = static_cast<std::size_t>(static_cast<unsigned char>(bytes[name - 2]) |
+                                                static_cast<unsigned char>(bytes[name - 1]) << 8);
+    const std::size_t data = name + part.size() + extra;
+    ASSERT_LT(data + 4, bytes.size());
+    bytes[data + 4] = static_cast<char>(bytes[data + 4] ^ 0x01);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    fs::last_write_time(file, time);
+    EXPECT_FALSE(ReadProjectColumn(file.string(), 3, titles[3], fields, duplicates, warnings, message));
+    EXPECT_EQ(message.rfind("Could not open the Excel file.", 0), 0u) << message;
+
+    fs::copy_file(kXlsx + "glance.xlsx", file, fs::copy_options::overwrite_existing);
+    WorkbookReader other;
+    ASSERT_TRUE(other.OpenWorkbook(file.string()));
+    EXPECT_NE(other.WorkbookProjectColumns(), titles);
+    DropKeptBook();
 }
 
 } // namespace
