@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <system_error>
-#include <thread>
 
 namespace BRV {
 
@@ -70,7 +69,7 @@ ProgressRun RunWithProgress(ProgressState& state, const std::function<void()>& j
         if (state.windowOpen && ACAPI_ProcessWindow(APIIo_IsProcessCanceledID) == APIERR_CANCEL)
             state.cancelRequested.exchange(true);
         if (!ended)
-            std::this_thread::sleep_for(kPollInterval);
+            run.WaitEnded(kPollInterval); // the next poll, or the job's end, whichever comes first
     }
     bool threw = false;
     try {

@@ -1,6 +1,8 @@
 #include "core/Job.hpp"
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -12,6 +14,8 @@ struct Job::State {
     std::atomic<bool> cancel{false};
     std::atomic<bool> ended{false};
     std::exception_ptr error; // written by the job's thread before `ended`
+    std::mutex endMutex;      // `ended` set under it, and `endSignal` given, at the work's end
+    std::condition_variable endSignal;
     std::thread thread;
 
     // Waits for the job's thread and takes the completion out.
@@ -39,7 +43,11 @@ Job Job::Start(Work work, Completion done)
         } catch (...) {
             state->error = std::current_exception();
         }
-        state->ended.store(true);
+        {
+            const std::lock_guard<std::mutex> lock(state->endMutex);
+            state->ended.store(true);
+        }
+        state->endSignal.notify_all();
     });
     return job;
 }
@@ -74,6 +82,14 @@ bool Job::Running() const
 bool Job::Ended() const
 {
     return state_ && state_->ended.load();
+}
+
+bool Job::WaitEnded(std::chrono::milliseconds limit) const
+{
+    if (!state_)
+        return false;
+    std::unique_lock<std::mutex> lock(state_->endMutex);
+    return state_->endSignal.wait_for(lock, limit, [this] { return state_->ended.load(); });
 }
 
 void Job::Finish()

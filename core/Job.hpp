@@ -11,6 +11,7 @@
 // The work makes no host call and never writes the event log: it leaves what it
 // found in the record for the completion.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -41,6 +42,9 @@ public:
     bool Running() const;
     // True once the work has returned or thrown; false without a running job.
     bool Ended() const;
+    // Waits until the work has ended or `limit` has passed, whichever comes
+    // first (a poll that wakes at once when the work ends); Ended() after it.
+    bool WaitEnded(std::chrono::milliseconds limit) const;
 
     // Main thread: waits for the work to end, then runs the completion with true.
     // An exception that left the work comes out of Finish instead, and the

@@ -164,8 +164,29 @@ TEST(JobTest, AJobDroppedUnfinishedIsCancelledAndWaitedForWithoutItsCompletion)
     Core::Job none;
     EXPECT_FALSE(none.Running());
     EXPECT_FALSE(none.Ended());
+    EXPECT_FALSE(none.WaitEnded(1ms));
     none.Finish();
     none.Cancel();
+}
+
+// The main thread's wait between two polls ends at its limit while the work
+// runs, and as soon as the work ends, long before the limit.
+TEST(JobTest, AWaitForTheEndReturnsAtTheLimitOrAtTheWorksEnd)
+{
+    auto hold = std::make_shared<Hold>();
+    Core::Job job = Core::Job::Start([hold](const std::atomic<bool>&) { hold->Wait(); }, nullptr);
+    EXPECT_FALSE(job.WaitEnded(20ms));
+    std::thread release([hold] {
+        std::this_thread::sleep_for(20ms);
+        hold->released = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(job.WaitEnded(60s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "woken by the work's end, not by the limit";
+    release.join();
+    EXPECT_TRUE(job.Ended());
+    EXPECT_TRUE(job.WaitEnded(0ms));
+    job.Finish();
 }
 
 } // namespace
