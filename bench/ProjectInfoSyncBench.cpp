@@ -190,6 +190,7 @@ void TimeClicks(benchmark::State& state, bool saved)
     int round = 0;
     for (auto _ : state) {
         HostSim::TheHost().project.info = info;
+        HostSim::TheHost().record.Clear(); // the stand-in's log of host calls, grown by the click before
         if (saved)
             LinkedWorkbook(fields, ++round);
         const auto start = std::chrono::steady_clock::now();
