@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <set>
 
 namespace BRV {
@@ -206,9 +207,22 @@ FieldMatcher::FieldMatcher(const std::vector<TreeField>& fields, const std::vect
 
 std::vector<FieldMatcher::Entry> FieldMatcher::Sorted(std::vector<Entry> entries)
 {
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.text != b.text ? a.text < b.text : a.index < b.index; });
-    return entries;
+    // The places are sorted, each text compared once, and the entries moved
+    // into their order once.
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = static_cast<std::uint32_t>(i);
+    }
+    std::sort(order.begin(), order.end(), [&entries](std::uint32_t a, std::uint32_t b) {
+        const int texts = entries[a].text.compare(entries[b].text);
+        return texts != 0 ? texts < 0 : entries[a].index < entries[b].index;
+    });
+    std::vector<Entry> sorted;
+    sorted.reserve(entries.size());
+    for (const std::uint32_t i : order) {
+        sorted.push_back(std::move(entries[i]));
+    }
+    return sorted;
 }
 
 std::pair<std::size_t, std::size_t> FieldMatcher::Range(const std::vector<Entry>& entries, const std::string& text)

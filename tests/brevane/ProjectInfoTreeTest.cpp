@@ -38,7 +38,7 @@ TEST(ProjectInfoTree, ApproximateKeys)
 TEST(ProjectInfoTree, MatchingStepsAgreeWithTheIndexedMatcher)
 {
     std::vector<TreeField> fields;
-    for (const char* name : {"Site Name", "site name", "Building Name", "Lot", "LOT", "Área", "Area"}) {
+    for (const char* name : {"Site Name", "site name", "Building Name", "Lot", "LOT", "Área", "Area", "Lot"}) {
         fields.push_back(TreeField{{}, name, "", 0});
     }
     std::vector<std::string> keys;
@@ -56,6 +56,7 @@ TEST(ProjectInfoTree, MatchingStepsAgreeWithTheIndexedMatcher)
         {"building name", MatchKind::CaseDiffers, 2},
         {"Building   Name", MatchKind::Approximate, 2},
         {"lot", MatchKind::Ambiguous, 0},
+        {"Lot", MatchKind::Exact, 3}, // the first of two fields of that name
         {"AREA", MatchKind::CaseDiffers, 6},
         {"àrea", MatchKind::Ambiguous, 0},
         {"Parking", MatchKind::NoMatch, 0},
