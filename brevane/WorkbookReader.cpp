@@ -136,6 +136,21 @@ std::optional<std::vector<bool>> WorkbookReader::ColumnsOf(const XL::Sheet& firs
     return keep;
 }
 
+bool WorkbookReader::LoadNewBook(const std::string& path, const std::string* bytes, std::int32_t onlyProject)
+{
+    if (onlyProject >= 0) {
+        // Below the header row, only the columns that project's rows are read from.
+        book->SetColumnChoice([this, onlyProject](std::int32_t index, const std::vector<std::string>& names,
+                                                  const XL::Sheet& firstRow) -> std::optional<std::vector<bool>> {
+            if (index != ChosenSheet(names)) {
+                return std::vector<bool>{};
+            }
+            return ColumnsOf(firstRow, onlyProject);
+        });
+    }
+    return bytes != nullptr ? book->LoadBytes(*bytes) : book->Load(path);
+}
+
 bool WorkbookReader::OpenWorkbook(const std::string& path, std::int32_t onlyProject)
 {
     CloseWorkbook();
@@ -154,23 +169,11 @@ bool WorkbookReader::OpenWorkbook(const std::string& path, std::int32_t onlyProj
     }
     book = held_.get();
     formatContext = LocaleNumberFormatContext();
-    if (!kept) {
-        if (onlyProject >= 0) {
-            // Below the header row, only the columns that project's rows are read from.
-            book->SetColumnChoice([this, onlyProject](std::int32_t index, const std::vector<std::string>& names,
-                                                      const XL::Sheet& firstRow) -> std::optional<std::vector<bool>> {
-                if (index != ChosenSheet(names)) {
-                    return std::vector<bool>{};
-                }
-                return ColumnsOf(firstRow, onlyProject);
-            });
-        }
-        if (!(small ? book->LoadBytes(bytes) : book->Load(path))) {
-            error = kLoadFailed;
-            held_.reset();
-            book = nullptr;
-            return false;
-        }
+    if (!kept && !LoadNewBook(path, small ? &bytes : nullptr, onlyProject)) {
+        error = kLoadFailed;
+        held_.reset();
+        book = nullptr;
+        return false;
     }
     std::vector<std::string> names;
     for (std::int32_t i = 0; i < book->SheetCount(); ++i) {

@@ -78,6 +78,9 @@ private:
     void FindHeaders(const XL::Sheet* of);
     // The columns to keep of a sheet whose first row is read, for one project.
     std::optional<std::vector<bool>> ColumnsOf(const XL::Sheet& firstRow, std::int32_t project);
+    // Loads the new, empty `book` from the file's `bytes` when given, else
+    // from `path`; with `onlyProject`, that project's columns alone.
+    bool LoadNewBook(const std::string& path, const std::string* bytes, std::int32_t onlyProject);
 
     // The rows every project column shares (names, categories, kinds, the
     // duplicates and warnings), worked out once for the sheet and columns they
