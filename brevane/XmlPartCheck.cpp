@@ -3,7 +3,9 @@
 #include "core/Text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 
 namespace BRV {
 
@@ -24,10 +26,25 @@ bool NextCodePoint(std::string_view text, std::size_t at, std::uint32_t& cp, std
     return sequence.valid;
 }
 
+// Eight bytes at once, all printable ASCII (0x20 to 0x7F): no byte has its
+// top bit set and none is below 0x20.
+bool AllPrintableAscii(const char* at)
+{
+    std::uint64_t v = 0;
+    std::memcpy(&v, at, sizeof v);
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t tops = 0x8080808080808080u;
+    return ((v | (v - 0x20 * ones)) & tops) == 0;
+}
+
 // Every byte of the text is valid UTF-8 of a character XML allows.
 bool AllXmlChars(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();) {
+        if (text.size() - i >= 8 && AllPrintableAscii(text.data() + i)) {
+            i += 8;
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x80) {
             ++i;
@@ -58,28 +75,59 @@ bool IsNameChar(std::uint32_t cp)
            (cp >= 0x300 && cp <= 0x36F) || (cp >= 0x203F && cp <= 0x2040);
 }
 
-// An XML name without a colon.
-bool IsNCName(std::string_view name)
-{
-    if (name.empty()) {
-        return false;
+// What an ASCII byte may be in a name without a colon: Starts (and Follows)
+// for letters and "_", Follows for digits, "-" and "."; nothing else.
+constexpr std::uint8_t Starts = 1;
+constexpr std::uint8_t Follows = 2;
+
+constexpr std::array<std::uint8_t, 128> AsciiNameBytes = [] {
+    std::array<std::uint8_t, 128> table{};
+    for (int c = 0; c < 128; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+            table[static_cast<std::size_t>(c)] = Starts | Follows;
+        } else if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+            table[static_cast<std::size_t>(c)] = Follows;
+        }
     }
+    return table;
+}();
+
+// "local" or "prefix:local", each part an XML name without a colon, in one
+// pass. Tag and attribute names are ASCII almost always: those bytes are
+// judged by the table, others decoded.
+bool IsQName(std::string_view name)
+{
+    std::size_t part = 0; // where the present part starts
     for (std::size_t i = 0; i < name.size();) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == ':') {
+            if (part != 0 || i == 0) {
+                return false;
+            }
+            part = ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            if ((AsciiNameBytes[c] & (i == part ? Starts : Follows)) == 0) {
+                return false;
+            }
+            ++i;
+            continue;
+        }
         std::uint32_t cp = 0;
         std::size_t length = 0;
-        if (!NextCodePoint(name, i, cp, length) || cp == ':' || !(i == 0 ? IsNameStartChar(cp) : IsNameChar(cp))) {
+        if (!NextCodePoint(name, i, cp, length) || !(i == part ? IsNameStartChar(cp) : IsNameChar(cp))) {
             return false;
         }
         i += length;
     }
-    return true;
+    return name.size() > part;
 }
 
-// "local" or "prefix:local", each part a name without a colon.
-bool IsQName(std::string_view name)
+// An XML name without a colon.
+bool IsNCName(std::string_view name)
 {
-    const auto [prefix, local] = SplitQName(name);
-    return IsNCName(local) && (prefix.empty() ? name.find(':') == std::string_view::npos : IsNCName(prefix));
+    return name.find(':') == std::string_view::npos && IsQName(name);
 }
 
 bool IsDigit(char c, bool hex)
@@ -122,13 +170,31 @@ bool ReferencesAreSound(std::string_view text)
     return true;
 }
 
+// XML's white space, and what else ends an attribute's name.
+constexpr std::uint8_t Blank = 1;
+constexpr std::uint8_t EndsAttributeName = 2;
+
+constexpr std::array<std::uint8_t, 256> AttributeBytes = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (const char c : {' ', '\t', '\n', '\r'}) {
+        table[static_cast<unsigned char>(c)] = Blank | EndsAttributeName;
+    }
+    table['='] = EndsAttributeName;
+    return table;
+}();
+
+bool IsBlank(char c)
+{
+    return (AttributeBytes[static_cast<unsigned char>(c)] & Blank) != 0;
+}
+
 // `Name S? = S? quoted` pairs, each after at least one blank.
 bool ReadAttributeList(std::string_view list, std::vector<XmlAttribute>& out)
 {
     std::size_t p = 0;
     while (true) {
         const std::size_t blanks = p;
-        while (p < list.size() && Core::IsXmlSpace(list[p])) {
+        while (p < list.size() && IsBlank(list[p])) {
             ++p;
         }
         if (p == list.size()) {
@@ -138,18 +204,18 @@ bool ReadAttributeList(std::string_view list, std::vector<XmlAttribute>& out)
             return false;
         }
         const std::size_t nameStart = p;
-        while (p < list.size() && !Core::IsXmlSpace(list[p]) && list[p] != '=') {
+        while (p < list.size() && (AttributeBytes[static_cast<unsigned char>(list[p])] & EndsAttributeName) == 0) {
             ++p;
         }
         const std::string_view name = list.substr(nameStart, p - nameStart);
-        while (p < list.size() && Core::IsXmlSpace(list[p])) {
+        while (p < list.size() && IsBlank(list[p])) {
             ++p;
         }
         if (name.empty() || p == list.size() || list[p] != '=') {
             return false;
         }
         ++p;
-        while (p < list.size() && Core::IsXmlSpace(list[p])) {
+        while (p < list.size() && IsBlank(list[p])) {
             ++p;
         }
         if (p == list.size() || (list[p] != '"' && list[p] != '\'')) {
@@ -349,11 +415,14 @@ private:
 
 std::pair<std::string_view, std::string_view> SplitQName(std::string_view name)
 {
-    const std::size_t colon = name.find(':');
-    if (colon == std::string_view::npos) {
-        return {{}, name};
+    // Names are short: a loop of their own, where a search of the bytes
+    // would cost a call.
+    for (std::size_t colon = 0; colon < name.size(); ++colon) {
+        if (name[colon] == ':') {
+            return {name.substr(0, colon), name.substr(colon + 1)};
+        }
     }
-    return {name.substr(0, colon), name.substr(colon + 1)};
+    return {{}, name};
 }
 
 bool ReadTagAttributes(const XmlTagScanner& scan, std::uint64_t tag, std::vector<XmlAttribute>& out)
@@ -389,8 +458,12 @@ void NamespaceScopes::Leave()
 
 const std::string* NamespaceScopes::Resolve(std::string_view prefix) const
 {
+    // Prefixes are a few bytes: their size and first byte tell most apart
+    // before the bytes are compared.
     for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
-        if (it->first == prefix) {
+        const std::string& bound = it->first;
+        if (bound.size() == prefix.size() && (prefix.empty() || bound[0] == prefix[0]) &&
+            bound.compare(0, bound.size(), prefix) == 0) {
             return &it->second;
         }
     }

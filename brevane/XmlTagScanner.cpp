@@ -3,6 +3,7 @@
 #include "core/Text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <utility>
 
@@ -38,6 +39,22 @@ std::uint32_t TokenKey(std::uint8_t nameSize, std::uint16_t nameTail)
 {
     return std::uint32_t{nameSize} << 16 | nameTail;
 }
+
+// What a byte does inside a tag: XML's white space, "/" and ">" end its
+// name; outside a quoted value, a quote opens one and ">" closes the tag.
+constexpr std::uint8_t EndsName = 1;
+constexpr std::uint8_t StopsTag = 2;
+
+constexpr std::array<std::uint8_t, 256> ByteClass = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (const char c : {' ', '\t', '\n', '\r', '/'}) {
+        table[static_cast<unsigned char>(c)] = EndsName;
+    }
+    table['>'] = EndsName | StopsTag;
+    table['"'] = StopsTag;
+    table['\''] = StopsTag;
+    return table;
+}();
 
 } // namespace
 
@@ -164,7 +181,7 @@ void XmlTagScanner::Tokenize()
             const bool isEnd = p + 1 < n && t[p + 1] == '/';
             const std::size_t nameStart = p + (isEnd ? 2 : 1);
             std::size_t q = nameStart;
-            while (q < n && !Core::IsXmlSpace(t[q]) && t[q] != '/' && t[q] != '>') {
+            while (q < n && (ByteClass[static_cast<unsigned char>(t[q])] & EndsName) == 0) {
                 ++q;
             }
             if (q >= n) {
@@ -172,19 +189,18 @@ void XmlTagScanner::Tokenize()
                 return;
             }
             const std::size_t nameEnd = q;
-            char quote = 0;
+            // The closing ">" is the first one outside a quoted value.
             std::size_t close = std::string_view::npos;
-            for (; q < n; ++q) {
+            while (q < n) {
                 const char c = t[q];
-                if (quote != 0) {
-                    if (c == quote) {
-                        quote = 0;
-                    }
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
+                if ((ByteClass[static_cast<unsigned char>(c)] & StopsTag) == 0) {
+                    ++q;
                 } else if (c == '>') {
                     close = q;
                     break;
+                } else {
+                    const std::size_t quoteEnd = t.find(c, q + 1);
+                    q = quoteEnd == std::string_view::npos ? n : quoteEnd + 1;
                 }
             }
             if (close == std::string_view::npos || nameEnd == nameStart) {

@@ -103,6 +103,28 @@ TEST(XmlPartCheck, JudgesAsTheParserDoes)
         {"<?XML version=\"1.0\"?><a/>", false},
         {"<?a:b?><a/>", false},
         {"<?a?b?><a/>", false},
+        // Names: ASCII bytes by their class, others as characters.
+        {"<a-b.c_1 x-1.y_='1'/>", true},
+        {"<_a/>", true},
+        {"<\xC3\xA9t\xC3\xA9 x\xC2\xB7y=\"1\"/>", true},
+        {"<a\xCC\x81/>", true},
+        {"<-a/>", false},
+        {"<.a/>", false},
+        {"<a x*y=\"1\"/>", false},
+        {"<a\xCC/>", false},
+        {"<\xCC\x81\x61/>", false},
+        {"<a 1x=\"1\"/>", false},
+        {"<:a/>", false},
+        {"<a: xmlns:a=\"urn:x\"/>", false},
+        {"<a xmlns:p=\"urn:x\" p:=\"1\"/>", false},
+        {"<a xmlns:p=\"urn:x\" p:x-1=\"1\"/>", true},
+        // Long runs of text, a fault anywhere in them.
+        {"<a>" + std::string(40, 'x') + "\x7F" + std::string(13, 'y') + "</a>", true},
+        {"<a>" + std::string(21, 'x') + "\x01" + std::string(30, 'y') + "</a>", false},
+        {"<a>" + std::string(23, 'x') + "\xFF" + std::string(30, 'y') + "</a>", false},
+        {"<a>" + std::string(16, 'x') + "\x1F</a>", false},
+        {"<a>" + std::string(17, 'x') + "\t\r\n" + std::string(9, 'z') + "\xE2\x82\xAC" + std::string(9, 'z') + "</a>",
+         true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsWellFormedPart(c.text), c.accepted) << c.text;
