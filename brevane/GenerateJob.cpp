@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -69,6 +70,7 @@ public:
 
 private:
     const OpenedTemplate* TemplateFor(std::uint64_t index, std::string& error);
+    void TakeValues(const WorkbookProject& project);
     bool Prepare(WorkTree& tree, std::uint64_t templateIndex, const PackageEdits& edits, std::string& error);
     void Pack();
     void Place();
@@ -82,6 +84,10 @@ private:
     std::set<std::string> cleared_; // folders rid of what stopped runs left there
     std::vector<WorkTree> trees_;
     std::vector<Pending> pending_;
+    // The present document's fields, and their index, made once while the
+    // names stay those of the document before (index_ refers to values_).
+    std::vector<FieldValue> values_;
+    std::optional<FieldIndex> index_;
     std::size_t inGroup_ = 0;
     std::size_t groupSize_ = 1;
 };
@@ -103,6 +109,24 @@ const OpenedTemplate* GenerateJob::TemplateFor(std::uint64_t index, std::string&
         return nullptr;
     }
     return opened_.at(index).get();
+}
+
+// The projects of a workbook share their field names: a document with the
+// names of the one before only puts its values in, and the index made on the
+// names stays.
+void GenerateJob::TakeValues(const WorkbookProject& project)
+{
+    const bool sameNames =
+        values_.size() == project.fields.size() &&
+        std::equal(values_.begin(), values_.end(), project.fields.begin(),
+                   [](const FieldValue& kept, const auto& field) { return kept.name == field.first; });
+    if (!sameNames) {
+        index_.reset();
+        values_ = FieldValuesOf(project);
+        return;
+    }
+    for (std::size_t k = 0; k < values_.size(); ++k)
+        values_[k].value = project.fields[k].second;
 }
 
 // The tree made to hold the template with this document's edits: a new tree
@@ -169,8 +193,9 @@ void GenerateJob::Make(const PlanItem& item, DocumentResult result)
         properties.projectNumber = project.number;
         properties.templateName = Core::FileNameOfPath(templ.path);
         properties.version = version_;
-        const PackageEdits edits = EditPackageTexts(opened->texts, PackageMode::Template, FieldValuesOf(project),
-                                                    properties, pending.save.stats);
+        TakeValues(project);
+        const PackageEdits edits =
+            EditPackageTexts(opened->texts, PackageMode::Template, values_, properties, pending.save.stats, index_);
         if (inGroup_ == trees_.size())
             trees_.emplace_back();
         WorkTree& tree = trees_[inGroup_];

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -73,11 +75,22 @@ struct PackageTexts {
     std::vector<std::pair<std::string, std::string>> otherParts; // listed Word parts elsewhere
     std::string custom;                                          // docProps/custom.xml, "" when missing
     std::string rels;                                            // _rels/.rels, "" when missing
+    // What every fill of these texts starts from, noted once when they are
+    // read: the w:id values the Word parts use, and the highest bookmark
+    // suffix or element id among them.
+    std::unordered_set<std::string> usedIds;
+    std::int64_t highestId = 0;
     const std::string* Find(const std::string& part) const;
 };
 PackageTexts ReadPackageTexts(const std::string& packageFolder);
 PackageEdits EditPackageTexts(const PackageTexts& texts, PackageMode mode, const std::vector<FieldValue>& values,
                               const DocumentProperties& properties, FillStats& stats);
+// The same with the index of `values` kept by the caller: made on the first
+// part that needs it, then taken as it is. A batch that fills document after
+// document with fields of the same names, in one list whose values change,
+// makes it once.
+PackageEdits EditPackageTexts(const PackageTexts& texts, PackageMode mode, const std::vector<FieldValue>& values,
+                              const DocumentProperties& properties, FillStats& stats, std::optional<FieldIndex>& index);
 
 // The steps of a save after its edits, in order; each says in `result` why
 // it failed. CheckEdits: every changed part well formed. WriteEdits: the

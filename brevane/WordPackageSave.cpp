@@ -135,6 +135,12 @@ PackageTexts ReadPackageTexts(const std::string& packageFolder)
     }
     texts.custom = ReadPart(root, kCustomPart);
     texts.rels = ReadPart(root, "_rels/.rels");
+    FillStats noted;
+    for (const auto& [name, text] : texts.wordTexts) {
+        texts.highestId = std::max({texts.highestId, MaxBookmarkSuffix(text), MaxWordElementId(text)});
+        NoteWordIds(text, noted);
+    }
+    texts.usedIds = std::move(noted.usedIds);
     return texts;
 }
 
@@ -156,6 +162,13 @@ const std::string* PackageTexts::Find(const std::string& part) const
 PackageEdits EditPackageTexts(const PackageTexts& texts, PackageMode mode, const std::vector<FieldValue>& values,
                               const DocumentProperties& properties, FillStats& stats)
 {
+    std::optional<FieldIndex> index; // made once for all the parts
+    return EditPackageTexts(texts, mode, values, properties, stats, index);
+}
+
+PackageEdits EditPackageTexts(const PackageTexts& texts, PackageMode mode, const std::vector<FieldValue>& values,
+                              const DocumentProperties& properties, FillStats& stats, std::optional<FieldIndex>& index)
+{
     PackageEdits edits;
     if (!texts.ok) {
         edits.error = "The document has no [Content_Types].xml.";
@@ -167,15 +180,13 @@ PackageEdits EditPackageTexts(const PackageTexts& texts, PackageMode mode, const
         parts.push_back("word/document.xml");
 
     // The first bookmark id, and every id the document already uses.
-    std::int64_t highest = 0;
-    for (const auto& [name, text] : texts.wordTexts) {
-        highest = std::max({highest, MaxBookmarkSuffix(text), MaxWordElementId(text)});
-        NoteWordIds(text, stats);
-    }
-    std::int32_t counter = static_cast<std::int32_t>(std::min<std::int64_t>(highest, INT32_MAX - 1) + 1);
+    if (stats.usedIds.empty())
+        stats.usedIds = texts.usedIds;
+    else
+        stats.usedIds.insert(texts.usedIds.begin(), texts.usedIds.end());
+    std::int32_t counter = static_cast<std::int32_t>(std::min<std::int64_t>(texts.highestId, INT32_MAX - 1) + 1);
 
     auto& changed = edits.changed;
-    std::optional<FieldIndex> index; // made once for all the parts
     for (const std::string& part : parts) {
         const std::string* text = IsPlainPartName(part) ? texts.Find(part) : nullptr;
         if (text == nullptr)
