@@ -442,24 +442,51 @@ std::string FillTemplatePart(const std::string& part, const std::vector<FieldVal
 }
 
 std::string FillTemplatePartWithIndex(const std::string& part, const std::vector<FieldValue>& fields,
-                                      std::optional<FieldIndex>& indexOf, std::int32_t& counter, FillStats& stats)
+                                      std::optional<FieldIndex>& indexOf, std::int32_t& counter, FillStats& stats,
+                                      PreparedParts* prepared)
 {
     if (!MayHoldPlaceholder(part)) {
         return part; // nothing to fill: no index, no scan
     }
-    WordNames names;
-    const WordMarkup markup = ReadWordMarkup(part, names);
-    if (markup != WordMarkup::Readable) {
-        stats.unreadableParts += markup == WordMarkup::Unreadable ? 1 : 0;
+    PreparedPart made;
+    const PreparedPart* ready = nullptr;
+    if (prepared != nullptr) {
+        if (const auto kept = prepared->find(&part); kept != prepared->end()) {
+            ready = &kept->second;
+        }
+    }
+    if (ready == nullptr) {
+        made.markup = ReadWordMarkup(part, made.names);
+        if (made.markup == WordMarkup::Readable) {
+            if (!indexOf) {
+                indexOf.emplace(BuildFieldIndex(fields));
+            }
+            FillStats noted;
+            made.merged = MergeSplitPlaceholders(part, *indexOf, noted, made.names);
+            made.missingFields = std::move(noted.missingFields);
+            made.splitFields = std::move(noted.splitFields);
+        }
+        ready = prepared != nullptr ? &prepared->emplace(&part, std::move(made)).first->second : &made;
+    }
+    if (ready->markup != WordMarkup::Readable) {
+        stats.unreadableParts += ready->markup == WordMarkup::Unreadable ? 1 : 0;
         return part;
     }
     if (!indexOf) {
         indexOf.emplace(BuildFieldIndex(fields));
     }
     const FieldIndex& index = *indexOf;
-    const std::string merged = MergeSplitPlaceholders(part, index, stats, names);
-    std::string result = ReplacePlaceholders(merged, fields, index, counter, stats, names);
-    CollectLeftoverPlaceholders(result, index, stats, names);
+    const auto addEachOnce = [](std::vector<std::string>& list, const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            if (std::find(list.begin(), list.end(), name) == list.end()) {
+                list.push_back(name);
+            }
+        }
+    };
+    addEachOnce(stats.missingFields, ready->missingFields);
+    addEachOnce(stats.splitFields, ready->splitFields);
+    std::string result = ReplacePlaceholders(ready->merged, fields, index, counter, stats, ready->names);
+    CollectLeftoverPlaceholders(result, index, stats, ready->names);
     if (result != part) {
         ++stats.changedParts;
     }

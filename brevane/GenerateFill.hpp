@@ -8,6 +8,7 @@
 #include "brevane/XmlPartCheck.hpp"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -118,10 +119,29 @@ void InsertFieldNames(std::set<std::string>& names, const FieldIndex& index, con
 // unreadable is returned as it is and counted in `unreadableParts`.
 std::string FillTemplatePart(const std::string& part, const std::vector<FieldValue>& fields, std::int32_t& counter,
                              FillStats& stats);
+// What the fill of a template part works out from the part and the field
+// names alone, before any value goes in: how the part spells Word's names,
+// and the part with its cut placeholders joined, with the fields the joining
+// found missing or cut (in the order it noted them).
+struct PreparedPart {
+    WordMarkup markup = WordMarkup::Readable;
+    WordNames names;
+    std::string merged;
+    std::vector<std::string> missingFields;
+    std::vector<std::string> splitFields;
+};
+// Template parts prepared with one field index, by the address of the part's
+// text: a batch that fills one template for document after document, with
+// fields of the same names, prepares each part once.
+using PreparedParts = std::map<const std::string*, PreparedPart>;
+
 // The same for each part of one document, the index of `fields` made at the
-// first part that needs it and kept in `index` for the others.
+// first part that needs it and kept in `index` for the others. With
+// `prepared`, a part prepared before (with this index) is taken from there,
+// and one prepared now is kept there.
 std::string FillTemplatePartWithIndex(const std::string& part, const std::vector<FieldValue>& fields,
-                                      std::optional<FieldIndex>& index, std::int32_t& counter, FillStats& stats);
+                                      std::optional<FieldIndex>& index, std::int32_t& counter, FillStats& stats,
+                                      PreparedParts* prepared = nullptr);
 
 // Whether the part may hold a placeholder: a "{{", or braces cut apart by tags.
 bool MayHoldPlaceholder(std::string_view part);

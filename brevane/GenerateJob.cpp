@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -84,10 +83,10 @@ private:
     std::set<std::string> cleared_; // folders rid of what stopped runs left there
     std::vector<WorkTree> trees_;
     std::vector<Pending> pending_;
-    // The present document's fields, and their index, made once while the
-    // names stay those of the document before (index_ refers to values_).
+    // The present document's fields, and what their fill keeps while the
+    // names stay those of the document before (made on values_).
     std::vector<FieldValue> values_;
-    std::optional<FieldIndex> index_;
+    FillMemo memo_;
     std::size_t inGroup_ = 0;
     std::size_t groupSize_ = 1;
 };
@@ -112,8 +111,8 @@ const OpenedTemplate* GenerateJob::TemplateFor(std::uint64_t index, std::string&
 }
 
 // The projects of a workbook share their field names: a document with the
-// names of the one before only puts its values in, and the index made on the
-// names stays.
+// names of the one before only puts its values in, and the index and the
+// parts prepared for those names stay.
 void GenerateJob::TakeValues(const WorkbookProject& project)
 {
     const bool sameNames =
@@ -121,7 +120,7 @@ void GenerateJob::TakeValues(const WorkbookProject& project)
         std::equal(values_.begin(), values_.end(), project.fields.begin(),
                    [](const FieldValue& kept, const auto& field) { return kept.name == field.first; });
     if (!sameNames) {
-        index_.reset();
+        memo_.Reset();
         values_ = FieldValuesOf(project);
         return;
     }
@@ -195,7 +194,7 @@ void GenerateJob::Make(const PlanItem& item, DocumentResult result)
         properties.version = version_;
         TakeValues(project);
         const PackageEdits edits =
-            EditPackageTexts(opened->texts, PackageMode::Template, values_, properties, pending.save.stats, index_);
+            EditPackageTexts(opened->texts, PackageMode::Template, values_, properties, pending.save.stats, memo_);
         if (inGroup_ == trees_.size())
             trees_.emplace_back();
         WorkTree& tree = trees_[inGroup_];

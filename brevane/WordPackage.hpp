@@ -85,12 +85,22 @@ struct PackageTexts {
 PackageTexts ReadPackageTexts(const std::string& packageFolder);
 PackageEdits EditPackageTexts(const PackageTexts& texts, PackageMode mode, const std::vector<FieldValue>& values,
                               const DocumentProperties& properties, FillStats& stats);
-// The same with the index of `values` kept by the caller: made on the first
-// part that needs it, then taken as it is. A batch that fills document after
-// document with fields of the same names, in one list whose values change,
-// makes it once.
+// What a batch keeps from one document's fill to the next, for one list of
+// fields whose values change and whose names stay: the index made on the
+// list, and each template part prepared with it. Reset when the names change.
+struct FillMemo {
+    std::optional<FieldIndex> index;
+    PreparedParts parts;
+    void Reset()
+    {
+        parts.clear();
+        index.reset();
+    }
+};
+// The same with `memo` kept by the caller, made on `values` and on `texts`
+// as they are (a template's parts are prepared once).
 PackageEdits EditPackageTexts(const PackageTexts& texts, PackageMode mode, const std::vector<FieldValue>& values,
-                              const DocumentProperties& properties, FillStats& stats, std::optional<FieldIndex>& index);
+                              const DocumentProperties& properties, FillStats& stats, FillMemo& memo);
 
 // The steps of a save after its edits, in order; each says in `result` why
 // it failed. CheckEdits: every changed part well formed. WriteEdits: the

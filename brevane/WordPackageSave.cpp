@@ -162,12 +162,12 @@ const std::string* PackageTexts::Find(const std::string& part) const
 PackageEdits EditPackageTexts(const PackageTexts& texts, PackageMode mode, const std::vector<FieldValue>& values,
                               const DocumentProperties& properties, FillStats& stats)
 {
-    std::optional<FieldIndex> index; // made once for all the parts
-    return EditPackageTexts(texts, mode, values, properties, stats, index);
+    FillMemo memo; // the index made once for all the parts
+    return EditPackageTexts(texts, mode, values, properties, stats, memo);
 }
 
 PackageEdits EditPackageTexts(const PackageTexts& texts, PackageMode mode, const std::vector<FieldValue>& values,
-                              const DocumentProperties& properties, FillStats& stats, std::optional<FieldIndex>& index)
+                              const DocumentProperties& properties, FillStats& stats, FillMemo& memo)
 {
     PackageEdits edits;
     if (!texts.ok) {
@@ -192,8 +192,8 @@ PackageEdits EditPackageTexts(const PackageTexts& texts, PackageMode mode, const
         if (text == nullptr)
             continue;
         std::string filled = mode == PackageMode::Template
-                                 ? FillTemplatePartWithIndex(*text, values, index, counter, stats)
-                                 : FillDocumentPartWithIndex(*text, values, index, counter, stats);
+                                 ? FillTemplatePartWithIndex(*text, values, memo.index, counter, stats, &memo.parts)
+                                 : FillDocumentPartWithIndex(*text, values, memo.index, counter, stats);
         if (filled != *text) {
             changed.emplace_back(part, std::move(filled));
             edits.wordPartChanged = true;

@@ -209,7 +209,17 @@ TEST_F(BatchTest, GenerateRecordsEachDocumentAsItIsDone)
 TEST_F(BatchTest, GroupsOfDocumentsHoldWhatOneSaveAtATimeMakes)
 {
     const std::string offer = (dir / "templates" / "Offer.dotx").string();
-    ASSERT_TRUE(WriteZip(offer, TemplateEntries({"Offer for {{Client}}"}, "No fields here", "Foot {{Client}}")));
+    // Placeholders Word cut into runs, of a field and of none, one cut by
+    // markup that can't be joined, and one no project has.
+    ASSERT_TRUE(WriteZip(
+        offer,
+        TemplateEntries(
+            {"Offer for {{Client}}",
+             "Cut {{Cli</w:t></w:r><w:r><w:t xml:space=\"preserve\">ent}} for "
+             "{{Nobody}}",
+             "Cut {{Cli</w:t></w:r><w:proofErr w:type=\"gramStart\"/><w:fldSimple w:instr=\"X\"/><w:r><w:t>ent}}",
+             "{{Some</w:t></w:r><w:r><w:t>one}}"},
+            "No fields here", "Foot {{Client}}")));
     std::vector<BRV::WorkbookProject> projects;
     for (int p = 0; p < 9; ++p) {
         const std::string number = "P-" + std::to_string(p);
@@ -243,12 +253,25 @@ TEST_F(BatchTest, GroupsOfDocumentsHoldWhatOneSaveAtATimeMakes)
             ASSERT_TRUE(one.Open(input.templates[item.templateIndex].path, BRV::PackageMode::Template));
             const fs::path alone = dir / "alone.docx";
             fs::remove(alone);
-            ASSERT_TRUE(one.Save(BRV::FieldValuesOf(project),
-                                 {project.title, project.number,
-                                  Core::FileNameOfPath(input.templates[item.templateIndex].path), "v"},
-                                 alone.string())
-                            .ok);
+            const BRV::SaveResult saved = one.Save(
+                BRV::FieldValuesOf(project),
+                {project.title, project.number, Core::FileNameOfPath(input.templates[item.templateIndex].path), "v"},
+                alone.string());
+            ASSERT_TRUE(saved.ok);
             EXPECT_EQ(ReadZip(item.target), ReadZip(alone)) << item.relativeName;
+            EXPECT_EQ(result.missingFields, saved.stats.missingFields) << item.relativeName;
+            EXPECT_EQ(result.splitFields, saved.stats.splitFields) << item.relativeName;
+            EXPECT_EQ(result.updated, static_cast<std::int32_t>(saved.stats.updatedFields.size())) << item.relativeName;
+            if (item.templateIndex == 1) {
+                const bool hasClient = project.fields.size() > 1;
+                const std::vector<std::string> missing = hasClient
+                                                             ? std::vector<std::string>{"Someone", "Nobody"}
+                                                             : std::vector<std::string>{"Client", "Someone", "Nobody"};
+                const std::vector<std::string> split =
+                    hasClient ? std::vector<std::string>{"Client"} : std::vector<std::string>{};
+                EXPECT_EQ(result.missingFields, missing) << item.relativeName;
+                EXPECT_EQ(result.splitFields, split) << item.relativeName;
+            }
         }
         EXPECT_TRUE(FilesUnder(temp.Path()).empty()) << "every temporary folder is removed";
     }
