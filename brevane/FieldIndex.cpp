@@ -478,13 +478,21 @@ std::string HashedBookmarkBase(std::string_view fieldName, std::int32_t room)
 
 std::string MakeBookmarkName(std::string_view fieldName, std::int32_t number, bool shared)
 {
+    return MakeBookmarkName(fieldName, BookmarkNameForField(fieldName), number, shared);
+}
+
+std::string MakeBookmarkName(std::string_view fieldName, std::string_view safeName, std::int32_t number, bool shared)
+{
     const std::string suffix = "__" + std::to_string(number);
     const std::int32_t room = suffix.size() < 40 ? 40 - static_cast<std::int32_t>(suffix.size()) : 1;
-    const std::string safe = BookmarkNameForField(fieldName);
-    if (shared || CountCodePoints(safe) > static_cast<std::size_t>(room)) {
+    if (shared || CountCodePoints(safeName) > static_cast<std::size_t>(room)) {
         return HashedBookmarkBase(fieldName, room) + suffix;
     }
-    return safe + suffix;
+    std::string name;
+    name.reserve(safeName.size() + suffix.size());
+    name += safeName;
+    name += suffix;
+    return name;
 }
 
 namespace {

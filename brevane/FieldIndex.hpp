@@ -107,6 +107,8 @@ std::string BookmarkNameForField(std::string_view fieldName);
 
 // The bookmark for a field and a number, at most 40 code points.
 std::string MakeBookmarkName(std::string_view fieldName, std::int32_t number, bool shared);
+// The same with the name's BookmarkNameForField given (an index holds it).
+std::string MakeBookmarkName(std::string_view fieldName, std::string_view safeName, std::int32_t number, bool shared);
 
 // A cut safe name, "_" and four hex digits of the name's hash.
 std::string HashedBookmarkBase(std::string_view fieldName, std::int32_t room);

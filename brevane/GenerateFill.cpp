@@ -214,9 +214,10 @@ void Rewriter::FillTextElement(Frame& run, std::uint64_t t, std::string& out)
         }
         Close(run, out);
         const std::int32_t number = TakeNumber();
-        const FieldValue& field = fields_[static_cast<std::size_t>(m.field)];
-        out += WriteBookmarkStart(
-            number, MakeBookmarkName(field.name, number, index_.shared[static_cast<std::size_t>(m.field)]), names_);
+        const auto f = static_cast<std::size_t>(m.field);
+        const FieldValue& field = fields_[f];
+        out += WriteBookmarkStart(number, MakeBookmarkName(field.name, index_.safeNames[f], number, index_.shared[f]),
+                                  names_);
         out += run.runTag;
         out += run.props;
         out += ValueRunContent(field.value, names_);
@@ -295,19 +296,51 @@ std::string TextRunXml(std::string_view text, const WordNames& names)
     return out;
 }
 
+namespace {
+
+template <typename... Pieces>
+void Append(std::string& out, const Pieces&... pieces)
+{
+    ((out += pieces), ...);
+}
+
+// `<element w:id="number"` of a bookmark's start or end, with room for `more`
+// bytes after it.
+std::string BookmarkTagWithId(const std::string& element, std::int32_t number, const WordNames& names, std::size_t more)
+{
+    const std::string id = std::to_string(number);
+    std::string out;
+    out.reserve(element.size() + names.id.size() + id.size() + 5 + more);
+    Append(out, '<', element, ' ', names.id, "=\"", id, '"');
+    return out;
+}
+
+} // namespace
+
 std::string WriteBookmarkStart(std::int32_t number, std::string_view name, const WordNames& names)
 {
-    return "<" + names.bookmarkStart + " " + names.id + "=\"" + std::to_string(number) + "\" " + names.name + "=\"" +
-           XmlEscape(name) + "\"/>";
+    const std::string escaped = XmlEscape(name);
+    std::string out = BookmarkTagWithId(names.bookmarkStart, number, names, names.name.size() + escaped.size() + 6);
+    Append(out, ' ', names.name, "=\"", escaped, "\"/>");
+    return out;
 }
 
 std::string WriteBookmarkEnd(std::int32_t number, const WordNames& names)
 {
-    return "<" + names.bookmarkEnd + " " + names.id + "=\"" + std::to_string(number) + "\"/>";
+    std::string out = BookmarkTagWithId(names.bookmarkEnd, number, names, 2);
+    out += "/>";
+    return out;
 }
 
 std::string ValueRunContent(std::string_view raw, const WordNames& names)
 {
+    // Most values are plain text: printable ASCII with nothing to escape.
+    if (std::all_of(raw.begin(), raw.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b >= 0x20 && b < 0x80 && c != '&' && c != '<' && c != '>';
+        })) {
+        return TextRunXml(raw, names);
+    }
     const std::string value = XmlAllowedText(raw);
     std::string out;
     std::string buffer;

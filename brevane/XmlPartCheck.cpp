@@ -371,10 +371,11 @@ public:
             if (prefix.empty() || IsDeclaration(attr.name)) {
                 continue;
             }
-            if (!IsBound(scopes, prefix)) {
+            // Not "xmlns" (a declaration): bound when it resolves.
+            const std::string* ns = scopes.Resolve(prefix);
+            if (ns == nullptr) {
                 return false;
             }
-            const std::string* ns = scopes.Resolve(prefix);
             for (const auto& [seenNs, seenLocal] : expanded_) {
                 if (*seenNs == *ns && seenLocal == local) {
                     return false;
@@ -556,6 +557,14 @@ std::string XmlAllowedText(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) { // ASCII: a control character other than tab, line feed and carriage return goes
+            if (Core::IsXmlChar(c)) {
+                out.push_back(static_cast<char>(c));
+            }
+            ++i;
+            continue;
+        }
         std::uint32_t cp = 0;
         std::size_t length = 0;
         if (!NextCodePoint(text, i, cp, length)) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace BRV {
@@ -38,6 +39,35 @@ std::uint32_t Offset(std::size_t at)
 std::uint32_t TokenKey(std::uint8_t nameSize, std::uint16_t nameTail)
 {
     return std::uint32_t{nameSize} << 16 | nameTail;
+}
+
+// The "<" of the text, eight bytes at a time: a byte that equals "<" is
+// zero after the XOR, and only zero bytes keep their top bit below. Each
+// byte of `lanes` counts its column for up to 255 steps; the columns are
+// then summed, in 16-bit lanes so that nothing overflows.
+std::size_t CountOpeners(std::string_view text)
+{
+    constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7Fu;
+    constexpr std::uint64_t opener = 0x3C3C3C3C3C3C3C3Cu;
+    constexpr std::uint64_t bytePairs = 0x00FF00FF00FF00FFu;
+    const std::size_t words = text.size() / 8;
+    std::size_t count = 0;
+    for (std::size_t w = 0; w < words;) {
+        const std::size_t stop = std::min(words, w + 255);
+        std::uint64_t lanes = 0;
+        for (; w < stop; ++w) {
+            std::uint64_t v = 0;
+            std::memcpy(&v, text.data() + 8 * w, sizeof v);
+            v ^= opener;
+            lanes += ~(((v & lows) + lows) | v | lows) >> 7;
+        }
+        const std::uint64_t pairs = (lanes & bytePairs) + ((lanes >> 8) & bytePairs);
+        count += static_cast<std::size_t>((pairs * 0x0001000100010001u) >> 48);
+    }
+    for (std::size_t i = 8 * words; i < text.size(); ++i) {
+        count += text[i] == '<' ? 1u : 0u;
+    }
+    return count;
 }
 
 // What a byte does inside a tag: XML's white space, "/" and ">" end its
@@ -79,8 +109,7 @@ XmlTagScanner::XmlTagScanner(const std::string& scanned, bool linkTags, XmlTagWa
     // denser later only makes the lists grow.
     constexpr std::size_t kSample = std::size_t{1} << 16;
     const std::size_t sample = std::min(text.size(), kSample);
-    const auto markup =
-        static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(sample), '<'));
+    const std::size_t markup = CountOpeners(std::string_view(text).substr(0, sample));
     const std::size_t estimate =
         sample == 0 ? 0 : markup * (text.size() / sample) + markup * (text.size() % sample) / sample;
     const std::size_t expected = std::min(estimate + estimate / 4, text.size() / 2) + 16;
@@ -283,6 +312,10 @@ namespace {
 
 std::string EscapeMarkup(std::string_view text, bool quotes)
 {
+    if (std::none_of(text.begin(), text.end(),
+                     [quotes](char c) { return c == '&' || c == '<' || c == '>' || (c == '"' && quotes); })) {
+        return std::string(text);
+    }
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
