@@ -171,6 +171,14 @@ bool EnsureParentFolder(const std::string& path, std::string& error)
     return true;
 }
 
+bool StopsBefore(BatchResults& results, const BatchProgress& progress, std::uint64_t done, std::uint64_t total,
+                 const std::string& path)
+{
+    if (results.stopped || (progress && !progress(done, total, Core::FileNameOfPath(path))))
+        results.stopped = true;
+    return results.stopped;
+}
+
 void TakeFillResult(const SaveResult& save, DocumentResult& result)
 {
     result.updated = static_cast<std::int32_t>(save.stats.updatedFields.size());
@@ -183,25 +191,6 @@ void TakeFillResult(const SaveResult& save, DocumentResult& result)
     result.unfillableFields = save.stats.unfillableFields;
     result.unreadableParts = save.stats.unreadableParts;
     result.backupPath = save.backupPath;
-}
-
-SaveResult SaveForProject(DocxPackage& package, const WorkbookProject& project, const std::vector<FieldValue>& values,
-                          const std::string& templateName, const std::string& version, const std::string& target,
-                          DocumentResult& result, std::string& error)
-{
-    DocumentProperties properties;
-    properties.projectColumn = project.title;
-    properties.projectNumber = project.number;
-    properties.templateName = templateName;
-    properties.version = version;
-    SaveResult save = package.Save(values, properties, target);
-    if (save.ok) {
-        TakeFillResult(save, result);
-    } else {
-        error = save.error;
-        result.backupPath = save.backupPath;
-    }
-    return save;
 }
 
 } // namespace BRV

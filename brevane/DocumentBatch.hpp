@@ -71,11 +71,11 @@ void GeneratePlannedDocuments(const GeneratePlanInput& input, const GeneratePlan
 
 bool EnsureParentFolder(const std::string& path, std::string& error);
 void TakeFillResult(const SaveResult& save, DocumentResult& result);
-// Saves the package with the project's values and properties to `target`;
-// the fill's result goes into `result`, a failure's text into `error`.
-SaveResult SaveForProject(DocxPackage& package, const WorkbookProject& project, const std::vector<FieldValue>& values,
-                          const std::string& templateName, const std::string& version, const std::string& target,
-                          DocumentResult& result, std::string& error);
+// The stop test of a batch before the document at `path`: true, with
+// `stopped` set, when the run is stopped already or `progress` (when given)
+// answers false for (done, total, the file name).
+bool StopsBefore(BatchResults& results, const BatchProgress& progress, std::uint64_t done, std::uint64_t total,
+                 const std::string& path);
 std::vector<FieldValue> FieldValuesOf(const WorkbookProject& project);
 
 bool FileExistsUtf8(const std::string& path);

@@ -5,6 +5,7 @@
 // up to 32, so that the first one is done at once and a stop between
 // documents is seen soon.
 #include "brevane/DocumentBatch.hpp"
+#include "brevane/DocumentGroups.hpp"
 
 #include "core/Text.hpp"
 
@@ -18,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace BRV {
 namespace {
-
-constexpr std::size_t kLargestGroup = 32;
 
 struct OpenedTemplate {
     DocxPackage package;
@@ -58,10 +57,13 @@ public:
             RemoveTempFolder(tree.tempFolder);
     }
 
-    void Settled(DocumentResult result)
+    // A document that ends before it is made, with this outcome and reason.
+    void Settled(DocumentResult result, DocumentOutcome outcome, std::string reason)
     {
         Pending settled;
         settled.result = std::move(result);
+        settled.result.outcome = outcome;
+        settled.result.reason = std::move(reason);
         pending_.push_back(std::move(settled));
     }
     void Make(const PlanItem& item, DocumentResult result);
@@ -87,8 +89,7 @@ private:
     // names stay those of the document before (made on values_).
     std::vector<FieldValue> values_;
     FillMemo memo_;
-    std::size_t inGroup_ = 0;
-    std::size_t groupSize_ = 1;
+    DocumentGroups groups_;
 };
 
 const OpenedTemplate* GenerateJob::TemplateFor(std::uint64_t index, std::string& error)
@@ -195,9 +196,9 @@ void GenerateJob::Make(const PlanItem& item, DocumentResult result)
         TakeValues(project);
         const PackageEdits edits =
             EditPackageTexts(opened->texts, PackageMode::Template, values_, properties, pending.save.stats, memo_);
-        if (inGroup_ == trees_.size())
+        if (groups_.Taken() == trees_.size())
             trees_.emplace_back();
-        WorkTree& tree = trees_[inGroup_];
+        WorkTree& tree = trees_[groups_.Taken()];
         if (!edits.ok) {
             error = edits.error;
         } else if (!CheckEdits(edits, pending.save)) {
@@ -205,7 +206,8 @@ void GenerateJob::Make(const PlanItem& item, DocumentResult result)
         } else if (Prepare(tree, item.templateIndex, edits, error)) {
             if (WriteEdits(tree.packageFolder, edits, pending.save)) {
                 pending.toPack = true;
-                pending.tree = inGroup_++;
+                pending.tree = groups_.Taken();
+                groups_.Take();
             } else {
                 tree.templateIndex = UINT64_MAX;
                 error = pending.save.error;
@@ -217,7 +219,7 @@ void GenerateJob::Make(const PlanItem& item, DocumentResult result)
         pending.result.reason = error;
     }
     pending_.push_back(std::move(pending));
-    if (inGroup_ == groupSize_)
+    if (groups_.Full())
         Finish();
 }
 
@@ -234,44 +236,35 @@ void GenerateJob::Pack()
         fs::remove(Core::Utf8ToPath(trees_[p.tree].packed()), ec);
         pairs.emplace_back(trees_[p.tree].packageFolder, trees_[p.tree].packed());
     }
-    RunReport run;
-    if (pairs.size() == 1) {
-        run = ZipWithPowerShell("CreateFromDirectory", pairs[0].first, pairs[0].second, limits_);
-    } else if (!pairs.empty()) {
-        const std::string list = Core::WideToUtf8(Core::Utf8ToPath(trees_[0].tempFolder) / "pack-list.txt");
-        run = PackFoldersWithPowerShell(pairs, list, limits_);
-    }
-    for (Pending& p : pending_) {
-        if (!p.toPack)
-            continue;
-        const WorkTree& tree = trees_[p.tree];
-        RunReport own = run;
-        if (pairs.size() > 1 && run.outcome == RunOutcome::Failed) {
+    const std::string list =
+        pairs.empty() ? std::string() : Core::WideToUtf8(Core::Utf8ToPath(trees_[0].tempFolder) / "pack-list.txt");
+    const std::vector<RunReport> runs =
+        ZipGroupWithPowerShell("CreateFromDirectory", pairs, list, limits_, [](const std::string& packed) {
             std::error_code ec;
-            fs::remove(Core::Utf8ToPath(tree.packed()), ec);
-            own = ZipWithPowerShell("CreateFromDirectory", tree.packageFolder, tree.packed(), limits_);
-        }
-        if (!CheckPacked(own, limits_, tree.packed(), p.target, p.save))
+            fs::remove(Core::Utf8ToPath(packed), ec);
+        });
+    std::size_t k = 0;
+    for (Pending& p : pending_) {
+        if (p.toPack && !CheckPacked(runs[k++], limits_, trees_[p.tree].packed(), p.target, p.save))
             p.toPack = false;
     }
 }
 
-// Every packed document copied beside its target, then all those copies
-// flushed (the first flush writes out what the others still hold), then each
-// renamed into place after its backup.
 void GenerateJob::Place()
 {
+    std::vector<Placing> group;
+    std::vector<Pending*> going;
     for (Pending& p : pending_) {
-        if (p.toPack && !CopyBesideTarget(trees_[p.tree].packed(), p.target, p.save))
-            p.toPack = false;
+        if (p.toPack) {
+            group.push_back({trees_[p.tree].packed(), p.target, &p.save});
+            going.push_back(&p);
+        }
     }
-    for (Pending& p : pending_) {
-        if (p.toPack && !FlushBesideTarget(p.target, p.save))
-            p.toPack = false;
-    }
-    for (Pending& p : pending_) {
-        if (!p.toPack || !PutInPlace(p.target, p.save))
+    PlaceGroup(group);
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        if (!group[k].placed)
             continue;
+        Pending& p = *going[k];
         TakeFillResult(p.save, p.result);
         p.result.outcome = p.save.backupPath.empty() ? DocumentOutcome::Created : DocumentOutcome::Replaced;
     }
@@ -290,8 +283,7 @@ void GenerateJob::Finish()
         results_.results.push_back(std::move(p.result));
     }
     pending_.clear();
-    inGroup_ = 0;
-    groupSize_ = std::min(groupSize_ * 2, kLargestGroup);
+    groups_.Next();
 }
 
 } // namespace
@@ -309,18 +301,14 @@ void GeneratePlannedDocuments(const GeneratePlanInput& input, const GeneratePlan
         result.path = item.target;
         if (item.state == PlanItemState::SkipExisting || item.state == PlanItemState::SkipOpenInWord ||
             item.state == PlanItemState::SkipNoFreeNumber) {
-            result.outcome = DocumentOutcome::Skipped;
-            result.reason = item.state == PlanItemState::SkipExisting ? "already exists"
-                            : item.state == PlanItemState::SkipOpenInWord
-                                ? "already exists and is open in Word"
-                                : "already exists and no numbered name is free";
-            job.Settled(std::move(result));
+            job.Settled(std::move(result), DocumentOutcome::Skipped,
+                        item.state == PlanItemState::SkipExisting     ? "already exists"
+                        : item.state == PlanItemState::SkipOpenInWord ? "already exists and is open in Word"
+                                                                      : "already exists and no numbered name is free");
             continue;
         }
-        if (results.stopped || (progress && !progress(done, total, Core::FileNameOfPath(item.target)))) {
-            results.stopped = true;
-            result.reason = "stopped before it";
-            job.Settled(std::move(result));
+        if (StopsBefore(results, progress, done, total, item.target)) {
+            job.Settled(std::move(result), DocumentOutcome::NotRun, "stopped before it");
             continue;
         }
         ++done;

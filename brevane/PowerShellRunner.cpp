@@ -88,27 +88,33 @@ RunReport ZipWithPowerShell(const std::string& method, const std::string& from, 
     return RunHidden(commandLine, {{"BRV_ZIP_FROM", from}, {"BRV_ZIP_TO", to}}, limits);
 }
 
-const std::string& PackScript()
+namespace {
+
+// The script that makes one ZipFile call (`method`) for each pair of lines of
+// the list BRV_PACK_LIST; with $ErrorActionPreference at Stop, the first call
+// that fails ends the run with exit code 1.
+std::string PairsScript(const std::string& method)
 {
-    static const std::string script =
-        "$ErrorActionPreference = 'Stop'\r\n"
-        "Add-Type -Assembly System.IO.Compression.FileSystem\r\n"
-        "$lines = [System.IO.File]::ReadAllLines($env:BRV_PACK_LIST, [System.Text.Encoding]::UTF8)\r\n"
-        "for ($i = 0; $i + 1 -lt $lines.Length; $i += 2) {\r\n"
-        "  [System.IO.Compression.ZipFile]::CreateFromDirectory($lines[$i], $lines[$i + 1])\r\n"
-        "}\r\n"
-        "exit 0\r\n";
-    return script;
+    return "$ErrorActionPreference = 'Stop'\r\n"
+           "Add-Type -Assembly System.IO.Compression.FileSystem\r\n"
+           "$lines = [System.IO.File]::ReadAllLines($env:BRV_PACK_LIST, [System.Text.Encoding]::UTF8)\r\n"
+           "for ($i = 0; $i + 1 -lt $lines.Length; $i += 2) {\r\n"
+           "  [System.IO.Compression.ZipFile]::" +
+           method +
+           "($lines[$i], $lines[$i + 1])\r\n"
+           "}\r\n"
+           "exit 0\r\n";
 }
 
-RunReport PackFoldersWithPowerShell(const std::vector<std::pair<std::string, std::string>>& pairs,
-                                    const std::string& listPath, const ChildLimits& limits)
+RunReport ZipPairsWithPowerShell(const std::string& method,
+                                 const std::vector<std::pair<std::string, std::string>>& pairs,
+                                 const std::string& listPath, const ChildLimits& limits)
 {
     RunReport refused;
     refused.outcome = RunOutcome::Failed;
     std::string list;
-    for (const auto& [folder, archive] : pairs) {
-        for (const std::string* path : {&folder, &archive}) {
+    for (const auto& [from, to] : pairs) {
+        for (const std::string* path : {&from, &to}) {
             if (path->empty() || path->find_first_of("\r\n") != std::string::npos)
                 return refused;
             list += *path;
@@ -117,7 +123,42 @@ RunReport PackFoldersWithPowerShell(const std::vector<std::pair<std::string, std
     }
     if (!WriteWholeFile(listPath, list))
         return refused;
-    return RunPowerShellScript(PackScript(), {{"BRV_PACK_LIST", listPath}}, limits);
+    return RunPowerShellScript(PairsScript(method), {{"BRV_PACK_LIST", listPath}}, limits);
+}
+
+} // namespace
+
+RunReport PackFoldersWithPowerShell(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                    const std::string& listPath, const ChildLimits& limits)
+{
+    return ZipPairsWithPowerShell("CreateFromDirectory", pairs, listPath, limits);
+}
+
+RunReport UnpackArchivesWithPowerShell(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                       const std::string& listPath, const ChildLimits& limits)
+{
+    return ZipPairsWithPowerShell("ExtractToDirectory", pairs, listPath, limits);
+}
+
+std::vector<RunReport> ZipGroupWithPowerShell(const std::string& method,
+                                              const std::vector<std::pair<std::string, std::string>>& pairs,
+                                              const std::string& listPath, const ChildLimits& limits,
+                                              const std::function<void(const std::string& to)>& clear)
+{
+    if (pairs.size() == 1)
+        return {ZipWithPowerShell(method, pairs[0].first, pairs[0].second, limits)};
+    if (pairs.empty())
+        return {};
+    const RunReport run = ZipPairsWithPowerShell(method, pairs, listPath, limits);
+    std::vector<RunReport> reports(pairs.size(), run);
+    if (run.outcome != RunOutcome::Failed)
+        return reports;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (clear)
+            clear(pairs[k].second);
+        reports[k] = ZipWithPowerShell(method, pairs[k].first, pairs[k].second, limits);
+    }
+    return reports;
 }
 
 std::string RunFailureDetail(const RunReport& report, const ChildLimits& limits)

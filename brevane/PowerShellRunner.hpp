@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,19 @@ RunReport ZipWithPowerShell(const std::string& method, const std::string& from, 
 // stand on a line of the list fails the call before anything starts.
 RunReport PackFoldersWithPowerShell(const std::vector<std::pair<std::string, std::string>>& pairs,
                                     const std::string& listPath, const ChildLimits& limits);
+// The same with ExtractToDirectory for each (archive, folder) pair.
+RunReport UnpackArchivesWithPowerShell(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                       const std::string& listPath, const ChildLimits& limits);
+
+// The ZipFile call `method` for each of a group's pairs, by one run (the
+// list in `listPath`; ZipWithPowerShell for a single pair), and each pair's
+// report. When the group's run fails, each pair is done again by a run of its
+// own, after `clear` (when given) has emptied what the group's run left of
+// it, so that a failure is the one pair's.
+std::vector<RunReport> ZipGroupWithPowerShell(const std::string& method,
+                                              const std::vector<std::pair<std::string, std::string>>& pairs,
+                                              const std::string& listPath, const ChildLimits& limits,
+                                              const std::function<void(const std::string& to)>& clear);
 
 // Why a run that didn't end well ended, as a parenthesis for a message:
 // " (PowerShell didn't finish within 120 s)", " (stopped)", " (PowerShell

@@ -321,6 +321,13 @@ void DocxPackage::Close()
 
 bool DocxPackage::Open(const std::string& path, PackageMode openMode)
 {
+    if (!BeginOpen(path, openMode))
+        return false;
+    return FinishOpen(path, ZipWithPowerShell("ExtractToDirectory", path, packageFolder, childLimits));
+}
+
+bool DocxPackage::BeginOpen(const std::string& path, PackageMode openMode)
+{
     Close();
     error.clear();
     mode = openMode;
@@ -330,7 +337,11 @@ bool DocxPackage::Open(const std::string& path, PackageMode openMode)
     if (tempFolder.empty())
         return false;
     packageFolder = Core::WideToUtf8(Core::Utf8ToPath(tempFolder) / "pkg");
-    const RunReport run = ZipWithPowerShell("ExtractToDirectory", path, packageFolder, childLimits);
+    return true;
+}
+
+bool DocxPackage::FinishOpen(const std::string& path, const RunReport& run)
+{
     std::error_code ec;
     if (!run.ok() || !fs::is_regular_file(Core::Utf8ToPath(packageFolder) / "[Content_Types].xml", ec)) {
         error = OpenFailure(path, RunFailureDetail(run, childLimits));

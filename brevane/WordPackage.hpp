@@ -117,6 +117,18 @@ bool CopyBesideTarget(const std::string& packed, const std::string& target, Save
 bool FlushBesideTarget(const std::string& target, SaveResult& result);
 bool PutInPlace(const std::string& target, SaveResult& result);
 
+// The last three steps for a group of packed documents: every one copied
+// beside its target, then all the copies flushed (the first flush writes out
+// what the others still hold), then each put in place. A document that
+// fails a step goes no further; `placed` tells which were put in place.
+struct Placing {
+    std::string packed;
+    std::string target;
+    SaveResult* save = nullptr;
+    bool placed = false;
+};
+void PlaceGroup(std::vector<Placing>& group);
+
 class DocxPackage {
 public:
     DocxPackage() = default;
@@ -125,11 +137,25 @@ public:
     DocxPackage& operator=(const DocxPackage&) = delete;
 
     bool Open(const std::string& path, PackageMode mode);
+    // Open in its steps, for a batch that unpacks several packages in one
+    // PowerShell run: BeginOpen checks the file and makes the temporary
+    // folder, `path` is then unpacked into `packageFolder` by `run`, and
+    // FinishOpen checks what the run left there. False, with `error` set
+    // and the package closed, when a step fails.
+    bool BeginOpen(const std::string& path, PackageMode mode);
+    bool FinishOpen(const std::string& path, const RunReport& run);
     bool OpenCopyOf(const DocxPackage& other);
     void Close();
     bool IsOpen() const { return !packageFolder.empty(); }
     SaveResult Save(const std::vector<FieldValue>& values, const DocumentProperties& properties,
                     const std::string& target);
+    // The steps of Save before its zip: the parts edited, checked and written
+    // into the tree. True when the tree is then to be packed into PackedPath()
+    // and put in place; false when the save ends here, with `result.ok` set
+    // when there was nothing to write, else with its error.
+    bool WriteChanges(const std::vector<FieldValue>& values, const DocumentProperties& properties,
+                      const std::string& target, SaveResult& result);
+    std::string PackedPath() const;
 
     PackageMode mode = PackageMode::Template;
     std::string sourcePath;

@@ -346,27 +346,50 @@ bool PutInPlace(const std::string& target, SaveResult& result)
     return true;
 }
 
-SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const DocumentProperties& properties,
-                             const std::string& target)
+void PlaceGroup(std::vector<Placing>& group)
 {
-    SaveResult result;
+    std::vector<Placing*> going;
+    for (Placing& p : group) {
+        if (CopyBesideTarget(p.packed, p.target, *p.save))
+            going.push_back(&p);
+    }
+    std::erase_if(going, [](const Placing* p) { return !FlushBesideTarget(p->target, *p->save); });
+    for (Placing* p : going)
+        p->placed = PutInPlace(p->target, *p->save);
+}
+
+bool DocxPackage::WriteChanges(const std::vector<FieldValue>& values, const DocumentProperties& properties,
+                               const std::string& target, SaveResult& result)
+{
     if (!IsOpen()) {
         result.error = "No document is open.";
-        return result;
+        return false;
     }
     const PackageEdits edits = EditPackageParts(packageFolder, mode, values, properties, result.stats);
     if (!edits.ok) {
         result.error = edits.error;
-        return result;
+        return false;
     }
     if (mode == PackageMode::Document && !edits.wordPartChanged && SamePathText(sourcePath, target)) {
         result.ok = true;
-        return result;
+        return false;
     }
-    if (!CheckEdits(edits, result) || !WriteEdits(packageFolder, edits, result))
+    return CheckEdits(edits, result) && WriteEdits(packageFolder, edits, result);
+}
+
+std::string DocxPackage::PackedPath() const
+{
+    return Core::WideToUtf8(Core::Utf8ToPath(tempFolder) / "out.docx");
+}
+
+SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const DocumentProperties& properties,
+                             const std::string& target)
+{
+    SaveResult result;
+    if (!WriteChanges(values, properties, target, result))
         return result;
 
-    const std::string packed = Core::WideToUtf8(Core::Utf8ToPath(tempFolder) / "out.docx");
+    const std::string packed = PackedPath();
     std::error_code ec;
     fs::remove(Core::Utf8ToPath(packed), ec);
     const RunReport run = ZipWithPowerShell("CreateFromDirectory", packageFolder, packed, childLimits);

@@ -332,6 +332,88 @@ TEST_F(BatchTest, ResyncRefreshesInPlaceOrAsCopiesEachTargetClaimedOnce)
     EXPECT_EQ(open.results[0].reason, "open in Word");
 }
 
+// Re-sync takes its documents in groups (1, 2, 4, then 2 here), each group
+// unpacked by one run and packed by one run: every document ends as a
+// re-sync of it alone ends, with a group run that fails and with a document
+// that can't be opened among the others, and no temporary folder stays.
+TEST_F(BatchTest, ResyncGroupsEndEachDocumentAsOneAtATimeDoes)
+{
+    const fs::path made = dir / "made";
+    fs::create_directories(made);
+    std::vector<BRV::WorkbookProject> projects;
+    for (int p = 0; p < 9; ++p) {
+        const std::string number = "N-" + std::to_string(p);
+        const fs::path document = made / ("Doc " + std::to_string(p) + ".docx");
+        if (p == 4) {
+            TestSupport::WriteAll(document, "not a zip");
+        } else if (p == 6) {
+            // Whole as an archive, but its second entry needs a folder where
+            // its first is a file: it can't be unpacked.
+            ASSERT_TRUE(
+                WriteZip(document,
+                         {{"[Content_Types].xml", "<Types/>"}, {"word", "x"}, {"word/document.xml", "<w:document/>"}}));
+        } else {
+            BRV::DocxPackage package;
+            ASSERT_TRUE(package.Open(Template(), BRV::PackageMode::Template));
+            ASSERT_TRUE(package
+                            .Save({{"Project Number", number}, {"Client", "Client " + std::to_string(p)}},
+                                  {"P" + std::to_string(p), number, "Letter.dotx", "v"}, document.string())
+                            .ok);
+        }
+        // Every third project keeps its values: its document is up to date.
+        projects.push_back(
+            Project("P" + std::to_string(p), number, "Client " + std::to_string(p) + (p % 3 == 2 ? "" : " (neu)")));
+    }
+    for (const char* fault : {"", "fail:ExtractToDirectory", "fail:CreateFromDirectory"}) {
+        const fs::path grouped = dir / "grouped";
+        const fs::path alone = dir / "alone";
+        for (const fs::path& folder : {grouped, alone}) {
+            fs::remove_all(folder);
+            fs::copy(made, folder);
+        }
+        ScopedEnv env("TALVERO_POWERSHELL_FAULT", *fault != '\0' ? std::optional<std::string>(fault) : std::nullopt);
+        BRV::ResyncJobInput input;
+        input.projects = projects;
+        for (int p = 0; p < 9; ++p) {
+            const std::string name = "Doc " + std::to_string(p) + ".docx";
+            input.documents.push_back({(grouped / name).string(), name, p, "", false});
+        }
+        BRV::BatchResults results;
+        BRV::ResyncListedDocuments(input, "v", {}, results);
+        ASSERT_EQ(results.results.size(), 9u);
+        for (int p = 0; p < 9; ++p) {
+            const BRV::DocumentResult& result = results.results[static_cast<std::size_t>(p)];
+            const fs::path one = alone / result.name;
+            BRV::DocxPackage package;
+            BRV::DocumentOutcome outcome = BRV::DocumentOutcome::Failed;
+            std::string reason;
+            if (!package.Open(one.string(), BRV::PackageMode::Document)) {
+                reason = package.error;
+            } else {
+                const BRV::WorkbookProject& project = projects[static_cast<std::size_t>(p)];
+                const BRV::SaveResult saved =
+                    package.Save(BRV::FieldValuesOf(project), {project.title, project.number, "", "v"}, one.string());
+                outcome = !saved.ok       ? BRV::DocumentOutcome::Failed
+                          : saved.written ? BRV::DocumentOutcome::Updated
+                                          : BRV::DocumentOutcome::UpToDate;
+                reason = !saved.ok ? saved.error : saved.written ? "" : "no value changed, not written";
+            }
+            EXPECT_EQ(result.outcome, outcome) << fault << " " << result.name << ": " << result.reason;
+            EXPECT_EQ(result.reason, reason) << fault << " " << result.name;
+            if (p != 4 && p != 6) {
+                EXPECT_EQ(ReadZip(grouped / result.name), ReadZip(one)) << fault << " " << result.name;
+            }
+        }
+        EXPECT_EQ(results.results[4].outcome, BRV::DocumentOutcome::Failed);
+        EXPECT_EQ(results.results[6].reason, "Couldn't open “Doc 6.docx” as a Word document.");
+        if (*fault == '\0') {
+            EXPECT_EQ(results.results[0].outcome, BRV::DocumentOutcome::Updated);
+            EXPECT_EQ(results.results[2].outcome, BRV::DocumentOutcome::UpToDate);
+        }
+        EXPECT_TRUE(FilesUnder(temp.Path()).empty()) << fault << ": every temporary folder is removed";
+    }
+}
+
 TEST_F(BatchTest, TheBatchScanReadsEveryDocumentInOneRun)
 {
     std::vector<std::string> paths;

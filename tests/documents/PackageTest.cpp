@@ -67,8 +67,9 @@ TEST_F(PackageTest, ZipPathsWithBlanksAndAccentsTravelInTheChildsEnvironment)
 }
 
 // One run packs several trees, the pairs handed over in a list file: each
-// archive holds its own tree, the run ends at the first pair that fails, and
-// a path that can't stand on a line of the list starts nothing.
+// archive holds its own tree (and unpacks into a folder of its own in one run
+// again), the run ends at the first pair that fails, and a path that can't
+// stand on a line of the list starts nothing.
 TEST_F(PackageTest, OneRunPacksEveryPairOfItsListUpToTheFirstFailure)
 {
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -83,6 +84,22 @@ TEST_F(PackageTest, OneRunPacksEveryPairOfItsListUpToTheFirstFailure)
     for (const auto& [tree, archive] : pairs)
         EXPECT_EQ(ReadZip(archive).at("word/document.xml"),
                   TestSupport::ReadAll(fs::path(tree) / "word" / "document.xml"));
+
+    // And back: one run unpacks each archive into a folder of its own, up to
+    // the first pair that fails as well.
+    std::vector<std::pair<std::string, std::string>> back;
+    for (const auto& [tree, archive] : pairs)
+        back.emplace_back(archive, tree + " ausgepackt");
+    ASSERT_TRUE(BRV::UnpackArchivesWithPowerShell(back, list, {}).ok());
+    for (std::size_t k = 0; k < pairs.size(); ++k)
+        EXPECT_EQ(TestSupport::ReadAll(fs::path(back[k].second) / "word" / "document.xml"),
+                  TestSupport::ReadAll(fs::path(pairs[k].first) / "word" / "document.xml"));
+    back = {{pairs[0].second, (dir / "dritter").string()},
+            {(dir / "no such.docx").string(), (dir / "nie").string()},
+            {pairs[1].second, (dir / "vierter").string()}};
+    EXPECT_EQ(BRV::UnpackArchivesWithPowerShell(back, list, {}).outcome, BRV::RunOutcome::Failed);
+    EXPECT_TRUE(fs::exists(dir / "dritter" / "word" / "document.xml"));
+    EXPECT_FALSE(fs::exists(dir / "vierter")) << "the run ended at the pair that failed";
 
     for (const auto& pair : pairs)
         fs::remove(pair.second);

@@ -19,6 +19,8 @@
 //     or the pack script: the lines of the list BRV_PACK_LIST go in pairs, a
 //     folder and an archive, and each folder is packed as CreateFromDirectory
 //     packs it; the first pair that fails ends the run with exit code 1.
+//     or the unpack script: the same with pairs of an archive and a folder,
+//     each unpacked as ExtractToDirectory unpacks it.
 //
 // Errors go to standard error and the exit code is 1. For tests, the variable
 // TALVERO_POWERSHELL_FAULT makes it misbehave: "fail" (exit 1 at once), "hang"
@@ -26,7 +28,7 @@
 // "disk-full" (the archive is cut short and the run fails), each
 // optionally followed by ":" and the one call it applies to
 // (ExtractToDirectory, CreateFromDirectory, Scan; the pack script's pairs
-// are CreateFromDirectory calls).
+// are CreateFromDirectory calls, the unpack script's ExtractToDirectory ones).
 #include "ZipArchive.hpp"
 #include "core/Base64.hpp"
 
@@ -70,15 +72,18 @@ const char* const kScanStatements[] = {
     "catch { }",
     "exit 0",
 };
-// Statements the pack script must hold, in this order.
-const char* const kPackStatements[] = {
+// Statements the pack and unpack scripts must hold, in this order; the call
+// in the loop is one of the two below.
+const char* const kPairsStatements[] = {
     "$ErrorActionPreference = 'Stop'",
     "Add-Type -Assembly System.IO.Compression.FileSystem",
     "$lines = [System.IO.File]::ReadAllLines($env:BRV_PACK_LIST, [System.Text.Encoding]::UTF8)",
     "for ($i = 0; $i + 1 -lt $lines.Length; $i += 2) {",
-    "[System.IO.Compression.ZipFile]::CreateFromDirectory($lines[$i], $lines[$i + 1])",
+    "($lines[$i], $lines[$i + 1])",
     "exit 0",
 };
+constexpr const char* kPackCall = "[System.IO.Compression.ZipFile]::CreateFromDirectory($lines[$i], $lines[$i + 1])";
+constexpr const char* kUnpackCall = "[System.IO.Compression.ZipFile]::ExtractToDirectory($lines[$i], $lines[$i + 1])";
 // The scan passes over a part larger than this (the script's own test).
 constexpr std::uint64_t kScanPartLimit = 256ull * 1024 * 1024;
 
@@ -340,14 +345,20 @@ bool HoldsInOrder(const std::string& script, const char* const (&statements)[N],
     return true;
 }
 
-int RunPackScript()
+// The pack or unpack script: a CreateFromDirectory or ExtractToDirectory
+// call for each pair of lines of the list, up to the first that fails.
+int RunPairsScript(bool unpack)
 {
     bool ok = false;
     const std::vector<std::string> lines = ReadAllLines(Env("BRV_PACK_LIST"), ok);
     if (!ok)
         return Fail("Exception calling \"ReadAllLines\": Could not find file.");
     for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
-        if (const int code = CreateFromDirectory(lines[i], lines[i + 1]); code != 0)
+        if (unpack && FaultFor("ExtractToDirectory") == "fail")
+            return Fail("Exception calling \"ExtractToDirectory\": the operation failed.");
+        const int code =
+            unpack ? ExtractToDirectory(lines[i], lines[i + 1]) : CreateFromDirectory(lines[i], lines[i + 1]);
+        if (code != 0)
             return code;
     }
     return 0;
@@ -366,8 +377,12 @@ int RunScript(const std::string& encoded)
         script += bytes[i];
     }
     std::string missing;
-    if (HoldsInOrder(script, kPackStatements, missing))
-        return RunPackScript();
+    if (HoldsInOrder(script, kPairsStatements, missing)) {
+        if (script.find(kPackCall) != std::string::npos)
+            return RunPairsScript(false);
+        if (script.find(kUnpackCall) != std::string::npos)
+            return RunPairsScript(true);
+    }
     if (!HoldsInOrder(script, kScanStatements, missing))
         return Fail("The script is not the document scan (no " + missing + ").");
     const std::string fault = FaultFor("Scan");
