@@ -1,8 +1,8 @@
 #pragma once
 // The Re-sync batch: the documents of a folder, each document's column in the
 // workbook judged from what the batch scan read, and the job that refreshes
-// the ticked documents in place (with a backup) or as copies, recording each
-// result as soon as the document is done. Paths are UTF-8.
+// the ticked documents in place (with a backup) or as copies, a group of
+// documents at a time (ResyncJob.cpp). Paths are UTF-8.
 #include "brevane/DocumentBatch.hpp"
 
 #include <cstdint>
@@ -69,8 +69,8 @@ ResyncMatch ClassifyResyncDocument(const Glance& glance, bool onlineOnly, bool o
 std::string DocumentStatusName(DocumentStatus status);
 std::string DocumentStatusText(const ResyncMatch& match);
 
-// Refreshes the listed documents; each result is appended to `results` as
-// soon as its document is done.
+// Refreshes the listed documents; the results of a group of documents are
+// appended to `results`, in list order, as soon as the group is done.
 void ResyncListedDocuments(const ResyncJobInput& input, const std::string& version, const BatchProgress& progress,
                            BatchResults& results, const ChildLimits& limits = ChildLimits());
 
