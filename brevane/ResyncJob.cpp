@@ -64,12 +64,18 @@ private:
     const ChildLimits& limits_;
     std::set<std::string> cleared_; // folders rid of what stopped runs left there
     std::vector<Pending> pending_;
+    std::set<std::string> targets_; // of the group in hand
     DocumentGroups groups_;
 };
 
 void ResyncJob::Take(const ResyncJobDocument& document, const WorkbookProject& project, std::string target,
                      DocumentResult result)
 {
+    // A document listed twice is refreshed again from what its first
+    // refresh wrote, as one document at a time does: not in the same group.
+    if (!targets_.insert(PathKey(target)).second)
+        Finish();
+    targets_.insert(PathKey(target));
     Pending p;
     p.result = std::move(result);
     p.path = document.path;
@@ -208,6 +214,7 @@ void ResyncJob::Finish()
         results_.results.push_back(std::move(p.result));
     }
     pending_.clear();
+    targets_.clear();
     groups_.Next();
 }
 

@@ -323,6 +323,18 @@ TEST_F(BatchTest, ResyncRefreshesInPlaceOrAsCopiesEachTargetClaimedOnce)
     EXPECT_EQ(second.results.at(0).outcome, BRV::DocumentOutcome::UpToDate);
     EXPECT_EQ(second.results[0].reason, "no value changed, not written");
 
+    // Listed twice, within one group: the second refresh reads what the
+    // first wrote.
+    input.projects = {Project("North", "N-1", "Nord Twice AG")};
+    const BRV::ResyncJobDocument north = input.documents[0];
+    input.documents = {{(dir / "b" / "North.docx").string(), "North.docx", 0, "", false}, north, north};
+    BRV::BatchResults twice;
+    BRV::ResyncListedDocuments(input, "v", {}, twice);
+    ASSERT_EQ(twice.results.size(), 3u);
+    EXPECT_EQ(twice.results[1].outcome, BRV::DocumentOutcome::Updated);
+    EXPECT_EQ(twice.results[2].outcome, BRV::DocumentOutcome::UpToDate) << twice.results[2].reason;
+    input.documents = {north};
+
     // Word has it open now: skipped, untouched.
     TestSupport::WriteAll(dir / "a" / "~$North.docx", "owner");
     BRV::BatchResults open;
