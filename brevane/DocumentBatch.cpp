@@ -179,6 +179,21 @@ bool StopsBefore(BatchResults& results, const BatchProgress& progress, std::uint
     return results.stopped;
 }
 
+void TakeFieldValues(const WorkbookProject& project, std::vector<FieldValue>& values, FillMemo& memo)
+{
+    const bool sameNames =
+        values.size() == project.fields.size() &&
+        std::equal(values.begin(), values.end(), project.fields.begin(),
+                   [](const FieldValue& kept, const auto& field) { return kept.name == field.first; });
+    if (!sameNames) {
+        memo.Reset();
+        values = FieldValuesOf(project);
+        return;
+    }
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k].value = project.fields[k].second;
+}
+
 void TakeFillResult(const SaveResult& save, DocumentResult& result)
 {
     result.updated = static_cast<std::int32_t>(save.stats.updatedFields.size());

@@ -71,6 +71,11 @@ void GeneratePlannedDocuments(const GeneratePlanInput& input, const GeneratePlan
 
 bool EnsureParentFolder(const std::string& path, std::string& error);
 void TakeFillResult(const SaveResult& save, DocumentResult& result);
+// The project's fields into `values`, for the next document of a batch. The
+// projects of a workbook share their field names: when the names are those
+// `values` held, only the values change and `memo` (made on `values`) stays;
+// else `memo` is reset.
+void TakeFieldValues(const WorkbookProject& project, std::vector<FieldValue>& values, FillMemo& memo);
 // The stop test of a batch before the document at `path`: true, with
 // `stopped` set, when the run is stopped already or `progress` (when given)
 // answers false for (done, total, the file name).

@@ -642,7 +642,11 @@ std::int64_t MaxWordElementId(std::string_view part)
 
 std::int64_t MaxBookmarkSuffix(const std::string& part)
 {
-    const XmlTagScanner scan(part, false);
+    return MaxBookmarkSuffix(XmlTagScanner(part, false));
+}
+
+std::int64_t MaxBookmarkSuffix(const XmlTagScanner& scan)
+{
     std::int64_t best = -1;
     for (std::uint64_t i = 0; i < scan.tokens.size(); ++i) {
         const XmlTokenKind kind = scan.tokens[i].kind;

@@ -12,6 +12,8 @@
 
 namespace BRV {
 
+class XmlTagScanner;
+
 struct FieldValue {
     std::string name;
     std::string value;
@@ -135,5 +137,7 @@ std::int64_t MaxWordElementId(std::string_view part);
 // The largest number after the last "__" of a w:bookmarkStart's w:name, -1 when
 // none, at most 0x3FFFFFFF.
 std::int64_t MaxBookmarkSuffix(const std::string& part);
+// The same for a part scanned already.
+std::int64_t MaxBookmarkSuffix(const XmlTagScanner& scan);
 
 } // namespace BRV

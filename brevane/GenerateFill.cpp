@@ -236,9 +236,16 @@ void Rewriter::FillTextElement(Frame& run, std::uint64_t t, std::string& out)
 
 void NoteWordIds(const std::string& part, FillStats& stats)
 {
+    NoteWordIdsAndBookmarkSuffix(part, stats);
+}
+
+std::int64_t NoteWordIdsAndBookmarkSuffix(const std::string& part, FillStats& stats)
+{
     WordNames names;
     ReadWordMarkup(part, names); // a part that can't be read gives its w:id values
-    NoteIds(XmlTagScanner(part, false), names, stats.usedIds);
+    const XmlTagScanner scan(part, false);
+    NoteIds(scan, names, stats.usedIds);
+    return MaxBookmarkSuffix(scan);
 }
 
 void InsertFieldNames(std::set<std::string>& names, const FieldIndex& index, const std::vector<std::int32_t>& indexes)

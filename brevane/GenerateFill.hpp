@@ -107,6 +107,8 @@ struct FillStats {
 // Notes every w:id value of a Word part in `usedIds`, so that no part of the
 // document gets a new bookmark with an id another part already uses.
 void NoteWordIds(const std::string& part, FillStats& stats);
+// NoteWordIds, and the part's MaxBookmarkSuffix, from one scan of the part.
+std::int64_t NoteWordIdsAndBookmarkSuffix(const std::string& part, FillStats& stats);
 
 // Bookmarked fields neither updated nor named by a problem.
 std::int32_t UnchangedCount(const FillStats& stats);

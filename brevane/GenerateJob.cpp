@@ -71,7 +71,6 @@ public:
 
 private:
     const OpenedTemplate* TemplateFor(std::uint64_t index, std::string& error);
-    void TakeValues(const WorkbookProject& project);
     bool Prepare(WorkTree& tree, std::uint64_t templateIndex, const PackageEdits& edits, std::string& error);
     void Pack();
     void Place();
@@ -109,24 +108,6 @@ const OpenedTemplate* GenerateJob::TemplateFor(std::uint64_t index, std::string&
         return nullptr;
     }
     return opened_.at(index).get();
-}
-
-// The projects of a workbook share their field names: a document with the
-// names of the one before only puts its values in, and the index and the
-// parts prepared for those names stay.
-void GenerateJob::TakeValues(const WorkbookProject& project)
-{
-    const bool sameNames =
-        values_.size() == project.fields.size() &&
-        std::equal(values_.begin(), values_.end(), project.fields.begin(),
-                   [](const FieldValue& kept, const auto& field) { return kept.name == field.first; });
-    if (!sameNames) {
-        memo_.Reset();
-        values_ = FieldValuesOf(project);
-        return;
-    }
-    for (std::size_t k = 0; k < values_.size(); ++k)
-        values_[k].value = project.fields[k].second;
 }
 
 // The tree made to hold the template with this document's edits: a new tree
@@ -193,7 +174,7 @@ void GenerateJob::Make(const PlanItem& item, DocumentResult result)
         properties.projectNumber = project.number;
         properties.templateName = Core::FileNameOfPath(templ.path);
         properties.version = version_;
-        TakeValues(project);
+        TakeFieldValues(project, values_, memo_);
         const PackageEdits edits =
             EditPackageTexts(opened->texts, PackageMode::Template, values_, properties, pending.save.stats, memo_);
         if (groups_.Taken() == trees_.size())

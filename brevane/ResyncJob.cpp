@@ -65,6 +65,10 @@ private:
     std::set<std::string> cleared_; // folders rid of what stopped runs left there
     std::vector<Pending> pending_;
     std::set<std::string> targets_; // of the group in hand
+    // The present document's fields, and what their fill keeps while the
+    // names stay those of the document before (made on values_).
+    std::vector<FieldValue> values_;
+    FillMemo memo_;
     DocumentGroups groups_;
 };
 
@@ -132,7 +136,8 @@ void ResyncJob::Refresh(Pending& p)
     properties.projectColumn = p.project->title;
     properties.projectNumber = p.project->number;
     properties.version = version_;
-    p.toPack = p.package->WriteChanges(FieldValuesOf(*p.project), properties, p.target, p.save);
+    TakeFieldValues(*p.project, values_, memo_);
+    p.toPack = p.package->WriteChanges(values_, properties, p.target, p.save, memo_);
 }
 
 void ResyncJob::Pack()

@@ -4,6 +4,7 @@
 #include "brevane/GenerateFill.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -170,19 +171,28 @@ WordMarkup ReadWordMarkup(const std::string& part, WordNames& names, const PartM
 {
     names = WordNames("w");
     // Mostly every declaration sits on the root: then the root alone tells.
-    // The root's tag lies near the start; the head is scanned for it.
-    const std::string head = part.substr(0, std::size_t{1} << 16);
-    const XmlTagScanner headScan(head, false);
+    // The root's tag lies near the start; the head is scanned for it, its
+    // first 4 KiB (a root with its declarations fits) and, when the root's
+    // tag doesn't end there, its first 64 KiB.
+    std::string head;
+    std::unique_ptr<XmlTagScanner> headScan;
     std::uint64_t root = NoToken;
-    for (std::uint64_t i = 0; i < headScan.tokens.size() && root == NoToken; ++i) {
-        const XmlTokenKind kind = headScan.tokens[i].kind;
-        if (kind == XmlTokenKind::StartTag || kind == XmlTokenKind::EmptyTag) {
-            root = i;
+    for (const std::size_t size : {std::size_t{1} << 12, std::size_t{1} << 16}) {
+        head = part.substr(0, size);
+        headScan = std::make_unique<XmlTagScanner>(head, false);
+        for (std::uint64_t i = 0; i < headScan->tokens.size() && root == NoToken; ++i) {
+            const XmlTokenKind kind = headScan->tokens[i].kind;
+            if (kind == XmlTokenKind::StartTag || kind == XmlTokenKind::EmptyTag) {
+                root = i;
+            }
+        }
+        if (root != NoToken || head.size() == part.size()) {
+            break;
         }
     }
     std::vector<XmlAttribute> attributes;
-    if (root != NoToken && ReadTagAttributes(headScan, root, attributes) &&
-        !DeclaresFrom(part, headScan.End(root), marks)) {
+    if (root != NoToken && ReadTagAttributes(*headScan, root, attributes) &&
+        !DeclaresFrom(part, headScan->End(root), marks)) {
         std::vector<std::string_view> bound; // prefixes the root binds to Word's namespace
         bool defaultIsWord = false;
         bool bindsW = false;

@@ -63,8 +63,21 @@ struct PackageEdits {
     bool wordPartChanged = false;
     std::vector<std::pair<std::string, std::string>> changed;
 };
+
+// What a batch keeps from one document's fill to the next, for one list of
+// fields whose values change and whose names stay: the index made on the
+// list, and each template part prepared with it. Reset when the names change.
+struct FillMemo {
+    std::optional<FieldIndex> index;
+    PreparedParts parts;
+    void Reset()
+    {
+        parts.clear();
+        index.reset();
+    }
+};
 PackageEdits EditPackageParts(const std::string& packageFolder, PackageMode mode, const std::vector<FieldValue>& values,
-                              const DocumentProperties& properties, FillStats& stats);
+                              const DocumentProperties& properties, FillStats& stats, FillMemo& memo);
 
 // The parts of an unpacked tree that a save reads, read once: a batch fills
 // many documents from one template's texts without reading its tree again.
@@ -85,18 +98,6 @@ struct PackageTexts {
 PackageTexts ReadPackageTexts(const std::string& packageFolder);
 PackageEdits EditPackageTexts(const PackageTexts& texts, PackageMode mode, const std::vector<FieldValue>& values,
                               const DocumentProperties& properties, FillStats& stats);
-// What a batch keeps from one document's fill to the next, for one list of
-// fields whose values change and whose names stay: the index made on the
-// list, and each template part prepared with it. Reset when the names change.
-struct FillMemo {
-    std::optional<FieldIndex> index;
-    PreparedParts parts;
-    void Reset()
-    {
-        parts.clear();
-        index.reset();
-    }
-};
 // The same with `memo` kept by the caller, made on `values` and on `texts`
 // as they are (a template's parts are prepared once).
 PackageEdits EditPackageTexts(const PackageTexts& texts, PackageMode mode, const std::vector<FieldValue>& values,
@@ -149,12 +150,12 @@ public:
     bool IsOpen() const { return !packageFolder.empty(); }
     SaveResult Save(const std::vector<FieldValue>& values, const DocumentProperties& properties,
                     const std::string& target);
-    // The steps of Save before its zip: the parts edited, checked and written
-    // into the tree. True when the tree is then to be packed into PackedPath()
-    // and put in place; false when the save ends here, with `result.ok` set
-    // when there was nothing to write, else with its error.
+    // The steps of Save before its zip: the parts edited (with `memo`, as
+    // EditPackageTexts takes it), checked and written into the tree. True when the tree is then to be packed into
+    // PackedPath() and put in place; false when the save ends here, with `result.ok` set when there was nothing to
+    // write, else with its error.
     bool WriteChanges(const std::vector<FieldValue>& values, const DocumentProperties& properties,
-                      const std::string& target, SaveResult& result);
+                      const std::string& target, SaveResult& result, FillMemo& memo);
     std::string PackedPath() const;
 
     PackageMode mode = PackageMode::Template;

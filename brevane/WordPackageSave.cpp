@@ -137,8 +137,8 @@ PackageTexts ReadPackageTexts(const std::string& packageFolder)
     texts.rels = ReadPart(root, "_rels/.rels");
     FillStats noted;
     for (const auto& [name, text] : texts.wordTexts) {
-        texts.highestId = std::max({texts.highestId, MaxBookmarkSuffix(text), MaxWordElementId(text)});
-        NoteWordIds(text, noted);
+        texts.highestId =
+            std::max({texts.highestId, NoteWordIdsAndBookmarkSuffix(text, noted), MaxWordElementId(text)});
     }
     texts.usedIds = std::move(noted.usedIds);
     return texts;
@@ -230,9 +230,9 @@ PackageEdits EditPackageTexts(const PackageTexts& texts, PackageMode mode, const
 }
 
 PackageEdits EditPackageParts(const std::string& packageFolder, PackageMode mode, const std::vector<FieldValue>& values,
-                              const DocumentProperties& properties, FillStats& stats)
+                              const DocumentProperties& properties, FillStats& stats, FillMemo& memo)
 {
-    return EditPackageTexts(ReadPackageTexts(packageFolder), mode, values, properties, stats);
+    return EditPackageTexts(ReadPackageTexts(packageFolder), mode, values, properties, stats, memo);
 }
 
 bool CheckEdits(const PackageEdits& edits, SaveResult& result)
@@ -359,13 +359,13 @@ void PlaceGroup(std::vector<Placing>& group)
 }
 
 bool DocxPackage::WriteChanges(const std::vector<FieldValue>& values, const DocumentProperties& properties,
-                               const std::string& target, SaveResult& result)
+                               const std::string& target, SaveResult& result, FillMemo& memo)
 {
     if (!IsOpen()) {
         result.error = "No document is open.";
         return false;
     }
-    const PackageEdits edits = EditPackageParts(packageFolder, mode, values, properties, result.stats);
+    const PackageEdits edits = EditPackageParts(packageFolder, mode, values, properties, result.stats, memo);
     if (!edits.ok) {
         result.error = edits.error;
         return false;
@@ -386,7 +386,8 @@ SaveResult DocxPackage::Save(const std::vector<FieldValue>& values, const Docume
                              const std::string& target)
 {
     SaveResult result;
-    if (!WriteChanges(values, properties, target, result))
+    FillMemo memo;
+    if (!WriteChanges(values, properties, target, result, memo))
         return result;
 
     const std::string packed = PackedPath();

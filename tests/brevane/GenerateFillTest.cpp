@@ -343,6 +343,22 @@ TEST(GenerateFill, WordNamespaceMatchedByNamespaceNotPrefix)
     EXPECT_EQ(again.updatedFields, std::set<std::string>{"Client Name"});
     EXPECT_NE(refreshed.find("<ns0:t xml:space=\"preserve\">W</ns0:t>"), std::string::npos);
 
+    // A root whose declarations run past the part's first 4 KiB, and a root
+    // behind a long comment, are read all the same.
+    std::string many;
+    for (int k = 0; k < 120; ++k)
+        many += " xmlns:a" + std::to_string(k) + "=\"urn:a-rather-long-namespace-name-" + std::to_string(k) + "\"";
+    const std::string openTag = "<ns0:document";
+    for (const std::string& longHead :
+         {openTag + many + ns0.substr(openTag.size()), "<!--" + std::string(5000, 'c') + "-->" + ns0}) {
+        FillStats longStats;
+        std::int32_t number = 1;
+        const std::string out = FillTemplatePart(longHead, fields, number, longStats);
+        EXPECT_EQ(longStats.unreadableParts, 0) << longHead.size();
+        EXPECT_NE(out.find("<ns0:bookmarkStart ns0:id=\"1\" ns0:name=\"Client_Name__1\"/>"), std::string::npos)
+            << longHead.size();
+    }
+
     const std::string strictPart = "<w:document xmlns:w=\"" + strict +
                                    "\"><w:body><w:p><w:r><w:t>{{Client Name}}"
                                    "</w:t></w:r></w:p></w:body></w:document>";

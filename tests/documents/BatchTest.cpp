@@ -372,9 +372,12 @@ TEST_F(BatchTest, ResyncGroupsEndEachDocumentAsOneAtATimeDoes)
                                   {"P" + std::to_string(p), number, "Letter.dotx", "v"}, document.string())
                             .ok);
         }
-        // Every third project keeps its values: its document is up to date.
+        // Every third project keeps its values: its document is up to date;
+        // one project has fewer fields than the others.
         projects.push_back(
             Project("P" + std::to_string(p), number, "Client " + std::to_string(p) + (p % 3 == 2 ? "" : " (neu)")));
+        if (p == 7)
+            projects.back().fields.resize(1);
     }
     for (const char* fault : {"", "fail:ExtractToDirectory", "fail:CreateFromDirectory"}) {
         const fs::path grouped = dir / "grouped";
