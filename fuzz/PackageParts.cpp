@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const BRV::DocumentProperties properties{"North", "17", "Letter.dotx", "TALVERO One 1.2.0.0"};
     for (BRV::PackageMode mode : {BRV::PackageMode::Template, BRV::PackageMode::Document}) {
         BRV::FillStats stats;
-        const BRV::PackageEdits edits = BRV::EditPackageParts(Tree().string(), mode, values, properties, stats);
+        BRV::FillMemo memo;
+        const BRV::PackageEdits edits = BRV::EditPackageParts(Tree().string(), mode, values, properties, stats, memo);
         if (!edits.ok)
             std::abort(); // the content types were written
         for (const auto& [name, text] : edits.changed) {
