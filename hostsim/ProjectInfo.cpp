@@ -188,7 +188,7 @@ GSErrCode GetInfoGroups(std::vector<GS::Guid>* groups)
 
 GSErrCode GetInfoGroupName(const GS::Guid& guid, GS::UniString* name)
 {
-    CallScope call("GetInfoGroupName", {guid.ToString()});
+    CallScope call("GetInfoGroupName", {CallArg::Guid(guid)});
     if (call.Injected())
         return call.Fail();
     const InfoGroup* group = TheProjectInfo().FindGroup(guid);
@@ -200,7 +200,7 @@ GSErrCode GetInfoGroupName(const GS::Guid& guid, GS::UniString* name)
 
 GSErrCode GetInfoGroupFields(const GS::Guid& guid, std::vector<GS::Guid>* fields)
 {
-    CallScope call("GetInfoGroupFields", {guid.ToString()});
+    CallScope call("GetInfoGroupFields", {CallArg::Guid(guid)});
     if (call.Injected())
         return call.Fail();
     const InfoGroup* group = TheProjectInfo().FindGroup(guid);
@@ -214,7 +214,7 @@ GSErrCode GetInfoGroupFields(const GS::Guid& guid, std::vector<GS::Guid>* fields
 
 GSErrCode GetInfoField(const GS::Guid& guid, GS::UniString* name, GS::UniString* value)
 {
-    CallScope call("GetInfoField", {guid.ToString()});
+    CallScope call("GetInfoField", {CallArg::Guid(guid)});
     if (call.Injected())
         return call.Fail();
     const InfoField* field = TheProjectInfo().FindField(guid);
@@ -246,7 +246,7 @@ GSErrCode CreateInfoGroup(const GS::UniString& name, GS::Guid* guid)
 
 GSErrCode CreateInfoField(const GS::Guid& groupGuid, const GS::UniString& name, GS::Guid* guid)
 {
-    CallScope call("CreateInfoField", {groupGuid.ToString(), Quoted(name)});
+    CallScope call("CreateInfoField", {CallArg::Guid(groupGuid), Quoted(name)});
     if (call.Injected())
         return call.Fail();
     if (const GSErrCode refused = WriteRefusal(); refused != NoError)
@@ -270,7 +270,7 @@ GSErrCode CreateInfoField(const GS::Guid& groupGuid, const GS::UniString& name, 
 
 GSErrCode SetInfoFieldValue(const GS::Guid& guid, const GS::UniString& value)
 {
-    CallScope call("SetInfoFieldValue", {guid.ToString(), Quoted(value)});
+    CallScope call("SetInfoFieldValue", {CallArg::Guid(guid), Quoted(value)});
     if (call.Injected())
         return call.Fail();
     if (const GSErrCode refused = WriteRefusal(); refused != NoError)
@@ -287,7 +287,8 @@ GSErrCode SetInfoFieldValue(const GS::Guid& guid, const GS::UniString& value)
 
 GSErrCode MoveInfoGroup(const GS::Guid& guid, const GS::Guid* before)
 {
-    CallScope call("MoveInfoGroup", {guid.ToString(), before == nullptr ? "null" : before->ToString()});
+    CallScope call("MoveInfoGroup",
+                   {CallArg::Guid(guid), before == nullptr ? CallArg("null") : CallArg::Guid(*before)});
     if (call.Injected())
         return call.Fail();
     if (const GSErrCode refused = WriteRefusal(); refused != NoError)
@@ -309,8 +310,8 @@ GSErrCode MoveInfoGroup(const GS::Guid& guid, const GS::Guid* before)
 
 GSErrCode MoveInfoField(const GS::Guid& guid, const GS::Guid& groupGuid, const GS::Guid* before)
 {
-    CallScope call("MoveInfoField",
-                   {guid.ToString(), groupGuid.ToString(), before == nullptr ? "null" : before->ToString()});
+    CallScope call("MoveInfoField", {CallArg::Guid(guid), CallArg::Guid(groupGuid),
+                                     before == nullptr ? CallArg("null") : CallArg::Guid(*before)});
     if (call.Injected())
         return call.Fail();
     if (const GSErrCode refused = WriteRefusal(); refused != NoError)
@@ -356,7 +357,7 @@ API_LockableStatus GetLockableStatus(const GS::Guid& objectId, std::vector<std::
 {
     // A failure asked for answers "not available", the status of a call that
     // could not tell.
-    CallScope call("GetLockableStatus", {objectId.ToString(), holders == nullptr ? "null" : "holders"});
+    CallScope call("GetLockableStatus", {CallArg::Guid(objectId), holders == nullptr ? "null" : "holders"});
     if (call.Injected()) {
         call.Fail();
         return APILockableStatus_NotAvailable;

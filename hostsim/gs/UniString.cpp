@@ -29,6 +29,11 @@ UniString UniString::FromUtf8(std::string_view utf8)
     out.reserve(utf8.size());
     // A malformed sequence is one U+FFFD over its maximal invalid prefix.
     for (std::size_t i = 0; i < utf8.size();) {
+        if (const auto byte = static_cast<unsigned char>(utf8[i]); byte < 0x80) {
+            out.push_back(static_cast<char16_t>(byte)); // ASCII, mostly every byte of a name or value
+            ++i;
+            continue;
+        }
         const Core::Utf8Sequence sequence = Core::DecodeUtf8(utf8, i);
         AppendUtf16(out, sequence.cp);
         i += sequence.length;
@@ -42,6 +47,10 @@ std::string UniString::ToUtf8() const
     out.reserve(units_.size());
     for (std::size_t i = 0; i < units_.size(); ++i) {
         char32_t cp = units_[i];
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units_.size() && units_[i + 1] >= 0xDC00 &&
             units_[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (units_[i + 1] - 0xDC00u);
