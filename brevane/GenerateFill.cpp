@@ -491,7 +491,7 @@ std::string FillTemplatePartWithIndex(const std::string& part, const std::vector
     PreparedPart made;
     const PreparedPart* ready = nullptr;
     if (prepared != nullptr) {
-        if (const auto kept = prepared->find(&part); kept != prepared->end()) {
+        if (const auto kept = prepared->find(&part); kept != prepared->end() && kept->second.source == part) {
             ready = &kept->second;
         }
     }
@@ -506,7 +506,12 @@ std::string FillTemplatePartWithIndex(const std::string& part, const std::vector
             made.missingFields = std::move(noted.missingFields);
             made.splitFields = std::move(noted.splitFields);
         }
-        ready = prepared != nullptr ? &prepared->emplace(&part, std::move(made)).first->second : &made;
+        if (prepared != nullptr) {
+            made.source = part;
+            ready = &prepared->insert_or_assign(&part, std::move(made)).first->second;
+        } else {
+            ready = &made;
+        }
     }
     if (ready->markup != WordMarkup::Readable) {
         stats.unreadableParts += ready->markup == WordMarkup::Unreadable ? 1 : 0;

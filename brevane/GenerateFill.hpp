@@ -126,6 +126,7 @@ std::string FillTemplatePart(const std::string& part, const std::vector<FieldVal
 // and the part with its cut placeholders joined, with the fields the joining
 // found missing or cut (in the order it noted them).
 struct PreparedPart {
+    std::string source; // the part's text it was prepared from
     WordMarkup markup = WordMarkup::Readable;
     WordNames names;
     std::string merged;
@@ -134,7 +135,9 @@ struct PreparedPart {
 };
 // Template parts prepared with one field index, by the address of the part's
 // text: a batch that fills one template for document after document, with
-// fields of the same names, prepares each part once.
+// fields of the same names, prepares each part once. A part is taken only
+// when the text there is still the one it was prepared from; another text at
+// that address is prepared again.
 using PreparedParts = std::map<const std::string*, PreparedPart>;
 
 // The same for each part of one document, the index of `fields` made at the

@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <functional>
+#include <optional>
 
 namespace BRV {
 namespace {
@@ -422,6 +423,36 @@ TEST(GenerateFill, NewIdsAreUniqueAcrossTheDocumentsParts)
     const std::string filledHeader = FillTemplatePart(header, fields, counter, stats);
     EXPECT_NE(filledBody.find("<w:bookmarkStart w:id=\"8\" w:name=\"A__8\"/>"), std::string::npos) << filledBody;
     EXPECT_NE(filledHeader.find("<w:bookmarkStart w:id=\"9\" w:name=\"A__9\"/>"), std::string::npos) << filledHeader;
+}
+
+// A batch finds a part it prepared by the address of the part's text; a
+// text at that address that is no longer the one prepared there (another
+// template's part in the same string) is prepared again, so the fill is
+// the one the text alone gets.
+TEST(GenerateFill, PreparedPartsFollowTheTextNotItsAddress)
+{
+    const std::vector<FieldValue> fields = {{"A", "1"}, {"B", "2"}};
+    const std::string texts[] = {
+        Para("<w:r><w:t>{{A</w:t></w:r><w:r><w:t>}} and {{C}}</w:t></w:r>"),
+        Para("<w:r><w:t>{{B}}</w:t></w:r><w:r><w:t>{{</w:t></w:r><w:r><w:t>A}}</w:t></w:r>"),
+        Para("<w:r><w:t>{{A</w:t></w:r><w:r><w:t>}} and {{C}}</w:t></w:r>"),
+    };
+    std::optional<FieldIndex> index;
+    PreparedParts prepared;
+    std::string part;
+    for (const std::string& text : texts) {
+        part = text;
+        std::int32_t counter = 1;
+        FillStats stats;
+        const std::string kept = FillTemplatePartWithIndex(part, fields, index, counter, stats, &prepared);
+        std::int32_t aloneCounter = 1;
+        FillStats alone;
+        EXPECT_EQ(kept, FillTemplatePart(part, fields, aloneCounter, alone)) << text;
+        EXPECT_EQ(stats.missingFields, alone.missingFields) << text;
+        EXPECT_EQ(stats.splitFields, alone.splitFields) << text;
+        EXPECT_EQ(stats.updatedFields, alone.updatedFields) << text;
+    }
+    EXPECT_EQ(prepared.size(), 1u);
 }
 
 } // namespace
