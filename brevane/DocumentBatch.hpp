@@ -29,6 +29,8 @@ struct GeneratePlanInput {
     std::string pattern = "{project} - {template}";
     ExistingFilePolicy existing = ExistingFilePolicy::Skip;
     std::string date; // empty: today
+    // What the working trees of one group of documents may unpack to together.
+    std::uint64_t groupBytes = PackageLimits{}.maxTotalBytes;
 };
 
 enum class PlanItemState : std::int32_t {

@@ -3,7 +3,8 @@
 // packed by one PowerShell run, then each document copied beside its target,
 // flushed and renamed into place. The documents go in groups of 1, 2, 4 ...
 // up to 32, so that the first one is done at once and a stop between
-// documents is seen soon.
+// documents is seen soon, and in fewer when their trees are large
+// (DocumentGroups.hpp).
 #include "brevane/DocumentBatch.hpp"
 #include "brevane/DocumentGroups.hpp"
 
@@ -49,7 +50,7 @@ class GenerateJob {
 public:
     GenerateJob(const GeneratePlanInput& input, const std::string& version, BatchResults& results,
                 const ChildLimits& limits)
-        : input_(input), version_(version), results_(results), limits_(limits)
+        : input_(input), version_(version), results_(results), limits_(limits), groups_(input.groupBytes)
     {}
     ~GenerateJob()
     {
@@ -166,6 +167,8 @@ void GenerateJob::Make(const PlanItem& item, DocumentResult result)
     pending.result = std::move(result);
     pending.target = item.target;
     const OpenedTemplate* opened = TemplateFor(item.templateIndex, error);
+    if (opened != nullptr && !groups_.Fits(opened->package.unpackedBytes))
+        Finish(); // its tree would take the group past its budget: it starts the next group
     if (opened != nullptr && EnsureParentFolder(item.target, error)) {
         if (const std::string folder = Core::FolderOfPath(item.target); cleared_.insert(folder).second)
             RemoveLeftoverCopies(folder);
@@ -188,7 +191,7 @@ void GenerateJob::Make(const PlanItem& item, DocumentResult result)
             if (WriteEdits(tree.packageFolder, edits, pending.save)) {
                 pending.toPack = true;
                 pending.tree = groups_.Taken();
-                groups_.Take();
+                groups_.Take(opened->package.unpackedBytes);
             } else {
                 tree.templateIndex = UINT64_MAX;
                 error = pending.save.error;

@@ -55,6 +55,8 @@ struct ResyncJobInput {
     std::vector<WorkbookProject> projects;
     bool copies = false;
     std::string copiesFolder;
+    // What the documents of one group may unpack to together.
+    std::uint64_t groupBytes = PackageLimits{}.maxTotalBytes;
 };
 
 constexpr std::size_t kFolderScanEntries = 50000;

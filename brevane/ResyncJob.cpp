@@ -35,7 +35,7 @@ struct Pending {
 class ResyncJob {
 public:
     ResyncJob(const ResyncJobInput& input, const std::string& version, BatchResults& results, const ChildLimits& limits)
-        : input_(input), version_(version), results_(results), limits_(limits)
+        : input_(input), version_(version), results_(results), limits_(limits), groups_(input.groupBytes)
     {}
 
     // A document that ends before it is made, with this outcome and reason.
@@ -91,7 +91,11 @@ void ResyncJob::Take(const ResyncJobDocument& document, const WorkbookProject& p
         p.error = p.package->error;
         p.package.reset();
     } else {
-        groups_.Take();
+        if (!groups_.Fits(p.package->unpackedBytes)) {
+            Finish(); // it would take the group past its budget: it starts the next group
+            targets_.insert(PathKey(p.target));
+        }
+        groups_.Take(p.package->unpackedBytes);
     }
     pending_.push_back(std::move(p));
     if (groups_.Full())

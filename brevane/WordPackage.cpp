@@ -45,7 +45,7 @@ std::string OpenFailure(const std::string& path, const std::string& detail = {})
 // The archive's own checks before PowerShell unpacks it: every part named once,
 // names that stay in the folder, no links, no encryption, and every part
 // unpacked here once, its bytes counted against the budget as they come.
-bool CheckArchive(const std::string& path, const PackageLimits& limits, std::string& error)
+bool CheckArchive(const std::string& path, const PackageLimits& limits, std::string& error, std::uint64_t& unpacked)
 {
     XL::ZipPackage zip;
     zip.maxEntryBytes = limits.maxEntryBytes;
@@ -66,6 +66,7 @@ bool CheckArchive(const std::string& path, const PackageLimits& limits, std::str
         error = OpenFailure(path, " (" + why + ")");
         return false;
     }
+    unpacked = zip.BytesRead();
     return true;
 }
 
@@ -331,7 +332,8 @@ bool DocxPackage::BeginOpen(const std::string& path, PackageMode openMode)
     Close();
     error.clear();
     mode = openMode;
-    if (!CheckArchive(path, limits, error))
+    unpackedBytes = 0;
+    if (!CheckArchive(path, limits, error, unpackedBytes))
         return false;
     tempFolder = MakeTempFolder(error);
     if (tempFolder.empty())

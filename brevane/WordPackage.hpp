@@ -163,6 +163,8 @@ public:
     std::string tempFolder;
     std::string packageFolder;
     std::string error;
+    // What the package's parts unpack to, as its check before the unpack counted them.
+    std::uint64_t unpackedBytes = 0;
     // The PowerShell runs' time limit and cancel flag.
     ChildLimits childLimits;
     PackageLimits limits;

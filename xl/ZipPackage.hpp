@@ -49,6 +49,8 @@ public:
     // Unpacks every part, keeping nothing, as far as the budget allows: false
     // with `error` at the first part that is damaged or would pass the budget.
     bool ReadEveryPart(std::string& error);
+    // The unpacked bytes of the parts read so far.
+    std::uint64_t BytesRead() const { return totalRead_; }
 
     // The budget of unpacked bytes: of one part, and of all parts read together.
     std::uint64_t maxEntryBytes = 0;

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -274,6 +275,84 @@ TEST_F(BatchTest, GroupsOfDocumentsHoldWhatOneSaveAtATimeMakes)
             }
         }
         EXPECT_TRUE(FilesUnder(temp.Path()).empty()) << "every temporary folder is removed";
+    }
+}
+
+// The working trees of a group are on disk together: a group ends before
+// their unpacked bytes would pass the budget, down to one document, and the
+// documents come out the same. Seen from the progress: the results a
+// document finds done as it starts are those of the groups before its own
+// (a group the budget ends is done when the next document comes).
+TEST_F(BatchTest, GroupsEndBeforeTheirTreesPassTheBudget)
+{
+    const auto treeOf = [](const std::string& path, BRV::PackageMode mode) {
+        BRV::DocxPackage package;
+        EXPECT_TRUE(package.Open(path, mode)) << path;
+        return package.unpackedBytes;
+    };
+    const std::uint64_t templateTree = treeOf(Template(), BRV::PackageMode::Template);
+    ASSERT_GT(templateTree, 0u);
+    std::vector<BRV::WorkbookProject> projects;
+    for (int p = 0; p < 7; ++p) {
+        const std::string number = "P-" + std::to_string(p);
+        projects.push_back(Project("Project " + std::to_string(p), number, "Client " + std::to_string(p)));
+    }
+    struct Case {
+        const char* what;
+        int trees;                           // a group's budget in trees; 0: the default budget
+        std::vector<std::size_t> doneBefore; // the results done as each document starts
+    };
+    const Case cases[] = {{"default", 0, {0, 1, 1, 3, 3, 3, 3}},   // groups of 1, 2, 4
+                          {"two trees", 2, {0, 1, 1, 3, 3, 3, 5}}, // 1, 2, 2, 2
+                          {"one tree", 1, {0, 1, 1, 2, 3, 4, 5}}}; // one at a time
+    const auto budget = [](int trees, std::uint64_t tree) {
+        return trees == 0 ? BRV::PackageLimits{}.maxTotalBytes : trees * tree + tree / 4;
+    };
+    // The progress that notes, as each document starts, how many results are done.
+    const auto doneAsEachStarts = [](std::vector<std::size_t>& seen, const BRV::BatchResults& results) {
+        return [&seen, &results](std::uint64_t, std::uint64_t, const std::string&) {
+            seen.push_back(results.results.size());
+            return true;
+        };
+    };
+    std::map<std::string, decltype(ReadZip(fs::path()))> firstMade; // each document as the first case made it
+    for (const Case& c : cases) {
+        const fs::path out = dir / "out";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        BRV::GeneratePlanInput input = Input(projects, {Template()});
+        input.groupBytes = budget(c.trees, templateTree);
+        const BRV::GeneratePlan plan = BRV::PlanGenerate(input, Fields());
+        ASSERT_EQ(plan.items.size(), 7u);
+        BRV::BatchResults made;
+        std::vector<std::size_t> seen;
+        BRV::GeneratePlannedDocuments(input, plan, "v", doneAsEachStarts(seen, made), made);
+        EXPECT_EQ(seen, c.doneBefore) << c.what << ": Generate";
+        ASSERT_EQ(made.results.size(), 7u);
+        std::uint64_t documentTree = 0;
+        for (const BRV::DocumentResult& result : made.results) {
+            EXPECT_EQ(result.outcome, BRV::DocumentOutcome::Created) << c.what << " " << result.name;
+            const auto parts = ReadZip(out / result.name);
+            EXPECT_EQ(firstMade.emplace(result.name, parts).first->second, parts) << c.what << " " << result.name;
+            documentTree = std::max(documentTree, treeOf((out / result.name).string(), BRV::PackageMode::Document));
+        }
+        // The documents refreshed in place with new values.
+        BRV::ResyncJobInput resync;
+        resync.groupBytes = budget(c.trees, documentTree);
+        for (int p = 0; p < 7; ++p) {
+            resync.projects.push_back(projects[static_cast<std::size_t>(p)]);
+            resync.projects.back().fields.back().second += " (neu)";
+            const std::string& name = made.results[static_cast<std::size_t>(p)].name;
+            resync.documents.push_back({(out / name).string(), name, p, "", false});
+        }
+        BRV::BatchResults refreshed;
+        seen.clear();
+        BRV::ResyncListedDocuments(resync, "v", doneAsEachStarts(seen, refreshed), refreshed);
+        EXPECT_EQ(seen, c.doneBefore) << c.what << ": Re-sync";
+        ASSERT_EQ(refreshed.results.size(), 7u);
+        for (const BRV::DocumentResult& result : refreshed.results)
+            EXPECT_EQ(result.outcome, BRV::DocumentOutcome::Updated) << c.what << " " << result.name;
+        EXPECT_TRUE(FilesUnder(temp.Path()).empty()) << c.what << ": every temporary folder is removed";
     }
 }
 
