@@ -102,9 +102,18 @@ void ResyncJob::Take(const ResyncJobDocument& document, const WorkbookProject& p
         Finish();
 }
 
-// One run unpacks every document of the group.
+// One run unpacks every document of the group. A document whose file changed
+// since it joined the group is checked again first, as one opened on its own
+// is checked just before its unpack.
 void ResyncJob::Unpack()
 {
+    for (Pending& p : pending_) {
+        if (p.package != nullptr && !p.package->StillAsChecked(p.path) &&
+            !p.package->BeginOpen(p.path, PackageMode::Document)) {
+            p.error = p.package->error;
+            p.package.reset();
+        }
+    }
     std::vector<std::pair<std::string, std::string>> pairs;
     std::string list;
     for (const Pending& p : pending_) {

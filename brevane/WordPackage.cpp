@@ -333,6 +333,10 @@ bool DocxPackage::BeginOpen(const std::string& path, PackageMode openMode)
     error.clear();
     mode = openMode;
     unpackedBytes = 0;
+    // The digest first, so that a file changed after it is seen as changed.
+    // A file that can't be read gets none; the check says why.
+    if (!Platform::FileSha256(Core::Utf8ToPath(path), checkedDigest))
+        checkedDigest = {};
     if (!CheckArchive(path, limits, error, unpackedBytes))
         return false;
     tempFolder = MakeTempFolder(error);
@@ -340,6 +344,12 @@ bool DocxPackage::BeginOpen(const std::string& path, PackageMode openMode)
         return false;
     packageFolder = Core::WideToUtf8(Core::Utf8ToPath(tempFolder) / "pkg");
     return true;
+}
+
+bool DocxPackage::StillAsChecked(const std::string& path) const
+{
+    Platform::Sha256Digest now{};
+    return Platform::FileSha256(Core::Utf8ToPath(path), now) && now == checkedDigest;
 }
 
 bool DocxPackage::FinishOpen(const std::string& path, const RunReport& run)

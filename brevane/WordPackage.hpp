@@ -5,6 +5,7 @@
 #include "brevane/FieldIndex.hpp"
 #include "brevane/GenerateFill.hpp"
 #include "brevane/PowerShellRunner.hpp"
+#include "platform/Crypto.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -145,6 +146,10 @@ public:
     // and the package closed, when a step fails.
     bool BeginOpen(const std::string& path, PackageMode mode);
     bool FinishOpen(const std::string& path, const RunReport& run);
+    // Whether the file at `path` still holds the bytes BeginOpen checked: a
+    // batch that checks a document some time before its run unpacks it asks
+    // just before the run, and checks the file again when not.
+    bool StillAsChecked(const std::string& path) const;
     bool OpenCopyOf(const DocxPackage& other);
     void Close();
     bool IsOpen() const { return !packageFolder.empty(); }
@@ -165,6 +170,8 @@ public:
     std::string error;
     // What the package's parts unpack to, as its check before the unpack counted them.
     std::uint64_t unpackedBytes = 0;
+    // The SHA-256 of the file as BeginOpen checked it.
+    Platform::Sha256Digest checkedDigest{};
     // The PowerShell runs' time limit and cancel flag.
     ChildLimits childLimits;
     PackageLimits limits;

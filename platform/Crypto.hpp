@@ -2,8 +2,10 @@
 // The system's cryptography as the add-on uses it: SHA-256 and the check of an
 // ECDSA P-256 signature. Every failure, of the input or of the library, is false.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string_view>
 
@@ -18,6 +20,11 @@ bool Sha256(std::string_view bytes, Sha256Digest& out);
 // empty one: read(buffer) fills the buffer's front and answers how many bytes, or
 // -1 for a read error. False on a read error or when the library fails.
 bool Sha256Stream(const std::function<long long(char* buffer, std::size_t capacity)>& read, Sha256Digest& out);
+
+// SHA-256 of a file's bytes, read in pieces. False when the file can't be
+// opened or read, when `cancel` is set while it is read, or when the library
+// fails.
+bool FileSha256(const std::filesystem::path& path, Sha256Digest& out, const std::atomic<bool>* cancel = nullptr);
 
 // True when rawSignature (64 bytes: r then s, each 32 bytes big-endian) is a valid
 // ECDSA P-256 signature of the digest under the public point (x, y), each

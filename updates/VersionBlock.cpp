@@ -5,7 +5,6 @@
 #include "platform/Files.hpp"
 
 #include <algorithm>
-#include <fstream>
 
 namespace Updates::UpdateCheck {
 
@@ -236,21 +235,8 @@ bool ReadFileVersion(const std::filesystem::path& path, FileVersionInfo& info)
 
 std::string FileSha256Hex(const std::filesystem::path& path, const std::atomic<bool>* cancel)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return {};
     Platform::Sha256Digest digest{};
-    const bool hashed = Platform::Sha256Stream(
-        [&file, cancel](char* buffer, std::size_t capacity) -> long long {
-            if (cancel != nullptr && cancel->load())
-                return -1;
-            file.read(buffer, static_cast<std::streamsize>(capacity));
-            if (file.bad())
-                return -1;
-            return static_cast<long long>(file.gcount());
-        },
-        digest);
-    if (!hashed)
+    if (!Platform::FileSha256(path, digest, cancel))
         return {};
     static const char kHex[] = "0123456789abcdef";
     std::string hex;

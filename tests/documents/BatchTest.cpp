@@ -356,6 +356,52 @@ TEST_F(BatchTest, GroupsEndBeforeTheirTreesPassTheBudget)
     }
 }
 
+// A document is checked when it joins its group and unpacked when the group
+// is full; one replaced in between is checked again before the unpack, as a
+// document opened on its own is: here by one whose local header names its
+// body otherwise, which the check refuses and the unpack would take.
+TEST_F(BatchTest, ResyncChecksAgainADocumentReplacedAfterItJoinedItsGroup)
+{
+    std::vector<BRV::WorkbookProject> projects;
+    const fs::path folder = dir / "docs";
+    fs::create_directories(folder);
+    BRV::ResyncJobInput input;
+    for (int p = 0; p < 3; ++p) {
+        const std::string number = "P-" + std::to_string(p);
+        const std::string name = "Doc " + std::to_string(p) + ".docx";
+        BRV::DocxPackage package;
+        ASSERT_TRUE(package.Open(Template(), BRV::PackageMode::Template));
+        ASSERT_TRUE(package
+                        .Save({{"Project Number", number}, {"Client", "Old"}}, {"P", number, "Letter.dotx", "v"},
+                              (folder / name).string())
+                        .ok);
+        input.projects.push_back(Project("Project " + std::to_string(p), number, "New"));
+        input.documents.push_back({(folder / name).string(), name, p, "", false});
+    }
+    // Doc 1 and Doc 2 make the second group: as Doc 2 comes, Doc 1 has joined it.
+    std::string renamed = TestSupport::ReadAll(folder / "Doc 1.docx");
+    const std::size_t at = renamed.find("word/document.xml");
+    ASSERT_NE(at, std::string::npos);
+    renamed[at + 5] = 'D';
+    BRV::BatchResults results;
+    BRV::ResyncListedDocuments(
+        input, "v",
+        [&](std::uint64_t, std::uint64_t, const std::string& name) {
+            if (name == "Doc 2.docx")
+                TestSupport::WriteAll(folder / "Doc 1.docx", renamed);
+            return true;
+        },
+        results);
+    ASSERT_EQ(results.results.size(), 3u);
+    EXPECT_EQ(results.results[0].outcome, BRV::DocumentOutcome::Updated);
+    EXPECT_EQ(results.results[1].outcome, BRV::DocumentOutcome::Failed);
+    EXPECT_EQ(results.results[1].reason, "Couldn't open “Doc 1.docx” as a Word document (the part word/document.xml "
+                                         "is named otherwise in its local header).");
+    EXPECT_EQ(results.results[2].outcome, BRV::DocumentOutcome::Updated);
+    EXPECT_TRUE(TestSupport::ReadAll(folder / "Doc 1.docx") == renamed) << "the replaced document is left as it is";
+    EXPECT_TRUE(FilesUnder(temp.Path()).empty());
+}
+
 TEST_F(BatchTest, ResyncRefreshesInPlaceOrAsCopiesEachTargetClaimedOnce)
 {
     // Two generated documents with one file name, in two folders.
