@@ -214,19 +214,12 @@ void GenerateJob::Pack()
 {
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const Pending& p : pending_) {
-        if (!p.toPack)
-            continue;
-        std::error_code ec;
-        fs::remove(Core::Utf8ToPath(trees_[p.tree].packed()), ec);
-        pairs.emplace_back(trees_[p.tree].packageFolder, trees_[p.tree].packed());
+        if (p.toPack)
+            pairs.emplace_back(trees_[p.tree].packageFolder, trees_[p.tree].packed());
     }
     const std::string list =
         pairs.empty() ? std::string() : Core::WideToUtf8(Core::Utf8ToPath(trees_[0].tempFolder) / "pack-list.txt");
-    const std::vector<RunReport> runs =
-        ZipGroupWithPowerShell("CreateFromDirectory", pairs, list, limits_, [](const std::string& packed) {
-            std::error_code ec;
-            fs::remove(Core::Utf8ToPath(packed), ec);
-        });
+    const std::vector<RunReport> runs = PackGroupWithPowerShell(pairs, list, limits_);
     std::size_t k = 0;
     for (Pending& p : pending_) {
         if (p.toPack && !CheckPacked(runs[k++], limits_, trees_[p.tree].packed(), p.target, p.save))

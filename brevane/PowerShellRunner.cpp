@@ -140,10 +140,15 @@ RunReport UnpackArchivesWithPowerShell(const std::vector<std::pair<std::string, 
     return ZipPairsWithPowerShell("ExtractToDirectory", pairs, listPath, limits);
 }
 
+namespace {
+
+// The ZipFile call `method` for each of a group's pairs, by one run, and each
+// pair's report; when that run fails, each pair is done again by a run of
+// its own after `clear` has emptied what the group's run left of its target.
 std::vector<RunReport> ZipGroupWithPowerShell(const std::string& method,
                                               const std::vector<std::pair<std::string, std::string>>& pairs,
                                               const std::string& listPath, const ChildLimits& limits,
-                                              const std::function<void(const std::string& to)>& clear)
+                                              void (*clear)(const std::string& to))
 {
     if (pairs.size() == 1)
         return {ZipWithPowerShell(method, pairs[0].first, pairs[0].second, limits)};
@@ -154,11 +159,38 @@ std::vector<RunReport> ZipGroupWithPowerShell(const std::string& method,
     if (run.outcome != RunOutcome::Failed)
         return reports;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
-        if (clear)
-            clear(pairs[k].second);
+        clear(pairs[k].second);
         reports[k] = ZipWithPowerShell(method, pairs[k].first, pairs[k].second, limits);
     }
     return reports;
+}
+
+void RemoveArchive(const std::string& archive)
+{
+    std::error_code ec;
+    std::filesystem::remove(Core::Utf8ToPath(archive), ec);
+}
+
+void RemoveFolder(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(Core::Utf8ToPath(folder), ec);
+}
+
+} // namespace
+
+std::vector<RunReport> PackGroupWithPowerShell(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                               const std::string& listPath, const ChildLimits& limits)
+{
+    for (const auto& pair : pairs)
+        RemoveArchive(pair.second);
+    return ZipGroupWithPowerShell("CreateFromDirectory", pairs, listPath, limits, RemoveArchive);
+}
+
+std::vector<RunReport> UnpackGroupWithPowerShell(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                                 const std::string& listPath, const ChildLimits& limits)
+{
+    return ZipGroupWithPowerShell("ExtractToDirectory", pairs, listPath, limits, RemoveFolder);
 }
 
 std::string RunFailureDetail(const RunReport& report, const ChildLimits& limits)

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,15 +65,17 @@ RunReport PackFoldersWithPowerShell(const std::vector<std::pair<std::string, std
 RunReport UnpackArchivesWithPowerShell(const std::vector<std::pair<std::string, std::string>>& pairs,
                                        const std::string& listPath, const ChildLimits& limits);
 
-// The ZipFile call `method` for each of a group's pairs, by one run (the
-// list in `listPath`; ZipWithPowerShell for a single pair), and each pair's
-// report. When the group's run fails, each pair is done again by a run of its
-// own, after `clear` (when given) has emptied what the group's run left of
-// it, so that a failure is the one pair's.
-std::vector<RunReport> ZipGroupWithPowerShell(const std::string& method,
-                                              const std::vector<std::pair<std::string, std::string>>& pairs,
-                                              const std::string& listPath, const ChildLimits& limits,
-                                              const std::function<void(const std::string& to)>& clear);
+// A group's (folder, archive) pairs packed by one run (the list in
+// `listPath`; ZipWithPowerShell for a single pair), and each pair's report;
+// an archive left from before is removed first. When the group's run fails,
+// each pair is packed again by a run of its own, its archive removed before,
+// so that a failure is the one pair's.
+std::vector<RunReport> PackGroupWithPowerShell(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                               const std::string& listPath, const ChildLimits& limits);
+// The same for a group's (archive, folder) pairs unpacked: when the group's
+// run fails, each folder is emptied of what that run left before its own run.
+std::vector<RunReport> UnpackGroupWithPowerShell(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                                 const std::string& listPath, const ChildLimits& limits);
 
 // Why a run that didn't end well ended, as a parenthesis for a message:
 // " (PowerShell didn't finish within 120 s)", " (stopped)", " (PowerShell

@@ -9,11 +9,8 @@
 #include "brevane/FileNamePattern.hpp"
 #include "core/Text.hpp"
 
-#include <filesystem>
 #include <memory>
 #include <set>
-
-namespace fs = std::filesystem;
 
 namespace BRV {
 namespace {
@@ -77,9 +74,10 @@ void ResyncJob::Take(const ResyncJobDocument& document, const WorkbookProject& p
 {
     // A document listed twice is refreshed again from what its first
     // refresh wrote, as one document at a time does: not in the same group.
-    if (!targets_.insert(PathKey(target)).second)
+    const std::string key = PathKey(target);
+    if (targets_.count(key) != 0)
         Finish();
-    targets_.insert(PathKey(target));
+    targets_.insert(key);
     Pending p;
     p.result = std::move(result);
     p.path = document.path;
@@ -93,7 +91,7 @@ void ResyncJob::Take(const ResyncJobDocument& document, const WorkbookProject& p
     } else {
         if (!groups_.Fits(p.package->unpackedBytes)) {
             Finish(); // it would take the group past its budget: it starts the next group
-            targets_.insert(PathKey(p.target));
+            targets_.insert(key);
         }
         groups_.Take(p.package->unpackedBytes);
     }
@@ -123,11 +121,7 @@ void ResyncJob::Unpack()
             list = Core::WideToUtf8(Core::Utf8ToPath(p.package->tempFolder) / "unpack-list.txt");
         pairs.emplace_back(p.path, p.package->packageFolder);
     }
-    const std::vector<RunReport> runs =
-        ZipGroupWithPowerShell("ExtractToDirectory", pairs, list, limits_, [](const std::string& folder) {
-            std::error_code ec;
-            fs::remove_all(Core::Utf8ToPath(folder), ec);
-        });
+    const std::vector<RunReport> runs = UnpackGroupWithPowerShell(pairs, list, limits_);
     std::size_t k = 0;
     for (Pending& p : pending_) {
         if (p.package != nullptr && !p.package->FinishOpen(p.path, runs[k++])) {
@@ -162,15 +156,9 @@ void ResyncJob::Pack()
             continue;
         if (list.empty())
             list = Core::WideToUtf8(Core::Utf8ToPath(p.package->tempFolder) / "pack-list.txt");
-        std::error_code ec;
-        fs::remove(Core::Utf8ToPath(p.package->PackedPath()), ec);
         pairs.emplace_back(p.package->packageFolder, p.package->PackedPath());
     }
-    const std::vector<RunReport> runs =
-        ZipGroupWithPowerShell("CreateFromDirectory", pairs, list, limits_, [](const std::string& packed) {
-            std::error_code ec;
-            fs::remove(Core::Utf8ToPath(packed), ec);
-        });
+    const std::vector<RunReport> runs = PackGroupWithPowerShell(pairs, list, limits_);
     std::size_t k = 0;
     for (Pending& p : pending_) {
         if (p.toPack && !CheckPacked(runs[k++], limits_, p.package->PackedPath(), p.target, p.save))
