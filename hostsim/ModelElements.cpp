@@ -20,14 +20,6 @@ GS::Guid ClassGuid(std::uint8_t n)
     return GS::Guid::FromBytes(bytes);
 }
 
-struct GuidHash {
-    std::size_t operator()(const GS::Guid& guid) const
-    {
-        const auto w = guid.Words();
-        return (static_cast<std::size_t>(w[0]) * 1000003u) ^ w[1] ^ (static_cast<std::size_t>(w[2]) << 7) ^ w[3];
-    }
-};
-
 void GrowBox(API_Box3D& box, bool& first, double x, double y, double z)
 {
     if (first) {
@@ -94,11 +86,6 @@ bool DrawingInUse(const DrawingModel& model)
            !model.hiddenLayers.empty() || model.windowType != fresh.windowType ||
            model.cutPlane.currCutLevel != fresh.cutPlane.currCutLevel ||
            model.structureDisplay != fresh.structureDisplay || model.rebuilds != 0;
-}
-
-std::size_t ModelGuidHash::operator()(const GS::Guid& guid) const
-{
-    return GuidHash{}(guid);
 }
 
 ModelElement* FindElement(DrawingModel& model, const GS::Guid& guid)

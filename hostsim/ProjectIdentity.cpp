@@ -34,12 +34,7 @@ GSErrCode GetAutoTexts(std::vector<std::vector<GS::UniString>>* out, std::int32_
                             GS::UniString::FromUtf8(text.value)});
         }
     } else {
-        for (const std::vector<std::string>& entry : InfoAutoTexts(kind)) {
-            std::vector<GS::UniString> texts;
-            for (const std::string& text : entry)
-                texts.push_back(GS::UniString::FromUtf8(text));
-            out->push_back(std::move(texts));
-        }
+        AppendInfoAutoTexts(kind, *out);
     }
     record.Finish(index, NoError);
     return NoError;

@@ -74,6 +74,10 @@ bool ProjectInfoModel::Place(const GS::Guid& guid, std::size_t& group, std::size
 void ProjectInfoModel::IndexFields()
 {
     places_.clear();
+    std::size_t count = 0;
+    for (const InfoGroup& group : groups)
+        count += group.fields.size();
+    places_.reserve(count);
     for (std::size_t g = 0; g < groups.size(); ++g)
         for (std::size_t f = 0; f < groups[g].fields.size(); ++f)
             places_.emplace(groups[g].fields[f].guid, std::make_pair(g, f));
@@ -386,17 +390,18 @@ GSErrCode GetUserName(std::int16_t userId, GS::UniString* name)
     return call.Done(NoError);
 }
 
-std::vector<std::vector<std::string>> InfoAutoTexts(std::int32_t kind)
+void AppendInfoAutoTexts(std::int32_t kind, std::vector<std::vector<GS::UniString>>& texts)
 {
-    std::vector<std::vector<std::string>> texts;
     for (const InfoGroup& group : TheProjectInfo().groups)
         for (const InfoField& field : group.fields) {
             if (kind == 1 && !field.autoTextKey.empty())
-                texts.push_back({field.name, field.autoTextKey, field.value});
+                texts.push_back({GS::UniString::FromUtf8(field.name), GS::UniString::FromUtf8(field.autoTextKey),
+                                 GS::UniString::FromUtf8(field.value)});
             else if (kind == 2 && field.autoTextKey.empty())
-                texts.push_back({field.name, "CUSTOM:" + field.guid.ToString(), field.value});
+                texts.push_back({GS::UniString::FromUtf8(field.name),
+                                 GS::UniString::FromUtf8("CUSTOM:" + field.guid.ToString()),
+                                 GS::UniString::FromUtf8(field.value)});
         }
-    return texts;
 }
 
 std::string ProjectInfoJson(const ProjectInfoModel& info, const std::string& indent)

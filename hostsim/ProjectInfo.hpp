@@ -4,10 +4,12 @@
 // ('PROJ': its file, untitled, Teamwork) and the Teamwork reservation of the
 // lockable object "ProjectInfo" with the users who hold it.
 #include "host/api/ProjectInfoApi.hpp"
+#include "hostsim/GuidHash.hpp"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace HostSim {
@@ -47,7 +49,7 @@ struct ProjectInfoModel {
 private:
     // Where each field stood when last looked up (group, position); checked on
     // every use and made again when the groups or fields have changed since.
-    std::map<GS::Guid, std::pair<std::size_t, std::size_t>> places_;
+    std::unordered_map<GS::Guid, std::pair<std::size_t, std::size_t>, GuidHash> places_;
     bool Place(const GS::Guid& guid, std::size_t& group, std::size_t& field) const;
     void IndexFields();
 };
@@ -84,9 +86,9 @@ GSErrCode FindLockableObjectSet(const GS::UniString& name, GS::Guid* objectId);
 API_LockableStatus GetLockableStatus(const GS::Guid& objectId, std::vector<std::int16_t>* holders);
 GSErrCode GetUserName(std::int16_t userId, GS::UniString* name);
 
-// The autotexts Project Info answers: kind 1 the standard fields (label, key,
-// value), kind 2 the custom fields (name, key, value).
-std::vector<std::vector<std::string>> InfoAutoTexts(std::int32_t kind);
+// The autotexts Project Info answers, added to `texts`: kind 1 the standard
+// fields (label, key, value), kind 2 the custom fields (name, key, value).
+void AppendInfoAutoTexts(std::int32_t kind, std::vector<std::vector<GS::UniString>>& texts);
 
 // Project Info as JSON: the groups in order, each with its fields and values.
 std::string ProjectInfoJson(const ProjectInfoModel& info, const std::string& indent);

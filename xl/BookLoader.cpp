@@ -145,7 +145,7 @@ public:
     {
         if (local == "si") {
             inItem_ = true;
-            item_ = RichTextCollector{};
+            item_.Clear();
         } else if (inItem_) {
             item_.Start(local);
         }
@@ -154,7 +154,7 @@ public:
     {
         if (local == "si" && inItem_) {
             std::uint32_t index = 0;
-            if (!pool_.Add(DecodeEscapes(item_.text), limits_.maxStrings, limits_.maxStringBytes, index)) {
+            if (!pool_.Add(DecodeEscapes(item_.text, decoded_), limits_.maxStrings, limits_.maxStringBytes, index)) {
                 abort = "too many shared strings, or too much text in them";
             }
             inItem_ = false;
@@ -181,6 +181,7 @@ private:
     const Limits& limits_;
     bool inItem_ = false;
     RichTextCollector item_;
+    std::string decoded_; // an item with escapes, decoded for the pool
 };
 
 } // namespace

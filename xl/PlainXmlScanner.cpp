@@ -38,6 +38,29 @@ constexpr std::array<std::uint8_t, 256> MakeTextClasses()
 }
 constexpr std::array<std::uint8_t, 256> kTextClasses = MakeTextClasses();
 
+// Bytes an attribute value's scan stops at: either quote, and what a value
+// of the plain form can't hold as it is ('<', '&', tabs, line breaks and
+// other control characters), and the lead of a multibyte character.
+constexpr std::array<bool, 256> MakeValueStops()
+{
+    std::array<bool, 256> stops{};
+    for (int b = 0; b < 256; ++b) {
+        stops[static_cast<std::size_t>(b)] = b < 0x20 || b >= 0x80 || b == '"' || b == '\'' || b == '<' || b == '&';
+    }
+    return stops;
+}
+constexpr std::array<bool, 256> kValueStops = MakeValueStops();
+
+constexpr std::array<bool, 256> MakeSpaces()
+{
+    std::array<bool, 256> spaces{};
+    for (const char c : {' ', '\t', '\n', '\r'}) {
+        spaces[static_cast<unsigned char>(c)] = true;
+    }
+    return spaces;
+}
+constexpr std::array<bool, 256> kSpaces = MakeSpaces();
+
 constexpr bool IsNameStart(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
@@ -107,7 +130,7 @@ int SequenceLength(const char* p, const char* end)
 
 const char* SkipSpace(const char* p, const char* end)
 {
-    while (p < end && Core::IsXmlSpace(*p)) {
+    while (p < end && kSpaces[Byte(p)]) {
         ++p;
     }
     return p;
@@ -230,11 +253,6 @@ const char* PlainXmlScanner::NotPlain()
 {
     Stop(State::NotPlain);
     return nullptr;
-}
-
-bool PlainXmlScanner::Checked()
-{
-    return handler_.abort.empty() || Stop(State::HandlerStop);
 }
 
 const char* PlainXmlScanner::Scan(const char* begin, const char* end, bool last)
@@ -366,14 +384,20 @@ const char* PlainXmlScanner::StartTag(const char* p, const char* end)
         }
         const char quote = *at++;
         const char* valueStart = at;
-        while (at < end && *at != quote) {
-            const std::uint8_t c = kTextClasses[Byte(at)];
-            if ((c == kPlain && *at != '\t' && *at != '\n') || c == kGreater) {
+        while (at < end) {
+            if (!kValueStops[Byte(at)]) {
                 ++at;
                 continue;
             }
+            if (*at == quote) {
+                break;
+            }
+            if (*at == '"' || *at == '\'') {
+                ++at; // the other quote
+                continue;
+            }
             // Not '<', '&', nor tabs and line breaks, which a parser turns into spaces.
-            const int length = c == kMultibyte ? SequenceLength(at, end) : 0;
+            const int length = Byte(at) >= 0x80 ? SequenceLength(at, end) : 0;
             if (length <= 0) {
                 return length < 0 ? p : NotPlain();
             }

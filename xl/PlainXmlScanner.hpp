@@ -50,7 +50,7 @@ private:
     const char* Reference(const char* p, const char* end);
     bool Stop(State state);
     const char* NotPlain(); // stops as NotPlain; null
-    bool Checked();
+    bool Checked() { return handler_.abort.empty() || Stop(State::HandlerStop); }
 
     XmlHandler& handler_;
     State state_ = State::Going;

@@ -11,6 +11,13 @@ struct RichTextCollector {
     std::int32_t phonetic = 0; // depth inside rPh
     bool inT = false;
     std::string text;
+    // Ready for the next item; the text keeps its room.
+    void Clear()
+    {
+        phonetic = 0;
+        inT = false;
+        text.clear();
+    }
     void Start(std::string_view local)
     {
         if (local == "rPh") {

@@ -32,18 +32,32 @@ void SheetLoader::Start(std::string_view local, const std::vector<XmlAttribute>&
     } else if (local == "c") {
         inCell_ = true;
         value_.clear();
-        inlineText_.phonetic = 0;
-        inlineText_.inT = false;
-        inlineText_.text.clear();
+        inlineText_.Clear();
         inValue_ = inInline_ = false;
         type_ = ValueType::Number;
         style_ = -1;
         if (row_ < 0) {
             row_ = 0;
         }
+        // The first r, t and s (of any prefix), in one pass over the few attributes.
+        const std::string_view* ref = nullptr;
+        const std::string_view* t = nullptr;
+        const std::string_view* s = nullptr;
+        for (const XmlAttribute& attribute : a) {
+            if (attribute.local.size() != 1) {
+                continue;
+            }
+            const std::string_view** slot = attribute.local[0] == 'r'   ? &ref
+                                            : attribute.local[0] == 't' ? &t
+                                            : attribute.local[0] == 's' ? &s
+                                                                        : nullptr;
+            if (slot != nullptr && *slot == nullptr) {
+                *slot = &attribute.value;
+            }
+        }
         std::int32_t cellRow = row_;
         std::int32_t cellCol = col_ + 1;
-        if (const auto* ref = FindAttribute(a, "r")) {
+        if (ref != nullptr) {
             if (!ParseCellReference(*ref, cellRow, cellCol)) {
                 abort = "bad cell reference";
                 return;
@@ -59,10 +73,10 @@ void SheetLoader::Start(std::string_view local, const std::vector<XmlAttribute>&
         if (skipped_) {
             return; // its kind and format don't matter
         }
-        if (const auto* t = FindAttribute(a, "t")) {
+        if (t != nullptr) {
             type_ = TypeOf(*t);
         }
-        if (const auto* s = FindAttribute(a, "s")) {
+        if (s != nullptr) {
             std::int64_t v = 0;
             if (ParseInt(*s, v) && v >= 0 && v < 0x7FFFFFFF) {
                 style_ = static_cast<std::int32_t>(v);
@@ -165,10 +179,11 @@ SheetLoader::ValueType SheetLoader::TypeOf(std::string_view t)
     return t == "d" ? ValueType::Date : ValueType::Number;
 }
 
-std::uint32_t SheetLoader::Pool(const std::string& text)
+std::uint32_t SheetLoader::Pool(std::string_view text)
 {
     std::uint32_t index = 0;
-    if (!book_.strings_.Add(text, book_.limits_.maxStrings, book_.limits_.maxStringBytes, index)) {
+    if (!book_.strings_.Add(DecodeEscapes(text, decoded_), book_.limits_.maxStrings, book_.limits_.maxStringBytes,
+                            index)) {
         abort = "too many strings, or too much text in them";
     }
     return index;
@@ -200,10 +215,10 @@ void SheetLoader::Finish()
         }
     } else if (type_ == ValueType::Inline) {
         cell.type = CellType::String;
-        cell.text = Pool(DecodeEscapes(inlineText_.text));
+        cell.text = Pool(inlineText_.text);
     } else if (type_ == ValueType::Formula) {
         cell.type = CellType::String;
-        cell.text = Pool(DecodeEscapes(value_));
+        cell.text = Pool(value_);
     } else if (type_ == ValueType::Boolean) {
         const auto v = Core::TrimSpaceView(value_);
         if (v == "1" || v == "true") {

@@ -36,8 +36,8 @@ private:
     // A cell's t attribute; any other text reads as a number, as "n" does.
     enum class ValueType : std::uint8_t { Number, Shared, Inline, Formula, Boolean, Error, Date };
     static ValueType TypeOf(std::string_view t);
-    // The text into the book's pool; its index there.
-    std::uint32_t Pool(const std::string& text);
+    // The text, its escapes decoded, into the book's pool; its index there.
+    std::uint32_t Pool(std::string_view text);
     // The cell just closed into the sheet.
     void Finish();
     // Whether the cell at (row, col) is left out by the column choice, which
@@ -58,6 +58,7 @@ private:
     ValueType type_ = ValueType::Number;
     std::string value_;
     RichTextCollector inlineText_;
+    std::string decoded_;  // a text with escapes, decoded for the pool
     bool chosen_ = false;  // the column choice was made
     bool skipped_ = false; // the cell being read is left out
     std::optional<std::vector<bool>> keep_;

@@ -198,25 +198,6 @@ bool ParseXml(std::string_view document, XmlHandler& handler, std::string& error
     return true;
 }
 
-std::string_view SplitName(std::string_view full, std::string_view* ns)
-{
-    // Names are short: a plain loop passes one sooner than a library search.
-    std::size_t cut = 0;
-    while (cut < full.size() && full[cut] != ':') {
-        ++cut;
-    }
-    if (cut == full.size()) {
-        if (ns != nullptr) {
-            *ns = {};
-        }
-        return full;
-    }
-    if (ns != nullptr) {
-        *ns = full.substr(0, cut) == "xmlns" ? std::string_view() : full.substr(0, cut);
-    }
-    return full.substr(cut + 1);
-}
-
 const std::string_view* FindAttribute(const std::vector<XmlAttribute>& attributes, std::string_view local,
                                       bool namespaced)
 {
@@ -259,6 +240,15 @@ std::string DecodeEscapes(std::string_view text)
         Core::AppendUtf8(out, cp);
     }
     return out;
+}
+
+std::string_view DecodeEscapes(std::string_view text, std::string& room)
+{
+    if (text.find("_x") == std::string_view::npos) {
+        return text;
+    }
+    room = DecodeEscapes(text);
+    return room;
 }
 
 } // namespace XL

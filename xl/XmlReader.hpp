@@ -57,7 +57,24 @@ private:
 // A name as written split at its first ":": the local name after it, and the
 // prefix before it into `ns` (left empty for "xmlns" and for a name without
 // one).
-std::string_view SplitName(std::string_view name, std::string_view* ns);
+inline std::string_view SplitName(std::string_view name, std::string_view* ns)
+{
+    // Names are short: a plain loop passes one sooner than a library search.
+    std::size_t cut = 0;
+    while (cut < name.size() && name[cut] != ':') {
+        ++cut;
+    }
+    if (cut == name.size()) {
+        if (ns != nullptr) {
+            *ns = {};
+        }
+        return name;
+    }
+    if (ns != nullptr) {
+        *ns = name.substr(0, cut) == "xmlns" ? std::string_view() : name.substr(0, cut);
+    }
+    return name.substr(cut + 1);
+}
 
 // The value of the attribute `local` (with or without a prefix, or only with
 // one when `namespaced`); null when missing.
@@ -67,5 +84,8 @@ const std::string_view* FindAttribute(const std::vector<XmlAttribute>& attribute
 // Text with Excel's _xHHHH_ escapes decoded (UTF-16 code units, surrogate pairs
 // joined, a lone surrogate as U+FFFD; _x005F_ is the underscore itself).
 std::string DecodeEscapes(std::string_view text);
+// The same without a copy for a text that holds no escape: the text itself,
+// or the decoded text put in `room`.
+std::string_view DecodeEscapes(std::string_view text, std::string& room);
 
 } // namespace XL
