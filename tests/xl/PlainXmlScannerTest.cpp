@@ -119,18 +119,12 @@ TEST(PlainXmlScanner, PlainDocumentsGiveExpatsCallsInAnyPieces)
 TEST(PlainXmlScanner, WellFormedButNotPlainIsLeftToExpat)
 {
     const std::vector<std::string> documents = {
-        "<a><!-- note --></a>",
-        "<a><![CDATA[x]]></a>",
-        "<a><?pi x?></a>",
-        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>",
-        "<?xml version='2.0'?><a/>",
-        "<?xml-stylesheet href='x'?><a/>",
-        "<a/><!-- after -->",
-        "<a b='tab\there'/>",
-        "<a b='line\nbreak'/>",
-        "<a b='carriage\rreturn'/>",
-        "<a b='x&amp;y'/>",
-        "<caf\xC3\xA9/>",
+        "<a><!-- note --></a>",      "<a><![CDATA[x]]></a>",
+        "<a><?pi x?></a>",           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>",
+        "<?xml version='2.0'?><a/>", "<?xml-stylesheet href='x'?><a/>",
+        "<a/><!-- after -->",        "<a b='tab\there'/>",
+        "<a b='line\nbreak'/>",      "<a b='carriage\rreturn'/>",
+        "<a b='x&amp;y'/>",          "<caf\xC3\xA9/>",
         "<a>\xEF\xBF\xBD</a>", // U+FFFD, allowed, but beside the two that are not
     };
     ExpectLeftToExpat(documents, true);
