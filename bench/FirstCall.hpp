@@ -24,7 +24,8 @@
 // each action in several fresh processes and gives the fastest, median and
 // slowest wall and processor time (the process's own and that of the child
 // processes it waited for, such as the PowerShell runs of a document batch),
-// with the machine's load before and after.
+// with the machine's load before and after, and the median of the wall time
+// spent in the stand-in host's own calls where the action measures it.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -70,6 +71,9 @@ public:
     double wallSeconds = 0.0;
     long faults = 0;
     double childCpuSeconds = 0.0; // of the child processes that ended and were waited for
+    // The part of the wall time spent in the stand-in host's own calls, when
+    // the action measures it (the host's record of its calls' time).
+    double hostSeconds = 0.0;
 
 private:
     static double Cpu()
@@ -133,8 +137,8 @@ inline int RunIfAsked(int argc, char** argv)
         return 1;
     }
     // The one line the parent reads, on standard output.
-    std::printf("first-call %.9f %.9f %ld %.9f\n", timer.cpuSeconds, timer.wallSeconds, timer.faults,
-                timer.childCpuSeconds);
+    std::printf("first-call %.9f %.9f %ld %.9f %.9f\n", timer.cpuSeconds, timer.wallSeconds, timer.faults,
+                timer.childCpuSeconds, timer.hostSeconds);
     std::fflush(stdout);
     return 0;
 }
@@ -145,6 +149,7 @@ struct Figures {
     long faults = 0;
     std::string error;            // empty when the fresh process ran the action
     double childCpuSeconds = 0.0; // that process's children's
+    double hostSeconds = 0.0;     // of the wall time, in the stand-in host's calls
 };
 
 // Runs the action in a fresh process of this program and reads its figures.
@@ -184,8 +189,8 @@ inline Figures Measure(const std::string& name, const std::vector<std::string>& 
         f.error = "the fresh process failed";
     } else {
         const std::size_t at = text.rfind("first-call ");
-        if (at == std::string::npos || std::sscanf(text.c_str() + at, "first-call %lf %lf %ld %lf", &f.cpuSeconds,
-                                                   &f.wallSeconds, &f.faults, &f.childCpuSeconds) < 3) {
+        if (at == std::string::npos || std::sscanf(text.c_str() + at, "first-call %lf %lf %ld %lf %lf", &f.cpuSeconds,
+                                                   &f.wallSeconds, &f.faults, &f.childCpuSeconds, &f.hostSeconds) < 3) {
             f.error = "the fresh process gave no figures";
         }
     }
@@ -271,9 +276,10 @@ inline void ReportTable(const std::vector<TableRow>& rows, int runs)
     }
     const std::string before = LoadAverage();
     std::printf("\nFirst call in a fresh process, %d processes each (ms; cpu: this process and its children):\n", runs);
-    std::printf("%-28s %9s %9s %9s %9s %9s %9s\n", "action", "wall min", "median", "max", "cpu min", "median", "max");
+    std::printf("%-28s %9s %9s %9s %9s %9s %9s %9s\n", "action", "wall min", "median", "max", "cpu min", "median",
+                "max", "host med");
     for (const TableRow& row : rows) {
-        std::vector<double> wall, cpu;
+        std::vector<double> wall, cpu, host;
         for (int i = 0; i < runs; ++i) {
             if (row.prepare) {
                 row.prepare();
@@ -285,14 +291,20 @@ inline void ReportTable(const std::vector<TableRow>& rows, int runs)
             }
             wall.push_back(f.wallSeconds * 1e3);
             cpu.push_back((f.cpuSeconds + f.childCpuSeconds) * 1e3);
+            host.push_back(f.hostSeconds * 1e3);
         }
         if (wall.empty()) {
             continue;
         }
-        std::printf("%-28s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n", row.name.c_str(),
+        const double hostMedian = Median(host);
+        char hostText[16] = "-"; // not measured by this action
+        if (hostMedian > 0.0) {
+            std::snprintf(hostText, sizeof hostText, "%.1f", hostMedian);
+        }
+        std::printf("%-28s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9s\n", row.name.c_str(),
                     *std::min_element(wall.begin(), wall.end()), Median(wall),
                     *std::max_element(wall.begin(), wall.end()), *std::min_element(cpu.begin(), cpu.end()), Median(cpu),
-                    *std::max_element(cpu.begin(), cpu.end()));
+                    *std::max_element(cpu.begin(), cpu.end()), hostText);
     }
     std::printf("load average (1, 5, 15 min) before: %s, after: %s; %ld processors\n", before.c_str(),
                 LoadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));

@@ -11,8 +11,10 @@
 // whole first. Beside it, the same sync's stages on their own (read, match
 // and plan, apply, report) at 2,000 and 10,000 fields, the read being the
 // column's own read of the file, so that the table at the end shows where the
-// time goes, and the first click of a fresh process. The workbooks are
-// written by xlsxwriter when the benchmark starts.
+// time goes, and the first click of a fresh process. Beside each click's
+// time, the part of it spent in the stand-in host's own calls ("host_ms",
+// and the first-call table's last column): what is left is the add-on's own.
+// The workbooks are written by xlsxwriter when the benchmark starts.
 //
 // Goals: the click at 2,000 fields in 50 ms or less on a quiet machine; the
 // stages at 10,000 fields within five times those at 2,000 (matching must not
@@ -187,15 +189,19 @@ void TimeClicks(benchmark::State& state, bool saved)
         return;
     }
     double fastest = 1e9;
+    double host = 0.0;
     int round = 0;
+    HostSim::CallRecord& record = HostSim::TheHost().record;
     for (auto _ : state) {
         HostSim::TheHost().project.info = info;
-        HostSim::TheHost().record.Clear(); // the stand-in's log of host calls, grown by the click before
+        record.Clear(); // the stand-in's log of host calls, grown by the click before
         if (saved)
             LinkedWorkbook(fields, ++round);
+        record.ResetHostTime();
         const auto start = std::chrono::steady_clock::now();
         const bool synced = ClickSync(*page, fields);
         const double s = Seconds(start);
+        host += static_cast<double>(record.HostTime()) * 1e-9;
         state.SetIterationTime(s);
         fastest = std::min(fastest, s);
         if (!synced) {
@@ -204,6 +210,7 @@ void TimeClicks(benchmark::State& state, bool saved)
         }
     }
     state.counters["fastest_ms"] = fastest * 1e3;
+    state.counters["host_ms"] = host * 1e3 / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
 }
 void BM_SyncButton(benchmark::State& state)
 {
@@ -267,9 +274,11 @@ const FirstCall::Action kFirstClick("sync_button_2000", [](const std::vector<std
     BRV::BRVPage* page = ShowBrevanePage(Workbook(2000, kProjects), ProjectWith(2000));
     if (page == nullptr)
         return std::string("no Brevane page");
+    HostSim::TheHost().record.ResetHostTime();
     timer.Start();
     const bool synced = ClickSync(*page, 2000);
     timer.Stop();
+    timer.hostSeconds = static_cast<double>(HostSim::TheHost().record.HostTime()) * 1e-9;
     return synced ? std::string() : std::string("the click did not sync every field");
 });
 
@@ -280,9 +289,11 @@ const FirstCall::Action kFirstClickAfterSave("sync_after_save_2000", [](const st
     if (page == nullptr)
         return std::string("no Brevane page");
     LinkedWorkbook(2000, 1);
+    HostSim::TheHost().record.ResetHostTime();
     timer.Start();
     const bool synced = ClickSync(*page, 2000);
     timer.Stop();
+    timer.hostSeconds = static_cast<double>(HostSim::TheHost().record.HostTime()) * 1e-9;
     return synced ? std::string() : std::string("the click did not sync every field");
 });
 

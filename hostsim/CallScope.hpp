@@ -32,9 +32,7 @@ public:
     ~CallScope()
     {
         if (--Depth() == 0)
-            TheHost().record.AddHostTime(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_)
-                    .count());
+            TheHost().record.AddHostTime(SinceStart());
     }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
@@ -49,8 +47,27 @@ public:
         TheHost().record.Finish(index_, result);
         return result;
     }
+    // Runs the add-on's code that the call hands control to (a command's
+    // function): its time is the add-on's, and the host calls it makes count
+    // as calls of their own.
+    template <typename AddOnCode>
+    auto RunAddOnCode(AddOnCode&& code)
+    {
+        const int depth = Depth();
+        if (depth == 1)
+            TheHost().record.AddHostTime(SinceStart());
+        Depth() = 0;
+        auto result = code();
+        Depth() = depth;
+        start_ = std::chrono::steady_clock::now();
+        return result;
+    }
 
 private:
+    std::int64_t SinceStart() const
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+    }
     // The host calls running now on this thread.
     static int& Depth()
     {

@@ -171,7 +171,7 @@ GSErrCode CallCommand(const GS::UniString& name, const std::function<GSErrCode()
     if (!command)
         return call.Done(APIERR_BADPARS);
     ++project.commandDepth;
-    const GSErrCode result = command();
+    const GSErrCode result = call.RunAddOnCode(command);
     --project.commandDepth;
     project.commands.push_back(name.ToUtf8());
     return call.Done(result);

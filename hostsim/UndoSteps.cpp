@@ -35,7 +35,7 @@ GSErrCode CallUndoableCommand(const GS::UniString& undoName, const std::function
     project.undoSteps.push_back(UndoStep{name, {}});
     project.takeBacks.clear();
     ++project.undoDepth;
-    const GSErrCode result = command();
+    const GSErrCode result = call.RunAddOnCode(command);
     --project.undoDepth;
     if (result != NoError)
         for (auto it = project.takeBacks.rbegin(); it != project.takeBacks.rend(); ++it)

@@ -12,6 +12,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using GS::UniString;
@@ -88,6 +91,40 @@ TEST_F(ProjectInfoHostTest, WritesNeedACommandAndTheReservation)
     EXPECT_EQ(Project().info.FindField(number)->value, "P-1");
     EXPECT_THAT(Project().commands, ::testing::Each("Test"));
     EXPECT_TRUE(Project().undoSteps.empty());
+}
+
+TEST_F(ProjectInfoHostTest, TheHostsTimeLeavesOutTheCommandsOwnWork)
+{
+    // The command's own work is the add-on's, not the host's; the host calls
+    // it makes count as the host's.
+    HostSim::CallRecord& record = HostSim::TheHost().record;
+    const auto wait = std::chrono::milliseconds(300);
+    record.ResetHostTime();
+    ASSERT_EQ(InCommand([&] {
+                  std::this_thread::sleep_for(wait);
+                  return NoError;
+              }),
+              NoError);
+    EXPECT_LT(record.HostTime(), std::chrono::nanoseconds(wait).count() / 2);
+    record.ResetHostTime();
+    ASSERT_EQ(T().CallUndoableCommand(UniString::FromUtf8("Test"),
+                                      [&] {
+                                          std::this_thread::sleep_for(wait);
+                                          return NoError;
+                                      }),
+              NoError);
+    EXPECT_LT(record.HostTime(), std::chrono::nanoseconds(wait).count() / 2);
+    std::int64_t before = -1;
+    std::int64_t after = -1;
+    ASSERT_EQ(InCommand([&] {
+                  std::vector<GS::Guid> groups;
+                  before = record.HostTime();
+                  const GSErrCode read = T().GetInfoGroups(&groups);
+                  after = record.HostTime();
+                  return read;
+              }),
+              NoError);
+    EXPECT_GT(after, before);
 }
 
 TEST_F(ProjectInfoHostTest, RefusalsOfTheHost)
