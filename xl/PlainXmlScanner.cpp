@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace XL {
@@ -142,6 +143,35 @@ const char* SkipName(const char* p, const char* end)
         ++p;
     }
     return p;
+}
+
+// The eight bytes at p, each with its high bit set where the byte may end a
+// run of plain text: below 0x20 or above 0x7F, '<', '&' or '>'. (Tabs and
+// line feeds, which are plain, are marked too, and then taken one at a
+// time.) Past the first marked byte the marks may be wrong; the first is not.
+std::uint64_t TextStops(const char* p)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    std::uint64_t x = 0;
+    std::memcpy(&x, p, sizeof x);
+    if constexpr (std::endian::native == std::endian::big) {
+        x = __builtin_bswap64(x); // the first byte lowest
+    }
+    const auto zeros = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t below = (x - kOnes * 0x20) & ~x & kHighs;
+    return (x & kHighs) | below | zeros(x ^ (kOnes * '<')) | zeros(x ^ (kOnes * '&')) | zeros(x ^ (kOnes * '>'));
+}
+
+// Whether the bytes at p are those of `text` (names are short: a plain loop).
+bool SameBytes(const char* p, std::string_view text)
+{
+    for (const char c : text) {
+        if (*p++ != c) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool StartsWith(const char* p, const char* end, std::string_view text)
@@ -445,21 +475,31 @@ const char* PlainXmlScanner::StartTag(const char* p, const char* end)
 const char* PlainXmlScanner::EndTag(const char* p, const char* end)
 {
     const char* at = p + 2;
-    if (at == end) {
-        return p;
-    }
-    if (!IsNameStart(*at)) {
-        return NotPlain();
-    }
-    const char* nameEnd = SkipName(at, end);
-    const char* close = SkipSpace(nameEnd, end);
-    if (close == end) {
-        return p;
+    const std::string_view open =
+        openStarts_.empty() ? std::string_view() : std::string_view(openNames_).substr(openStarts_.back());
+    const char* nameEnd = nullptr;
+    const char* close = nullptr;
+    // Mostly the open element's name follows at once, then '>'.
+    if (!open.empty() && end - at > static_cast<std::ptrdiff_t>(open.size()) && at[open.size()] == '>' &&
+        SameBytes(at, open)) {
+        nameEnd = close = at + open.size();
+    } else {
+        if (at == end) {
+            return p;
+        }
+        if (!IsNameStart(*at)) {
+            return NotPlain();
+        }
+        nameEnd = SkipName(at, end);
+        close = SkipSpace(nameEnd, end);
+        if (close == end) {
+            return p;
+        }
+        if (*close != '>' || open.empty() || std::string_view(at, static_cast<std::size_t>(nameEnd - at)) != open) {
+            return NotPlain();
+        }
     }
     const std::string_view name(at, static_cast<std::size_t>(nameEnd - at));
-    if (*close != '>' || openStarts_.empty() || std::string_view(openNames_).substr(openStarts_.back()) != name) {
-        return NotPlain();
-    }
     openNames_.resize(openStarts_.back());
     openStarts_.pop_back();
     handler_.End(SplitName(name, nullptr));
@@ -476,6 +516,15 @@ const char* PlainXmlScanner::Text(const char* p, const char* end)
 {
     const char* at = p;
     while (at < end) {
+        if (end - at >= 8) {
+            // Eight plain bytes at a time, up to the first that may end the run.
+            const std::uint64_t stops = TextStops(at);
+            if (stops == 0) {
+                at += 8;
+                continue;
+            }
+            at += std::countr_zero(stops) / 8;
+        }
         const std::uint8_t c = kTextClasses[Byte(at)];
         if (c == kPlain) {
             ++at;
