@@ -299,13 +299,13 @@ TEST_F(BatchTest, GroupsEndBeforeTheirTreesPassTheBudget)
     }
     struct Case {
         const char* what;
-        int trees;                           // a group's budget in trees; 0: the default budget
+        std::uint64_t trees;                 // a group's budget in trees; 0: the default budget
         std::vector<std::size_t> doneBefore; // the results done as each document starts
     };
     const Case cases[] = {{"default", 0, {0, 1, 1, 3, 3, 3, 3}},   // groups of 1, 2, 4
                           {"two trees", 2, {0, 1, 1, 3, 3, 3, 5}}, // 1, 2, 2, 2
                           {"one tree", 1, {0, 1, 1, 2, 3, 4, 5}}}; // one at a time
-    const auto budget = [](int trees, std::uint64_t tree) {
+    const auto budget = [](std::uint64_t trees, std::uint64_t tree) {
         return trees == 0 ? BRV::PackageLimits{}.maxTotalBytes : trees * tree + tree / 4;
     };
     // The progress that notes, as each document starts, how many results are done.
