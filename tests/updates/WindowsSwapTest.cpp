@@ -10,6 +10,7 @@
 #include "updates/InstallerJob.hpp"
 
 #include "core/DataFolders.hpp"
+#include "platform/Files.hpp"
 #include "tests/support/AddOnFiles.hpp"
 #include "tests/support/AddOnsListing.hpp"
 #include "tests/support/ExternalTools.hpp"
@@ -21,6 +22,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -144,18 +146,19 @@ protected:
         ::GetModuleFileNameW(nullptr, self, MAX_PATH);
         std::wstring commandLine =
             L"\"" + std::wstring(self) + L"\" --gtest_also_run_disabled_tests --gtest_filter=WindowsSwapChild.*";
-        // Its own test output goes nowhere.
+        // Its own test output goes to a file, shown when it fails.
+        const fs::path logFile = dir_ / "child-output.txt";
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        const HANDLE nowhere = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                             OPEN_EXISTING, 0, nullptr);
+        const HANDLE output = ::CreateFileW(logFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            &inherit, CREATE_ALWAYS, 0, nullptr);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = startup.hStdError = nowhere;
+        startup.hStdOutput = startup.hStdError = output;
         PROCESS_INFORMATION process{};
         const BOOL started =
             ::CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-        ::CloseHandle(nowhere);
+        ::CloseHandle(output);
         if (!started)
             return false;
         ::WaitForSingleObject(process.hProcess, 120000);
@@ -163,6 +166,11 @@ protected:
         ::GetExitCodeProcess(process.hProcess, &code);
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
+        if (code != 0) {
+            std::string text;
+            Platform::ReadFileBytes(logFile, text);
+            ADD_FAILURE() << "the swap's process ended with " << code << "; it wrote:\n" << text;
+        }
         return code == 0;
     }
 
@@ -202,6 +210,8 @@ TEST(WindowsSwapChild, DISABLED_RunsTheSwapItIsGiven)
             : swap == L"installer-update" ? InstallerJob(Installer::InstallKind::Update, folder, staged.parent_path())
                                           : InstallerGoBack(folder, staged.parent_path());
         Installer::RunInstallJob(job);
+        std::printf("the job ended before that step: error \"%s\"\n%s\n", job.error.c_str(), job.log.c_str());
+        std::fflush(stdout);
     }
     ::TerminateProcess(::GetCurrentProcess(), 1);
 }
