@@ -98,8 +98,11 @@ TEST(BookCells, KindsAndValues)
         R"(<c r="D1" t="inlineStr"><is><t>in</t><r><t>line</t></r></is></c><c r="E1" t="b"><v>1</v></c>)"
         R"(<c r="F1" t="e"><v>#N/A</v></c><c r="G1" t="d"><v>2023-03-15T18:00:00</v></c><c r="H1" s="0"/>)"
         R"(<c r="I1"><v>0.1</v></c><c r="J1"><v>1.7976931348623157E308</v></c><c r="K1" t="s"><v>9</v></c>)"
-        R"(<c r="L1" t="b"><v>0</v></c><c r="M1"><v>12x</v></c></row>)";
-    auto book = LoadBytes(OneSheetBook(data, "<si><t>shared</t></si>"));
+        R"(<c r="L1" t="b"><v>0</v></c><c r="M1"><v>12x</v></c>)"
+        // Attributes in another order; escaped texts beside plain ones, inline and shared.
+        R"(<c t="inlineStr" s="0" r="N1"><is><t>_x0042_c</t></is></c><c r="O1" t="inlineStr"><is><t>plain</t></is></c>)"
+        R"(<c s="0" t="s" r="P1"><v>1</v></c><c r="Q1" t="s"><v>2</v></c></row>)";
+    auto book = LoadBytes(OneSheetBook(data, "<si><t>shared</t></si><si><t>_x0043_d</t></si><si><t>after</t></si>"));
     const XL::Sheet& s = *book->GetSheet(0);
     EXPECT_EQ(s.GetCellType(0, 0), CellType::Number);
     EXPECT_EQ(s.ReadNum(0, 0), 1.5);
@@ -118,10 +121,17 @@ TEST(BookCells, KindsAndValues)
     EXPECT_EQ(s.GetCellType(0, 11), CellType::Boolean);
     EXPECT_FALSE(s.ReadBool(0, 11));
     EXPECT_EQ(s.GetCellType(0, 12), CellType::Error);
+    EXPECT_EQ(Str(s, 0, 13), "Bc");
+    EXPECT_EQ(Str(s, 0, 14), "plain");
+    EXPECT_EQ(Str(s, 0, 15), "Cd");
+    EXPECT_EQ(Str(s, 0, 16), "after");
+    ASSERT_NE(s.CellAt(0, 13), nullptr);
+    EXPECT_EQ(s.CellAt(0, 13)->style, 0);
+    EXPECT_EQ(s.CellAt(0, 14)->style, -1);
     EXPECT_EQ(s.GetCellType(5, 5), CellType::Empty);
     EXPECT_EQ(s.ReadStr(0, 0), nullptr);
     EXPECT_EQ(s.LastRow(), 1);
-    EXPECT_EQ(s.LastCol(), 13);
+    EXPECT_EQ(s.LastCol(), 17);
 }
 
 // A number too small for a double reads as 0, as a spreadsheet shows it; one too
