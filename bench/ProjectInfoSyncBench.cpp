@@ -269,33 +269,31 @@ void BM_SyncStages(benchmark::State& state)
 }
 BENCHMARK(BM_SyncStages)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The first click of a fresh process, the page shown before it.
-const FirstCall::Action kFirstClick("sync_button_2000", [](const std::vector<std::string>&, FirstCall::Timer& timer) {
-    BRV::BRVPage* page = ShowBrevanePage(Workbook(2000, kProjects), ProjectWith(2000));
+// The first click of a fresh process on the page shown with `book`; with
+// `saved`, the workbook saved with other values after the page was shown.
+std::string TimeFirstClick(const std::string& book, bool saved, FirstCall::Timer& timer)
+{
+    BRV::BRVPage* page = ShowBrevanePage(book, ProjectWith(2000));
     if (page == nullptr)
-        return std::string("no Brevane page");
-    HostSim::TheHost().record.ResetHostTime();
+        return "no Brevane page";
+    if (saved)
+        LinkedWorkbook(2000, 1);
+    HostSim::CallRecord& record = HostSim::TheHost().record;
+    record.ResetHostTime();
     timer.Start();
     const bool synced = ClickSync(*page, 2000);
     timer.Stop();
-    timer.hostSeconds = static_cast<double>(HostSim::TheHost().record.HostTime()) * 1e-9;
+    timer.hostSeconds = static_cast<double>(record.HostTime()) * 1e-9;
     return synced ? std::string() : std::string("the click did not sync every field");
-});
+}
 
-// The same after the workbook was saved with other values since the page was shown.
-const FirstCall::Action kFirstClickAfterSave("sync_after_save_2000", [](const std::vector<std::string>&,
-                                                                        FirstCall::Timer& timer) {
-    BRV::BRVPage* page = ShowBrevanePage(LinkedWorkbook(2000, 0), ProjectWith(2000));
-    if (page == nullptr)
-        return std::string("no Brevane page");
-    LinkedWorkbook(2000, 1);
-    HostSim::TheHost().record.ResetHostTime();
-    timer.Start();
-    const bool synced = ClickSync(*page, 2000);
-    timer.Stop();
-    timer.hostSeconds = static_cast<double>(HostSim::TheHost().record.HostTime()) * 1e-9;
-    return synced ? std::string() : std::string("the click did not sync every field");
+const FirstCall::Action kFirstClick("sync_button_2000", [](const std::vector<std::string>&, FirstCall::Timer& timer) {
+    return TimeFirstClick(Workbook(2000, kProjects), false, timer);
 });
+const FirstCall::Action kFirstClickAfterSave("sync_after_save_2000",
+                                             [](const std::vector<std::string>&, FirstCall::Timer& timer) {
+                                                 return TimeFirstClick(LinkedWorkbook(2000, 0), true, timer);
+                                             });
 
 } // namespace
 

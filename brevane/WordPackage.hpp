@@ -156,9 +156,10 @@ public:
     SaveResult Save(const std::vector<FieldValue>& values, const DocumentProperties& properties,
                     const std::string& target);
     // The steps of Save before its zip: the parts edited (with `memo`, as
-    // EditPackageTexts takes it), checked and written into the tree. True when the tree is then to be packed into
-    // PackedPath() and put in place; false when the save ends here, with `result.ok` set when there was nothing to
-    // write, else with its error.
+    // EditPackageTexts takes it), checked and written into the tree. True
+    // when the tree is then to be packed into PackedPath() and put in place;
+    // false when the save ends here, with `result.ok` set when there was
+    // nothing to write, else with its error.
     bool WriteChanges(const std::vector<FieldValue>& values, const DocumentProperties& properties,
                       const std::string& target, SaveResult& result, FillMemo& memo);
     std::string PackedPath() const;
