@@ -6,17 +6,18 @@
 #include "core/Text.hpp"
 #include "host/api/AddOnApi.hpp"
 
-#include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace BRV {
 namespace {
 
 struct TreeIndex {
-    std::map<GS::Guid, std::size_t> fieldOf;
-    std::map<GS::Guid, std::size_t> groupOf; // the last group with the GUID
+    std::unordered_map<GS::Guid, std::size_t, GS::GuidHash> fieldOf;
+    std::unordered_map<GS::Guid, std::size_t, GS::GuidHash> groupOf; // the last group with the GUID
     explicit TreeIndex(const ProjectInfoTree& tree)
     {
+        fieldOf.reserve(tree.fields.size());
         for (std::size_t i = 0; i < tree.fields.size(); ++i) {
             fieldOf.emplace(tree.fields[i].guid, i);
         }
@@ -44,7 +45,7 @@ std::vector<GS::Guid> PutGroupsInOrder(const ProjectInfoTree& first, const std::
                                        SyncReport& report)
 {
     std::vector<GS::Guid> wantedGroups;
-    std::set<GS::Guid> inWanted;
+    std::unordered_set<GS::Guid, GS::GuidHash> inWanted;
     for (const FieldPlacement& placement : placements) {
         if (placement.hasGroup && inWanted.insert(placement.groupGuid).second) {
             wantedGroups.push_back(placement.groupGuid);
@@ -75,7 +76,7 @@ std::vector<std::vector<GS::Guid>> WantedFieldOrder(const ProjectInfoTree& first
                                                     const std::vector<FieldPlacement>& placements)
 {
     std::vector<std::vector<GS::Guid>> wanted(first.groups.size());
-    std::set<GS::Guid> placed;
+    std::unordered_set<GS::Guid, GS::GuidHash> placed;
     for (const FieldPlacement& placement : placements) {
         const auto field = index.fieldOf.find(placement.fieldGuid);
         if (field == index.fieldOf.end() || IsFixedPersonOrAddressField(first.fields[field->second].name) ||

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <set>
+#include <unordered_set>
 
 namespace BRV {
 namespace {
@@ -192,62 +192,39 @@ SyncMatch MatchExcelField(const std::vector<TreeField>& fields, const std::vecto
 
 FieldMatcher::FieldMatcher(const std::vector<TreeField>& fields, const std::vector<std::string>& keys)
 {
-    std::vector<Entry> exact;
-    std::vector<Entry> folded;
-    std::vector<Entry> approximate;
+    exact_.reserve(fields.size());
+    folded_.reserve(fields.size());
+    keys_.reserve(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        exact.push_back({fields[i].name, i});
-        folded.push_back({CaseFolded(fields[i].name), i});
-        approximate.push_back({keys[i], i});
+        Add(exact_, fields[i].name, i);
+        Add(folded_, CaseFolded(fields[i].name), i);
+        Add(keys_, keys[i], i);
     }
-    exact_ = Sorted(std::move(exact));
-    folded_ = Sorted(std::move(folded));
-    keys_ = Sorted(std::move(approximate));
 }
 
-std::vector<FieldMatcher::Entry> FieldMatcher::Sorted(std::vector<Entry> entries)
+void FieldMatcher::Add(Index& index, std::string text, std::size_t field)
 {
-    // The places are sorted, each text compared once, and the entries moved
-    // into their order once.
-    std::vector<std::uint32_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = static_cast<std::uint32_t>(i);
-    }
-    std::sort(order.begin(), order.end(), [&entries](std::uint32_t a, std::uint32_t b) {
-        const int texts = entries[a].text.compare(entries[b].text);
-        return texts != 0 ? texts < 0 : entries[a].index < entries[b].index;
-    });
-    std::vector<Entry> sorted;
-    sorted.reserve(entries.size());
-    for (const std::uint32_t i : order) {
-        sorted.push_back(std::move(entries[i]));
-    }
-    return sorted;
+    // Fields are added in tree order, so the first one a text meets stays.
+    Found& found = index.try_emplace(std::move(text), Found{field, 0}).first->second;
+    ++found.count;
 }
 
-std::pair<std::size_t, std::size_t> FieldMatcher::Range(const std::vector<Entry>& entries, const std::string& text)
+const FieldMatcher::Found* FieldMatcher::Find(const Index& index, const std::string& text)
 {
-    const auto lower = std::lower_bound(entries.begin(), entries.end(), text,
-                                        [](const Entry& e, const std::string& t) { return e.text < t; });
-    const auto upper =
-        std::upper_bound(lower, entries.end(), text, [](const std::string& t, const Entry& e) { return t < e.text; });
-    return {static_cast<std::size_t>(lower - entries.begin()), static_cast<std::size_t>(upper - entries.begin())};
+    const auto it = index.find(text);
+    return it == index.end() ? nullptr : &it->second;
 }
 
 SyncMatch FieldMatcher::Match(const std::string& name) const
 {
-    // Within one text the entries stand in tree order, so the first is the
-    // tree's first.
-    if (const auto [from, to] = Range(exact_, name); from < to) {
-        return {MatchKind::Exact, exact_[from].index};
+    if (const Found* found = Find(exact_, name)) {
+        return {MatchKind::Exact, found->first};
     }
-    if (const auto [from, to] = Range(folded_, CaseFolded(name)); from < to) {
-        return to - from == 1 ? SyncMatch{MatchKind::CaseDiffers, folded_[from].index}
-                              : SyncMatch{MatchKind::Ambiguous, 0};
+    if (const Found* found = Find(folded_, CaseFolded(name))) {
+        return found->count == 1 ? SyncMatch{MatchKind::CaseDiffers, found->first} : SyncMatch{MatchKind::Ambiguous, 0};
     }
-    if (const auto [from, to] = Range(keys_, ApproximateFieldKey(name)); from < to) {
-        return to - from == 1 ? SyncMatch{MatchKind::Approximate, keys_[from].index}
-                              : SyncMatch{MatchKind::Ambiguous, 0};
+    if (const Found* found = Find(keys_, ApproximateFieldKey(name))) {
+        return found->count == 1 ? SyncMatch{MatchKind::Approximate, found->first} : SyncMatch{MatchKind::Ambiguous, 0};
     }
     return {};
 }
@@ -298,16 +275,16 @@ bool StandardGroupGuid(const std::string& text, GS::Guid& guid)
 namespace {
 
 // Case-folded names, for a lookup that ignores letter case.
-std::set<std::string> FoldedSet(std::initializer_list<std::string> names)
+std::unordered_set<std::string> FoldedSet(std::initializer_list<std::string> names)
 {
-    std::set<std::string> folded;
+    std::unordered_set<std::string> folded;
     for (const std::string& name : names) {
         folded.insert(Platform::Utf8CaseFold(name));
     }
     return folded;
 }
 
-bool InFoldedSet(const std::set<std::string>& set, const std::string& name)
+bool InFoldedSet(const std::unordered_set<std::string>& set, const std::string& name)
 {
     return set.count(CaseFolded(name)) != 0;
 }
@@ -316,8 +293,8 @@ bool InFoldedSet(const std::set<std::string>& set, const std::string& name)
 
 bool IsConcatenatedField(const std::string& name)
 {
-    static const std::set<std::string> names = [] {
-        std::set<std::string> folded;
+    static const std::unordered_set<std::string> names = [] {
+        std::unordered_set<std::string> folded;
         for (const char* n : kConcatenated) {
             folded.insert(Platform::Utf8CaseFold(n));
         }
@@ -328,8 +305,8 @@ bool IsConcatenatedField(const std::string& name)
 
 bool IsFixedPersonOrAddressField(const std::string& name)
 {
-    static const std::set<std::string> names = [] {
-        std::set<std::string> folded;
+    static const std::unordered_set<std::string> names = [] {
+        std::unordered_set<std::string> folded;
         for (const char* prefix : kPersonPrefixes) {
             for (const char* part : kPersonParts) {
                 folded.insert(Platform::Utf8CaseFold(std::string(prefix) + part));
@@ -347,7 +324,7 @@ bool IsFixedPersonOrAddressField(const std::string& name)
 
 bool IsNameOrderField(const std::string& name)
 {
-    static const std::set<std::string> names =
+    static const std::unordered_set<std::string> names =
         FoldedSet({"Contact Name Order", "CAD Technician Name Order", "Client Name Order"});
     return InFoldedSet(names, name);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace BRV {
@@ -71,15 +72,17 @@ public:
     SyncMatch Match(const std::string& name) const;
 
 private:
-    struct Entry {
-        std::string text;
-        std::size_t index;
+    // The fields with one text: the first of them in tree order, and how many.
+    struct Found {
+        std::size_t first = 0;
+        std::size_t count = 0;
     };
-    static std::vector<Entry> Sorted(std::vector<Entry> entries);
-    static std::pair<std::size_t, std::size_t> Range(const std::vector<Entry>& entries, const std::string& text);
-    std::vector<Entry> exact_;
-    std::vector<Entry> folded_;
-    std::vector<Entry> keys_;
+    using Index = std::unordered_map<std::string, Found>;
+    static void Add(Index& index, std::string text, std::size_t field);
+    static const Found* Find(const Index& index, const std::string& text);
+    Index exact_;
+    Index folded_;
+    Index keys_;
 };
 
 GroupMatch MatchGroup(const std::vector<TreeGroup>& groups, const std::string& category);

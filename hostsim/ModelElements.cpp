@@ -169,7 +169,7 @@ bool ReorderElements(ProjectModel& project, const std::vector<GS::Guid>& guids, 
 {
     DrawingModel& model = project.drawing;
     std::vector<ModelElement>& elements = model.elements;
-    const std::unordered_set<GS::Guid, GuidHash> chosen(guids.begin(), guids.end());
+    const std::unordered_set<GS::Guid, GS::GuidHash> chosen(guids.begin(), guids.end());
     auto isChosen = [&](std::size_t i) { return chosen.count(elements[i].guid) != 0; };
     if (code == APITool_BringForward || code == APITool_SendBackward) {
         // A step up or down a level; the order within each level stays.
@@ -254,7 +254,7 @@ std::function<void()> ReorderTakingBack(ProjectModel& project, const std::vector
     return [&elements, low, changed = std::move(changed)] {
         // The stretch holds the same elements as before, in another order.
         std::vector<ModelElement>& now = elements;
-        std::unordered_map<GS::Guid, ModelElement, GuidHash> moved;
+        std::unordered_map<GS::Guid, ModelElement, GS::GuidHash> moved;
         for (std::size_t k = 0; k < changed.size() && low + k < now.size(); ++k)
             moved.emplace(now[low + k].guid, std::move(now[low + k]));
         for (std::size_t k = 0; k < changed.size() && low + k < now.size(); ++k) {

@@ -9,7 +9,7 @@
 // project is built by a session or loaded from a JSON file of elements.
 #include "host/api/ModelFunctionTable.hpp"
 #include "host/api/ModelTypes.hpp"
-#include "hostsim/GuidHash.hpp"
+#include "host/gs/Guid.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -75,7 +75,7 @@ struct DrawingModel {
     bool selectionNotePending = false; // a selection change is posted to the event loop
     // Where each guid was last seen in `elements`; checked at every look-up
     // and made again when the elements moved.
-    mutable std::unordered_map<GS::Guid, std::size_t, GuidHash> places;
+    mutable std::unordered_map<GS::Guid, std::size_t, GS::GuidHash> places;
     // The draw-order walk in progress: the elements of the view, bottom first.
     bool walking = false;
     std::vector<std::size_t> walk;

@@ -4,7 +4,7 @@
 // ('PROJ': its file, untitled, Teamwork) and the Teamwork reservation of the
 // lockable object "ProjectInfo" with the users who hold it.
 #include "host/api/ProjectInfoApi.hpp"
-#include "hostsim/GuidHash.hpp"
+#include "host/gs/Guid.hpp"
 
 #include <cstdint>
 #include <map>
@@ -49,7 +49,7 @@ struct ProjectInfoModel {
 private:
     // Where each field stood when last looked up (group, position); checked on
     // every use and made again when the groups or fields have changed since.
-    std::unordered_map<GS::Guid, std::pair<std::size_t, std::size_t>, GuidHash> places_;
+    std::unordered_map<GS::Guid, std::pair<std::size_t, std::size_t>, GS::GuidHash> places_;
     bool Place(const GS::Guid& guid, std::size_t& group, std::size_t& field) const;
     void IndexFields();
 };

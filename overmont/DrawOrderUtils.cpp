@@ -87,19 +87,9 @@ std::map<API_ElemType, GS::UniString, TypeLess>& NameCache()
     return cache;
 }
 
-using GuidSet = std::unordered_set<GS::Guid, GuidHash>;
+using GuidSet = std::unordered_set<GS::Guid, GS::GuidHash>;
 
 } // namespace
-
-std::size_t GuidHash::operator()(const GS::Guid& guid) const
-{
-    const auto w = guid.Words();
-    std::size_t h = w[0];
-    h = h * 0x9E3779B97F4A7C15ull ^ w[1];
-    h = h * 0x9E3779B97F4A7C15ull ^ w[2];
-    h = h * 0x9E3779B97F4A7C15ull ^ w[3];
-    return h;
-}
 
 std::vector<StackItem> BuildDrawOrderStack()
 {

@@ -71,9 +71,4 @@ std::vector<GS::Guid> CurrentSelection();
 // Replaces the host selection with the elements.
 int SelectElements(const std::vector<GS::Guid>& guids);
 
-// A hash of guids, for the sets that test membership in the stack.
-struct GuidHash {
-    std::size_t operator()(const GS::Guid& guid) const;
-};
-
 } // namespace OVT::DrawOrderUtils

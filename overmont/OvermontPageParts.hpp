@@ -76,7 +76,7 @@ static_assert(kDesign[kOrderBar].x == UiKit::PageLayout::kMargin &&
 static_assert(kDesign[kGuide].x == UiKit::PageLayout::kHeaderButtonLeft &&
               kDesign[kGuide].y == UiKit::PageLayout::kHeaderTop);
 
-using GuidSet = std::unordered_set<GS::Guid, DrawOrderUtils::GuidHash>;
+using GuidSet = std::unordered_set<GS::Guid, GS::GuidHash>;
 
 // The width the position column needs for `position`, in the list's font
 // with the cell's padding.

@@ -2,7 +2,9 @@
 // GS::Guid: 16 bytes laid out as the host lays them out: a 32-bit, two 16-bit
 // little-endian fields, then eight bytes. Text form: 8-4-4-4-12 upper-case hex.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,5 +31,19 @@ private:
 };
 
 extern const Guid NULLGuid;
+
+// A hash of the guid's bytes, for unordered containers of guids.
+struct GuidHash {
+    std::size_t operator()(const Guid& guid) const noexcept
+    {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        std::memcpy(&low, guid.Bytes().data(), sizeof low);
+        std::memcpy(&high, guid.Bytes().data() + sizeof low, sizeof high);
+        constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+        const std::uint64_t h = (low * kMix ^ high) * kMix;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+};
 
 } // namespace GS

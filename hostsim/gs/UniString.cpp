@@ -25,12 +25,18 @@ UniString::UniString(const char16_t* units) : units_(units != nullptr ? units : 
 
 UniString UniString::FromUtf8(std::string_view utf8)
 {
-    std::u16string out;
-    out.reserve(utf8.size());
+    // ASCII, mostly every byte of a name or value, goes straight across up to
+    // the first other byte; a unit for each byte is all the room it can need.
+    std::u16string out(utf8.size(), u'\0');
+    std::size_t i = 0;
+    for (; i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80; ++i) {
+        out[i] = static_cast<char16_t>(utf8[i]);
+    }
+    out.resize(i);
     // A malformed sequence is one U+FFFD over its maximal invalid prefix.
-    for (std::size_t i = 0; i < utf8.size();) {
+    while (i < utf8.size()) {
         if (const auto byte = static_cast<unsigned char>(utf8[i]); byte < 0x80) {
-            out.push_back(static_cast<char16_t>(byte)); // ASCII, mostly every byte of a name or value
+            out.push_back(static_cast<char16_t>(byte));
             ++i;
             continue;
         }
@@ -43,9 +49,13 @@ UniString UniString::FromUtf8(std::string_view utf8)
 
 std::string UniString::ToUtf8() const
 {
-    std::string out;
-    out.reserve(units_.size());
-    for (std::size_t i = 0; i < units_.size(); ++i) {
+    std::string out(units_.size(), '\0');
+    std::size_t i = 0;
+    for (; i < units_.size() && units_[i] < 0x80; ++i) {
+        out[i] = static_cast<char>(units_[i]);
+    }
+    out.resize(i);
+    for (; i < units_.size(); ++i) {
         char32_t cp = units_[i];
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));
