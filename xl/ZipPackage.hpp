@@ -6,6 +6,7 @@
 // otherwise than its central record, is refused when it is opened.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,11 @@ typedef struct zip_source zip_source_t;
 
 namespace XL {
 
+class Inflater;
+
 class ZipPackage {
 public:
-    ZipPackage() = default;
+    ZipPackage();
     ~ZipPackage();
     ZipPackage(const ZipPackage&) = delete;
     ZipPackage& operator=(const ZipPackage&) = delete;
@@ -63,6 +66,7 @@ private:
 
     zip_t* archive_ = nullptr;
     std::uint64_t totalRead_ = 0;
+    std::unique_ptr<Inflater> inflater_; // made for the first deflated part, kept for the others
 };
 
 } // namespace XL

@@ -422,6 +422,76 @@ TEST(BookPackage, EntriesWithDataDescriptors)
     LoadBytes(damaged, false);
 }
 
+// A deflated part is inflated from its stored bytes in pieces (a sheet here of
+// several pieces of input and of output): read back whole, and refused as
+// damaged when its record's CRC or either size is not what its data gives, or
+// when its data is cut short or changed.
+TEST(BookPackage, DeflatedPartsAreReadWholeAndDamageInTheirRecordsOrDataIsRefused)
+{
+    std::string rows;
+    std::uint32_t seed = 12345;
+    std::string last;
+    for (int r = 1; r <= 10000; ++r) {
+        last.clear();
+        for (int k = 0; k < 24; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            last += static_cast<char>('a' + (seed >> 16) % 26);
+        }
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\" t=\"inlineStr\"><is><t>" +
+                last + "</t></is></c></row>";
+    }
+    const std::string good = OneSheetBook(rows);
+    const std::string sheet = "xl/worksheets/sheet1.xml";
+    const std::size_t local = good.find(sheet);
+    const std::size_t central = good.find(sheet, local + 1) - 46;
+    ASSERT_NE(local, std::string::npos);
+    ASSERT_EQ(good.compare(central, 4, "PK\x01\x02"), 0);
+    const auto get32 = [](const std::string& b, std::size_t at) {
+        std::uint32_t v = 0;
+        for (int k = 3; k >= 0; --k) {
+            v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(k)]);
+        }
+        return v;
+    };
+    const auto put32 = [](std::string& b, std::size_t at, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) {
+            b[at + static_cast<std::size_t>(k)] = static_cast<char>(v >> (8 * k));
+        }
+    };
+    ASSERT_EQ(get32(good, central + 10) & 0xFFFFu, 8u); // deflated
+    const std::uint32_t stored = get32(good, central + 20);
+    const std::uint32_t size = get32(good, central + 24);
+    ASSERT_GT(stored, 2u * 64 * 1024);
+    ASSERT_GT(size, 3u * 256 * 1024);
+
+    auto read = LoadBytes(good);
+    ASSERT_EQ(read->SheetCount(), 1);
+    EXPECT_EQ(read->GetSheet(0)->LastRow(), 10000);
+    EXPECT_EQ(Str(*read->GetSheet(0), 9999, 0), last);
+
+    const std::size_t header = local - 30; // the local header: its name and extra field, then the data
+    const std::size_t data = header + 30 + sheet.size() + (get32(good, header + 26) >> 16);
+    struct Case {
+        const char* what;
+        std::size_t at;
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {"the CRC", central + 16, get32(good, central + 16) ^ 1u},
+        {"the size, one less", central + 24, size - 1},
+        {"the size, one more", central + 24, size + 1},
+        {"the stored size, halved", central + 20, stored / 2},
+        {"a byte of the data", data + stored / 2, get32(good, data + stored / 2) ^ 0x00FF0000u},
+    };
+    for (const Case& c : cases) {
+        std::string damaged = good;
+        put32(damaged, c.at, c.value);
+        BookPtr book(XL::CreateXmlBook());
+        EXPECT_FALSE(book->LoadBytes(damaged)) << c.what;
+        EXPECT_NE(book->ErrorMessage().find(sheet), std::string::npos) << c.what << ": " << book->ErrorMessage();
+    }
+}
+
 // A part is read under one name only: an archive that holds two records of one
 // name (readers differ in which they take) or whose local header names a part
 // otherwise than its central record is refused, from memory and from a file.
