@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 namespace BRV {
@@ -171,12 +172,59 @@ std::string GroupDigits(const std::string& digits, const std::string& separator)
 
 namespace {
 
+// General's text of a number that is a short decimal, as most numbers in a
+// workbook are: m / 10^d with at most ten digits in all (eleven with no
+// fraction), at most nine of them after the point. When m / 10^d, worked out
+// in doubles, gives a back exactly, a is the double nearest to that decimal;
+// its fifteen significant digits, from which General's text is made, are
+// then m's digits followed by zeros, and ten places need no rounding. False
+// when a is no such decimal.
+bool ShortDecimalText(double a, bool minus, const std::string& separator, std::string& text)
+{
+    static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    for (std::size_t d = 0; d < std::size(kPowers); ++d) {
+        const double scaled = a * kPowers[d];
+        if (scaled >= (d == 0 ? 1e11 : 1e10)) {
+            return false;
+        }
+        const double m = std::nearbyint(scaled);
+        if (m / kPowers[d] != a) {
+            continue;
+        }
+        // The smallest such d: the fraction does not end in a zero.
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(m)).ptr;
+        const auto count = static_cast<std::size_t>(end - digits);
+        text.clear();
+        if (minus) {
+            text.push_back('-');
+        }
+        if (d == 0) {
+            text.append(digits, count);
+        } else if (count <= d) {
+            text.push_back('0');
+            text += separator;
+            text.append(d - count, '0');
+            text.append(digits, count);
+        } else {
+            text.append(digits, count - d);
+            text += separator;
+            text.append(digits + (count - d), d);
+        }
+        return true;
+    }
+    return false;
+}
+
 // General's fixed-point text of a in [1e-9, 1e11), with the digits DecimalDigits
 // gives for ten significant places, worked out in place (a workbook read
 // formats every number cell this way): the integer digits, "0" when there
 // are none, then the separator and the fraction without trailing zeros.
 std::string GeneralFixed(double a, bool minus, const std::string& separator)
 {
+    if (std::string text; ShortDecimalText(a, minus, separator, text)) {
+        return text;
+    }
     const int length = a >= 1 ? static_cast<int>(std::floor(std::log10(a))) + 1 : 1;
     const std::size_t n = length < 10 ? static_cast<std::size_t>(10 - length) : 0;
     char printed[64];

@@ -174,11 +174,23 @@ TEST(FormatRender, General)
                    {1e11, "General", "1E+11"},
                    {5e-10, "General", "5E-10"},
                    {0.0, "General", "0"},
-                   {-0.0, "", "0"}},
+                   {-0.0, "", "0"},
+                   // Short decimals, shown as they are, and their neighbours that round.
+                   {126.25, "General", "126.25"},
+                   {-0.125, "General", "-0.125"},
+                   {0.001, "General", "0.001"},
+                   {1e-9, "General", "0.000000001"},
+                   {1.5e-9, "General", "0.000000002"},
+                   {0.1234567891, "General", "0.123456789"},
+                   {9999999999.0, "General", "9999999999"},
+                   {9999999999.5, "General", "10000000000"},
+                   {99999999999.0, "General", "99999999999"},
+                   {99999999999.4, "General", "99999999999"}},
                   context);
     NumberFormatContext comma;
     comma.decimalSeparator = ",";
     EXPECT_EQ(FormatCellNumber(1234.5, "General", comma, false), "1234,5");
+    EXPECT_EQ(FormatCellNumber(0.001, "General", comma, false), "0,001");
     EXPECT_EQ(FormatCellNumber(std::numeric_limits<double>::quiet_NaN(), "0", context, false), "");
     EXPECT_EQ(FormatCellNumber(std::numeric_limits<double>::infinity(), "0", context, false), "");
 }
