@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace BRV {
 namespace {
@@ -159,6 +163,35 @@ void ExpectRenders(const std::vector<RenderCase>& cases, const NumberFormatConte
 {
     for (const auto& c : cases) {
         EXPECT_EQ(FormatCellNumber(c.x, c.code, context, date1904), c.text) << c.x << " in " << c.code;
+    }
+}
+
+// A decimal of at most ten digits, nine of them after the point, as typed:
+// General shows it as written, without trailing zeros, whatever double holds it.
+TEST(FormatRender, GeneralShowsShortDecimalsAsWritten)
+{
+    const NumberFormatContext context;
+    std::mt19937_64 random(41);
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 10);
+        const int places = static_cast<int>(random() % static_cast<std::uint64_t>(std::min(digits, 9) + 1));
+        std::string typed;
+        for (int k = 0; k < digits; ++k) {
+            typed.push_back(static_cast<char>('0' + random() % 10));
+        }
+        std::string whole = typed.substr(0, typed.size() - static_cast<std::size_t>(places));
+        std::string fraction = typed.substr(whole.size());
+        const std::string written = whole + (places > 0 ? "." : "") + fraction;
+        double x = 0;
+        std::from_chars(written.data(), written.data() + written.size(), x);
+        if (x == 0) {
+            continue;
+        }
+        whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+        fraction.erase(std::min(fraction.find_last_not_of('0') + 1, fraction.size()));
+        const std::string shown = (whole.empty() ? "0" : whole) + (fraction.empty() ? "" : "." + fraction);
+        EXPECT_EQ(FormatGeneralNumber(x, context), shown) << written;
+        EXPECT_EQ(FormatGeneralNumber(-x, context), "-" + shown) << written;
     }
 }
 
