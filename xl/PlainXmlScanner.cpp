@@ -6,13 +6,15 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace XL {
 namespace {
 
 // A token that long is left to expat rather than carried from piece to piece.
 constexpr std::size_t kLongestToken = 1u << 20;
-// Repeated attributes are looked for pair by pair: a tag with more is left to expat.
-constexpr std::size_t kMostAttributes = 64;
 
 // Byte classes of text: plain bytes are copied as they are.
 enum : std::uint8_t { kPlain = 0, kMarkup = 1, kGreater = 2, kMultibyte = 3, kReturn = 4, kRefused = 5 };
@@ -67,20 +69,9 @@ constexpr bool IsNameStart(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
 }
 
-constexpr std::array<bool, 256> MakeNameChars()
+constexpr bool IsNameByte(char c)
 {
-    std::array<bool, 256> chars{};
-    for (int b = 0; b < 256; ++b) {
-        const char c = static_cast<char>(b);
-        chars[static_cast<std::size_t>(b)] = IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
-    }
-    return chars;
-}
-constexpr std::array<bool, 256> kNameChars = MakeNameChars();
-
-bool IsNameChar(char c)
-{
-    return kNameChars[static_cast<std::uint8_t>(c)];
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
 }
 
 std::uint8_t Byte(const char* p)
@@ -137,30 +128,99 @@ const char* SkipSpace(const char* p, const char* end)
     return p;
 }
 
-const char* SkipName(const char* p, const char* end)
+// The scans below run in a piece whose end holds a 0 byte (see Parse), which
+// none of them passes: they need no check for the end at every byte, and the
+// caller tells the end from a 0 in the document by where the scan stopped.
+
+const char* SkipSpaceToStop(const char* p)
 {
-    while (p < end && IsNameChar(*p)) {
+    while (kSpaces[Byte(p)]) {
         ++p;
     }
     return p;
 }
 
-// The eight bytes at p, each with its high bit set where the byte may end a
-// run of plain text: below 0x20 or above 0x7F, '<', '&' or '>'. (Tabs and
-// line feeds, which are plain, are marked too, and then taken one at a
-// time.) Past the first marked byte the marks may be wrong; the first is not.
-std::uint64_t TextStops(const char* p)
+// Name bytes, those that may start a name, and the prefix's colon.
+enum : std::uint8_t { kNameByte = 1, kColonByte = 2, kStartByte = 4 };
+
+constexpr std::array<std::uint8_t, 256> MakeNameClasses()
 {
+    std::array<std::uint8_t, 256> classes{};
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        classes[static_cast<std::size_t>(b)] =
+            static_cast<std::uint8_t>((IsNameByte(c) ? kNameByte : 0) | (IsNameStart(c) ? kStartByte : 0));
+    }
+    classes[static_cast<unsigned char>(':')] |= kColonByte;
+    return classes;
+}
+constexpr std::array<std::uint8_t, 256> kNameClasses = MakeNameClasses();
+
+bool StartsName(const char* p)
+{
+    return (kNameClasses[Byte(p)] & kStartByte) != 0;
+}
+
+// The end of the name at p; `colon` tells whether it holds a ':'.
+const char* ScanName(const char* p, bool& colon)
+{
+    std::uint8_t seen = 0;
+    for (std::uint8_t c = kNameClasses[Byte(p)]; c != 0; c = kNameClasses[Byte(p)]) {
+        seen |= c;
+        ++p;
+    }
+    colon = (seen & kColonByte) != 0;
+    return p;
+}
+
+// A name's local part: all of it without a ':', else as SplitName says.
+std::string_view LocalName(std::string_view name, bool colon)
+{
+    return colon ? SplitName(name, nullptr) : name;
+}
+
+// The bytes of a block of text looked at in one go, and the room a piece
+// keeps after its end so that a block may start at any byte before it.
+constexpr std::size_t kBlock = 16;
+constexpr std::size_t kPadding = kBlock;
+
+// The sixteen bytes at p as bits, the lowest for the first byte, set where
+// the byte may end a run of plain text: below 0x20 or above 0x7F, '<', '&' or
+// '>'. (Tabs and line feeds, which are plain, are marked too, and then taken
+// one at a time.) Past the first set bit the bits may be wrong; the first is not.
+std::uint32_t TextStops(const char* p)
+{
+#if defined(__SSE2__)
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Bytes from 0x80 up are negative as signed bytes, so one comparison
+    // takes them with the control characters.
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(x, _mm_set1_epi8('<'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), _mm_cmpeq_epi8(x, _mm_set1_epi8('>'))));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(stops));
+#else
+    // Eight bytes at a time in a 64-bit word, each stop as its byte's high bit.
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
-    std::uint64_t x = 0;
-    std::memcpy(&x, p, sizeof x);
-    if constexpr (std::endian::native == std::endian::big) {
-        x = __builtin_bswap64(x); // the first byte lowest
-    }
-    const auto zeros = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-    const std::uint64_t below = (x - kOnes * 0x20) & ~x & kHighs;
-    return (x & kHighs) | below | zeros(x ^ (kOnes * '<')) | zeros(x ^ (kOnes * '&')) | zeros(x ^ (kOnes * '>'));
+    const auto eight = [](const char* at) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, at, sizeof x);
+        if constexpr (std::endian::native == std::endian::big) {
+            x = __builtin_bswap64(x); // the first byte lowest
+        }
+        const auto zeros = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+        const std::uint64_t below = (x - kOnes * 0x20) & ~x & kHighs;
+        const std::uint64_t marks =
+            (x & kHighs) | below | zeros(x ^ (kOnes * '<')) | zeros(x ^ (kOnes * '&')) | zeros(x ^ (kOnes * '>'));
+        std::uint32_t bits = 0;
+        for (int k = 0; k < 8; ++k) {
+            bits |= static_cast<std::uint32_t>((marks >> (8 * k + 7)) & 1u) << k;
+        }
+        return bits;
+    };
+    const std::uint32_t first = eight(p);
+    return first != 0 ? first : eight(p + 8) << 8;
+#endif
 }
 
 // Whether the bytes at p are those of `text` (names are short: a plain loop).
@@ -245,8 +305,8 @@ char* PlainXmlScanner::Space(std::size_t want)
     if (state_ != State::Going) {
         return nullptr;
     }
-    if (buffer_.size() < carried_ + want) {
-        buffer_.resize(carried_ + want);
+    if (buffer_.size() < carried_ + want + kPadding) {
+        buffer_.resize(carried_ + want + kPadding);
     }
     return buffer_.data() + carried_;
 }
@@ -256,8 +316,12 @@ bool PlainXmlScanner::Parse(std::size_t count, bool last)
     if (state_ != State::Going) {
         return false;
     }
-    const char* begin = buffer_.data();
-    const char* end = begin + carried_ + count;
+    if (carried_ + count + kPadding > buffer_.size()) {
+        return Stop(State::NotPlain); // more than Space made room for
+    }
+    char* const begin = buffer_.data();
+    char* const end = begin + carried_ + count;
+    *end = '\0'; // where every scan of a token stops
     const char* rest = Scan(begin, end, last);
     if (rest == nullptr) {
         return false;
@@ -269,8 +333,24 @@ bool PlainXmlScanner::Parse(std::size_t count, bool last)
     if (carried_ > kLongestToken) {
         return Stop(State::NotPlain);
     }
+    HoldOpenNames(); // before the next piece takes their place
     std::memmove(buffer_.data(), rest, carried_);
     return true;
+}
+
+void PlainXmlScanner::HoldOpenNames()
+{
+    if (heldCount_ == open_.size()) {
+        return;
+    }
+    for (std::size_t k = heldCount_; k < open_.size(); ++k) {
+        open_[k].start = static_cast<std::uint32_t>(held_.size());
+        held_.append(open_[k].name, open_[k].size);
+    }
+    for (Open& open : open_) {
+        open.name = held_.data() + open.start;
+    }
+    heldCount_ = open_.size();
 }
 
 bool PlainXmlScanner::Stop(State state)
@@ -359,65 +439,59 @@ const char* PlainXmlScanner::Declaration(const char* p, const char* end, bool la
     return close + 2;
 }
 
-const char* PlainXmlScanner::StartTag(const char* p, const char* end)
+[[gnu::always_inline]] inline const char* PlainXmlScanner::StartTag(const char* p, const char* end)
 {
     const char* at = p + 1;
     if (at == end) {
         return p;
     }
-    if (!IsNameStart(*at)) {
+    if (!StartsName(at)) {
         return NotPlain(); // also "<!" and "<?": comments, sections, instructions
     }
-    const char* nameEnd = SkipName(at, end);
+    bool colon = false;
+    const char* nameEnd = ScanName(at, colon);
     const std::string_view name(at, static_cast<std::size_t>(nameEnd - at));
     attributes_.clear();
-    attributeNames_.clear();
+    std::size_t attributeCount = 0;
     bool empty = false;
+    // Every scan below stops at the 0 after the piece; a token that reaches
+    // it goes on in the next piece.
     for (at = nameEnd;;) {
-        const char* spaced = SkipSpace(at, end);
-        if (spaced == end) {
-            return p;
-        }
+        const char* spaced = SkipSpaceToStop(at);
         if (*spaced == '>') {
             at = spaced + 1;
             break;
         }
         if (*spaced == '/') {
-            if (spaced + 1 == end) {
-                return p;
-            }
             if (spaced[1] != '>') {
-                return NotPlain();
+                return spaced + 1 == end ? p : NotPlain();
             }
             at = spaced + 2;
             empty = true;
             break;
         }
-        if (spaced == at || !IsNameStart(*spaced)) {
+        if (spaced == end) {
+            return p;
+        }
+        if (spaced == at || !StartsName(spaced)) {
             return NotPlain();
         }
-        const char* attributeEnd = SkipName(spaced, end);
+        bool attributeColon = false;
+        const char* attributeEnd = ScanName(spaced, attributeColon);
         const std::string_view attribute(spaced, static_cast<std::size_t>(attributeEnd - spaced));
-        at = SkipSpace(attributeEnd, end);
-        if (at == end) {
-            return p;
-        }
+        at = SkipSpaceToStop(attributeEnd);
         if (*at != '=') {
-            return NotPlain();
+            return at == end ? p : NotPlain();
         }
-        at = SkipSpace(at + 1, end);
-        if (at == end) {
-            return p;
-        }
+        at = SkipSpaceToStop(at + 1);
         if (*at != '"' && *at != '\'') {
-            return NotPlain();
+            return at == end ? p : NotPlain();
         }
         const char quote = *at++;
         const char* valueStart = at;
-        while (at < end) {
-            if (!kValueStops[Byte(at)]) {
+        for (;;) {
+            while (!kValueStops[Byte(at)]) {
                 ++at;
-                continue;
             }
             if (*at == quote) {
                 break;
@@ -426,6 +500,9 @@ const char* PlainXmlScanner::StartTag(const char* p, const char* end)
                 ++at; // the other quote
                 continue;
             }
+            if (at == end) {
+                return p;
+            }
             // Not '<', '&', nor tabs and line breaks, which a parser turns into spaces.
             const int length = Byte(at) >= 0x80 ? SequenceLength(at, end) : 0;
             if (length <= 0) {
@@ -433,27 +510,24 @@ const char* PlainXmlScanner::StartTag(const char* p, const char* end)
             }
             at += length;
         }
-        if (at == end) {
-            return p;
-        }
         const std::string_view value(valueStart, static_cast<std::size_t>(at - valueStart));
         ++at;
-        if (attributeNames_.size() >= kMostAttributes) {
+        if (attributeCount == kMostAttributes) {
             return NotPlain(); // expat finds repeats among many faster
         }
-        for (const std::string_view seen : attributeNames_) {
-            if (seen == attribute) {
+        for (std::size_t k = 0; k < attributeCount; ++k) {
+            if (attributeNames_[k] == attribute) {
                 return NotPlain(); // a repeated attribute
             }
         }
-        attributeNames_.push_back(attribute);
+        attributeNames_[attributeCount++] = attribute;
         XmlAttribute parsed;
-        parsed.local = SplitName(attribute, &parsed.ns);
+        parsed.local = attributeColon ? SplitName(attribute, &parsed.ns) : attribute;
         parsed.value = value;
         attributes_.push_back(parsed);
     }
     place_ = Place::Content;
-    const std::string_view local = SplitName(name, nullptr);
+    const std::string_view local = LocalName(name, colon);
     handler_.Start(local, attributes_);
     if (empty) {
         handler_.End(local); // as expat, even when the start stopped the parse
@@ -462,68 +536,76 @@ const char* PlainXmlScanner::StartTag(const char* p, const char* end)
         return nullptr;
     }
     if (empty) {
-        if (openStarts_.empty()) {
+        if (open_.empty()) {
             place_ = Place::Epilog;
         }
     } else {
-        openStarts_.push_back(static_cast<std::uint32_t>(openNames_.size()));
-        openNames_.append(name);
+        open_.push_back({name.data(), static_cast<std::uint32_t>(name.size()),
+                         static_cast<std::uint32_t>(name.size() - local.size()), 0});
     }
     return at;
 }
 
-const char* PlainXmlScanner::EndTag(const char* p, const char* end)
+[[gnu::always_inline]] inline const char* PlainXmlScanner::EndTag(const char* p, const char* end)
 {
     const char* at = p + 2;
-    const std::string_view open =
-        openStarts_.empty() ? std::string_view() : std::string_view(openNames_).substr(openStarts_.back());
-    const char* nameEnd = nullptr;
+    if (open_.empty()) {
+        return at == end ? p : NotPlain();
+    }
+    const Open top = open_.back();
+    const std::string_view open(top.name, top.size);
     const char* close = nullptr;
     // Mostly the open element's name follows at once, then '>'.
-    if (!open.empty() && end - at > static_cast<std::ptrdiff_t>(open.size()) && at[open.size()] == '>' &&
-        SameBytes(at, open)) {
-        nameEnd = close = at + open.size();
+    if (end - at > static_cast<std::ptrdiff_t>(open.size()) && at[open.size()] == '>' && SameBytes(at, open)) {
+        close = at + open.size();
     } else {
         if (at == end) {
             return p;
         }
-        if (!IsNameStart(*at)) {
+        if (!StartsName(at)) {
             return NotPlain();
         }
-        nameEnd = SkipName(at, end);
-        close = SkipSpace(nameEnd, end);
+        bool colon = false;
+        const char* nameEnd = ScanName(at, colon);
+        close = SkipSpaceToStop(nameEnd);
         if (close == end) {
             return p;
         }
-        if (*close != '>' || open.empty() || std::string_view(at, static_cast<std::size_t>(nameEnd - at)) != open) {
+        if (*close != '>' || std::string_view(at, static_cast<std::size_t>(nameEnd - at)) != open) {
             return NotPlain();
         }
     }
-    const std::string_view name(at, static_cast<std::size_t>(nameEnd - at));
-    openNames_.resize(openStarts_.back());
-    openStarts_.pop_back();
-    handler_.End(SplitName(name, nullptr));
+    // The handler sees the open name's local part, the same bytes as the tag's.
+    const std::string_view local(at + top.local, open.size() - top.local);
+    open_.pop_back();
+    if (heldCount_ > open_.size()) {
+        heldCount_ = open_.size();
+        held_.resize(top.start);
+    }
+    handler_.End(local);
     if (!Checked()) {
         return nullptr;
     }
-    if (openStarts_.empty()) {
+    if (open_.empty()) {
         place_ = Place::Epilog;
     }
     return close + 1;
 }
 
-const char* PlainXmlScanner::Text(const char* p, const char* end)
+[[gnu::always_inline]] inline const char* PlainXmlScanner::Text(const char* p, const char* end)
 {
     const char* at = p;
     while (at < end) {
-        if (end - at >= 8) {
-            // Eight plain bytes at a time, up to the first that may end the run.
-            const std::uint64_t stops = TextStops(at);
-            if (stops == 0) {
-                at += 8;
-                continue;
-            }
-            at += std::countr_zero(stops) / 8;
+        // A block of plain bytes at a time, up to the first that may end the
+        // run; the 0 after the piece ends it there at the latest.
+        const std::uint32_t stops = TextStops(at);
+        if (stops == 0) {
+            at += kBlock;
+            continue;
+        }
+        at += std::countr_zero(stops);
+        if (at == end) {
+            break;
         }
         const std::uint8_t c = kTextClasses[Byte(at)];
         if (c == kPlain) {
@@ -554,7 +636,7 @@ const char* PlainXmlScanner::Text(const char* p, const char* end)
             at += length;
         }
     }
-    if (at == end || at == p) {
+    if (at >= end || at == p) {
         return p; // the text, or the line break at its end, may go on in the next piece
     }
     handler_.Text(std::string_view(p, static_cast<std::size_t>(at - p)));

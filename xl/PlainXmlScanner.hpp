@@ -11,6 +11,7 @@
 // built and has expat parse the whole document, which decides.
 #include "xl/XmlReader.hpp"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,12 +56,29 @@ private:
     XmlHandler& handler_;
     State state_ = State::Going;
     Place place_ = Place::Start;
+    // Repeated attributes are looked for pair by pair: a tag with more is left to expat.
+    static constexpr std::size_t kMostAttributes = 64;
+    // An open element: its name as written, in the piece being scanned or,
+    // once the scan of that piece is done, in held_ from `start` on; and the
+    // length of its prefix with the ':' (0 without one).
+    struct Open {
+        const char* name;
+        std::uint32_t size;
+        std::uint32_t local;
+        std::uint32_t start;
+    };
+    // Copies the names of the open elements that still lie in the piece to held_.
+    void HoldOpenNames();
+
+    // The pieces, with a 0 byte after the last one and room to read a block
+    // of bytes at any place up to it (see Parse).
     std::string buffer_;
     std::size_t carried_ = 0; // bytes at the start of buffer_ that wait for the rest of their token
-    std::string openNames_;   // the names of the open elements, one after the other
-    std::vector<std::uint32_t> openStarts_;
+    std::vector<Open> open_;
+    std::string held_;          // the names of open elements of pieces scanned before
+    std::size_t heldCount_ = 0; // open_[0, heldCount_) have their names in held_
     std::vector<XmlAttribute> attributes_;
-    std::vector<std::string_view> attributeNames_; // as written, prefix and all
+    std::array<std::string_view, kMostAttributes> attributeNames_; // a tag's, as written, prefix and all
 };
 
 // Scans a document held whole, handed over in pieces of `piece` bytes (at
