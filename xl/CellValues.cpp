@@ -115,47 +115,10 @@ bool ParseRowNumber(std::string_view text, std::int64_t& row)
     return !text.empty();
 }
 
-// The reference as spreadsheet programs write it, one to three capital
-// letters and the row number without sign or leading zero, read at once;
-// false for anything else, which the general reading below decides.
-bool ParseUsualReference(std::string_view ref, std::int32_t& row, std::int32_t& col)
-{
-    const std::size_t n = ref.size();
-    std::size_t i = 0;
-    std::int32_t c = 0;
-    for (; i < n && i < 3; ++i) {
-        const unsigned letter = static_cast<unsigned char>(ref[i]) - unsigned{'A'};
-        if (letter >= 26) {
-            break;
-        }
-        c = c * 26 + static_cast<std::int32_t>(letter) + 1;
-    }
-    if (i == 0 || i == n || ref[i] < '1' || ref[i] > '9' || n - i > 7) {
-        return false;
-    }
-    std::int32_t r = 0;
-    for (; i < n; ++i) {
-        const unsigned digit = static_cast<unsigned char>(ref[i]) - unsigned{'0'};
-        if (digit >= 10) {
-            return false;
-        }
-        r = r * 10 + static_cast<std::int32_t>(digit);
-    }
-    if (c > kMaxCols || r > kMaxRows) {
-        return false;
-    }
-    row = r - 1;
-    col = c - 1;
-    return true;
-}
-
 } // namespace
 
 bool ParseCellReference(std::string_view ref, std::int32_t& row, std::int32_t& col)
 {
-    if (ParseUsualReference(ref, row, col)) {
-        return true;
-    }
     ref = Core::TrimSpaceView(ref);
     std::size_t i = 0;
     std::int64_t c = 0;

@@ -120,19 +120,12 @@ int SequenceLength(const char* p, const char* end)
     return length;
 }
 
-const char* SkipSpace(const char* p, const char* end)
-{
-    while (p < end && kSpaces[Byte(p)]) {
-        ++p;
-    }
-    return p;
-}
+// The scans below stop at a byte that ends what they scan, without a check
+// for the end of the bytes at every step: every piece ends in a 0 byte (see
+// Parse), and the XML declaration's pseudo-attributes in its "?>". The caller
+// tells the end of a piece from a 0 in the document by where the scan stopped.
 
-// The scans below run in a piece whose end holds a 0 byte (see Parse), which
-// none of them passes: they need no check for the end at every byte, and the
-// caller tells the end from a 0 in the document by where the scan stopped.
-
-const char* SkipSpaceToStop(const char* p)
+const char* SkipSpace(const char* p)
 {
     while (kSpaces[Byte(p)]) {
         ++p;
@@ -185,41 +178,25 @@ constexpr std::size_t kBlock = 16;
 constexpr std::size_t kPadding = kBlock;
 
 // The sixteen bytes at p as bits, the lowest for the first byte, set where
-// the byte may end a run of plain text: below 0x20 or above 0x7F, '<', '&' or
-// '>'. (Tabs and line feeds, which are plain, are marked too, and then taken
-// one at a time.) Past the first set bit the bits may be wrong; the first is not.
+// the byte may end a run of plain text: every byte that is not plain by
+// kTextClasses, and perhaps tabs and line feeds, which are plain (the caller
+// then takes them one at a time).
 std::uint32_t TextStops(const char* p)
 {
 #if defined(__SSE2__)
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Bytes from 0x80 up are negative as signed bytes, so one comparison
-    // takes them with the control characters.
+    // Bytes below 0x20 or from 0x80 up (negative as signed bytes), '<', '&'
+    // and '>'.
     const __m128i stops =
         _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(x, _mm_set1_epi8('<'))),
                      _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), _mm_cmpeq_epi8(x, _mm_set1_epi8('>'))));
     return static_cast<std::uint32_t>(_mm_movemask_epi8(stops));
 #else
-    // Eight bytes at a time in a 64-bit word, each stop as its byte's high bit.
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighs = 0x8080808080808080u;
-    const auto eight = [](const char* at) {
-        std::uint64_t x = 0;
-        std::memcpy(&x, at, sizeof x);
-        if constexpr (std::endian::native == std::endian::big) {
-            x = __builtin_bswap64(x); // the first byte lowest
-        }
-        const auto zeros = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-        const std::uint64_t below = (x - kOnes * 0x20) & ~x & kHighs;
-        const std::uint64_t marks =
-            (x & kHighs) | below | zeros(x ^ (kOnes * '<')) | zeros(x ^ (kOnes * '&')) | zeros(x ^ (kOnes * '>'));
-        std::uint32_t bits = 0;
-        for (int k = 0; k < 8; ++k) {
-            bits |= static_cast<std::uint32_t>((marks >> (8 * k + 7)) & 1u) << k;
-        }
-        return bits;
-    };
-    const std::uint32_t first = eight(p);
-    return first != 0 ? first : eight(p + 8) << 8;
+    std::uint32_t bits = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+        bits |= static_cast<std::uint32_t>(kTextClasses[Byte(p + k)] != kPlain) << k;
+    }
+    return bits;
 #endif
 }
 
@@ -257,15 +234,15 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
 // quoted value; false when it is not there as such.
 bool PseudoAttribute(const char*& p, const char* end, std::string_view name, std::string_view& value)
 {
-    const char* q = SkipSpace(p, end);
+    const char* q = SkipSpace(p);
     if (q == p || !StartsWith(q, end, name)) {
         return false;
     }
-    q = SkipSpace(q + name.size(), end);
+    q = SkipSpace(q + name.size());
     if (q == end || *q != '=') {
         return false;
     }
-    q = SkipSpace(q + 1, end);
+    q = SkipSpace(q + 1);
     if (q == end || (*q != '"' && *q != '\'')) {
         return false;
     }
@@ -383,7 +360,7 @@ const char* PlainXmlScanner::Scan(const char* begin, const char* end, bool last)
                 next = *p == '&' ? Reference(p, end) : Text(p, end);
             }
         } else if (Core::IsXmlSpace(*p)) {
-            next = SkipSpace(p, end);
+            next = SkipSpace(p);
         } else if (*p == '<' && place_ == Place::Prolog) {
             next = StartTag(p, end);
         } else {
@@ -433,7 +410,7 @@ const char* PlainXmlScanner::Declaration(const char* p, const char* end, bool la
     const bool version = PseudoAttribute(at, close, "version", value) && value == "1.0";
     const bool encoding = !PseudoAttribute(at, close, "encoding", value) || EqualsNoCase(value, "UTF-8");
     const bool standalone = !PseudoAttribute(at, close, "standalone", value) || value == "yes" || value == "no";
-    if (!version || !encoding || !standalone || SkipSpace(at, close) != close) {
+    if (!version || !encoding || !standalone || SkipSpace(at) != close) {
         return NotPlain();
     }
     return close + 2;
@@ -457,7 +434,7 @@ const char* PlainXmlScanner::Declaration(const char* p, const char* end, bool la
     // Every scan below stops at the 0 after the piece; a token that reaches
     // it goes on in the next piece.
     for (at = nameEnd;;) {
-        const char* spaced = SkipSpaceToStop(at);
+        const char* spaced = SkipSpace(at);
         if (*spaced == '>') {
             at = spaced + 1;
             break;
@@ -479,11 +456,11 @@ const char* PlainXmlScanner::Declaration(const char* p, const char* end, bool la
         bool attributeColon = false;
         const char* attributeEnd = ScanName(spaced, attributeColon);
         const std::string_view attribute(spaced, static_cast<std::size_t>(attributeEnd - spaced));
-        at = SkipSpaceToStop(attributeEnd);
+        at = SkipSpace(attributeEnd);
         if (*at != '=') {
             return at == end ? p : NotPlain();
         }
-        at = SkipSpaceToStop(at + 1);
+        at = SkipSpace(at + 1);
         if (*at != '"' && *at != '\'') {
             return at == end ? p : NotPlain();
         }
@@ -567,7 +544,7 @@ const char* PlainXmlScanner::Declaration(const char* p, const char* end, bool la
         }
         bool colon = false;
         const char* nameEnd = ScanName(at, colon);
-        close = SkipSpaceToStop(nameEnd);
+        close = SkipSpace(nameEnd);
         if (close == end) {
             return p;
         }
@@ -636,7 +613,7 @@ const char* PlainXmlScanner::Declaration(const char* p, const char* end, bool la
             at += length;
         }
     }
-    if (at >= end || at == p) {
+    if (at == end || at == p) {
         return p; // the text, or the line break at its end, may go on in the next piece
     }
     handler_.Text(std::string_view(p, static_cast<std::size_t>(at - p)));
